@@ -1,0 +1,20 @@
+# Compile settings shared by every target of our own.
+function(velbay_target_defaults target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  if(VELBAY_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  if(VELBAY_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+  if(VELBAY_USE_EMULATOR)
+    target_compile_definitions(${target} PUBLIC VELBAY_USE_EMULATOR=1)
+  endif()
+  if(VELBAY_ERROR_REPORTING)
+    target_compile_definitions(${target} PUBLIC VELBAY_ERROR_REPORTING=1)
+  endif()
+endfunction()
+
+# Screens live beside their feature's services; these file names mark the ones that need Qt Widgets.
+set(VELBAY_UI_FILE_REGEX "_(screen|sheet|dialog|panel|bar|view|widget)\\.(cpp|h)$")

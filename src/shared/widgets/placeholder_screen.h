@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QWidget>
+
+namespace velbay {
+
+// Stands in for a screen that is not built yet: shows the screen's name and nothing else.
+class PlaceholderScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit PlaceholderScreen(const QString& screenName, QWidget* parent = nullptr);
+
+    QString screenName() const { return m_screenName; }
+
+private:
+    QString m_screenName;
+};
+
+}  // namespace velbay
