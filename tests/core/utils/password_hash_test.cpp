@@ -1,0 +1,54 @@
+#include "core/utils/password_hash.h"
+
+#include <gtest/gtest.h>
+
+using namespace velbay;
+
+namespace {
+
+// Cost-10 hashes of the demo staff PINs, one per accepted bcrypt prefix.
+const QString kHash2b111111 = QStringLiteral("$2b$10$yjUJRGGzsLOv6agAr2J/LubVe5X/MaseRrSrQ/KYWMl4jewe2ff.K");
+const QString kHash2a333333 = QStringLiteral("$2a$10$mFSiW12myT1m7FMFffkDn.tz4lsgdeA8CHKXk4oldFQNbhkKhTw4e");
+const QString kHash2y555555 = QStringLiteral("$2y$10$6vkCybUvNh1iCmrki7RJEuxBH5y4m1ku8il42FFaCerpgL6Jk2QZG");
+
+struct PinCase {
+    const char* name;
+    QString pin;
+    QString stored;
+    bool matches;
+};
+
+}  // namespace
+
+TEST(PinMatches, ChecksBcryptHashesAndPlainDigits)
+{
+    const PinCase cases[] = {
+        {"2b right pin", QStringLiteral("111111"), kHash2b111111, true},
+        {"2b wrong pin", QStringLiteral("111112"), kHash2b111111, false},
+        {"2a right pin", QStringLiteral("333333"), kHash2a333333, true},
+        {"2a wrong pin", QStringLiteral("111111"), kHash2a333333, false},
+        {"2y right pin", QStringLiteral("555555"), kHash2y555555, true},
+        {"2y wrong pin", QStringLiteral("333333"), kHash2y555555, false},
+        {"plain digits equal", QStringLiteral("444444"), QStringLiteral("444444"), true},
+        {"plain digits differ", QStringLiteral("444445"), QStringLiteral("444444"), false},
+        {"plain digits are not a prefix", QStringLiteral("4444"), QStringLiteral("444444"), false},
+        {"empty stored value", QStringLiteral("111111"), QString(), false},
+        // A hash cut short, with a cost out of range or with a foreign prefix is malformed and matches nothing,
+        // not even its own text typed as a PIN.
+        {"truncated hash", QStringLiteral("111111"), kHash2b111111.left(40), false},
+        {"truncated hash typed as pin", kHash2b111111.left(40), kHash2b111111.left(40), false},
+        {"bare prefix", QStringLiteral("$2b$"), QStringLiteral("$2b$"), false},
+        {"cost out of range", QStringLiteral("111111"), QString(kHash2b111111).replace(4, 2, QStringLiteral("99")), false},
+        {"md5-crypt is plain text here", QStringLiteral("111111"), QStringLiteral("$1$abcdefgh$abcdefghijklmnopqrstuv"), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(pinMatches(c.pin, c.stored), c.matches) << c.name;
+    }
+}
+
+TEST(BcryptMatches, RefusesAnythingButABcryptHash)
+{
+    EXPECT_TRUE(bcryptMatches(QStringLiteral("111111"), kHash2b111111));
+    EXPECT_FALSE(bcryptMatches(QStringLiteral("444444"), QStringLiteral("444444")));
+    EXPECT_FALSE(bcryptMatches(QString(), QString()));
+}
