@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+
+// The sync engine's rules as plain functions: when rows are retried, which rows may go out now, what
+// counts as being online and how an error is worded on a queue row.
+namespace velbay::sync {
+
+inline constexpr std::int64_t kFlushIntervalMs = 30'000;
+inline constexpr std::int64_t kWriteTimeoutMs = 30'000;
+inline constexpr int kBatchSize = 20;
+// A failure of the network or of the cloud service itself says nothing about the row, so it never
+// counts toward blocking the row; the row simply waits this long.
+inline constexpr std::int64_t kTransientRetryDelayMs = 60'000;
+inline constexpr int kRejectionsBeforeBlocking = 4;
+inline constexpr int kErrorTextLimit = 240;
+
+// The wait after the n-th rejection of a row (10 s, 30 s, 60 s), or nothing when the n-th rejection
+// blocks the row ("terminal_error").
+std::optional<std::int64_t> retryDelayAfterRejection(int rejections);
+
+// Online when any connection kind is not "none"; an empty reading counts as offline.
+bool isOnline(const QStringList& connectionKinds);
+
+// Failure codes of the cloud layer and of the shift-opening call that mean "try again later" rather
+// than "the server refused this row": transport failures, time-outs, the service being down or busy,
+// and a missing or lapsed sign-in.
+bool isTransientFailureCode(const QString& code);
+
+// An error text fit to be stored on a queue row and shown: bearer tokens, credentials in key=value
+// form, token-shaped strings, secret headers and the query strings of URLs are taken out, and the
+// result is cut to 240 characters followed by "…".
+QString shortErrorText(const QString& errorText);
+
+// A queue row as far as the choice of rows to deliver is concerned.
+struct QueuedOp {
+    QString id;
+    QString status;  // "pending", "in_flight" or "terminal_error"
+    std::int64_t nextAttemptUtcMs = 0;
+    QString target;  // the cloud document the row writes; empty when it cannot be told
+};
+
+// The rows to deliver now, as positions in `unfinished`: every row that is not "done", oldest first
+// (creation time, then insertion order). A row goes out when it is pending and due and no earlier
+// row for the same document is still waiting, in flight or blocked, so that an older write can never
+// land after a newer one. At most `limit` rows, oldest first.
+QList<int> deliverableRows(const QList<QueuedOp>& unfinished, std::int64_t nowUtcMs, int limit = kBatchSize);
+
+}  // namespace velbay::sync

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "features/sync/sync_status.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace velbay {
+
+// What the sync status chip shows for one status in one language ("en", anything else is Arabic).
+struct SyncChipContent {
+    QString label;
+    QString detail;          // the counts joined with " · ", empty when both are 0
+    QString detailLine;      // the detail, with the retry hint when operations are blocked
+    QString accessibleText;  // the label, then " — " and the detail when there is one
+    std::uint32_t accentRgb = 0;
+    std::uint32_t backgroundRgb = 0;
+    bool pulsing = false;   // only while a flush runs
+    bool tappable = false;  // only while operations are blocked
+};
+
+SyncChipContent syncChipContent(const SyncStatus& status, const QString& languageCode);
+
+// The notice shown after a tap has put the blocked operations back into the queue.
+QString syncRetryNotice(const QString& languageCode);
+
+}  // namespace velbay

@@ -1,0 +1,131 @@
+#include "features/sync/sync_status.h"
+#include "features/sync/sync_status_texts.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace velbay;
+
+TEST(SyncStatus, CopyWithKeepsWhatIsNotGivenAndClearErrorWins)
+{
+    const SyncStatus start{SyncEngineState::backingOff, 3, 1, 100, 200, QStringLiteral("boom")};
+    EXPECT_EQ(start.copyWith({}), start);
+    EXPECT_EQ(start.copyWith({.lastError = QStringLiteral("new")}).lastError, QStringLiteral("new"));
+    EXPECT_EQ(start.copyWith({.lastError = QStringLiteral("new"), .clearError = true}).lastError, std::nullopt);
+    const SyncStatus moved = start.copyWith({.lastSyncedAtUtcMs = 300});
+    EXPECT_EQ(moved.lastSyncedAtUtcMs, 300);
+    EXPECT_EQ(moved.nextAttemptAtUtcMs, 200);
+}
+
+TEST(SyncStatusNotifier, ReportsFollowTheStateRules)
+{
+    SyncStatusNotifier notifier;
+    QSignalSpy changed(&notifier, &SyncStatusNotifier::changed);
+    EXPECT_EQ(notifier.value(), SyncStatus{});
+
+    notifier.reportPending(3);  // a non-zero count keeps the state
+    EXPECT_EQ(notifier.value().state, SyncEngineState::initializing);
+    EXPECT_EQ(notifier.value().pendingCount, 3);
+
+    notifier.reportSyncing();
+    notifier.reportPending(0);  // a flush keeps "syncing" until it ends
+    EXPECT_EQ(notifier.value().state, SyncEngineState::syncing);
+
+    notifier.reportBackingOff(QStringLiteral("e1"), 5000);
+    EXPECT_EQ(notifier.value().state, SyncEngineState::backingOff);
+    EXPECT_EQ(notifier.value().lastError, QStringLiteral("e1"));
+    EXPECT_EQ(notifier.value().nextAttemptAtUtcMs, 5000);
+
+    notifier.reportFailure(QStringLiteral("e2"));
+    EXPECT_EQ(notifier.value().state, SyncEngineState::failed);
+    notifier.reportTerminalCount(2);
+    EXPECT_EQ(notifier.value().state, SyncEngineState::failed);
+    EXPECT_EQ(notifier.value().terminalErrorCount, 2);
+
+    notifier.reportIdle(7000);
+    EXPECT_EQ(notifier.value(), (SyncStatus{SyncEngineState::idle, 0, 2, 7000, 5000, std::nullopt}));
+
+    notifier.reportOffline();
+    EXPECT_EQ(notifier.value().state, SyncEngineState::offline);
+    notifier.reportPending(4);
+    EXPECT_EQ(notifier.value().state, SyncEngineState::offline);
+    notifier.reportPending(0);  // an emptied queue outside a flush means everything arrived
+    EXPECT_EQ(notifier.value().state, SyncEngineState::idle);
+    EXPECT_EQ(changed.count(), 10);
+}
+
+TEST(SyncStatusNotifier, StateNamesAreTheWireNames)
+{
+    EXPECT_EQ(syncEngineStateName(SyncEngineState::initializing), QStringLiteral("initializing"));
+    EXPECT_EQ(syncEngineStateName(SyncEngineState::backingOff), QStringLiteral("backingOff"));
+    EXPECT_EQ(syncEngineStateName(SyncEngineState::failed), QStringLiteral("failed"));
+}
+
+TEST(SyncChipContent, LabelsAndColoursByState)
+{
+    struct Case {
+        SyncEngineState state;
+        const char* english;
+        const char* arabic;
+        std::uint32_t accent;
+        std::uint32_t background;
+        bool pulsing;
+    };
+    const Case cases[] = {
+        {SyncEngineState::initializing, "Syncing…", "جارٍ المزامنة…", 0x4F46E5, 0xE8E9F0, false},
+        {SyncEngineState::idle, "All synced", "كل شيء متزامن", 0x10B981, 0xE8F8EE, false},
+        {SyncEngineState::syncing, "Syncing…", "جارٍ المزامنة…", 0x4F46E5, 0xE8E9F0, true},
+        {SyncEngineState::offline, "Offline", "غير متصل", 0x6B6B7A, 0xEEEEF1, false},
+        {SyncEngineState::backingOff, "Retry queued", "إعادة محاولة قيد الانتظار", 0xF59E0B, 0xFCEDD5, false},
+        {SyncEngineState::failed, "Sync failed — manager required", "فشل المزامنة — مطلوب مدير", 0xEF4444, 0xFCE4E1, false},
+    };
+    for (const auto& c : cases) {
+        const SyncStatus status{.state = c.state};
+        const auto en = syncChipContent(status, QStringLiteral("en"));
+        const auto ar = syncChipContent(status, QStringLiteral("ar"));
+        EXPECT_EQ(en.label, QString::fromUtf8(c.english));
+        EXPECT_EQ(ar.label, QString::fromUtf8(c.arabic));
+        EXPECT_EQ(en.accentRgb, c.accent);
+        EXPECT_EQ(en.backgroundRgb, c.background);
+        EXPECT_EQ(en.pulsing, c.pulsing);
+        EXPECT_EQ(en.detail, QString());
+        EXPECT_EQ(en.accessibleText, en.label);  // no " — " without a detail
+        EXPECT_FALSE(en.tappable);
+    }
+}
+
+TEST(SyncChipContent, CountsInThePluralFormOfTheLanguage)
+{
+    struct Case {
+        const char* language;
+        int pending;
+        int blocked;
+        const char* detailLine;
+    };
+    const Case cases[] = {
+        {"en", 3, 0, "3 pending sync"},
+        {"en", 1, 0, "1 pending sync"},
+        {"en", 0, 2, "2 blocked · tap to retry"},
+        {"en", 5, 1, "5 pending sync · 1 blocked · tap to retry"},
+        {"ar", 1, 0, "طلب في انتظار المزامنة"},
+        {"ar", 2, 0, "طلبان في انتظار المزامنة"},
+        {"ar", 7, 0, "7 طلبات في انتظار المزامنة"},
+        {"ar", 11, 0, "11 طلبًا في انتظار المزامنة"},
+        {"ar", 100, 0, "100 طلب في انتظار المزامنة"},
+        {"ar", 0, 1, "1 عملية معلقة · اضغط لإعادة المحاولة"},
+        {"ar", 0, 2, "2 عمليات معلقة · اضغط لإعادة المحاولة"},
+        {"ar", 0, 13, "13 عمليات معلقة · اضغط لإعادة المحاولة"},
+    };
+    for (const auto& c : cases) {
+        const SyncStatus status{.state = SyncEngineState::idle, .pendingCount = c.pending, .terminalErrorCount = c.blocked};
+        const auto content = syncChipContent(status, QString::fromLatin1(c.language));
+        EXPECT_EQ(content.detailLine, QString::fromUtf8(c.detailLine)) << c.language << c.pending << "/" << c.blocked;
+        EXPECT_EQ(content.tappable, c.blocked > 0);
+        EXPECT_FALSE(content.detail.contains(QStringLiteral("tap")));
+    }
+    const auto content = syncChipContent({.state = SyncEngineState::idle, .pendingCount = 3}, QStringLiteral("en"));
+    EXPECT_EQ(content.accessibleText, QStringLiteral("All synced — 3 pending sync"));
+    EXPECT_EQ(syncRetryNotice(QStringLiteral("en")), QStringLiteral("Retrying blocked operations…"));
+    EXPECT_EQ(syncRetryNotice(QStringLiteral("ar")), QStringLiteral("تتم إعادة محاولة العمليات المعلّقة…"));
+}
