@@ -1,0 +1,50 @@
+#include "features/pos/pos_session.h"
+
+#include <gtest/gtest.h>
+
+using namespace velbay;
+
+TEST(PosSession, SignedOutRecordCarriesTheStubCashierAndCountsAsSignedOut)
+{
+    const auto session = PosSession::signedOut();
+    EXPECT_EQ(session.tenantId, QString());
+    EXPECT_EQ(session.cashierId, QStringLiteral("cashier-stub"));
+    EXPECT_EQ(session.cashierName, QStringLiteral("Demo Cashier"));
+    EXPECT_TRUE(session.branchIds.isEmpty());
+    EXPECT_TRUE(session.permissions.isEmpty());
+    EXPECT_FALSE(session.isSignedIn());
+}
+
+TEST(PosSession, IsSignedInOnlyWithARealCashierId)
+{
+    const std::pair<QString, bool> cases[] = {
+        {QStringLiteral("cashier-stub"), false},
+        {QString(), false},
+        {QStringLiteral("u_cashier"), true},
+        {QStringLiteral("Cashier-Stub"), true},  // ids are compared exactly
+        {QStringLiteral(" cashier-stub"), true},
+    };
+    for (const auto& [cashierId, signedIn] : cases) {
+        auto session = PosSession::signedOut();
+        session.cashierId = cashierId;
+        EXPECT_EQ(session.isSignedIn(), signedIn) << cashierId.toStdString();
+    }
+}
+
+TEST(PosSession, CopyWithReplacesOnlyTheGivenFields)
+{
+    PosSession base;
+    base.tenantId = QStringLiteral("demo");
+    base.branchId = QStringLiteral("br_mall");
+    base.branchIds = {QStringLiteral("br_mall")};
+
+    const auto unchanged = base.copyWith({});
+    EXPECT_EQ(unchanged, base);
+
+    const auto changed = base.copyWith({.cashierId = QStringLiteral("u_1"), .branchIds = QStringList {}});
+    EXPECT_EQ(changed.cashierId, QStringLiteral("u_1"));
+    EXPECT_TRUE(changed.branchIds.isEmpty());  // an empty list given is a change, not "keep"
+    EXPECT_EQ(changed.tenantId, QStringLiteral("demo"));
+    EXPECT_EQ(changed.branchId, QStringLiteral("br_mall"));
+    EXPECT_EQ(changed.cashierName, QStringLiteral("Demo Cashier"));
+}
