@@ -9,7 +9,7 @@ namespace velbay {
 namespace json_read {
 namespace {
 
-const nlohmann::ordered_json* presentMember(const nlohmann::ordered_json& object, const char* member)
+const nlohmann::json* presentMember(const nlohmann::json& object, const char* member)
 {
     if (!object.is_object()) {
         return nullptr;
@@ -23,7 +23,7 @@ const nlohmann::ordered_json* presentMember(const nlohmann::ordered_json& object
 
 }  // namespace
 
-QStringList stringEntries(const nlohmann::ordered_json& object, const char* member)
+QStringList stringEntries(const nlohmann::json& object, const char* member)
 {
     QStringList entries;
     const auto* value = presentMember(object, member);
@@ -41,7 +41,7 @@ QStringList stringEntries(const nlohmann::ordered_json& object, const char* memb
     return entries;
 }
 
-std::int64_t truncatedNumber(const nlohmann::ordered_json& object, const char* member)
+std::int64_t truncatedNumber(const nlohmann::json& object, const char* member)
 {
     const auto* value = presentMember(object, member);
     if (value == nullptr) {
@@ -69,7 +69,7 @@ std::int64_t truncatedNumber(const nlohmann::ordered_json& object, const char* m
     throw std::invalid_argument(std::string("\"") + member + "\" must be a number");
 }
 
-std::optional<QString> optionalString(const nlohmann::ordered_json& object, const char* member)
+std::optional<QString> optionalString(const nlohmann::json& object, const char* member)
 {
     const auto* value = presentMember(object, member);
     if (value == nullptr || !value->is_string()) {
@@ -120,7 +120,7 @@ nlohmann::ordered_json BranchUser::toJson() const
     return json;
 }
 
-std::optional<BranchUser> BranchUser::fromJson(const nlohmann::ordered_json& json)
+std::optional<BranchUser> BranchUser::fromJson(const nlohmann::json& json)
 {
     const auto id = json_read::optionalString(json, "id");
     const auto name = json_read::optionalString(json, "name");

@@ -32,7 +32,7 @@ struct BranchUser {
     // Nothing unless "id", "name" and "roleId" are strings. Absent (or null) lists, limits and PIN read as
     // empty, 0 and none; a present value of the wrong type throws std::invalid_argument, so a damaged
     // cache is an error rather than a silently different user.
-    static std::optional<BranchUser> fromJson(const nlohmann::ordered_json& json);
+    static std::optional<BranchUser> fromJson(const nlohmann::json& json);
 
     friend bool operator==(const BranchUser&, const BranchUser&) = default;
 };
@@ -41,14 +41,14 @@ namespace json_read {
 
 // The string entries of an array member, in order; absent or null gives an empty list, any other
 // non-array value throws std::invalid_argument naming the member.
-QStringList stringEntries(const nlohmann::ordered_json& object, const char* member);
+QStringList stringEntries(const nlohmann::json& object, const char* member);
 
 // A number member truncated toward zero (clamped to the 64-bit range); absent or null gives 0, a value
 // that is not a number throws std::invalid_argument naming the member.
-std::int64_t truncatedNumber(const nlohmann::ordered_json& object, const char* member);
+std::int64_t truncatedNumber(const nlohmann::json& object, const char* member);
 
 // A string member, or nothing when it is absent, null or of another type.
-std::optional<QString> optionalString(const nlohmann::ordered_json& object, const char* member);
+std::optional<QString> optionalString(const nlohmann::json& object, const char* member);
 
 }  // namespace json_read
 

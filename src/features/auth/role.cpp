@@ -9,7 +9,7 @@
 
 namespace velbay {
 
-Role Role::fromDocument(const nlohmann::ordered_json& data)
+Role Role::fromDocument(const nlohmann::json& data)
 {
     Role role;
     role.permissions = json_read::stringEntries(data, "permissions");

@@ -18,7 +18,7 @@ struct Role {
 
     // A role document: "permissions", "discountLimitPercent" and "voidLimit_piastres" (the documents spell
     // the void limit with an underscore; "voidLimitPiastres" there reads as 0). Wrong types throw.
-    static Role fromDocument(const nlohmann::ordered_json& data);
+    static Role fromDocument(const nlohmann::json& data);
 
     // The roles the till knows without any role document ("owner", "platform_admin", "manager",
     // "cashier", "captain"); exact, case-sensitive ids. A role document of the same id replaces one.

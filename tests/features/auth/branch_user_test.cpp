@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 using namespace velbay;
-using Json = nlohmann::ordered_json;
+using Json = nlohmann::json;
 
 namespace {
 
@@ -66,14 +66,14 @@ TEST(BranchUserJson, WritesTheEightKeysInOrderAndReadsThemBack)
     user.voidLimitPiastres = 5000;
     user.branchIds = {QStringLiteral("br_mall")};
 
-    const Json json = user.toJson();
+    const auto json = user.toJson();
     EXPECT_EQ(json.dump(),
         R"({"id":"u_cashier","name":"كاشير","roleId":"cashier","permissions":["pos.access"],)"
         R"("discountLimitPercent":10,"voidLimitPiastres":5000,"pinHash":null,"branchIds":["br_mall"]})");
-    EXPECT_EQ(BranchUser::fromJson(json), user);
+    EXPECT_EQ(BranchUser::fromJson(Json::parse(json.dump())), user);
 
     user.pinHash = QStringLiteral("$2b$10$abc");
-    EXPECT_EQ(BranchUser::fromJson(user.toJson()), user);
+    EXPECT_EQ(BranchUser::fromJson(Json::parse(user.toJson().dump())), user);
 }
 
 TEST(BranchUserJson, ReadsLenientlyWhereAbsentAndDropsRecordsWithoutIdentity)

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 using namespace velbay;
-using Json = nlohmann::ordered_json;
+using Json = nlohmann::json;
 
 TEST(BuiltInRoles, KnowExactlyTheFiveRoleIds)
 {
