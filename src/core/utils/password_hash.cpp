@@ -3,15 +3,10 @@
 #include <crypt.h>
 
 #include <memory>
+#include <stdexcept>
 
 namespace velbay {
 namespace {
-
-bool hasBcryptPrefix(const QString& text)
-{
-    return text.startsWith(QLatin1String("$2a$")) || text.startsWith(QLatin1String("$2b$"))
-        || text.startsWith(QLatin1String("$2y$"));
-}
 
 // Compares every byte, so the time taken does not tell how much of a guess was right.
 bool equalInConstantTime(const QByteArray& a, const QByteArray& b)
@@ -28,9 +23,31 @@ bool equalInConstantTime(const QByteArray& a, const QByteArray& b)
 
 }  // namespace
 
+bool looksLikeBcrypt(const QString& stored)
+{
+    return stored.startsWith(QLatin1String("$2a$")) || stored.startsWith(QLatin1String("$2b$"))
+        || stored.startsWith(QLatin1String("$2y$"));
+}
+
+QString bcryptHash(const QString& secret, int cost)
+{
+    char setting[CRYPT_GENSALT_OUTPUT_SIZE];
+    // A null random source asks the library for its own secure random bytes.
+    if (crypt_gensalt_rn("$2b$", static_cast<unsigned long>(cost), nullptr, 0, setting, sizeof setting) == nullptr) {
+        throw std::runtime_error("bcrypt: cannot make a salt");
+    }
+    auto data = std::make_unique<crypt_data>();
+    const QByteArray phrase = secret.toUtf8();
+    const char* result = crypt_r(phrase.constData(), setting, data.get());
+    if (result == nullptr || result[0] == '*') {
+        throw std::runtime_error("bcrypt: cannot hash");
+    }
+    return QString::fromLatin1(result);
+}
+
 bool bcryptMatches(const QString& secret, const QString& hash)
 {
-    if (!hasBcryptPrefix(hash)) {
+    if (!looksLikeBcrypt(hash)) {
         return false;
     }
     const QByteArray setting = hash.toUtf8();
@@ -50,7 +67,7 @@ bool bcryptMatches(const QString& secret, const QString& hash)
 
 bool pinMatches(const QString& pin, const QString& stored)
 {
-    if (hasBcryptPrefix(stored)) {
+    if (looksLikeBcrypt(stored)) {
         return bcryptMatches(pin, stored);
     }
     return equalInConstantTime(pin.toUtf8(), stored.toUtf8());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 using namespace velbay;
 
 namespace {
@@ -51,4 +53,30 @@ TEST(BcryptMatches, RefusesAnythingButABcryptHash)
     EXPECT_TRUE(bcryptMatches(QStringLiteral("111111"), kHash2b111111));
     EXPECT_FALSE(bcryptMatches(QStringLiteral("444444"), QStringLiteral("444444")));
     EXPECT_FALSE(bcryptMatches(QString(), QString()));
+}
+
+TEST(BcryptHash, MakesSaltedCost10HashesThatOnlyTheirSecretMatches)
+{
+    const QString first = bcryptHash(QStringLiteral("444444"));
+    const QString second = bcryptHash(QStringLiteral("444444"));
+    EXPECT_TRUE(first.startsWith(QStringLiteral("$2b$10$"))) << first.toStdString();
+    EXPECT_EQ(first.size(), 60);
+    EXPECT_NE(first, second);  // a fresh salt each time
+    EXPECT_TRUE(looksLikeBcrypt(first));
+    EXPECT_TRUE(pinMatches(QStringLiteral("444444"), first));
+    EXPECT_TRUE(pinMatches(QStringLiteral("444444"), second));
+    EXPECT_FALSE(pinMatches(QStringLiteral("444445"), first));
+    EXPECT_TRUE(bcryptHash(QStringLiteral("x"), 4).startsWith(QStringLiteral("$2b$04$")));
+    EXPECT_THROW(bcryptHash(QStringLiteral("x"), 99), std::runtime_error);
+}
+
+TEST(LooksLikeBcrypt, GoesByThePrefixAlone)
+{
+    const std::pair<QString, bool> cases[] = {
+        {kHash2b111111, true}, {kHash2a333333, true}, {kHash2y555555, true}, {"$2b$", true},
+        {"$2x$10$abc", false}, {"$1$abc", false}, {"444444", false}, {"", false}, {" $2b$10$", false},
+    };
+    for (const auto& [stored, expected] : cases) {
+        EXPECT_EQ(looksLikeBcrypt(stored), expected) << stored.toStdString();
+    }
 }
