@@ -4,6 +4,8 @@
 
 #include <QTimer>
 
+#include <qcoro/qcorosignal.h>
+
 namespace velbay {
 namespace {
 
@@ -33,6 +35,13 @@ std::unique_ptr<ClockTimer> SystemClock::startTimer(std::int64_t intervalMs, boo
                                                     std::function<void()> callback)
 {
     return std::make_unique<QtClockTimer>(intervalMs, repeating, std::move(callback));
+}
+
+QCoro::Task<void> sleepOn(Clock& clock, std::int64_t ms)
+{
+    detail::ClockWaiter waiter;
+    const auto timer = clock.startTimer(ms, false, [&waiter] { emit waiter.fired(); });
+    co_await qCoro(&waiter, &detail::ClockWaiter::fired);
 }
 
 }  // namespace velbay

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QObject>
+
+#include <qcoro/qcorotask.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,5 +38,18 @@ public:
     std::unique_ptr<ClockTimer> startTimer(std::int64_t intervalMs, bool repeating,
                                            std::function<void()> callback) override;
 };
+
+namespace detail {
+// Wakes a coroutine waiting in sleepOn().
+class ClockWaiter : public QObject {
+    Q_OBJECT
+signals:
+    void fired();
+};
+}  // namespace detail
+
+// Waits `ms` on `clock`: the fake clock of a test moves the wait on without real time passing. The
+// coroutine goes on from the event loop, after the timer's own callback has returned.
+QCoro::Task<void> sleepOn(Clock& clock, std::int64_t ms);
 
 }  // namespace velbay

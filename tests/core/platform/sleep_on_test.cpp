@@ -1,0 +1,36 @@
+#include "core/platform/clock.h"
+
+#include "support/fake_clock.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+using namespace velbay;
+
+namespace {
+
+QCoro::Task<void> wakeAfter(Clock& clock, std::int64_t ms, bool& woke)
+{
+    co_await sleepOn(clock, ms);
+    woke = true;
+}
+
+}  // namespace
+
+TEST(SleepOn, WakesWhenTheFakeClockPassesTheWaitAndNotBefore)
+{
+    test::FakeClock clock;
+    bool woke = false;
+    auto task = wakeAfter(clock, 500, woke);
+
+    clock.advance(499);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(woke);
+
+    clock.advance(1);
+    EXPECT_FALSE(woke);  // the coroutine goes on from the event loop, not inside the timer callback
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(woke);
+    EXPECT_EQ(clock.activeTimers(), 0);
+}
