@@ -1,0 +1,14 @@
+#pragma once
+
+// The providers of the platform services. None has a default: src/app supplies the real ones and tests
+// supply theirs (tests/support/test_container.h), so no test can touch the user's real files by accident.
+#include "core/platform/clock.h"
+#include "core/platform/preferences.h"
+#include "core/state/container.h"
+
+namespace velbay {
+
+inline const Provider<Preferences> preferencesProvider{"preferencesProvider"};
+inline const Provider<Clock> clockProvider{"clockProvider"};
+
+}  // namespace velbay

@@ -1,0 +1,147 @@
+#include "shared/widgets/modal.h"
+
+#include "core/state/lifetime.h"
+#include "shared/widgets/screen.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorosignal.h>
+
+namespace velbay {
+namespace {
+
+Screen* screenOf(QWidget* widget)
+{
+    for (; widget; widget = widget->parentWidget()) {
+        if (auto* screen = qobject_cast<Screen*>(widget)) {
+            return screen;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+Modal::Modal(QWidget* anchor, QWidget* content, Kind kind)
+    : QWidget(anchor->window()), m_content(content), m_kind(kind)
+{
+    setObjectName(QStringLiteral("modalBarrier"));
+    setAttribute(Qt::WA_StyledBackground);
+    content->setParent(this);
+    content->setAttribute(Qt::WA_StyledBackground);
+    parentWidget()->installEventFilter(this);
+    if (Screen* owner = screenOf(anchor)) {
+        connect(&owner->lifetime(), &Lifetime::ended, this, [this] { answer(std::nullopt); });
+    }
+    place();
+    raise();
+    show();
+    content->show();
+    setFocus();
+}
+
+Modal* Modal::of(QWidget* widget)
+{
+    for (; widget; widget = widget->parentWidget()) {
+        if (auto* modal = qobject_cast<Modal*>(widget)) {
+            return modal;
+        }
+    }
+    return nullptr;
+}
+
+void Modal::answer(std::optional<bool> result)
+{
+    if (m_answered) {
+        return;
+    }
+    m_answered = true;
+    hide();
+    // Awaiting flows resume through a queued call on this object, so it is posted before the deletion.
+    emit answered(result);
+    deleteLater();
+}
+
+void Modal::place()
+{
+    setGeometry(parentWidget()->rect());
+    const QSize hint = m_content->sizeHint().expandedTo(m_content->minimumSizeHint());
+    if (m_kind == Kind::Dialog) {
+        const QSize size(qMin(hint.width(), width() - 48), qMin(hint.height(), height() - 48));
+        m_content->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
+    } else {
+        const int sheetWidth = qMin(qMax(hint.width(), 640), width());
+        const int sheetHeight = qMin(hint.height(), height() * 9 / 10);
+        m_content->setGeometry((width() - sheetWidth) / 2, height() - sheetHeight, sheetWidth, sheetHeight);
+    }
+}
+
+void Modal::mousePressEvent(QMouseEvent* event)
+{
+    if (!m_content->geometry().contains(event->position().toPoint())) {
+        answer(std::nullopt);
+    }
+}
+
+void Modal::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        answer(std::nullopt);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool Modal::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        place();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QCoro::Task<std::optional<bool>> showModal(QWidget* anchor, QWidget* content, Modal::Kind kind)
+{
+    auto* modal = new Modal(anchor, content, kind);
+    co_return co_await qCoro(modal, &Modal::answered);
+}
+
+QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* anchor, const QString& title, const QString& message,
+                                                   const QString& confirmText, const QString& refuseText)
+{
+    auto* dialog = new QFrame;
+    dialog->setObjectName(QStringLiteral("dialog"));
+    dialog->setMinimumWidth(360);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(24, 24, 24, 16);
+    layout->setSpacing(12);
+    auto* titleLabel = new QLabel(title, dialog);
+    titleLabel->setObjectName(QStringLiteral("dialogTitle"));
+    titleLabel->setStyleSheet(QStringLiteral("font-size: 16pt; font-weight: 700;"));
+    auto* messageLabel = new QLabel(message, dialog);
+    messageLabel->setObjectName(QStringLiteral("dialogMessage"));
+    messageLabel->setWordWrap(true);
+    layout->addWidget(titleLabel);
+    layout->addWidget(messageLabel);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* refuse = new QPushButton(refuseText, dialog);
+    refuse->setObjectName(QStringLiteral("refuseButton"));
+    auto* confirm = new QPushButton(confirmText, dialog);
+    confirm->setObjectName(QStringLiteral("confirmButton"));
+    confirm->setProperty("role", QStringLiteral("primary"));
+    buttons->addWidget(refuse);
+    buttons->addWidget(confirm);
+    layout->addLayout(buttons);
+    QObject::connect(refuse, &QPushButton::clicked, dialog, [dialog] { Modal::of(dialog)->answer(false); });
+    QObject::connect(confirm, &QPushButton::clicked, dialog, [dialog] { Modal::of(dialog)->answer(true); });
+    co_return co_await showModal(anchor, dialog, Modal::Kind::Dialog);
+}
+
+}  // namespace velbay

@@ -1,0 +1,61 @@
+#pragma once
+
+// Dialogs and bottom sheets over the window that a flow awaits. They answer true, false or nothing; a
+// tap outside, Escape, or the end of the screen that opened them answers nothing, which callers treat as
+// a refusal:
+//     const std::optional<bool> answer = co_await showConfirmDialog(this, title, message, yes, no);
+//     if (!alive) co_return;                     // the screen went while the dialog was open
+//     if (answer != true) co_return;             // false or nothing: refused
+// A dialog of its own is a QFrame (object name "dialog" or "bottomSheet" for the theme) whose buttons call
+//     Modal::of(this)->answer(true);
+// and that is awaited with co_await showModal(this, content, Modal::Kind::Dialog). Read what the content
+// collected through a QPointer to it right after the co_await.
+#include <QPointer>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace velbay {
+
+class Modal : public QWidget {
+    Q_OBJECT
+public:
+    enum class Kind { Dialog, BottomSheet };
+
+    // Covers the window of `anchor` and shows `content` (owned from now on) centred or at the bottom.
+    Modal(QWidget* anchor, QWidget* content, Kind kind);
+
+    // The modal that shows `widget`, or null.
+    static Modal* of(QWidget* widget);
+
+    QWidget* content() const { return m_content; }
+
+    // Closes the modal with `result`; only the first answer counts.
+    void answer(std::optional<bool> result);
+
+signals:
+    void answered(std::optional<bool> result);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void place();
+
+    QWidget* m_content;
+    Kind m_kind;
+    bool m_answered = false;
+};
+
+// Shows `content` as a modal over the window of `anchor` and answers with its result.
+QCoro::Task<std::optional<bool>> showModal(QWidget* anchor, QWidget* content, Modal::Kind kind);
+
+// A dialog with a title, a message, a confirming and a refusing button.
+QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* anchor, const QString& title, const QString& message,
+                                                   const QString& confirmText, const QString& refuseText);
+
+}  // namespace velbay

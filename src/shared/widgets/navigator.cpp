@@ -1,0 +1,71 @@
+#include "shared/widgets/navigator.h"
+
+#include "shared/widgets/screen.h"
+
+#include <QStackedLayout>
+
+namespace velbay {
+
+Navigator::Navigator(QWidget* parent) : QWidget(parent), m_layout(new QStackedLayout(this))
+{
+    setObjectName(QStringLiteral("navigator"));
+    m_layout->setContentsMargins(0, 0, 0, 0);
+}
+
+void Navigator::add(Screen* screen)
+{
+    screen->retranslate();
+    m_stack.append(screen);
+    m_layout->addWidget(screen);
+    m_layout->setCurrentWidget(screen);
+    screen->setFocus();
+}
+
+void Navigator::remove(Screen* screen)
+{
+    m_stack.removeOne(screen);
+    screen->lifetime().end();
+    m_layout->removeWidget(screen);
+    screen->hide();
+    // The screen may be the caller (its own button asked to leave), so it goes once control returns.
+    screen->deleteLater();
+}
+
+void Navigator::push(Screen* screen)
+{
+    add(screen);
+    emit stackChanged();
+}
+
+void Navigator::replace(Screen* screen)
+{
+    Screen* old = top();
+    add(screen);
+    if (old) {
+        remove(old);
+    }
+    emit stackChanged();
+}
+
+bool Navigator::pop()
+{
+    if (m_stack.size() < 2) {
+        return false;
+    }
+    remove(m_stack.last());
+    m_layout->setCurrentWidget(m_stack.last());
+    emit stackChanged();
+    return true;
+}
+
+void Navigator::clearTo(Screen* screen)
+{
+    const QList<Screen*> old = m_stack;
+    add(screen);
+    for (auto it = old.rbegin(); it != old.rend(); ++it) {
+        remove(*it);
+    }
+    emit stackChanged();
+}
+
+}  // namespace velbay

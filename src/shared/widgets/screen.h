@@ -1,0 +1,66 @@
+#pragma once
+
+// A screen of the till. Write one by deriving from Screen, building the widgets in the constructor and
+// setting every text in retranslate(), which runs when the navigator first shows the screen and again on
+// every change of language:
+//     class DeviceSetupScreen : public Screen {
+//     public:
+//         explicit DeviceSetupScreen(Container& c) : Screen(c) { /* widgets, connections */ }
+//     protected:
+//         void retranslate() override { m_title->setText(l10n()(texts::deviceSetupTitle)); }
+//     };
+// Show it with navigator()->push(new OtherScreen(container())) (see navigator.h). A screen holds no data of
+// its own beyond form fields: it reads services and state holders from container() and connects to them.
+//
+// Flows are coroutines that catch at their top and check guard() after every co_await:
+//     QCoro::Task<> DeviceSetupScreen::submit()
+//     {
+//         const Guard alive = guard();
+//         try {
+//             co_await something();
+//             if (!alive) co_return;
+//             navigator()->replace(new PinLoginScreen(container()));
+//         } catch (const std::exception&) {
+//             if (alive) showError();
+//         }
+//     }
+#include "core/state/container.h"
+#include "core/state/lifetime.h"
+#include "shared/l10n/app_localizations.h"
+#include "shared/l10n/texts.h"
+
+#include <QWidget>
+
+namespace velbay {
+
+class Navigator;
+
+class Screen : public QWidget {
+    Q_OBJECT
+public:
+    explicit Screen(Container& container, QWidget* parent = nullptr);
+    ~Screen() override;
+
+    Container& container() const { return m_container; }
+    const AppLocalizations& l10n() const;
+
+    // True while the screen is on its navigator's stack.
+    Guard guard() const { return Guard(m_lifetime); }
+    Lifetime& lifetime() const { return *m_lifetime; }
+
+    // The navigator that shows this screen; null before it is pushed.
+    Navigator* navigator() const;
+
+    // Sets every text of the screen in the current language.
+    virtual void retranslate() {}
+
+protected:
+    // Shows `text` (by default the general failure message) in a snack bar over the window.
+    void showError(const TextPair& text = texts::somethingWentWrong);
+
+private:
+    Container& m_container;
+    Lifetime* m_lifetime;
+};
+
+}  // namespace velbay

@@ -1,0 +1,55 @@
+#include "core/platform/preferences.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace velbay {
+namespace {
+
+TEST(PreferencesTest, ValuesSurviveAReopenExactly)
+{
+    QTemporaryDir directory;
+    const QString path = directory.filePath(QStringLiteral("nested/preferences.ini"));
+    const QStringList values{
+        QStringLiteral("ar"),
+        QStringLiteral(R"([{"id":"u1","name":"Mona, cashier","pinHash":"$2b$10$abc"}])"),
+        QStringLiteral("مطعم \"النيل\" ; = [x]"),
+        QStringLiteral("  padded  "),
+        QString(),
+    };
+    {
+        Preferences preferences(path);
+        for (int i = 0; i < values.size(); ++i) {
+            preferences.setString(QStringLiteral("velbay.key%1").arg(i), values[i]);
+        }
+        preferences.setString(QStringLiteral("velbay.gone"), QStringLiteral("x"));
+        preferences.remove(QStringLiteral("velbay.gone"));
+    }
+    Preferences reopened(path);
+    for (int i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(reopened.string(QStringLiteral("velbay.key%1").arg(i)), values[i]) << i;
+    }
+    EXPECT_FALSE(reopened.string(QStringLiteral("velbay.gone")).has_value());
+    EXPECT_FALSE(reopened.contains(QStringLiteral("velbay.gone")));
+    EXPECT_EQ(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                                          QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+}
+
+TEST(PreferencesTest, AWriteThatCannotReachTheFileThrows)
+{
+    QTemporaryDir directory;
+    // A file where the folder should be: nothing can be created below it, whoever runs the test.
+    const QString blocker = directory.filePath(QStringLiteral("blocker"));
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    Preferences preferences(blocker + QStringLiteral("/preferences.ini"));
+    EXPECT_THROW(preferences.setString(QStringLiteral("velbay.locale"), QStringLiteral("en")), PreferencesError);
+    EXPECT_THROW(preferences.setString(QStringLiteral("bad/key"), QStringLiteral("x")), PreferencesError);
+}
+
+}  // namespace
+}  // namespace velbay

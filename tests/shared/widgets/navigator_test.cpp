@@ -1,0 +1,178 @@
+#include "shared/widgets/modal.h"
+#include "shared/widgets/navigator.h"
+#include "shared/widgets/screen.h"
+#include "shared/widgets/snack_bar.h"
+#include "support/event_loop.h"
+#include "support/test_container.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTest>
+
+#include <qcoro/qcorosignal.h>
+
+namespace velbay {
+namespace {
+
+class NamedScreen : public Screen {
+public:
+    NamedScreen(Container& container, const QString& name) : Screen(container) { setObjectName(name); }
+    void retranslate() override { ++retranslations; }
+    int retranslations = 0;
+};
+
+// A screen whose flow asks for confirmation, then waits for a reply, then moves on.
+class AskingScreen : public Screen {
+public:
+    using Screen::Screen;
+
+    QCoro::Task<> askThenLeave()
+    {
+        const Guard alive = guard();
+        answer = co_await showConfirmDialog(this, "Void?", "Void the order?", "Void", "Keep");
+        if (!alive) {
+            co_return;
+        }
+        asked = true;
+        if (progress) {
+            *progress = true;
+        }
+        if (answer != true) {
+            co_return;
+        }
+        co_await qCoro(&reply, &Lifetime::ended);
+        if (!alive) {
+            co_return;
+        }
+        navigator()->push(new NamedScreen(container(), QStringLiteral("after")));
+        showSnackBar(this, QStringLiteral("done"));
+    }
+
+    std::optional<bool> answer = false;
+    bool asked = false;
+    bool* progress = nullptr;  // outlives the screen, for tests that close it
+    Lifetime reply;
+};
+
+class NavigatorTest : public ::testing::Test {
+protected:
+    NavigatorTest()
+    {
+        window.resize(800, 600);
+        window.setCentralWidget(navigator);
+        window.show();
+    }
+
+    QStringList names() const
+    {
+        QStringList result;
+        for (const Screen* screen : navigator->screens()) {
+            result << screen->objectName();
+        }
+        return result;
+    }
+
+    QWidget* barrier() const { return window.findChild<QWidget*>(QStringLiteral("modalBarrier")); }
+
+    test::TestContainer fixture;
+    Container& container = fixture.container();
+    QMainWindow window;
+    Navigator* navigator = new Navigator;
+};
+
+TEST_F(NavigatorTest, PushReplacePopAndClearTo)
+{
+    auto* first = new NamedScreen(container, QStringLiteral("splash"));
+    navigator->push(first);
+    EXPECT_EQ(first->retranslations, 1);
+    const Guard firstAlive = first->guard();
+    navigator->replace(new NamedScreen(container, QStringLiteral("setup")));
+    EXPECT_FALSE(firstAlive);
+    navigator->push(new NamedScreen(container, QStringLiteral("pin")));
+    navigator->push(new NamedScreen(container, QStringLiteral("picker")));
+    EXPECT_EQ(names(), QStringList({"setup", "pin", "picker"}));
+    EXPECT_TRUE(navigator->pop());
+    EXPECT_EQ(navigator->top()->objectName(), "pin");
+    EXPECT_TRUE(navigator->top()->isVisible());
+    navigator->clearTo(new NamedScreen(container, QStringLiteral("splash")));
+    EXPECT_EQ(names(), QStringList({"splash"}));
+    EXPECT_FALSE(navigator->pop());  // the last screen stays
+    test::settle();
+    EXPECT_EQ(navigator->findChildren<Screen*>().size(), 1);
+    EXPECT_EQ(container.read(rootNavigatorKey).navigator(), nullptr);
+    container.read(rootNavigatorKey).attach(navigator);
+    EXPECT_EQ(container.read(rootNavigatorKey).navigator(), navigator);
+}
+
+TEST_F(NavigatorTest, DialogAnswersTrueFalseOrNothingForATapOutside)
+{
+    auto* screen = new AskingScreen(container);
+    navigator->push(screen);
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::optional<bool> expected;
+    };
+    const std::vector<Case> cases{
+        {"confirm", [&] { QTest::mouseClick(barrier()->findChild<QPushButton*>("confirmButton"), Qt::LeftButton); },
+         true},
+        {"refuse", [&] { QTest::mouseClick(barrier()->findChild<QPushButton*>("refuseButton"), Qt::LeftButton); },
+         false},
+        {"tap outside", [&] { QTest::mouseClick(barrier(), Qt::LeftButton, {}, QPoint(5, 5)); }, std::nullopt},
+        {"escape", [&] { QTest::keyClick(barrier(), Qt::Key_Escape); }, std::nullopt},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        screen->asked = false;
+        screen->askThenLeave();
+        ASSERT_NE(barrier(), nullptr);
+        EXPECT_EQ(barrier()->findChild<QLabel*>("dialogMessage")->text(), "Void the order?");
+        testCase.act();
+        test::settle();
+        EXPECT_TRUE(screen->asked);
+        EXPECT_EQ(screen->answer, testCase.expected);
+        EXPECT_EQ(barrier(), nullptr);
+    }
+    emit screen->reply.ended();
+    test::settle();
+    EXPECT_EQ(navigator->top()->objectName(), "after");
+    EXPECT_EQ(window.findChild<QLabel*>("snackBar")->text(), "done");
+}
+
+TEST_F(NavigatorTest, AFlowWhoseScreenClosedDuringAWaitDoesNothingAfterwards)
+{
+    navigator->push(new NamedScreen(container, QStringLiteral("hub")));
+
+    // Closed while its dialog is open: the dialog answers nothing and goes.
+    bool askingGotAnAnswer = false;
+    auto* asking = new AskingScreen(container);
+    asking->progress = &askingGotAnAnswer;
+    navigator->push(asking);
+    asking->askThenLeave();
+    ASSERT_NE(barrier(), nullptr);
+    navigator->pop();
+    test::settle();
+    EXPECT_EQ(barrier(), nullptr);
+    EXPECT_FALSE(askingGotAnAnswer);
+    EXPECT_EQ(navigator->screens().size(), 1);
+
+    // Closed while waiting for a reply after the dialog: the reply changes nothing.
+    auto* waiting = new AskingScreen(container);
+    navigator->push(waiting);
+    waiting->askThenLeave();
+    QTest::mouseClick(barrier()->findChild<QPushButton*>("confirmButton"), Qt::LeftButton);
+    test::settle();
+    ASSERT_TRUE(waiting->asked);
+    navigator->pop();
+    emit waiting->reply.ended();
+    test::settle();
+    EXPECT_EQ(navigator->top()->objectName(), "hub");
+    EXPECT_EQ(navigator->screens().size(), 1);
+    EXPECT_EQ(window.findChild<QLabel*>("snackBar"), nullptr);
+}
+
+}  // namespace
+}  // namespace velbay

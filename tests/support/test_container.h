@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/platform/platform_providers.h"
+#include "core/state/container.h"
+#include "support/fake_clock.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace velbay::test {
+
+// A container for one test: preferences in a fresh temporary folder and a fake clock that moves only
+// when the test advances it. Add further overrides before the first read of what they replace.
+class TestContainer {
+public:
+    TestContainer();
+    TestContainer(const TestContainer&) = delete;
+    TestContainer& operator=(const TestContainer&) = delete;
+    ~TestContainer();
+
+    Container& container() { return *m_container; }
+    FakeClock& clock() { return *m_clock; }
+    Preferences& preferences() { return m_container->read(preferencesProvider); }
+    QString preferencesPath() const { return m_directory.filePath(QStringLiteral("preferences.ini")); }
+
+private:
+    QTemporaryDir m_directory;
+    std::unique_ptr<Container> m_container;
+    FakeClock* m_clock = nullptr;  // owned by the container
+};
+
+}  // namespace velbay::test
