@@ -1,0 +1,148 @@
+#include "core/cloud/cloud_http.h"
+
+#include "core/cloud/cloud_error.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+#include <coroutine>
+#include <memory>
+
+namespace velbay::cloud {
+namespace {
+
+enum class ReplyOutcome { Finished, TimedOut, Gone };
+
+// Resumes its coroutine once: when the reply finishes, when the deadline passes, or when the reply is
+// destroyed (its network object went away). The resumption is always queued, so the coroutine never
+// runs inside a signal emission or a destructor.
+class ReplyAwaiter {
+public:
+    ReplyAwaiter(QNetworkReply* reply, std::chrono::milliseconds deadline)
+        : m_state(std::make_shared<State>())
+    {
+        m_state->reply = reply;
+        m_state->deadline = deadline;
+    }
+
+    bool await_ready() const noexcept { return m_state->reply->isFinished(); }
+
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        State* state = m_state.get();
+        state->handle = handle;
+        state->finished = QObject::connect(state->reply, &QNetworkReply::finished, state->reply,
+                                           [state] { state->settle(ReplyOutcome::Finished); });
+        state->destroyed =
+            QObject::connect(state->reply, &QObject::destroyed, [state] { state->settle(ReplyOutcome::Gone); });
+        state->timer.setSingleShot(true);
+        QObject::connect(&state->timer, &QTimer::timeout, [state] { state->settle(ReplyOutcome::TimedOut); });
+        state->timer.start(std::max<std::chrono::milliseconds>(state->deadline, std::chrono::milliseconds{0}));
+    }
+
+    ReplyOutcome await_resume() const noexcept { return m_state->outcome; }
+
+private:
+    // Lives in the suspended coroutine's frame until it is resumed.
+    struct State {
+        QNetworkReply* reply = nullptr;
+        std::chrono::milliseconds deadline{0};
+        std::coroutine_handle<> handle;
+        QMetaObject::Connection finished;
+        QMetaObject::Connection destroyed;
+        QTimer timer;
+        bool settled = false;
+        ReplyOutcome outcome = ReplyOutcome::Finished;
+
+        void settle(ReplyOutcome result)
+        {
+            if (settled) {
+                return;
+            }
+            settled = true;
+            outcome = result;
+            QObject::disconnect(finished);
+            QObject::disconnect(destroyed);
+            timer.stop();
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [resume = handle] { resume.resume(); },
+                                      Qt::QueuedConnection);
+        }
+    };
+    std::shared_ptr<State> m_state;
+};
+
+QString transportFailureText(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("connection refused");
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("the server closed the connection");
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("host not found");
+    case QNetworkReply::TimeoutError:
+        return QStringLiteral("the connection timed out");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("the secure connection failed");
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return QStringLiteral("the network is not available");
+    case QNetworkReply::OperationCanceledError:
+        return QStringLiteral("the request was cancelled");
+    default:
+        if (error >= QNetworkReply::ProxyConnectionRefusedError && error <= QNetworkReply::UnknownProxyError) {
+            return QStringLiteral("proxy error");
+        }
+        return QStringLiteral("network error %1").arg(static_cast<int>(error));
+    }
+}
+
+}  // namespace
+
+QCoro::Task<HttpAnswer> sendHttp(QNetworkAccessManager* network, HttpRequest request,
+                                 std::chrono::milliseconds deadline, AfterDeadline afterDeadline)
+{
+    if (network == nullptr) {
+        throw CloudError(codes::Cancelled, QStringLiteral("The request was cancelled."));
+    }
+    QNetworkRequest networkRequest(QUrl::fromEncoded(request.url.toUtf8()));
+    if (!request.contentType.isEmpty()) {
+        networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
+    }
+    if (!request.bearer.isEmpty() || request.sendEmptyBearer) {
+        networkRequest.setRawHeader("Authorization", "Bearer " + request.bearer.toUtf8());
+    }
+    QNetworkReply* reply = network->sendCustomRequest(networkRequest, request.verb, request.body);
+    QPointer<QNetworkReply> guard(reply);
+
+    ReplyAwaiter awaiter(reply, deadline);
+    const ReplyOutcome outcome = co_await awaiter;
+    if (outcome == ReplyOutcome::Gone || guard.isNull()) {
+        throw CloudError(codes::Cancelled, QStringLiteral("The request was cancelled."));
+    }
+    if (outcome == ReplyOutcome::TimedOut) {
+        if (afterDeadline == AfterDeadline::Abort) {
+            reply->abort();
+            reply->deleteLater();
+        } else if (reply->isFinished()) {
+            reply->deleteLater();
+        } else {
+            QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+        }
+        throw CloudError(codes::DeadlineExceeded, QStringLiteral("The cloud service did not answer in time."));
+    }
+    reply->deleteLater();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid() || status.toInt() == 0) {
+        throw CloudError(codes::Unavailable,
+                         QStringLiteral("Could not reach the cloud service: %1.").arg(transportFailureText(reply->error())));
+    }
+    co_return HttpAnswer{status.toInt(), reply->readAll()};
+}
+
+}  // namespace velbay::cloud

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <chrono>
+
+class QNetworkAccessManager;
+
+namespace velbay::cloud {
+
+// The plain HTTP exchange under every cloud client.
+struct HttpAnswer {
+    int status = 0;
+    QByteArray body;
+};
+
+struct HttpRequest {
+    QByteArray verb = "GET";
+    QString url;  // already percent-encoded
+    QByteArray contentType;
+    QByteArray body;
+    QString bearer;  // sent as "Authorization: Bearer …" when not empty
+    bool sendEmptyBearer = false;  // "Authorization: Bearer " even when the token is empty
+};
+
+enum class AfterDeadline {
+    Abort,      // a read: nothing is lost by dropping it
+    LetFinish,  // a write: it runs to its end in the background, only the wait is bounded
+};
+
+// Sends the request and waits for the whole answer, at most `deadline`. Any HTTP status is an answer.
+// Throws CloudError: "deadline-exceeded" when the deadline passes, "unavailable" when no answer came
+// (refused, no route, TLS, …), "cancelled" when the network object went away meanwhile.
+QCoro::Task<HttpAnswer> sendHttp(QNetworkAccessManager* network, HttpRequest request,
+                                 std::chrono::milliseconds deadline, AfterDeadline afterDeadline);
+
+}  // namespace velbay::cloud

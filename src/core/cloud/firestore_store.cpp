@@ -1,0 +1,417 @@
+#include "core/cloud/firestore_store.h"
+
+#include "core/cloud/firestore_codec.h"
+
+#include <QCoro/QCoroTimer>
+#include <QDeadlineTimer>
+#include <QHash>
+#include <QNetworkAccessManager>
+#include <QSet>
+#include <QUrl>
+
+namespace velbay::cloud {
+namespace {
+
+using std::chrono::milliseconds;
+
+QString encodedPath(const QStringList& segments)
+{
+    QStringList encoded;
+    encoded.reserve(segments.size());
+    for (const QString& segment : segments) {
+        encoded.append(QString::fromLatin1(QUrl::toPercentEncoding(segment)));
+    }
+    return encoded.join(QLatin1Char('/'));
+}
+
+milliseconds remaining(const QDeadlineTimer& timer)
+{
+    return milliseconds{std::max<qint64>(timer.remainingTime(), 0)};
+}
+
+CloudError cancelled()
+{
+    return CloudError(codes::Cancelled, QStringLiteral("The document store was closed."));
+}
+
+// Errors after which a listener gives up: asking again cannot help.
+bool endsListener(const QString& code)
+{
+    return code == codes::PermissionDenied || code == codes::Unauthenticated || code == codes::InvalidArgument ||
+           code == codes::FailedPrecondition || code == codes::NotFound || code == codes::AlreadyExists ||
+           code == codes::Cancelled;
+}
+
+DocumentSnapshot missingSnapshot(DocumentPath path)
+{
+    DocumentSnapshot snapshot;
+    snapshot.path = std::move(path);
+    return snapshot;
+}
+
+}  // namespace
+
+FirestoreDocumentStore::FirestoreDocumentStore(CloudSettings settings, QNetworkAccessManager* network,
+                                               BearerSource* bearer, QObject* parent)
+    : QObject(parent), m_settings(std::move(settings)), m_network(network), m_bearer(bearer)
+{
+}
+
+FirestoreDocumentStore::~FirestoreDocumentStore() = default;
+
+milliseconds FirestoreDocumentStore::limitOf(const Deadline& deadline) const
+{
+    return deadline.value_or(m_settings.defaultDeadline);
+}
+
+QString FirestoreDocumentStore::documentUrl(const DocumentPath& path) const
+{
+    return m_settings.documentsRoot() + QLatin1Char('/') + encodedPath(path.segments());
+}
+
+QCoro::Task<FirestoreDocumentStore::RestResult> FirestoreDocumentStore::rest(QByteArray verb, QString url,
+                                                                              nlohmann::json body,
+                                                                              AfterDeadline afterDeadline,
+                                                                              milliseconds deadline, bool allowMissing)
+{
+    QPointer<FirestoreDocumentStore> self(this);
+    const QDeadlineTimer timer(deadline);
+    BearerSource* bearer = m_bearer;
+    QNetworkAccessManager* network = m_network;
+
+    HttpRequest request;
+    request.verb = verb;
+    request.url = url;
+    if (!body.is_null()) {
+        request.contentType = "application/json";
+        request.body = QByteArray::fromStdString(body.dump());
+    }
+
+    HttpAnswer answer;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (bearer != nullptr) {
+            try {
+                request.bearer = co_await bearer->bearerToken(attempt > 0);
+            } catch (const CloudError& error) {
+                const QString code = error.code() == codes::Unavailable || error.code() == codes::DeadlineExceeded
+                                         ? error.code()
+                                         : codes::Unauthenticated;
+                throw CloudError(code, error.message());
+            }
+            if (!self) {
+                throw cancelled();
+            }
+        }
+        answer = co_await sendHttp(network, request, remaining(timer), afterDeadline);
+        if (!self) {
+            throw cancelled();
+        }
+        if (answer.status == 401 && bearer != nullptr && !request.bearer.isEmpty() && attempt == 0) {
+            bearer->bearerRejected();
+            continue;
+        }
+        break;
+    }
+    if (answer.status == 404 && allowMissing) {
+        co_return RestResult{404, nullptr};
+    }
+    if (answer.status < 200 || answer.status >= 300) {
+        throw firestore::errorFromAnswer(answer.status, answer.body);
+    }
+    nlohmann::json parsed =
+        nlohmann::json::parse(answer.body.constData(), answer.body.constData() + answer.body.size(), nullptr, false);
+    if (parsed.is_discarded()) {
+        throw CloudError(codes::Internal, QStringLiteral("The cloud service answered with a body that is not JSON."));
+    }
+    co_return RestResult{answer.status, std::move(parsed)};
+}
+
+QCoro::Task<DocumentSnapshot> FirestoreDocumentStore::get(DocumentPath path, Deadline deadline)
+{
+    const RestResult result =
+        co_await rest("GET", documentUrl(path), nullptr, AfterDeadline::Abort, limitOf(deadline), true);
+    if (result.status == 404) {
+        co_return missingSnapshot(std::move(path));
+    }
+    co_return firestore::decodeDocument(result.body);
+}
+
+QCoro::Task<QList<DocumentSnapshot>> FirestoreDocumentStore::query(Query query, Deadline deadline)
+{
+    if (query.collection.isEmpty()) {
+        throw CloudError(codes::InvalidArgument, QStringLiteral("A query needs a collection."));
+    }
+    QString url = m_settings.documentsRoot();
+    const QStringList parentSegments = query.collection.segments().mid(0, query.collection.segments().size() - 1);
+    if (!parentSegments.isEmpty()) {
+        url += QLatin1Char('/') + encodedPath(parentSegments);
+    }
+    url += QStringLiteral(":runQuery");
+    const RestResult result =
+        co_await rest("POST", url, firestore::encodeQuery(query), AfterDeadline::Abort, limitOf(deadline));
+    QList<DocumentSnapshot> documents;
+    if (result.body.is_array()) {
+        for (const auto& element : result.body) {
+            if (element.is_object() && element.contains("document")) {
+                documents.append(firestore::decodeDocument(element["document"]));
+            }
+        }
+    }
+    co_return documents;
+}
+
+QCoro::Task<void> FirestoreDocumentStore::set(DocumentPath path, Map data, Deadline deadline)
+{
+    QList<Write> writes;
+    writes.append(Write::replace(std::move(path), std::move(data)));
+    co_await commit(std::move(writes), deadline);
+}
+
+QCoro::Task<void> FirestoreDocumentStore::merge(DocumentPath path, Map data, Deadline deadline)
+{
+    QList<Write> writes;
+    writes.append(Write::merge(std::move(path), std::move(data)));
+    co_await commit(std::move(writes), deadline);
+}
+
+QCoro::Task<QString> FirestoreDocumentStore::add(CollectionPath collection, Map data, Deadline deadline)
+{
+    const QString id = newAutoId();
+    QList<Write> writes;
+    writes.append(Write::create(collection.document(id), std::move(data)));
+    co_await commit(std::move(writes), deadline);
+    co_return id;
+}
+
+QCoro::Task<void> FirestoreDocumentStore::commit(QList<Write> writes, Deadline deadline)
+{
+    if (writes.size() > kMaxBatchWrites) {
+        throw CloudError(codes::InvalidArgument,
+                         QStringLiteral("A batch can hold at most %1 writes; this one has %2.")
+                             .arg(kMaxBatchWrites)
+                             .arg(writes.size()));
+    }
+    if (writes.isEmpty()) {
+        co_return;
+    }
+    nlohmann::json encoded = nlohmann::json::array();
+    for (const Write& write : writes) {
+        encoded.push_back(firestore::encodeWrite(m_settings.databaseName(), write));
+    }
+    const QString url = m_settings.documentsRoot() + QStringLiteral(":commit");
+    nlohmann::json body = {{"writes", encoded}};
+    co_await rest("POST", url, std::move(body), AfterDeadline::LetFinish, limitOf(deadline));
+}
+
+QCoro::Task<bool> FirestoreDocumentStore::runTransaction(DocumentPath path, TransactionBody decide, Deadline deadline)
+{
+    QPointer<FirestoreDocumentStore> self(this);
+    const QDeadlineTimer timer(limitOf(deadline));
+    const QString root = m_settings.documentsRoot();
+    const QString databaseName = m_settings.databaseName();
+    const std::string name = firestore::documentName(databaseName, path).toStdString();
+    const QString beginUrl = root + QStringLiteral(":beginTransaction");
+    const QString batchGetUrl = root + QStringLiteral(":batchGet");
+    const QString commitUrl = root + QStringLiteral(":commit");
+    const QString rollbackUrl = root + QStringLiteral(":rollback");
+
+    std::string previousTransaction;
+    for (int attempt = 1;; ++attempt) {
+        nlohmann::json readWrite = nlohmann::json::object();
+        if (!previousTransaction.empty()) {
+            readWrite["retryTransaction"] = previousTransaction;
+        }
+        nlohmann::json beginBody = {{"options", {{"readWrite", readWrite}}}};
+        const RestResult begun =
+            co_await rest("POST", beginUrl, std::move(beginBody), AfterDeadline::Abort, remaining(timer));
+        if (!self) {
+            throw cancelled();
+        }
+        const std::string transaction = begun.body.value("transaction", std::string());
+
+        std::exception_ptr failure;
+        bool tryAgain = false;
+        try {
+            // A plain GET cannot read inside a transaction on every server; batchGet can.
+            nlohmann::json readBody = {{"documents", {name}}, {"transaction", transaction}};
+            const RestResult read =
+                co_await rest("POST", batchGetUrl, std::move(readBody), AfterDeadline::Abort, remaining(timer));
+            if (!self) {
+                throw cancelled();
+            }
+            DocumentSnapshot snapshot = missingSnapshot(path);
+            if (read.body.is_array()) {
+                for (const auto& element : read.body) {
+                    if (element.is_object() && element.contains("found")) {
+                        snapshot = firestore::decodeDocument(element["found"]);
+                    }
+                }
+            }
+            const QList<Write> writes = decide(snapshot);
+            if (!writes.isEmpty()) {
+                nlohmann::json encoded = nlohmann::json::array();
+                for (const Write& write : writes) {
+                    encoded.push_back(firestore::encodeWrite(databaseName, write));
+                }
+                nlohmann::json commitBody = {{"writes", encoded}, {"transaction", transaction}};
+                co_await rest("POST", commitUrl, std::move(commitBody), AfterDeadline::LetFinish, remaining(timer));
+                co_return true;
+            }
+        } catch (const CloudError& error) {
+            tryAgain = error.code() == codes::Aborted && attempt < kMaxTransactionAttempts && self;
+            if (!tryAgain) {
+                failure = std::current_exception();
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // Nothing to write, or a failure: release the transaction so that it holds no lock until it
+        // expires. Its own failure changes nothing.
+        if (self) {
+            try {
+                nlohmann::json rollbackBody = {{"transaction", transaction}};
+                co_await rest("POST", rollbackUrl, std::move(rollbackBody), AfterDeadline::Abort,
+                              std::min(remaining(timer), milliseconds{5'000}));
+            } catch (const CloudError&) {
+            }
+        }
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+        if (!tryAgain) {
+            co_return false;
+        }
+        previousTransaction = transaction;
+    }
+}
+
+ListenerHandle FirestoreDocumentStore::listenDocument(DocumentPath path, milliseconds interval,
+                                                      DocumentCallback onSnapshot, ErrorCallback onError)
+{
+    auto* token = new QObject(this);
+    pollDocument(QPointer<QObject>(token), std::move(path), interval, std::move(onSnapshot), std::move(onError));
+    return ListenerHandle(token);
+}
+
+ListenerHandle FirestoreDocumentStore::listenQuery(Query query, milliseconds interval, QueryCallback onSnapshot,
+                                                   ErrorCallback onError)
+{
+    auto* token = new QObject(this);
+    pollQuery(QPointer<QObject>(token), std::move(query), interval, std::move(onSnapshot), std::move(onError));
+    return ListenerHandle(token);
+}
+
+// The poll loops below run detached. The token object dies with its handle or with the store, so after
+// every suspension the loop checks it before touching anything else.
+
+QCoro::Task<void> FirestoreDocumentStore::pollDocument(QPointer<QObject> alive, DocumentPath path,
+                                                       milliseconds interval, DocumentCallback onSnapshot,
+                                                       ErrorCallback onError)
+{
+    std::optional<DocumentSnapshot> last;
+    while (alive) {
+        try {
+            DocumentSnapshot snapshot = co_await get(path);
+            if (!alive) {
+                co_return;
+            }
+            if (!last || last->exists != snapshot.exists || last->updateTime != snapshot.updateTime) {
+                last = snapshot;
+                onSnapshot(snapshot);
+            }
+        } catch (const CloudError& error) {
+            if (!alive) {
+                co_return;
+            }
+            if (endsListener(error.code())) {
+                delete alive.data();
+                if (onError) {
+                    onError(error);
+                }
+                co_return;
+            }
+        } catch (const std::exception&) {
+            // A broken answer or a failing callback: polling on would only repeat it.
+            if (alive) {
+                delete alive.data();
+                if (onError) {
+                    onError(CloudError(codes::Internal, QStringLiteral("The listener stopped after an unexpected error.")));
+                }
+            }
+            co_return;
+        }
+        if (!alive) {
+            co_return;
+        }
+        co_await QCoro::sleepFor(interval);
+    }
+}
+
+QCoro::Task<void> FirestoreDocumentStore::pollQuery(QPointer<QObject> alive, Query query, milliseconds interval,
+                                                    QueryCallback onSnapshot, ErrorCallback onError)
+{
+    bool first = true;
+    QList<DocumentSnapshot> last;
+    while (alive) {
+        try {
+            QList<DocumentSnapshot> documents = co_await this->query(query);
+            if (!alive) {
+                co_return;
+            }
+            QHash<QString, const DocumentSnapshot*> before;
+            for (const DocumentSnapshot& document : last) {
+                before.insert(document.id(), &document);
+            }
+            QSet<QString> now;
+            QuerySnapshot snapshot;
+            for (const DocumentSnapshot& document : documents) {
+                now.insert(document.id());
+                const DocumentSnapshot* previous = before.value(document.id(), nullptr);
+                if (previous == nullptr) {
+                    snapshot.changes.append({DocumentChange::Kind::Added, document});
+                } else if (previous->updateTime != document.updateTime) {
+                    snapshot.changes.append({DocumentChange::Kind::Modified, document});
+                }
+            }
+            QList<DocumentChange> removed;
+            for (const DocumentSnapshot& document : last) {
+                if (!now.contains(document.id())) {
+                    removed.append({DocumentChange::Kind::Removed, document});
+                }
+            }
+            snapshot.changes = removed + snapshot.changes;
+            if (first || !snapshot.changes.isEmpty()) {
+                first = false;
+                last = documents;
+                snapshot.documents = std::move(documents);
+                onSnapshot(snapshot);
+            }
+        } catch (const CloudError& error) {
+            if (!alive) {
+                co_return;
+            }
+            if (endsListener(error.code())) {
+                delete alive.data();
+                if (onError) {
+                    onError(error);
+                }
+                co_return;
+            }
+        } catch (const std::exception&) {
+            // A broken answer or a failing callback: polling on would only repeat it.
+            if (alive) {
+                delete alive.data();
+                if (onError) {
+                    onError(CloudError(codes::Internal, QStringLiteral("The listener stopped after an unexpected error.")));
+                }
+            }
+            co_return;
+        }
+        if (!alive) {
+            co_return;
+        }
+        co_await QCoro::sleepFor(interval);
+    }
+}
+
+}  // namespace velbay::cloud
