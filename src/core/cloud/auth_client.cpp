@@ -2,7 +2,6 @@
 
 #include "core/cloud/cloud_error.h"
 #include "core/cloud/cloud_http.h"
-#include "core/utils/datetime.h"
 
 #include <QCoro/QCoroSignal>
 #include <QNetworkAccessManager>
@@ -80,9 +79,9 @@ bool endsSession(const QString& code)
 
 }  // namespace
 
-AuthClient::AuthClient(CloudSettings settings, QNetworkAccessManager* network, Clock clock, QObject* parent)
+AuthClient::AuthClient(CloudSettings settings, QNetworkAccessManager* network, Clock* clock, QObject* parent)
     : QObject(parent), m_settings(std::move(settings)), m_network(network),
-      m_clock(clock ? std::move(clock) : Clock(&velbay::nowMs))
+      m_clock(clock != nullptr ? *clock : m_systemClock)
 {
 }
 
@@ -111,7 +110,7 @@ QCoro::Task<QString> AuthClient::signInWithCustomToken(QString customToken)
     Session session;
     session.idToken = text(body, "idToken");
     session.refreshToken = text(body, "refreshToken");
-    session.expiresAtMs = m_clock() + lifetimeMs(body, "expiresIn");
+    session.expiresAtMs = m_clock.nowMs() + lifetimeMs(body, "expiresIn");
     session.uid = text(body, "localId");
     if (session.uid.isEmpty()) {
         session.uid = uidOfIdToken(session.idToken);
@@ -139,13 +138,13 @@ QCoro::Task<QString> AuthClient::idToken(bool forceRefresh)
     if (!m_session) {
         co_return QString();
     }
-    if (forceRefresh || m_session->stale || m_clock() >= m_session->expiresAtMs - kRefreshMarginMs) {
+    if (forceRefresh || m_session->stale || m_clock.nowMs() >= m_session->expiresAtMs - kRefreshMarginMs) {
         co_await refresh();
         if (!self) {
             throw CloudError(codes::Cancelled, QStringLiteral("The auth client was closed."));
         }
     }
-    co_return m_session ? m_session->idToken : QString();
+    co_return m_session ? QString(m_session->idToken) : QString();
 }
 
 QCoro::Task<void> AuthClient::refresh()
@@ -203,7 +202,7 @@ QCoro::Task<void> AuthClient::refresh()
             if (!newRefreshToken.isEmpty()) {
                 m_session->refreshToken = newRefreshToken;
             }
-            m_session->expiresAtMs = m_clock() + lifetimeMs(body, "expires_in");
+            m_session->expiresAtMs = m_clock.nowMs() + lifetimeMs(body, "expires_in");
             m_session->stale = false;
             const QString uid = text(body, "user_id");
             if (!uid.isEmpty() && uid != previousUid) {

@@ -2,13 +2,14 @@
 
 #include "core/cloud/bearer_source.h"
 #include "core/cloud/cloud_settings.h"
+#include "core/platform/clock.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -24,10 +25,8 @@ namespace velbay::cloud {
 class AuthClient : public QObject, public BearerSource {
     Q_OBJECT
 public:
-    using Clock = std::function<std::int64_t()>;  // epoch ms
-
-    // `network` must outlive the client. `clock` defaults to the system clock.
-    AuthClient(CloudSettings settings, QNetworkAccessManager* network, Clock clock = {},
+    // `network` and `clock` must outlive the client; no clock = the system clock.
+    AuthClient(CloudSettings settings, QNetworkAccessManager* network, Clock* clock = nullptr,
                QObject* parent = nullptr);
     ~AuthClient() override;
 
@@ -67,7 +66,8 @@ private:
 
     CloudSettings m_settings;
     QPointer<QNetworkAccessManager> m_network;
-    Clock m_clock;
+    SystemClock m_systemClock;
+    Clock& m_clock;
     std::optional<Session> m_session;
     std::uint64_t m_generation = 0;  // bumped by every sign-in and sign-out
     bool m_refreshing = false;

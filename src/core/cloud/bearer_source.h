@@ -21,7 +21,8 @@ public:
 class FixedBearer : public BearerSource {
 public:
     explicit FixedBearer(QString token) : m_token(std::move(token)) {}
-    QCoro::Task<QString> bearerToken(bool) override { co_return m_token; }
+    // A copy: QCoro 0.8 moves out of a co_returned lvalue, which would empty the member.
+    QCoro::Task<QString> bearerToken(bool) override { co_return QString(m_token); }
 
 private:
     QString m_token;

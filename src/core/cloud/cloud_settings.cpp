@@ -67,10 +67,20 @@ CloudSettings CloudSettings::local(const QString& firestoreHostPort, const QStri
 CloudSettings CloudSettings::forBuild(const QProcessEnvironment& environment)
 {
 #ifdef VELBAY_USE_EMULATOR
-    const QString project = environment.value(QStringLiteral("VELBAY_CLOUD_PROJECT"), QString::fromLatin1(kLocalProjectId));
-    CloudSettings settings = local(environment.value(QStringLiteral("VELBAY_FIRESTORE_EMULATOR"), QStringLiteral("127.0.0.1:8080")),
-                                   environment.value(QStringLiteral("VELBAY_LOCAL_BACKEND"), QStringLiteral("127.0.0.1:8080")),
-                                   project);
+    // scripts/cloud-start prints the VELBAY_TEST_* names; the others win when both are set.
+    const auto value = [&environment](const char* name, const char* startScriptName, const QString& fallback) {
+        const QString own = environment.value(QString::fromLatin1(name));
+        if (!own.isEmpty()) {
+            return own;
+        }
+        const QString started = environment.value(QString::fromLatin1(startScriptName));
+        return started.isEmpty() ? fallback : started;
+    };
+    const QString defaultAddress = QStringLiteral("127.0.0.1:8080");
+    CloudSettings settings =
+        local(value("VELBAY_FIRESTORE_EMULATOR", "VELBAY_TEST_FIRESTORE", defaultAddress),
+              value("VELBAY_LOCAL_BACKEND", "VELBAY_TEST_BACKEND", defaultAddress),
+              value("VELBAY_CLOUD_PROJECT", "VELBAY_TEST_PROJECT", QString::fromLatin1(kLocalProjectId)));
 #else
     CloudSettings settings = production();
 #endif

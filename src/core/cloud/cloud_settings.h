@@ -47,7 +47,9 @@ struct CloudSettings {
                                const QString& projectId);
     // The set the build-time switch selects. The local ports are chosen when the local cloud starts, so
     // they come from the environment: VELBAY_FIRESTORE_EMULATOR and VELBAY_LOCAL_BACKEND (host:port),
-    // VELBAY_CLOUD_PROJECT (project id). VELBAY_CLOUD_API_KEY overrides the API key in either set.
+    // VELBAY_CLOUD_PROJECT (project id), else the VELBAY_TEST_FIRESTORE, VELBAY_TEST_BACKEND and
+    // VELBAY_TEST_PROJECT that scripts/cloud-start prints. VELBAY_CLOUD_API_KEY overrides the API key
+    // in either set.
     static CloudSettings forBuild(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
 
     QString documentsRoot() const;  // {origin}/v1/projects/{p}/databases/(default)/documents

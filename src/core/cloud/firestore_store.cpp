@@ -2,7 +2,7 @@
 
 #include "core/cloud/firestore_codec.h"
 
-#include <QCoro/QCoroTimer>
+#include <QCoro/QCoroSignal>
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QNetworkAccessManager>
@@ -49,11 +49,24 @@ DocumentSnapshot missingSnapshot(DocumentPath path)
     return snapshot;
 }
 
+// Waits one poll interval; a listener stopped meanwhile ends the wait at once.
+QCoro::Task<void> sleepUnlessStopped(Clock& clock, milliseconds interval, QPointer<QObject> alive)
+{
+    if (!alive) {
+        co_return;
+    }
+    detail::ClockWaiter waiter;
+    const auto timer = clock.startTimer(interval.count(), false, [&waiter] { emit waiter.fired(); });
+    QObject::connect(alive.data(), &QObject::destroyed, &waiter, &detail::ClockWaiter::fired);
+    co_await qCoro(&waiter, &detail::ClockWaiter::fired);
+}
+
 }  // namespace
 
 FirestoreDocumentStore::FirestoreDocumentStore(CloudSettings settings, QNetworkAccessManager* network,
-                                               BearerSource* bearer, QObject* parent)
-    : QObject(parent), m_settings(std::move(settings)), m_network(network), m_bearer(bearer)
+                                               BearerSource* bearer, Clock* clock, QObject* parent)
+    : QObject(parent), m_settings(std::move(settings)), m_network(network), m_bearer(bearer),
+      m_clock(clock != nullptr ? *clock : m_systemClock)
 {
 }
 
@@ -340,10 +353,7 @@ QCoro::Task<void> FirestoreDocumentStore::pollDocument(QPointer<QObject> alive, 
             }
             co_return;
         }
-        if (!alive) {
-            co_return;
-        }
-        co_await QCoro::sleepFor(interval);
+        co_await sleepUnlessStopped(m_clock, interval, alive);
     }
 }
 
@@ -407,10 +417,7 @@ QCoro::Task<void> FirestoreDocumentStore::pollQuery(QPointer<QObject> alive, Que
             }
             co_return;
         }
-        if (!alive) {
-            co_return;
-        }
-        co_await QCoro::sleepFor(interval);
+        co_await sleepUnlessStopped(m_clock, interval, alive);
     }
 }
 

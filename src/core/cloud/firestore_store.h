@@ -4,6 +4,7 @@
 #include "core/cloud/cloud_http.h"
 #include "core/cloud/cloud_settings.h"
 #include "core/cloud/document_store.h"
+#include "core/platform/clock.h"
 
 #include <QObject>
 #include <QPointer>
@@ -21,8 +22,9 @@ class FirestoreDocumentStore : public QObject, public DocumentStore {
 public:
     // `network` must outlive the store. `bearer` (nullable: requests go without a bearer) must too;
     // normally it is the AuthClient, or FixedBearer("owner") for admin access to the emulator.
+    // Listeners wait between polls on `clock` (must outlive the store; none = the system clock).
     FirestoreDocumentStore(CloudSettings settings, QNetworkAccessManager* network, BearerSource* bearer,
-                           QObject* parent = nullptr);
+                           Clock* clock = nullptr, QObject* parent = nullptr);
     ~FirestoreDocumentStore() override;
 
     QCoro::Task<DocumentSnapshot> get(DocumentPath path, Deadline deadline = {}) override;
@@ -59,6 +61,8 @@ private:
     CloudSettings m_settings;
     QPointer<QNetworkAccessManager> m_network;
     BearerSource* m_bearer;
+    SystemClock m_systemClock;
+    Clock& m_clock;
 };
 
 }  // namespace velbay::cloud

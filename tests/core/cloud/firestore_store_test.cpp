@@ -1,5 +1,6 @@
 // The Firestore REST store against the real Firestore emulator of the test run.
 #include "core/cloud/firestore_store.h"
+#include "cloud_await.h"
 #include "support/cloud_fixture_support.h"
 
 #include <QCoro/QCoroTask>
@@ -13,7 +14,7 @@ class FirestoreStoreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_cloud = test::emulatorStore(QString::fromLatin1(
+        m_cloud = velbay::test::emulatorStore(QString::fromLatin1(
             ::testing::UnitTest::GetInstance()->current_test_info()->name()));
         if (!m_cloud) {
             GTEST_SKIP() << "no local cloud for this run (VELBAY_TEST_FIRESTORE)";
@@ -25,10 +26,10 @@ protected:
     template <typename T>
     T run(QCoro::Task<T>&& task)
     {
-        return QCoro::waitFor(std::move(task));
+        return velbay::test::await(std::move(task));
     }
 
-    std::unique_ptr<test::EmulatorStore> m_cloud;
+    std::unique_ptr<velbay::test::EmulatorStore> m_cloud;
 };
 
 const CollectionPath kItems = CollectionPath::parse(QStringLiteral("tenants/demo/items"));
