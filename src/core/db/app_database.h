@@ -1,0 +1,159 @@
+#pragma once
+
+// The till's local database: one SQLite file ("velbay.sqlite" in the Documents folder), opened on the
+// first statement (healed, created or upgraded), owned by one background worker thread that runs the
+// statements one at a time in the order they were issued. Code on the Qt event loop co_awaits them.
+//
+// How a table is described (once; DDL, column map, reading and integrity check are derived):
+//
+//   // src/core/db/tables/shifts_table.h
+//   struct ShiftRow {
+//       QString id;
+//       QString tenantId;
+//       std::optional<std::int64_t> closedAtUtcMs;     // NULL column  <=> std::optional
+//       std::int64_t openingCashPiastres = 0;           // INTEGER; bool -> INTEGER + CHECK (0, 1); double -> REAL
+//       bool operator==(const ShiftRow&) const = default;
+//       static const Table<ShiftRow>& table();
+//   };
+//   using ShiftsCompanion = Partial<ShiftRow>;          // only where a table is written column by column
+//
+//   // src/core/db/tables/shifts_table.cpp
+//   const Table<ShiftRow>& ShiftRow::table()
+//   {
+//       static const Table<ShiftRow> table{"shifts", "ShiftRow", "ShiftsCompanion", {
+//           column("id", &ShiftRow::id),
+//           column("tenant_id", &ShiftRow::tenantId),
+//           column("closed_at_utc_ms", &ShiftRow::closedAtUtcMs),
+//           column("opening_cash_piastres", &ShiftRow::openingCashPiastres, {.defaultSql = "0"}),
+//       }};
+//       return table;
+//   }
+//   ...and add &ShiftRow::table() to allSchemaEntities() (and any upgrade step) in schema.cpp.
+//
+// How a data-access object is written: a class over the worker's Sql&, so the same call works on its
+// own and inside a caller's transaction (see daos/sync_queue_dao.h):
+//
+//   class ShiftsDao {
+//   public:
+//       explicit ShiftsDao(Sql& sql) : sql_(sql) {}
+//       void upsert(const ShiftRow& row) { sql_.upsert(row); }
+//       std::vector<ShiftRow> openFor(const QString& tenant) {
+//           return sql_.select<ShiftRow>("WHERE \"tenant_id\" = ? AND \"status\" = 'open'", tenant);
+//       }
+//   private:
+//       Sql& sql_;
+//   };
+//
+// Calling from a coroutine on the event loop:
+//
+//   co_await db.run(&ShiftsDao::upsert, row);                          // one DAO call
+//   auto rows = co_await db.run([=](Sql& sql) { return ShiftsDao(sql).openFor(t); });
+//   co_await db.transaction([=](Sql& sql) {                            // all or nothing
+//       OrdersDao(sql).insertOrderWithItems(order, items);
+//       SyncQueueDao(sql).enqueue(queueRow);                           // queued in the same transaction
+//   });
+//   auto count = watch<std::int64_t>(db, {&SyncQueueRow::table()}, [](Sql& sql) { ... });  // watched_query.h
+
+#include "core/db/sql.h"
+#include "core/platform/documents_folder.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QPromise>
+#include <QStringList>
+
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <type_traits>
+
+namespace velbay {
+
+// Raised for every statement issued after close().
+class DatabaseClosedError : public std::runtime_error {
+public:
+    DatabaseClosedError() : std::runtime_error("The database is closed") {}
+};
+
+class AppDatabase : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr const char* fileName = "velbay.sqlite";
+
+    // `folder` holds the file; the application passes documentsFolder(), tests a temporary folder.
+    explicit AppDatabase(QString folder = documentsFolder(), QObject* parent = nullptr);
+    ~AppDatabase() override;
+
+    QString filePath() const;
+
+    // Runs `body(Sql&)` on the worker as one unit (no other statement interleaves) and resumes the caller
+    // on its event loop with the result or the exception. A failed opening fails every call with its error.
+    template <class F>
+    auto run(F body) -> QCoro::Task<std::invoke_result_t<F&, Sql&>>
+    {
+        using R = std::invoke_result_t<F&, Sql&>;
+        auto promise = std::make_shared<QPromise<R>>();
+        QFuture<R> future = promise->future();
+        promise->start();
+        submit([this, promise, body = std::move(body)](Sql* sql, const std::exception_ptr& error) mutable {
+            try {
+                if (sql == nullptr) {
+                    std::rethrow_exception(error);
+                }
+                if constexpr (std::is_void_v<R>) {
+                    body(*sql);
+                    publishChanges(*sql);
+                } else {
+                    R result = body(*sql);
+                    publishChanges(*sql);
+                    promise->addResult(std::move(result));
+                }
+            } catch (...) {
+                if (sql != nullptr) {
+                    publishChanges(*sql);  // statements that committed before the failure did change tables
+                }
+                promise->setException(std::current_exception());
+            }
+            promise->finish();
+        });
+        co_return co_await future;
+    }
+
+    // One data-access call: co_await db.run(&SyncQueueDao::markDone, id).
+    template <class Dao, class R, class... Params, class... Args>
+    QCoro::Task<R> run(R (Dao::*operation)(Params...), Args... args)
+    {
+        return run([operation, ... args = std::move(args)](Sql& sql) mutable -> R {
+            Dao dao(sql);
+            return (dao.*operation)(args...);
+        });
+    }
+
+    // Like run, inside BEGIN/COMMIT: an exception rolls everything back, and watchers hear only of commits.
+    template <class F>
+    auto transaction(F body) -> QCoro::Task<std::invoke_result_t<F&, Sql&>>
+    {
+        return run([body = std::move(body)](Sql& sql) mutable { return sql.transaction(body); });
+    }
+
+    // Lets queued statements finish, closes the file and stops the worker. Later statements fail.
+    void close();
+
+signals:
+    // Tables written through the table descriptions, after the write committed (never after a rollback).
+    void tablesChanged(const QStringList& tables);
+
+private:
+    using Job = std::function<void(Sql* sql, const std::exception_ptr& error)>;
+    void submit(Job job);
+    void publishChanges(Sql& sql);
+
+    class Worker;
+    std::unique_ptr<Worker> worker_;
+};
+
+}  // namespace velbay

@@ -1,0 +1,95 @@
+#include "core/db/daos/sync_queue_dao.h"
+
+namespace velbay {
+
+std::int64_t SyncQueueDao::enqueue(const SyncQueueRow& row)
+{
+    return sql_.insert(row);
+}
+
+std::vector<SyncQueueRow> SyncQueueDao::dueOps(std::int64_t nowMs)
+{
+    return sql_.select<SyncQueueRow>(
+        "WHERE \"status\" = ? AND \"next_attempt_utc_ms\" <= ? ORDER BY \"created_at_utc_ms\" ASC, rowid ASC LIMIT ?",
+        SyncStatusText::pending, nowMs, dueBatchSize);
+}
+
+int SyncQueueDao::markInFlight(const QString& id, std::int64_t nowMs)
+{
+    return sql_.update(SyncQueueCompanion()
+                           .set(&SyncQueueRow::status, SyncStatusText::inFlight)
+                           .set(&SyncQueueRow::lastAttemptUtcMs, nowMs),
+                       "\"id\" = ?", id);
+}
+
+int SyncQueueDao::markDone(const QString& id)
+{
+    return sql_.update(SyncQueueCompanion().set(&SyncQueueRow::status, SyncStatusText::done), "\"id\" = ?", id);
+}
+
+int SyncQueueDao::markFailure(const QString& id, const QString& error, std::int64_t nextAttemptUtcMs)
+{
+    return sql_.update(SyncQueueCompanion()
+                           .set(&SyncQueueRow::status, SyncStatusText::pending)
+                           .set(&SyncQueueRow::lastError, error)
+                           .set(&SyncQueueRow::nextAttemptUtcMs, nextAttemptUtcMs),
+                       "\"id\" = ?", id);
+}
+
+int SyncQueueDao::markTerminal(const QString& id, const QString& error)
+{
+    return sql_.update(SyncQueueCompanion()
+                           .set(&SyncQueueRow::status, SyncStatusText::terminalError)
+                           .set(&SyncQueueRow::lastError, error),
+                       "\"id\" = ?", id);
+}
+
+void SyncQueueDao::incrementRetries(const QString& id)
+{
+    sql_.execute("UPDATE sync_queue SET retries = retries + 1 WHERE id = ?", id);
+}
+
+int SyncQueueDao::recoverInFlight(std::int64_t nowMs)
+{
+    return sql_.update(SyncQueueCompanion()
+                           .set(&SyncQueueRow::status, SyncStatusText::pending)
+                           .set(&SyncQueueRow::nextAttemptUtcMs, nowMs),
+                       "\"status\" = ?", SyncStatusText::inFlight);
+}
+
+int SyncQueueDao::requeueTerminal(std::int64_t nowMs)
+{
+    return sql_.update(SyncQueueCompanion()
+                           .set(&SyncQueueRow::status, SyncStatusText::pending)
+                           .set(&SyncQueueRow::retries, 0)
+                           .set(&SyncQueueRow::nextAttemptUtcMs, nowMs),
+                       "\"status\" = ?", SyncStatusText::terminalError);
+}
+
+std::int64_t SyncQueueDao::countWithStatus(const QString& status)
+{
+    return sql_.scalar<std::int64_t>("SELECT count(\"id\") FROM \"sync_queue\" WHERE \"status\" = ?", 0, status);
+}
+
+std::int64_t SyncQueueDao::pendingCount()
+{
+    return countWithStatus(SyncStatusText::pending);
+}
+
+std::int64_t SyncQueueDao::terminalCount()
+{
+    return countWithStatus(SyncStatusText::terminalError);
+}
+
+std::unique_ptr<Watched<std::int64_t>> SyncQueueDao::watchPendingCount(AppDatabase& db)
+{
+    return watch<std::int64_t>(db, {&SyncQueueRow::table()}, [](Sql& sql) { return SyncQueueDao(sql).pendingCount(); });
+}
+
+std::unique_ptr<Watched<std::int64_t>> SyncQueueDao::watchTerminalCount(AppDatabase& db)
+{
+    return watch<std::int64_t>(db, {&SyncQueueRow::table()},
+                               [](Sql& sql) { return SyncQueueDao(sql).terminalCount(); });
+}
+
+}  // namespace velbay

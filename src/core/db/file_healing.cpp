@@ -1,0 +1,60 @@
+#include "core/db/file_healing.h"
+
+#include "core/utils/datetime.h"
+
+#include <QFile>
+
+#include <sqlite3.h>
+
+namespace velbay {
+
+namespace {
+
+bool libraryWorks()
+{
+    sqlite3* probe = nullptr;
+    const int rc = sqlite3_open(":memory:", &probe);
+    sqlite3_close(probe);
+    return rc == SQLITE_OK;
+}
+
+// SQLITE_OK when the file opens and its user_version reads, else the primary result code of the failure.
+int probeFile(const QString& path)
+{
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        rc = sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(statement);
+            rc = rc == SQLITE_ROW ? SQLITE_OK : sqlite3_errcode(db);
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return rc & 0xff;
+}
+
+}  // namespace
+
+void healIfCorrupt(const QString& path)
+{
+    // A missing or broken library must not cost the user the database.
+    if (!libraryWorks()) {
+        return;
+    }
+    const int rc = probeFile(path);
+    if (rc != SQLITE_NOTADB && rc != SQLITE_CORRUPT) {
+        return;
+    }
+    const QString stamp = QStringLiteral(".corrupt-%1").arg(nowMs());
+    for (const auto* suffix : {"", "-wal", "-shm"}) {
+        const QString name = path + QLatin1String(suffix);
+        if (QFile::exists(name)) {
+            QFile::rename(name, name + stamp);  // a failed rename is not fatal: the opening reports it
+        }
+    }
+}
+
+}  // namespace velbay

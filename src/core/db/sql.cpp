@@ -1,0 +1,211 @@
+#include "core/db/sql.h"
+
+#include <sqlite3.h>
+
+namespace velbay {
+
+namespace {
+
+// Leaves a cached statement ready for its next use (and releases any read it still holds).
+class StatementReset {
+public:
+    explicit StatementReset(SQLite::Statement& statement) : statement_(statement) {}
+    ~StatementReset() { statement_.tryReset(); }
+    StatementReset(const StatementReset&) = delete;
+    StatementReset& operator=(const StatementReset&) = delete;
+
+private:
+    SQLite::Statement& statement_;
+};
+
+}  // namespace
+
+Sql::Sql(SQLite::Database& database) : database_(database) {}
+
+Sql::~Sql() = default;
+
+bool Sql::needsRefusal(const TableInfo& table, const ColumnMap& values, bool isInsert)
+{
+    for (const auto& [column, value] : values) {
+        if (!column->nullable && std::holds_alternative<std::nullptr_t>(value)) {
+            return true;
+        }
+    }
+    if (!isInsert) {
+        return false;
+    }
+    for (const auto& column : table.columns()) {
+        if (column.requiredOnInsert()) {
+            bool present = false;
+            for (const auto& entry : values) {
+                present = present || entry.first == &column;
+            }
+            if (!present) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+SQLite::Statement& Sql::prepare(std::string_view sql, const std::vector<SqlValue>& args)
+{
+    auto& slot = statements_[std::string(sql)];
+    if (!slot) {
+        slot = std::make_unique<SQLite::Statement>(database_, std::string(sql));
+    } else {
+        slot->reset();
+        slot->clearBindings();
+    }
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        bindValue(*slot, static_cast<int>(i) + 1, args[i]);
+    }
+    return *slot;
+}
+
+std::int64_t Sql::writeInsert(const TableInfo& table, const ColumnMap& values, bool upsert)
+{
+    std::string sql = "INSERT INTO " + table.quotedName();
+    std::vector<SqlValue> args;
+    args.reserve(values.size());
+    if (values.empty()) {
+        sql += " DEFAULT VALUES";
+    } else {
+        std::string names;
+        std::string marks;
+        for (const auto& [column, value] : values) {
+            names += (names.empty() ? "" : ", ") + column->quotedName();
+            marks += marks.empty() ? "?" : ", ?";
+            args.push_back(value);
+        }
+        sql += " (" + names + ") VALUES (" + marks + ")";
+        if (upsert) {
+            sql += " ON CONFLICT(\"id\") DO UPDATE SET ";
+            bool first = true;
+            for (const auto& entry : values) {
+                sql += (first ? "" : ", ") + entry.first->quotedName() + " = excluded." + entry.first->quotedName();
+                first = false;
+            }
+        }
+    }
+    auto& statement = prepare(sql, args);
+    StatementReset reset(statement);
+    statement.exec();
+    markChanged(table);
+    return database_.getLastInsertRowid();
+}
+
+int Sql::writeUpdate(const TableInfo& table, const ColumnMap& values, std::string_view where,
+                     const std::vector<SqlValue>& whereArgs)
+{
+    if (values.empty()) {
+        return 0;
+    }
+    std::string sql = "UPDATE " + table.quotedName() + " SET ";
+    std::vector<SqlValue> args;
+    args.reserve(values.size() + whereArgs.size());
+    for (const auto& [column, value] : values) {
+        sql += (args.empty() ? "" : ", ") + column->quotedName() + " = ?";
+        args.push_back(value);
+    }
+    if (!where.empty()) {
+        sql += " WHERE ";
+        sql += where;
+    }
+    args.insert(args.end(), whereArgs.begin(), whereArgs.end());
+    auto& statement = prepare(sql, args);
+    StatementReset reset(statement);
+    const int changes = statement.exec();
+    markChanged(table);
+    return changes;
+}
+
+int Sql::removeWhere(const TableInfo& table, std::string_view where, const std::vector<SqlValue>& args)
+{
+    std::string sql = "DELETE FROM " + table.quotedName();
+    if (!where.empty()) {
+        sql += " WHERE ";
+        sql += where;
+    }
+    auto& statement = prepare(sql, args);
+    StatementReset reset(statement);
+    const int changes = statement.exec();
+    markChanged(table);
+    return changes;
+}
+
+int Sql::executeRaw(std::string_view sql, const std::vector<SqlValue>& args)
+{
+    auto& statement = prepare(sql, args);
+    StatementReset reset(statement);
+    return statement.exec();
+}
+
+void Sql::query(std::string_view sql, const std::vector<SqlValue>& args,
+                const std::function<bool(const SQLite::Statement&)>& onRow)
+{
+    auto& statement = prepare(sql, args);
+    StatementReset reset(statement);
+    while (statement.executeStep()) {
+        if (!onRow(statement)) {
+            break;
+        }
+    }
+}
+
+std::string Sql::selectSql(const TableInfo& table, std::string_view tail)
+{
+    std::string sql = "SELECT " + table.selectList() + " FROM " + table.quotedName();
+    if (!tail.empty()) {
+        sql += ' ';
+        sql += tail;
+    }
+    return sql;
+}
+
+void Sql::markChanged(const TableInfo& table)
+{
+    changed_.insert(table.name());
+}
+
+std::set<std::string> Sql::takeChangedTables()
+{
+    return std::exchange(changed_, {});
+}
+
+void Sql::begin()
+{
+    const auto depth = savedChanges_.size();
+    database_.exec(depth == 0 ? std::string("BEGIN") : "SAVEPOINT level" + std::to_string(depth));
+    savedChanges_.push_back(changed_);
+}
+
+void Sql::commit()
+{
+    const auto depth = savedChanges_.size() - 1;
+    database_.exec(depth == 0 ? std::string("COMMIT") : "RELEASE level" + std::to_string(depth));
+    savedChanges_.pop_back();
+}
+
+void Sql::rollback()
+{
+    const auto depth = savedChanges_.size() - 1;
+    try {
+        if (depth == 0) {
+            // A failed COMMIT may already have ended the transaction; ROLLBACK then has nothing to do.
+            if (sqlite3_get_autocommit(database_.getHandle()) == 0) {
+                database_.exec("ROLLBACK");
+            }
+        } else {
+            const std::string name = "level" + std::to_string(depth);
+            database_.exec("ROLLBACK TO " + name);
+            database_.exec("RELEASE " + name);
+        }
+    } catch (const SQLite::Exception&) {
+        // The body's own error is the one the caller needs to see.
+    }
+    changed_ = std::move(savedChanges_.back());
+    savedChanges_.pop_back();
+}
+
+}  // namespace velbay

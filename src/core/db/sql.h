@@ -1,0 +1,188 @@
+#pragma once
+
+// The connection as the database worker sees it. Every function here runs synchronously on the worker
+// thread, inside whatever AppDatabase::run or AppDatabase::transaction called it; data-access objects
+// are thin classes over a Sql&, so the same call works alone or inside a caller's transaction.
+
+#include "core/db/table.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+namespace velbay {
+
+class Sql {
+public:
+    explicit Sql(SQLite::Database& database);
+    ~Sql();
+    Sql(const Sql&) = delete;
+    Sql& operator=(const Sql&) = delete;
+
+    // ---- writes through the table descriptions: checked, and watched queries of the table re-run ----
+
+    // Plain insert of the row's non-null fields; returns the new row number.
+    template <TableRow Row>
+    std::int64_t insert(const Row& row)
+    {
+        return insertMap(Row::table(), Row::table().columnMap(row), false, [&] { return toText(row); });
+    }
+    template <TableRow Row>
+    std::int64_t insert(const Partial<Row>& row)
+    {
+        return insertMap(Row::table(), row.columnMap(), false, [&] { return row.text(); });
+    }
+
+    // Insert, or on a conflicting id update the same columns: null fields of a whole row never clear a value.
+    template <TableRow Row>
+    void upsert(const Row& row)
+    {
+        insertMap(Row::table(), Row::table().columnMap(row), true, [&] { return toText(row); });
+    }
+    template <TableRow Row>
+    void upsert(const Partial<Row>& row)
+    {
+        insertMap(Row::table(), row.columnMap(), true, [&] { return row.text(); });
+    }
+
+    // UPDATE of the present columns; `where` is the SQL after WHERE. Returns the number of rows changed.
+    template <TableRow Row, class... Args>
+    int update(const Partial<Row>& changes, std::string_view where, const Args&... args)
+    {
+        return updateMap(Row::table(), changes.columnMap(), [&] { return changes.text(); }, where,
+                         {toSqlValue(args)...});
+    }
+
+    template <TableRow Row, class... Args>
+    int remove(std::string_view where, const Args&... args)
+    {
+        return removeWhere(Row::table(), where, {toSqlValue(args)...});
+    }
+
+    // ---- reads ----
+
+    // SELECT every column of Row's table followed by `tail` ("WHERE ... ORDER BY ... LIMIT ...").
+    template <TableRow Row, class... Args>
+    std::vector<Row> select(std::string_view tail, const Args&... args)
+    {
+        std::vector<Row> rows;
+        query(selectSql(Row::table(), tail), {toSqlValue(args)...},
+              [&](const SQLite::Statement& s) { rows.push_back(Row::table().read(s)); return true; });
+        return rows;
+    }
+
+    template <TableRow Row, class... Args>
+    std::optional<Row> selectOne(std::string_view tail, const Args&... args)
+    {
+        std::optional<Row> row;
+        query(selectSql(Row::table(), tail), {toSqlValue(args)...},
+              [&](const SQLite::Statement& s) { row = Row::table().read(s); return false; });
+        return row;
+    }
+
+    // Any query; `onRow` gets each result row and returns whether it wants the next one.
+    void query(std::string_view sql, const std::vector<SqlValue>& args,
+               const std::function<bool(const SQLite::Statement&)>& onRow);
+
+    // First column of the first row (a count, a sum); a missing row or a NULL gives `fallback`.
+    template <class T, class... Args>
+    T scalar(std::string_view sql, T fallback, const Args&... args)
+    {
+        T out = fallback;
+        query(sql, {toSqlValue(args)...}, [&](const SQLite::Statement& s) {
+            if (!s.getColumn(0).isNull()) {
+                out = FieldTraits<T>::fromSql(s.getColumn(0));
+            }
+            return false;
+        });
+        return out;
+    }
+
+    // ---- raw statements: watched queries are NOT told (use for writes that must not wake them) ----
+    template <class... Args>
+    int execute(std::string_view sql, const Args&... args)
+    {
+        return executeRaw(sql, {toSqlValue(args)...});
+    }
+
+    // Runs `body` atomically: BEGIN/COMMIT at the outside, a SAVEPOINT when nested. Any exception rolls
+    // back what the body wrote and propagates; the body's table changes then wake no watcher.
+    template <class F>
+    auto transaction(F&& body) -> std::invoke_result_t<F, Sql&>
+    {
+        begin();
+        try {
+            if constexpr (std::is_void_v<std::invoke_result_t<F, Sql&>>) {
+                body(*this);
+                commit();
+            } else {
+                auto result = body(*this);
+                commit();
+                return result;
+            }
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    }
+
+    bool inTransaction() const { return !savedChanges_.empty(); }
+
+    // Tells the watchers of a table that it changed (done by every mapped write above).
+    void markChanged(const TableInfo& table);
+    // The tables changed since the last call; called by the worker when nothing is left to roll back.
+    std::set<std::string> takeChangedTables();
+
+    SQLite::Database& database() { return database_; }
+
+private:
+    // The row's text form is built only when there is something to refuse.
+    template <class TextOf>
+    std::int64_t insertMap(const TableInfo& table, const ColumnMap& values, bool upsert, TextOf textOf)
+    {
+        if (needsRefusal(table, values, true)) {
+            checkIntegrity(table, values, true, textOf());
+        }
+        return writeInsert(table, values, upsert);
+    }
+    template <class TextOf>
+    int updateMap(const TableInfo& table, const ColumnMap& values, TextOf textOf, std::string_view where,
+                  const std::vector<SqlValue>& args)
+    {
+        if (needsRefusal(table, values, false)) {
+            checkIntegrity(table, values, false, textOf());
+        }
+        return writeUpdate(table, values, where, args);
+    }
+    static bool needsRefusal(const TableInfo& table, const ColumnMap& values, bool isInsert);
+
+    std::int64_t writeInsert(const TableInfo& table, const ColumnMap& values, bool upsert);
+    int writeUpdate(const TableInfo& table, const ColumnMap& values, std::string_view where,
+                    const std::vector<SqlValue>& args);
+    int removeWhere(const TableInfo& table, std::string_view where, const std::vector<SqlValue>& args);
+    int executeRaw(std::string_view sql, const std::vector<SqlValue>& args);
+    static std::string selectSql(const TableInfo& table, std::string_view tail);
+
+    // Prepared once per distinct text and reused: the same few statements run on every sale.
+    SQLite::Statement& prepare(std::string_view sql, const std::vector<SqlValue>& args);
+
+    void begin();
+    void commit();
+    void rollback();
+
+    SQLite::Database& database_;
+    std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> statements_;
+    std::set<std::string> changed_;
+    std::vector<std::set<std::string>> savedChanges_;  // one per open transaction level
+};
+
+}  // namespace velbay

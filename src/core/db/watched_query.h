@@ -1,0 +1,83 @@
+#pragma once
+
+// A query that runs on subscription and again after every committed write that touches one of its tables.
+//
+//   auto pending = watch<std::int64_t>(db, {&SyncQueueRow::table()},
+//                                      [](Sql& sql) { return SyncQueueDao(sql).pendingCount(); });
+//   connect(pending.get(), &WatchedQuery::changed, this, [p = pending.get()] { show(p->value()); });
+//
+// Results arrive on the event loop of the database object. Writes that land while the query is running
+// cause one more run afterwards, so the last value always reflects the last commit.
+
+#include "core/db/app_database.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace velbay {
+
+class WatchedQuery : public QObject {
+    Q_OBJECT
+
+public:
+    WatchedQuery(AppDatabase& db, const std::vector<const TableInfo*>& tables);
+
+signals:
+    // value() holds a new result.
+    void changed();
+    // The query failed (a failed opening, a closed database, an SQL error); the last value stays.
+    void failed(const QString& message);
+
+protected:
+    void refresh();
+    virtual QCoro::Task<> runQuery() = 0;
+    QPointer<AppDatabase> db_;
+
+private:
+    QCoro::Task<> rerun();
+
+    QStringList tables_;
+    bool running_ = false;
+    bool stale_ = false;
+};
+
+template <class T>
+class Watched final : public WatchedQuery {
+public:
+    Watched(AppDatabase& db, const std::vector<const TableInfo*>& tables, std::function<T(Sql&)> query)
+        : WatchedQuery(db, tables), query_(std::move(query))
+    {
+        refresh();
+    }
+
+    bool hasValue() const { return value_.has_value(); }
+    const T& value() const { return *value_; }
+
+private:
+    QCoro::Task<> runQuery() override
+    {
+        QPointer<Watched> self(this);
+        auto result = co_await db_->run(query_);
+        if (self) {
+            value_ = std::move(result);
+        }
+    }
+
+    std::function<T(Sql&)> query_;
+    std::optional<T> value_;
+};
+
+template <class T>
+std::unique_ptr<Watched<T>> watch(AppDatabase& db, const std::vector<const TableInfo*>& tables,
+                                  std::function<T(Sql&)> query)
+{
+    return std::make_unique<Watched<T>>(db, tables, std::move(query));
+}
+
+}  // namespace velbay

@@ -1,0 +1,254 @@
+#include "core/db/app_database.h"
+#include "core/db/daos/sync_queue_dao.h"
+#include "core/db/schema.h"
+#include "support/temp_database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <SQLiteCpp/Database.h>
+
+#include <gtest/gtest.h>
+
+namespace velbay {
+namespace {
+
+using test::TempDatabase;
+
+SyncQueueRow queueRow(const QString& id, std::int64_t createdAt = 1000, const QString& status = QStringLiteral("pending"))
+{
+    SyncQueueRow row;
+    row.id = id;
+    row.operation = QStringLiteral("order.commit");
+    row.payload = QStringLiteral(R"({"tenantId":"t1"})");
+    row.status = status;
+    row.createdAtUtcMs = createdAt;
+    row.nextAttemptUtcMs = createdAt;
+    return row;
+}
+
+std::int64_t storedVersion(const QString& path)
+{
+    SQLite::Database file(path.toStdString(), SQLite::OPEN_READONLY);
+    return file.execAndGet("PRAGMA user_version").getInt64();
+}
+
+// Collects every value a watched query emits.
+template <class T>
+struct Emissions {
+    explicit Emissions(Watched<T>& watched)
+    {
+        QObject::connect(&watched, &WatchedQuery::changed, &watched, [this, &watched] { values.push_back(watched.value()); });
+    }
+    bool waitFor(std::size_t count)
+    {
+        return QTest::qWaitFor([&] { return values.size() >= count; }, 10000);
+    }
+    std::vector<T> values;
+};
+
+TEST(AppDatabase, TouchesNoFileBeforeTheFirstStatement)
+{
+    TempDatabase t;
+    EXPECT_FALSE(QFile::exists(t.db.filePath()));
+    EXPECT_EQ(t.db.filePath(), QDir(t.folder()).filePath(QStringLiteral("velbay.sqlite")));
+}
+
+TEST(AppDatabase, NewFileGetsEveryTableInOrderAtTheCurrentVersion)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/not/yet/there");
+    AppDatabase db(folder);
+    const auto tables = test::await(db.run([](Sql& sql) {
+        std::vector<std::string> names;
+        sql.query("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid", {},
+                  [&](const SQLite::Statement& s) { names.push_back(s.getColumn(0).getString()); return true; });
+        return names;
+    }));
+    std::vector<std::string> expected;
+    for (const auto* table : allSchemaEntities()) {
+        expected.push_back(table->name());
+    }
+    EXPECT_EQ(tables, expected);
+    db.close();
+    EXPECT_EQ(storedVersion(db.filePath()), schemaVersion);
+    SQLite::Database file(db.filePath().toStdString(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(file.execAndGet("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'sync_queue_status_due'")
+                  .getInt(),
+              1);
+}
+
+TEST(AppDatabase, FileOfALaterReleaseKeepsItsVersion)
+{
+    TempDatabase t;
+    {
+        SQLite::Database file(t.db.filePath().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        file.exec(SyncQueueRow::table().createStatement());
+        file.exec("PRAGMA user_version = 31");
+    }
+    EXPECT_EQ(t.run([](Sql& sql) { return SyncQueueDao(sql).pendingCount(); }), 0);
+    t.db.close();
+    EXPECT_EQ(storedVersion(t.db.filePath()), 31);
+}
+
+TEST(AppDatabase, AFailedOpeningFailsEveryLaterStatementWithItsError)
+{
+    TempDatabase t;
+    ASSERT_TRUE(QDir().mkpath(t.db.filePath()));  // a folder where the file should be: cannot be opened
+    std::string first;
+    try {
+        t.run([](Sql& sql) { return SyncQueueDao(sql).pendingCount(); });
+        FAIL() << "the opening should fail";
+    } catch (const std::exception& e) {
+        first = e.what();
+    }
+    try {
+        t.run([](Sql& sql) { return SyncQueueDao(sql).terminalCount(); });
+        FAIL() << "the failure should be remembered";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(e.what(), first);
+    }
+    EXPECT_TRUE(QFileInfo(t.db.filePath()).isDir());
+}
+
+TEST(AppDatabase, StatementsAfterCloseFail)
+{
+    TempDatabase t;
+    t.run([](Sql& sql) { SyncQueueDao(sql).enqueue(queueRow(QStringLiteral("a"))); });
+    t.db.close();
+    EXPECT_THROW(t.run([](Sql& sql) { return SyncQueueDao(sql).pendingCount(); }), DatabaseClosedError);
+}
+
+TEST(AppDatabase, InsertOfRequiredColumnsOnlyTakesTheSqlDefaults)
+{
+    TempDatabase t;
+    const auto stored = t.run([](Sql& sql) {
+        sql.insert(SyncQueueCompanion()
+                       .set(&SyncQueueRow::id, QStringLiteral("a"))
+                       .set(&SyncQueueRow::operation, QStringLiteral("audit.log"))
+                       .set(&SyncQueueRow::payload, QStringLiteral("{}"))
+                       .set(&SyncQueueRow::status, QStringLiteral("pending"))
+                       .set(&SyncQueueRow::createdAtUtcMs, 5)
+                       .set(&SyncQueueRow::nextAttemptUtcMs, 5));
+        return sql.selectOne<SyncQueueRow>("WHERE id = ?", "a");
+    });
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->retries, 0);
+    EXPECT_EQ(stored->maxRetries, 9);
+    EXPECT_EQ(stored->lastError, std::nullopt);
+    EXPECT_EQ(stored->lastAttemptUtcMs, std::nullopt);
+}
+
+TEST(AppDatabase, RefusedAndDuplicateInsertsWriteNothing)
+{
+    TempDatabase t;
+    t.run(&SyncQueueDao::enqueue, queueRow(QStringLiteral("a")));
+    EXPECT_THROW(t.run(&SyncQueueDao::enqueue, queueRow(QStringLiteral("a"))), SQLite::Exception);
+    try {
+        t.run([](Sql& sql) { sql.insert(SyncQueueCompanion().set(&SyncQueueRow::id, QStringLiteral("b"))); });
+        FAIL() << "expected a refusal";
+    } catch (const InvalidDataError& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QStringLiteral("Sorry, SyncQueueCompanion(id: b,")));
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(
+            QStringLiteral("• operation: This value was required, but isn't present")));
+    }
+    EXPECT_EQ(t.run([](Sql& sql) { return sql.scalar<std::int64_t>("SELECT count(*) FROM sync_queue", 0); }), 1);
+}
+
+TEST(AppDatabase, UpsertKeepsAStoredValueOverANullField)
+{
+    TempDatabase t;
+    const auto stored = t.run([](Sql& sql) {
+        SyncQueueRow row = queueRow(QStringLiteral("a"));
+        row.lastError = QStringLiteral("timeout");
+        sql.upsert(row);
+        row.lastError.reset();
+        row.retries = 3;
+        sql.upsert(row);
+        return sql.select<SyncQueueRow>("");
+    });
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].lastError, QStringLiteral("timeout"));
+    EXPECT_EQ(stored[0].retries, 3);
+}
+
+TEST(AppDatabase, TransactionCommitsAllOrNothing)
+{
+    TempDatabase t;
+    EXPECT_THROW(t.transaction([](Sql& sql) {
+        SyncQueueDao(sql).enqueue(queueRow(QStringLiteral("a")));
+        SyncQueueDao(sql).enqueue(queueRow(QStringLiteral("a")));  // duplicate: the first goes too
+    }),
+                 SQLite::Exception);
+    EXPECT_THROW(t.transaction([](Sql& sql) {
+        SyncQueueDao(sql).enqueue(queueRow(QStringLiteral("b")));
+        // A nested unit that fails and is handled rolls back only itself.
+        try {
+            sql.transaction([](Sql& inner) {
+                SyncQueueDao(inner).enqueue(queueRow(QStringLiteral("c")));
+                throw std::runtime_error("inner");
+            });
+        } catch (const std::runtime_error&) {
+        }
+        throw std::runtime_error("outer");
+    }),
+                 std::runtime_error);
+    t.transaction([](Sql& sql) {
+        SyncQueueDao(sql).enqueue(queueRow(QStringLiteral("d")));
+        try {
+            sql.transaction([](Sql& inner) {
+                SyncQueueDao(inner).enqueue(queueRow(QStringLiteral("e")));
+                throw std::runtime_error("inner");
+            });
+        } catch (const std::runtime_error&) {
+        }
+    });
+    const auto ids = t.run([](Sql& sql) {
+        QStringList out;
+        for (const auto& row : sql.select<SyncQueueRow>("ORDER BY id")) {
+            out << row.id;
+        }
+        return out;
+    });
+    EXPECT_EQ(ids, QStringList{QStringLiteral("d")});
+}
+
+TEST(WatchedQuery, CountReEmitsAfterCommittedWritesOnly)
+{
+    TempDatabase t;
+    auto pending = SyncQueueDao::watchPendingCount(t.db);
+    Emissions<std::int64_t> seen(*pending);
+    ASSERT_TRUE(seen.waitFor(1));
+
+    t.run(&SyncQueueDao::enqueue, queueRow(QStringLiteral("a")));
+    ASSERT_TRUE(seen.waitFor(2));
+
+    t.transaction([](Sql& sql) { SyncQueueDao(sql).enqueue(queueRow(QStringLiteral("b"))); });
+    ASSERT_TRUE(seen.waitFor(3));
+
+    EXPECT_THROW(t.transaction([](Sql& sql) {
+        SyncQueueDao(sql).enqueue(queueRow(QStringLiteral("c")));
+        throw std::runtime_error("cancelled");
+    }),
+                 std::runtime_error);
+    // Raw statements do not wake watchers either.
+    t.run(&SyncQueueDao::incrementRetries, QStringLiteral("a"));
+    // Watchers run in order, so had the rollback or the raw update woken it, its value would come before this one.
+    t.run(&SyncQueueDao::markDone, QStringLiteral("a"));
+    ASSERT_TRUE(seen.waitFor(4));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen.values, (std::vector<std::int64_t>{0, 1, 2, 1}));
+}
+
+TEST(WatchedQuery, AWatchDestroyedWhileItsQueryRunsIsNotTouched)
+{
+    TempDatabase t;
+    auto pending = SyncQueueDao::watchPendingCount(t.db);
+    pending.reset();
+    EXPECT_EQ(t.run([](Sql& sql) { return SyncQueueDao(sql).pendingCount(); }), 0);
+    QCoreApplication::processEvents();
+}
+
+}  // namespace
+}  // namespace velbay
