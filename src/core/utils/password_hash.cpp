@@ -1,27 +1,13 @@
 #include "core/utils/password_hash.h"
 
+#include "core/utils/constant_time.h"
+
 #include <crypt.h>
 
 #include <memory>
 #include <stdexcept>
 
 namespace velbay {
-namespace {
-
-// Compares every byte, so the time taken does not tell how much of a guess was right.
-bool equalInConstantTime(const QByteArray& a, const QByteArray& b)
-{
-    if (a.size() != b.size()) {
-        return false;
-    }
-    unsigned char difference = 0;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
-    }
-    return difference == 0;
-}
-
-}  // namespace
 
 bool looksLikeBcrypt(const QString& stored)
 {
