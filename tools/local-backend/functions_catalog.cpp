@@ -1,0 +1,12 @@
+#include "local-backend/functions_catalog.h"
+
+#include "local-backend/pin_sign_in.h"
+
+namespace velbay::backend {
+
+void registerFunctions(CallableRegistry& registry, SignInThrottle& throttle)
+{
+    addPinSignIn(registry, throttle);
+}
+
+}  // namespace velbay::backend

@@ -1,0 +1,105 @@
+#include "local-backend/identity.h"
+
+#include "core/cloud/cloud_error.h"
+#include "features/auth/role.h"
+
+namespace velbay::backend {
+namespace {
+
+QStringList textsOf(const cloud::Value* value)
+{
+    QStringList texts;
+    const cloud::Array* array = value ? value->arrayValue() : nullptr;
+    if (array == nullptr) {
+        return texts;
+    }
+    for (const auto& entry : *array) {
+        if (const auto text = entry.stringValue()) {
+            texts.append(*text);
+        }
+    }
+    return texts;
+}
+
+QStringList textsOf(const nlohmann::json& value)
+{
+    QStringList texts;
+    if (!value.is_array()) {
+        return texts;
+    }
+    for (const auto& entry : value) {
+        if (entry.is_string()) {
+            texts.append(QString::fromStdString(entry.get<std::string>()));
+        }
+    }
+    return texts;
+}
+
+nlohmann::ordered_json jsonOf(const QStringList& texts)
+{
+    auto array = nlohmann::ordered_json::array();
+    for (const auto& text : texts) {
+        array.push_back(text.toStdString());
+    }
+    return array;
+}
+
+}  // namespace
+
+nlohmann::ordered_json Identity::claims() const
+{
+    return {{"tenantId", tenantId.toStdString()},
+            {"roleId", roleId.toStdString()},
+            {"branchIds", jsonOf(branchIds)},
+            {"permissions", jsonOf(permissions)}};
+}
+
+Identity Identity::fromClaims(const QString& uid, const nlohmann::json& claims)
+{
+    Identity identity;
+    identity.uid = uid;
+    if (!claims.is_object()) {
+        return identity;
+    }
+    identity.tenantId = QString::fromStdString(claims.value("tenantId", ""));
+    identity.roleId = QString::fromStdString(claims.value("roleId", ""));
+    identity.branchIds = textsOf(claims.value("branchIds", nlohmann::json()));
+    identity.permissions = textsOf(claims.value("permissions", nlohmann::json()));
+    return identity;
+}
+
+QCoro::Task<Identity> identityOfUser(cloud::DocumentStore& store, QString tenantId, cloud::DocumentSnapshot user)
+{
+    Identity identity;
+    identity.uid = user.id();
+    identity.tenantId = tenantId;
+    if (const auto* role = user.field(QStringLiteral("roleId"))) {
+        identity.roleId = role->stringValue().value_or(QString());
+    }
+    identity.branchIds = textsOf(user.field(QStringLiteral("branchIds")));
+
+    std::optional<cloud::DocumentPath> rolePath;
+    try {
+        rolePath = cloud::CollectionPath::root(QStringLiteral("tenants"))
+                       .document(tenantId)
+                       .collection(QStringLiteral("config"))
+                       .document(QStringLiteral("roles"))
+                       .collection(QStringLiteral("items"))
+                       .document(identity.roleId);
+    } catch (const cloud::CloudError&) {
+        // A role id that cannot be a document id has no role document.
+    }
+    if (rolePath) {
+        const auto role = co_await store.get(*rolePath);
+        if (role.exists) {
+            identity.permissions = textsOf(role.field(QStringLiteral("permissions")));
+            co_return identity;
+        }
+    }
+    if (const auto role = Role::builtIn(identity.roleId)) {
+        identity.permissions = role->permissions;
+    }
+    co_return identity;
+}
+
+}  // namespace velbay::backend

@@ -1,0 +1,65 @@
+#include "local-backend/project_stores.h"
+
+#include "core/cloud/cloud_error.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+namespace velbay::backend {
+
+ProjectStores::ProjectStores(QString firestoreHostPort, QNetworkAccessManager* network, StoreFactory factory)
+    : m_firestoreHostPort(std::move(firestoreHostPort)), m_network(network), m_factory(std::move(factory))
+{
+}
+
+ProjectStores::~ProjectStores() = default;
+
+cloud::DocumentStore& ProjectStores::forProject(const QString& projectId)
+{
+    auto found = m_stores.find(projectId);
+    if (found == m_stores.end()) {
+        found = m_stores.emplace(projectId, m_factory(projectId)).first;
+    }
+    return *found->second;
+}
+
+QCoro::Task<void> ProjectStores::wipe(QString projectId)
+{
+    co_await send(QStringLiteral("wipe project ") + projectId, "DELETE",
+                  QStringLiteral("http://%1/emulator/v1/projects/%2/databases/(default)/documents")
+                      .arg(m_firestoreHostPort, QString::fromLatin1(QUrl::toPercentEncoding(projectId))),
+                  {});
+}
+
+QCoro::Task<void> ProjectStores::deleteDocument(QString projectId, cloud::DocumentPath path)
+{
+    QStringList encoded;
+    for (const auto& segment : path.segments()) {
+        encoded.append(QString::fromLatin1(QUrl::toPercentEncoding(segment)));
+    }
+    co_await send(QStringLiteral("delete ") + path.toString(), "DELETE",
+                  QStringLiteral("http://%1/v1/projects/%2/databases/(default)/documents/%3")
+                      .arg(m_firestoreHostPort, QString::fromLatin1(QUrl::toPercentEncoding(projectId)),
+                           encoded.join(QLatin1Char('/'))),
+                  "Bearer owner");
+}
+
+QCoro::Task<void> ProjectStores::send(QString what, QByteArray verb, QString url, QByteArray bearer)
+{
+    QNetworkRequest request{QUrl(url)};
+    request.setTransferTimeout(20'000);
+    if (!bearer.isEmpty()) {
+        request.setRawHeader("Authorization", bearer);
+    }
+    std::unique_ptr<QNetworkReply> reply(co_await m_network->sendCustomRequest(request, verb));
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError || status != 200) {
+        throw cloud::CloudError(status == 0 ? cloud::codes::Unavailable : cloud::codeFromHttpStatus(status),
+                                QStringLiteral("The Firestore emulator refused to %1 (HTTP %2).").arg(what).arg(status));
+    }
+}
+
+}  // namespace velbay::backend

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/cloud/document_store.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class QNetworkAccessManager;
+
+namespace velbay::backend {
+
+// The Firestore emulator as the back end sees it: one document store per project, each with the
+// emulator's admin access (rules bypassed), and the emulator's own wipe of a project.
+class ProjectStores {
+public:
+    using StoreFactory = std::function<std::unique_ptr<cloud::DocumentStore>(const QString& projectId)>;
+
+    // `firestoreHostPort` is "127.0.0.1:PORT"; `network` must outlive this.
+    ProjectStores(QString firestoreHostPort, QNetworkAccessManager* network, StoreFactory factory);
+    ~ProjectStores();
+
+    cloud::DocumentStore& forProject(const QString& projectId);
+
+    // Deletes every document of the project. Throws CloudError when the emulator refuses or is gone.
+    QCoro::Task<void> wipe(QString projectId);
+    // Deletes one document (the tills never delete, so the store has no such call; tests do).
+    QCoro::Task<void> deleteDocument(QString projectId, cloud::DocumentPath path);
+
+private:
+    QCoro::Task<void> send(QString what, QByteArray verb, QString url, QByteArray bearer);
+
+    QString m_firestoreHostPort;
+    QNetworkAccessManager* m_network;
+    StoreFactory m_factory;
+    std::map<QString, std::unique_ptr<cloud::DocumentStore>> m_stores;
+};
+
+}  // namespace velbay::backend
