@@ -39,7 +39,9 @@ QCoro::Task<nlohmann::ordered_json> pinSignIn(CallContext& call, SignInThrottle&
 {
     auto& store = *call.store;
     const QString tenantId = textMember(call.data, "tenantId");
-    if (tenantId.isEmpty()) {
+    // No restaurant code has white space at its ends. The emulator would trim it and find the
+    // restaurant anyway, where the hosted database finds nothing.
+    if (tenantId.isEmpty() || tenantId.trimmed() != tenantId) {
         throw unknownTenant();
     }
     const auto tenants = cloud::CollectionPath::root(QStringLiteral("tenants"));

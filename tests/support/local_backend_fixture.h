@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/cloud/auth_client.h"
+#include "core/cloud/cloud_settings.h"
+#include "core/cloud/functions_client.h"
+#include "support/cloud_fixture_support.h"
+#include "support/local_cloud.h"
+
+#include <QByteArray>
+#include <QNetworkAccessManager>
+#include <QString>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <memory>
+
+namespace velbay::test {
+
+struct RawAnswer {
+    int status = 0;
+    QByteArray contentType;
+    QByteArray body;
+    nlohmann::ordered_json json() const;
+};
+
+// A test against the running local back end, in a project of its own that starts as the demo seed.
+class LocalBackendTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+
+    // The emulator with admin access, in this test's project.
+    cloud::DocumentStore& adminStore() { return m_emulator->store; }
+    const cloud::CloudSettings& settings() const { return m_settings; }
+    QNetworkAccessManager& network() { return m_network; }
+
+    // One HTTP exchange with the back end (path starts with "/"); the admin key is sent when asked.
+    RawAnswer backend(const QByteArray& verb, const QString& path, const QByteArray& body = {},
+                      bool asAdmin = false, const QByteArray& bearer = {});
+    // An admin call on this test's project; fails the test unless it answers 200.
+    nlohmann::ordered_json admin(const QByteArray& verb, const QString& path, const nlohmann::ordered_json& body = {});
+    // Moves this project's clock on the back end.
+    void setBackendClockOffsetMs(std::int64_t offsetMs);
+
+    // "pinSignIn" through the functions client; answers its "result", or throws FunctionsError.
+    nlohmann::ordered_json pinSignIn(const QString& tenantId, const QString& pin);
+
+    QString m_projectId;
+
+private:
+    std::optional<LocalCloud> m_cloud;
+    cloud::CloudSettings m_settings;
+    QNetworkAccessManager m_network;
+    std::unique_ptr<EmulatorStore> m_emulator;
+    std::unique_ptr<cloud::FunctionsClient> m_functions;
+};
+
+// The claims of a JWT, read without checking it (the test only looks inside).
+nlohmann::json jwtClaims(const QString& token);
+
+}  // namespace velbay::test
