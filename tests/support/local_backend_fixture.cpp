@@ -71,6 +71,17 @@ nlohmann::ordered_json LocalBackendTest::pinSignIn(const QString& tenantId, cons
     return answer.value("result", nlohmann::ordered_json());
 }
 
+SignedInUser LocalBackendTest::signIn(const QString& tenantId, const QString& pin)
+{
+    SignedInUser user;
+    user.auth = std::make_unique<cloud::AuthClient>(m_settings, &m_network);
+    const auto result = pinSignIn(tenantId, pin);
+    const QString uid = await(user.auth->signInWithCustomToken(QString::fromStdString(result.value("token", ""))));
+    EXPECT_EQ(uid.toStdString(), result.value("uid", ""));
+    user.store = std::make_unique<cloud::FirestoreDocumentStore>(m_settings, &m_network, user.auth.get());
+    return user;
+}
+
 nlohmann::json jwtClaims(const QString& token)
 {
     const auto parts = token.toLatin1().split('.');

@@ -2,6 +2,7 @@
 
 #include "core/cloud/auth_client.h"
 #include "core/cloud/cloud_settings.h"
+#include "core/cloud/firestore_store.h"
 #include "core/cloud/functions_client.h"
 #include "support/cloud_fixture_support.h"
 #include "support/local_cloud.h"
@@ -24,6 +25,13 @@ struct RawAnswer {
     nlohmann::ordered_json json() const;
 };
 
+// A till user signed in through "pinSignIn" and the custom-token exchange, with a document store that
+// reads and writes as that user (so the emulator's rules apply).
+struct SignedInUser {
+    std::unique_ptr<cloud::AuthClient> auth;
+    std::unique_ptr<cloud::FirestoreDocumentStore> store;
+};
+
 // A test against the running local back end, in a project of its own that starts as the demo seed.
 class LocalBackendTest : public ::testing::Test {
 protected:
@@ -44,6 +52,7 @@ protected:
 
     // "pinSignIn" through the functions client; answers its "result", or throws FunctionsError.
     nlohmann::ordered_json pinSignIn(const QString& tenantId, const QString& pin);
+    SignedInUser signIn(const QString& tenantId, const QString& pin);
 
     QString m_projectId;
 

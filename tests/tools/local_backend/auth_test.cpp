@@ -18,14 +18,11 @@ using cloud::DocumentPath;
 
 class BackendAuthTest : public LocalBackendTest {
 protected:
-    // Signs a demo user in through "pinSignIn" and the custom-token exchange, as the till does.
     void signIn(const QString& tenantId, const QString& pin)
     {
-        m_auth = std::make_unique<cloud::AuthClient>(settings(), &network());
-        const auto result = pinSignIn(tenantId, pin);
-        const QString uid = await(m_auth->signInWithCustomToken(QString::fromStdString(result.value("token", ""))));
-        ASSERT_EQ(uid.toStdString(), result.value("uid", ""));
-        m_userStore = std::make_unique<cloud::FirestoreDocumentStore>(settings(), &network(), m_auth.get());
+        m_user = LocalBackendTest::signIn(tenantId, pin);
+        m_auth = m_user.auth.get();
+        m_userStore = m_user.store.get();
     }
 
     QString idToken(bool force = false) { return await(m_auth->idToken(force)); }
@@ -54,8 +51,9 @@ protected:
         return QString::fromStdString(body["error"].value("status", ""));
     }
 
-    std::unique_ptr<cloud::AuthClient> m_auth;
-    std::unique_ptr<cloud::FirestoreDocumentStore> m_userStore;
+    SignedInUser m_user;
+    cloud::AuthClient* m_auth = nullptr;
+    cloud::FirestoreDocumentStore* m_userStore = nullptr;
 };
 
 TEST_F(BackendAuthTest, TheIdTokenCarriesTheClaimsTheRulesRead)
