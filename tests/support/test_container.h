@@ -10,7 +10,7 @@
 
 namespace velbay::test {
 
-// A container for one test: preferences in a fresh temporary folder and a fake clock that moves only
+// A container for one test: preferences and the database in a fresh temporary folder and a fake clock that moves only
 // when the test advances it. Add further overrides before the first read of what they replace.
 class TestContainer {
 public:

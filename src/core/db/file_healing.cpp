@@ -24,6 +24,8 @@ int probeFile(const QString& path)
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     if (rc == SQLITE_OK) {
+        // Closing would otherwise checkpoint a "-wal" beside the file into it and delete it.
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         sqlite3_stmt* statement = nullptr;
         rc = sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr);
         if (rc == SQLITE_OK) {

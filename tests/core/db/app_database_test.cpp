@@ -1,7 +1,9 @@
 #include "core/db/app_database.h"
 #include "core/db/daos/sync_queue_dao.h"
 #include "core/db/schema.h"
+#include "core/db/app_database_provider.h"
 #include "support/temp_database.h"
+#include "support/test_container.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,6 +55,14 @@ TEST(AppDatabase, TouchesNoFileBeforeTheFirstStatement)
     TempDatabase t;
     EXPECT_FALSE(QFile::exists(t.db.filePath()));
     EXPECT_EQ(t.db.filePath(), QDir(t.folder()).filePath(QStringLiteral("velbay.sqlite")));
+}
+
+TEST(AppDatabase, TheContainerHoldsOneDatabase)
+{
+    test::TestContainer t;
+    AppDatabase& db = t.container().read(appDatabaseProvider);
+    EXPECT_EQ(&t.container().read(appDatabaseProvider), &db);
+    EXPECT_EQ(test::await(db.run(&SyncQueueDao::pendingCount)), 0);
 }
 
 TEST(AppDatabase, NewFileGetsEveryTableInOrderAtTheCurrentVersion)
