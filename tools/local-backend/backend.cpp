@@ -83,7 +83,7 @@ QCoro::Task<void> Backend::start()
     // A seed whose PINs are not unique per tenant would sign the wrong person in: refuse to start.
     m_demoSeed.checkPins();
     if (m_edgeSeed) {
-        m_edgeSeed->checkPins();
+        Seed::combined(m_demoSeed, *m_edgeSeed).checkPins();
     }
     if (m_settings.seedAtStart) {
         co_await resetProject(m_settings.demoProjectId, QString());
@@ -93,19 +93,19 @@ QCoro::Task<void> Backend::start()
 
 QCoro::Task<void> Backend::resetProject(QString projectId, QString profile)
 {
+    std::optional<Seed> combined;
+    if (profile == QLatin1String("edge") && m_edgeSeed) {
+        combined = Seed::combined(m_demoSeed, *m_edgeSeed);
+    } else if (!profile.isEmpty()) {
+        throw cloud::CloudError(cloud::codes::NotFound, QStringLiteral("No such seed profile: %1").arg(profile));
+    }
     m_clock.setOffsetMs(projectId, 0);
     m_throttle.forgetPrefix(projectId + QLatin1Char('\n'));
     m_auth.forgetProject(projectId);
     m_calls.remove(projectId);
-    co_await m_stores->wipe(projectId);
+    const QList<SeedDocument> documents = (combined ? *combined : m_demoSeed).documents(seedContext(projectId));
 
-    QList<SeedDocument> documents = m_demoSeed.documents(seedContext(projectId));
-    if (profile == QLatin1String("edge")) {
-        if (!m_edgeSeed) {
-            throw cloud::CloudError(cloud::codes::NotFound, QStringLiteral("No edge profile is installed."));
-        }
-        documents.append(m_edgeSeed->documents(seedContext(projectId)));
-    }
+    co_await m_stores->wipe(projectId);
     auto& store = m_stores->forProject(projectId);
     for (qsizetype first = 0; first < documents.size(); first += kMaxWritesPerCommit) {
         QList<cloud::Write> writes;

@@ -1,6 +1,7 @@
 #include "local-backend/identity.h"
 
 #include "core/cloud/cloud_error.h"
+#include "features/auth/branch_user.h"
 #include "features/auth/role.h"
 
 namespace velbay::backend {
@@ -16,20 +17,6 @@ QStringList textsOf(const cloud::Value* value)
     for (const auto& entry : *array) {
         if (const auto text = entry.stringValue()) {
             texts.append(*text);
-        }
-    }
-    return texts;
-}
-
-QStringList textsOf(const nlohmann::json& value)
-{
-    QStringList texts;
-    if (!value.is_array()) {
-        return texts;
-    }
-    for (const auto& entry : value) {
-        if (entry.is_string()) {
-            texts.append(QString::fromStdString(entry.get<std::string>()));
         }
     }
     return texts;
@@ -63,8 +50,9 @@ Identity Identity::fromClaims(const QString& uid, const nlohmann::json& claims)
     }
     identity.tenantId = QString::fromStdString(claims.value("tenantId", ""));
     identity.roleId = QString::fromStdString(claims.value("roleId", ""));
-    identity.branchIds = textsOf(claims.value("branchIds", nlohmann::json()));
-    identity.permissions = textsOf(claims.value("permissions", nlohmann::json()));
+    // Claims of our own signed tokens: the lists are always lists.
+    identity.branchIds = json_read::stringEntries(claims, "branchIds");
+    identity.permissions = json_read::stringEntries(claims, "permissions");
     return identity;
 }
 

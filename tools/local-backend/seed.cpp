@@ -206,6 +206,16 @@ Seed Seed::parse(const QByteArray& text)
     return seed;
 }
 
+Seed Seed::combined(const Seed& base, const Seed& extra)
+{
+    Seed seed = base;
+    for (const auto& [key, value] : extra.m_documents.items()) {
+        seed.m_documents[key] = value;
+    }
+    seed.m_pins.insert(extra.m_pins);
+    return seed;
+}
+
 QList<SeedDocument> Seed::documents(const SeedContext& context) const
 {
     QList<SeedDocument> documents;

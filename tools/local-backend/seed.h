@@ -52,6 +52,9 @@ public:
     // Hashing is slow on purpose, so the checks run on the thread pool.
     void checkPins() const;
 
+    // `extra` loaded on top of `base`: its documents replace those of the same path, its PINs join.
+    static Seed combined(const Seed& base, const Seed& extra);
+
     // The documents in file order, with times and placeholders filled in.
     QList<SeedDocument> documents(const SeedContext& context) const;
 

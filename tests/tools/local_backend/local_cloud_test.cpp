@@ -104,5 +104,19 @@ TEST_F(LocalCloudTest, HooksPlayTheOutsideWorld)
     EXPECT_EQ(read(QStringLiteral("app_config/windows")).field(QStringLiteral("latestVersion"))->stringValue(), QStringLiteral("0.2.91"));
 }
 
+TEST_F(LocalCloudTest, TheEdgeProfileAddsDocumentsThatBreakTheReadersRules)
+{
+    admin("POST", QStringLiteral("reset?profile=edge"));
+    EXPECT_EQ(read(QStringLiteral("tenants/demo/products/p_bad_price")).field(QStringLiteral("price_piastres"))->doubleValue(), 12.5);
+    EXPECT_EQ(read(QStringLiteral("tenants/demo/config/branches/items/br_box")).field(QStringLiteral("maxOpenPos"))->doubleValue(), 0.5);
+    // The demo tenant is still all there, and the edge user signs in like the others.
+    EXPECT_TRUE(read(QStringLiteral("tenants/demo/products/p_shawarma")).exists);
+    EXPECT_EQ(pinSignIn(QStringLiteral("demo"), QStringLiteral("777777")).value("uid", ""), "u_edge_role");
+
+    EXPECT_EQ(backend("POST", QStringLiteral("/emulator/v1/reset?profile=odd&project=") + m_projectId, {}, true).status, 404);
+    // An unknown profile leaves the project as it was.
+    EXPECT_TRUE(read(QStringLiteral("tenants/demo/products/p_bad_price")).exists);
+}
+
 }  // namespace
 }  // namespace velbay::test
