@@ -21,7 +21,7 @@ endif()
 add_test(NAME local_cloud_start
   COMMAND ${PROJECT_SOURCE_DIR}/scripts/cloud-start --seed
     --env-file ${VELBAY_CLOUD_ENV_FILE} --pid-file ${VELBAY_CLOUD_PID_FILE} ${VELBAY_CLOUD_BACKEND_ARGS})
-set_tests_properties(local_cloud_start PROPERTIES FIXTURES_SETUP local_cloud TIMEOUT 120)
+set_tests_properties(local_cloud_start PROPERTIES FIXTURES_SETUP local_cloud TIMEOUT 300)
 
 add_test(NAME local_cloud_stop
   COMMAND ${PROJECT_SOURCE_DIR}/scripts/cloud-stop --pid-file ${VELBAY_CLOUD_PID_FILE})

@@ -86,6 +86,8 @@ QCoro::Task<void> Backend::start()
         Seed::combined(m_demoSeed, *m_edgeSeed).checkPins();
     }
     if (m_settings.seedAtStart) {
+        // Started beside the emulator, which takes a while to come up.
+        co_await m_stores->waitUntilReachable(std::chrono::minutes(2));
         co_await resetProject(m_settings.demoProjectId, QString());
     }
     m_ready = true;

@@ -3,9 +3,12 @@
 #include "core/cloud/cloud_error.h"
 
 #include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroTimer>
+#include <QDeadlineTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QUrl>
 
 namespace velbay::backend {
@@ -24,6 +27,27 @@ cloud::DocumentStore& ProjectStores::forProject(const QString& projectId)
         found = m_stores.emplace(projectId, m_factory(projectId)).first;
     }
     return *found->second;
+}
+
+QCoro::Task<void> ProjectStores::waitUntilReachable(std::chrono::milliseconds limit)
+{
+    const QDeadlineTimer deadline(limit);
+    while (true) {
+        QNetworkRequest request{QUrl(QStringLiteral("http://%1/").arg(m_firestoreHostPort))};
+        request.setTransferTimeout(2'000);
+        std::unique_ptr<QNetworkReply> reply(co_await m_network->get(request));
+        if (reply->error() == QNetworkReply::NoError) {
+            co_return;
+        }
+        if (deadline.hasExpired()) {
+            throw cloud::CloudError(cloud::codes::Unavailable,
+                                    QStringLiteral("The Firestore emulator at %1 does not answer.").arg(m_firestoreHostPort));
+        }
+        QTimer pause;
+        pause.setSingleShot(true);
+        pause.start(250);
+        co_await pause;
+    }
 }
 
 QCoro::Task<void> ProjectStores::wipe(QString projectId)

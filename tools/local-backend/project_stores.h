@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -24,6 +25,10 @@ public:
     ~ProjectStores();
 
     cloud::DocumentStore& forProject(const QString& projectId);
+
+    // Waits until the emulator answers (it may still be starting); throws CloudError "unavailable"
+    // when it has not answered within `limit`.
+    QCoro::Task<void> waitUntilReachable(std::chrono::milliseconds limit);
 
     // Deletes every document of the project. Throws CloudError when the emulator refuses or is gone.
     QCoro::Task<void> wipe(QString projectId);
