@@ -34,6 +34,19 @@ std::optional<QString> idWithAction(const QString& segment, const QString& actio
     return segment.left(segment.size() - suffix.size());
 }
 
+// Segment by segment, so that a decoded "/" inside a segment is refused instead of naming another document.
+cloud::DocumentPath documentPathOf(const QStringList& segments)
+{
+    if (segments.size() < 2 || segments.size() % 2 != 0) {
+        throw cloud::CloudError(cloud::codes::InvalidArgument, QStringLiteral("A document path has an even number of segments."));
+    }
+    cloud::DocumentPath path = cloud::CollectionPath::root(segments[0]).document(segments[1]);
+    for (qsizetype i = 2; i < segments.size(); i += 2) {
+        path = path.collection(segments[i]).document(segments[i + 1]);
+    }
+    return path;
+}
+
 cloud::Write existingMerge(cloud::DocumentPath path, cloud::Map data)
 {
     auto write = cloud::Write::merge(std::move(path), std::move(data));
@@ -123,7 +136,7 @@ QCoro::Task<HttpReply> AdminApi::route(HttpRequest request, QString projectId)
 QCoro::Task<HttpReply> AdminApi::documents(HttpRequest request, QString projectId)
 {
     auto& store = m_backend.stores().forProject(projectId);
-    const auto path = cloud::DocumentPath::parse(request.pathSegments.mid(3).join(QLatin1Char('/')));
+    const auto path = documentPathOf(request.pathSegments.mid(3));
     if (request.method == "GET") {
         const auto snapshot = co_await store.get(path);
         nlohmann::ordered_json answer = {{"path", path.toString().toStdString()}, {"exists", snapshot.exists}};

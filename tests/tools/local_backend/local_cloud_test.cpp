@@ -75,6 +75,10 @@ TEST_F(LocalCloudTest, TheAdminSurfaceWantsItsKey)
     EXPECT_EQ(noKey.status, 403);
     const auto wrongKey = backend("POST", QStringLiteral("/emulator/v1/reset?project=") + m_projectId, {}, false, "guess");
     EXPECT_EQ(wrongKey.status, 403);
+    // An encoded "/" stays inside its segment, where it is refused, and never reaches another document.
+    const auto slash = backend("GET", QStringLiteral("/emulator/v1/docs/tenants/demo%2Fusers%2Fu_manager/a/b?project=") + m_projectId,
+                               {}, true);
+    EXPECT_EQ(slash.status, 400);
 }
 
 TEST_F(LocalCloudTest, HooksPlayTheOutsideWorld)
