@@ -1,9 +1,10 @@
 // The Firestore REST store against the real Firestore emulator of the test run.
 #include "core/cloud/firestore_store.h"
-#include "cloud_await.h"
+#include "cloud_test_support.h"
 #include "support/cloud_fixture_support.h"
 
 #include <QCoro/QCoroTask>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,132 @@ TEST_F(FirestoreStoreTest, QueriesAnswerInDocumentIdOrder)
     EXPECT_EQ(ids(run(store().query(open))), QStringLiteral("s1,s3,s4"));
     EXPECT_EQ(ids(run(store().query(open.limitedTo(1)))), QStringLiteral("s1"));
     EXPECT_EQ(ids(run(store().query(all.where(QStringLiteral("cashierId"), Value("nobody"))))), QString());
+}
+
+}  // namespace
+}  // namespace velbay::cloud
+
+namespace velbay::cloud {
+namespace {
+
+TEST_F(FirestoreStoreTest, AddCreatesDocumentsUnderNewTwentyCharacterIds)
+{
+    const auto tips = CollectionPath::parse(QStringLiteral("tenants/demo/shifts/s1/tips"));
+    const QString first = run(store().add(tips, {{QStringLiteral("amount_piastres"), Value(500)}}));
+    const QString second = run(store().add(tips, {{QStringLiteral("amount_piastres"), Value(700)}}));
+    static const QRegularExpression autoId(QStringLiteral("^[A-Za-z0-9]{20}$"));
+    EXPECT_TRUE(autoId.match(first).hasMatch()) << first.toStdString();
+    EXPECT_NE(first, second);
+    EXPECT_EQ(run(store().get(tips.document(second))).data,
+              (Map{{QStringLiteral("amount_piastres"), Value(700)}}));
+}
+
+TEST_F(FirestoreStoreTest, IncrementsKeepTheKindOfTheirStep)
+{
+    const DocumentPath shift = CollectionPath::parse(QStringLiteral("tenants/demo/shifts")).document(QStringLiteral("s1"));
+    const DocumentPath level = CollectionPath::parse(QStringLiteral("tenants/demo/inventory")).document(QStringLiteral("br_ii"));
+    run(store().set(level, {{QStringLiteral("onHand"), Value(2.5)}}));
+    for (int i = 0; i < 2; ++i) {
+        QList<Write> writes;
+        writes.append(Write::merge(shift, {{QStringLiteral("updatedAt"), Value(1000 + i)}})
+                          .increment({QStringLiteral("totalTips_piastres")}, Value(250)));
+        writes.append(Write::merge(level, {}).increment({QStringLiteral("onHand")}, Value(-1.0)));
+        run(store().commit(writes));
+    }
+    const DocumentSnapshot tips = run(store().get(shift));
+    EXPECT_EQ(tips.data, (Map{{QStringLiteral("updatedAt"), Value(1001)}, {QStringLiteral("totalTips_piastres"), Value(500)}}));
+    const DocumentSnapshot onHand = run(store().get(level));
+    EXPECT_EQ(onHand.data, (Map{{QStringLiteral("onHand"), Value(0.5)}}));
+}
+
+TEST_F(FirestoreStoreTest, BatchIsAllOrNothing)
+{
+    const DocumentPath existing = kItems.document(QStringLiteral("existing"));
+    const DocumentPath other = kItems.document(QStringLiteral("other"));
+    run(store().set(existing, {{QStringLiteral("v"), Value(1)}}));
+    QList<Write> writes;
+    writes.append(Write::replace(other, {{QStringLiteral("v"), Value(2)}}));
+    writes.append(Write::create(existing, {{QStringLiteral("v"), Value(4)}}));
+    try {
+        run(store().commit(writes));
+        ADD_FAILURE() << "a create over an existing document must fail";
+    } catch (const CloudError& error) {
+        EXPECT_EQ(error.code(), codes::AlreadyExists);
+    }
+    EXPECT_FALSE(run(store().get(other)).exists);
+    EXPECT_EQ(run(store().get(existing)).data, (Map{{QStringLiteral("v"), Value(1)}}));
+
+    writes.last() = Write::merge(existing, {{QStringLiteral("w"), Value(3)}});
+    run(store().commit(writes));
+    EXPECT_EQ(run(store().get(other)).data, (Map{{QStringLiteral("v"), Value(2)}}));
+    EXPECT_EQ(run(store().get(existing)).data, (Map{{QStringLiteral("v"), Value(1)}, {QStringLiteral("w"), Value(3)}}));
+}
+
+TEST_F(FirestoreStoreTest, BatchOfMoreThanFiveHundredWritesIsRefusedWhole)
+{
+    QList<Write> writes;
+    for (int i = 0; i < 501; ++i) {
+        writes.append(Write::replace(kItems.document(QStringLiteral("b%1").arg(i)), {{QStringLiteral("i"), Value(i)}}));
+    }
+    try {
+        run(store().commit(writes));
+        ADD_FAILURE() << "501 writes must be refused";
+    } catch (const CloudError& error) {
+        EXPECT_EQ(error.code(), codes::InvalidArgument);
+        EXPECT_TRUE(error.message().contains(QStringLiteral("500"))) << error.what();
+    }
+    EXPECT_FALSE(run(store().get(kItems.document(QStringLiteral("b0")))).exists);
+
+    writes.removeLast();
+    run(store().commit(writes));
+    EXPECT_TRUE(run(store().get(kItems.document(QStringLiteral("b499")))).exists);
+}
+
+// The accept of an incoming order: of several tills accepting at once exactly one wins.
+TEST_F(FirestoreStoreTest, TransactionHasExactlyOneWinnerAmongConcurrentAccepters)
+{
+    const DocumentPath order =
+        CollectionPath::parse(QStringLiteral("tenants/demo/incoming_orders")).document(QStringLiteral("io_1"));
+    run(store().set(order, {{QStringLiteral("status"), Value("pending")}, {QStringLiteral("branchId"), Value("br")}}));
+
+    const auto accept = [&](int till) {
+        return store().runTransaction(order, [till](const DocumentSnapshot& snapshot) {
+            QList<Write> writes;
+            const Value* status = snapshot.field(QStringLiteral("status"));
+            if (snapshot.exists && status != nullptr && *status == Value("pending")) {
+                writes.append(Write::merge(snapshot.path, {{QStringLiteral("status"), Value("accepted")},
+                                                           {QStringLiteral("acceptedBy"), Value(till)}}));
+            }
+            return writes;
+        });
+    };
+    std::vector<bool> outcomes;
+    auto all = [&]() -> QCoro::Task<void> {
+        std::vector<QCoro::Task<bool>> running;
+        for (int till = 0; till < 5; ++till) {
+            running.push_back(accept(till));
+        }
+        for (auto& task : running) {
+            outcomes.push_back(co_await task);
+        }
+    };
+    run(all());
+    EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), true), 1) << ::testing::PrintToString(outcomes);
+    const DocumentSnapshot after = run(store().get(order));
+    EXPECT_EQ(*after.field(QStringLiteral("status")), Value("accepted"));
+    EXPECT_EQ(*after.field(QStringLiteral("acceptedBy")), Value(std::find(outcomes.begin(), outcomes.end(), true) - outcomes.begin()));
+}
+
+TEST_F(FirestoreStoreTest, TransactionThatDecidesNothingWritesNothing)
+{
+    const DocumentPath order =
+        CollectionPath::parse(QStringLiteral("tenants/demo/incoming_orders")).document(QStringLiteral("io_missing"));
+    const bool written = run(store().runTransaction(order, [](const DocumentSnapshot& snapshot) {
+        EXPECT_FALSE(snapshot.exists);
+        return QList<Write>{};
+    }));
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(run(store().get(order)).exists);
 }
 
 }  // namespace

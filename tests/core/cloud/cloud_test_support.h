@@ -1,18 +1,25 @@
 #pragma once
 
-// Blocks a test on a coroutine while the event loop runs. QCoro::waitFor never returns when the task
-// throws; this rethrows the task's exception instead.
-
 #include <QEventLoop>
+#include <QString>
 
 #include <QCoro/QCoroTask>
 
 #include <exception>
 #include <optional>
+#include <ostream>
 #include <type_traits>
+
+// Readable QStrings in failure messages.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace velbay::test {
 
+// Blocks a test on a coroutine while the event loop runs. QCoro::waitFor never returns when the task
+// throws; this rethrows the task's exception instead.
 template <class T>
 T await(QCoro::Task<T>&& task)
 {
