@@ -97,6 +97,23 @@ TEST_F(FirestoreStoreTest, MergeReplacesLeavesAndKeepsTheRest)
     EXPECT_EQ(snapshot.data, expected);
 }
 
+TEST_F(FirestoreStoreTest, IdsWithUrlCharactersAddressExactlyTheirDocument)
+{
+    const CollectionPath tables = CollectionPath::parse(QStringLiteral("tenants/demo/tables"));
+    const QStringList ids = {QStringLiteral("a b"), QStringLiteral("q?x=1"), QStringLiteral("h#1"),
+                             QStringLiteral("p%2Fq"), QStringLiteral("ع١"), QStringLiteral("(x)")};
+    for (const QString& id : ids) {
+        run(store().set(tables.document(id), {{QStringLiteral("label"), Value(id)}}));
+    }
+    for (const QString& id : ids) {
+        const DocumentSnapshot snapshot = run(store().get(tables.document(id)));
+        EXPECT_EQ(snapshot.id(), id);
+        EXPECT_EQ(snapshot.data, (Map{{QStringLiteral("label"), Value(id)}}));
+    }
+    EXPECT_EQ(run(store().query(Query{tables, {}, {}})).size(), ids.size());
+    EXPECT_FALSE(run(store().get(tables.document(QStringLiteral("p")))).exists);
+}
+
 TEST_F(FirestoreStoreTest, MergeCreatesAMissingDocument)
 {
     const DocumentPath path = kItems.document(QStringLiteral("fresh"));
