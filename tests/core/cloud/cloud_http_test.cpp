@@ -1,5 +1,5 @@
 // How the clients' HTTP exchange fails: time-outs and transport failures, with safe messages.
-#include "cloud_test_support.h"
+#include "cloud_await.h"
 #include "core/cloud/cloud_error.h"
 #include "core/cloud/firestore_store.h"
 

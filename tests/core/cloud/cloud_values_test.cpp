@@ -1,5 +1,5 @@
 // Values, paths, field paths and the REST forms that the server never sees directly.
-#include "cloud_test_support.h"
+#include "cloud_await.h"
 #include "core/cloud/cloud_error.h"
 #include "core/cloud/document_path.h"
 #include "core/cloud/firestore_codec.h"

@@ -1,7 +1,7 @@
 // The emulator checks the shape of every request kind the store sends: a deliberately malformed body
 // is refused, and the store's own body of the same kind is accepted. So the store's bodies are known to
 // be checked by a real server, not only by our own reading of the API.
-#include "cloud_test_support.h"
+#include "cloud_await.h"
 #include "core/cloud/cloud_http.h"
 #include "core/cloud/firestore_codec.h"
 #include "support/cloud_fixture_support.h"

@@ -1,5 +1,5 @@
 // Live listeners of the REST store: polls on a fake clock against the real emulator.
-#include "cloud_test_support.h"
+#include "cloud_await.h"
 #include "core/cloud/firestore_store.h"
 #include "support/cloud_fixture_support.h"
 #include "support/fake_clock.h"

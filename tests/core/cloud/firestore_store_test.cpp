@@ -1,6 +1,6 @@
 // The Firestore REST store against the real Firestore emulator of the test run.
 #include "core/cloud/firestore_store.h"
-#include "cloud_test_support.h"
+#include "cloud_await.h"
 #include "support/cloud_fixture_support.h"
 
 #include <QCoro/QCoroTask>
