@@ -3,9 +3,11 @@
 #include "core/cloud/firestore_codec.h"
 
 #include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QNetworkAccessManager>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QUrl>
 
@@ -47,6 +49,13 @@ DocumentSnapshot missingSnapshot(DocumentPath path)
     DocumentSnapshot snapshot;
     snapshot.path = std::move(path);
     return snapshot;
+}
+
+// The pause before attempt `failedAttempt` + 1: random up to 100 ms × 2^attempt, so 0.2 s, 0.4 s, …
+milliseconds transactionBackoff(int failedAttempt)
+{
+    const int ceiling = 100 << std::min(failedAttempt, 6);
+    return milliseconds{20 + QRandomGenerator::global()->bounded(ceiling)};
 }
 
 // Waits one poll interval; a listener stopped meanwhile ends the wait at once.
@@ -293,6 +302,11 @@ QCoro::Task<bool> FirestoreDocumentStore::runTransaction(DocumentPath path, Tran
         }
         if (!tryAgain) {
             co_return false;
+        }
+        // Contending transactions that retry in step collide again; a random, growing pause parts them.
+        co_await QCoro::sleepFor(transactionBackoff(attempt));
+        if (!self) {
+            throw cancelled();
         }
         previousTransaction = transaction;
     }
