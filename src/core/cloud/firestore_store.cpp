@@ -51,6 +51,32 @@ DocumentSnapshot missingSnapshot(DocumentPath path)
     return snapshot;
 }
 
+// After a failed poll: a passing failure is retried at the next poll; a lasting one stops the listener
+// and reaches its error callback once. Answers whether polling goes on.
+bool keepsPolling(QPointer<QObject>& alive, const DocumentStore::ErrorCallback& onError, std::exception_ptr failure)
+{
+    if (!alive) {
+        return false;
+    }
+    std::optional<CloudError> lasting;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CloudError& error) {
+        if (!endsListener(error.code())) {
+            return true;
+        }
+        lasting = error;
+    } catch (const std::exception&) {
+        // A broken answer or a failing callback: polling on would only repeat it.
+        lasting = CloudError(codes::Internal, QStringLiteral("The listener stopped after an unexpected error."));
+    }
+    delete alive.data();
+    if (onError) {
+        onError(*lasting);
+    }
+    return false;
+}
+
 // The pause before attempt `failedAttempt` + 1: random up to 100 ms × 2^attempt, so 0.2 s, 0.4 s, …
 milliseconds transactionBackoff(int failedAttempt)
 {
@@ -346,26 +372,10 @@ QCoro::Task<void> FirestoreDocumentStore::pollDocument(QPointer<QObject> alive, 
                 last = snapshot;
                 onSnapshot(snapshot);
             }
-        } catch (const CloudError& error) {
-            if (!alive) {
-                co_return;
-            }
-            if (endsListener(error.code())) {
-                delete alive.data();
-                if (onError) {
-                    onError(error);
-                }
-                co_return;
-            }
         } catch (const std::exception&) {
-            // A broken answer or a failing callback: polling on would only repeat it.
-            if (alive) {
-                delete alive.data();
-                if (onError) {
-                    onError(CloudError(codes::Internal, QStringLiteral("The listener stopped after an unexpected error.")));
-                }
+            if (!keepsPolling(alive, onError, std::current_exception())) {
+                co_return;
             }
-            co_return;
         }
         co_await sleepUnlessStopped(m_clock, interval, alive);
     }
@@ -410,26 +420,10 @@ QCoro::Task<void> FirestoreDocumentStore::pollQuery(QPointer<QObject> alive, Que
                 snapshot.documents = std::move(documents);
                 onSnapshot(snapshot);
             }
-        } catch (const CloudError& error) {
-            if (!alive) {
-                co_return;
-            }
-            if (endsListener(error.code())) {
-                delete alive.data();
-                if (onError) {
-                    onError(error);
-                }
-                co_return;
-            }
         } catch (const std::exception&) {
-            // A broken answer or a failing callback: polling on would only repeat it.
-            if (alive) {
-                delete alive.data();
-                if (onError) {
-                    onError(CloudError(codes::Internal, QStringLiteral("The listener stopped after an unexpected error.")));
-                }
+            if (!keepsPolling(alive, onError, std::current_exception())) {
+                co_return;
             }
-            co_return;
         }
         co_await sleepUnlessStopped(m_clock, interval, alive);
     }
