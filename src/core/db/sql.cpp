@@ -4,21 +4,6 @@
 
 namespace velbay {
 
-namespace {
-
-// Leaves a cached statement ready for its next use (and releases any read it still holds).
-class StatementReset {
-public:
-    explicit StatementReset(SQLite::Statement& statement) : statement_(statement) {}
-    ~StatementReset() { statement_.tryReset(); }
-    StatementReset(const StatementReset&) = delete;
-    StatementReset& operator=(const StatementReset&) = delete;
-
-private:
-    SQLite::Statement& statement_;
-};
-
-}  // namespace
 
 Sql::Sql(SQLite::Database& database) : database_(database) {}
 
@@ -48,19 +33,47 @@ bool Sql::needsRefusal(const TableInfo& table, const ColumnMap& values, bool isI
     return false;
 }
 
-SQLite::Statement& Sql::prepare(std::string_view sql, const std::vector<SqlValue>& args)
+Sql::Lease::Lease(CachedStatement* cached, std::unique_ptr<SQLite::Statement> own)
+    : cached_(cached), own_(std::move(own))
+{
+}
+
+Sql::Lease::~Lease()
+{
+    if (cached_ == nullptr && !own_) {
+        return;  // moved from
+    }
+    statement().tryReset();  // releases any read it still holds
+    if (cached_ != nullptr) {
+        cached_->busy = false;
+    }
+}
+
+SQLite::Statement& Sql::Lease::statement()
+{
+    return cached_ != nullptr ? *cached_->statement : *own_;
+}
+
+Sql::Lease Sql::prepare(std::string_view sql, const std::vector<SqlValue>& args)
 {
     auto& slot = statements_[std::string(sql)];
-    if (!slot) {
-        slot = std::make_unique<SQLite::Statement>(database_, std::string(sql));
+    // A statement still stepping (the same query issued from inside its own row callback) gets a twin.
+    std::optional<Lease> lease;
+    if (!slot.statement) {
+        slot.statement = std::make_unique<SQLite::Statement>(database_, std::string(sql));
+    }
+    if (slot.busy) {
+        lease.emplace(nullptr, std::make_unique<SQLite::Statement>(database_, std::string(sql)));
     } else {
-        slot->reset();
-        slot->clearBindings();
+        slot.busy = true;
+        lease.emplace(&slot, nullptr);
     }
+    auto& statement = lease->statement();
+    statement.clearBindings();
     for (std::size_t i = 0; i < args.size(); ++i) {
-        bindValue(*slot, static_cast<int>(i) + 1, args[i]);
+        bindValue(statement, static_cast<int>(i) + 1, args[i]);
     }
-    return *slot;
+    return std::move(*lease);
 }
 
 std::int64_t Sql::writeInsert(const TableInfo& table, const ColumnMap& values, bool upsert)
@@ -88,8 +101,8 @@ std::int64_t Sql::writeInsert(const TableInfo& table, const ColumnMap& values, b
             }
         }
     }
-    auto& statement = prepare(sql, args);
-    StatementReset reset(statement);
+    auto lease = prepare(sql, args);
+    auto& statement = lease.statement();
     statement.exec();
     markChanged(table);
     return database_.getLastInsertRowid();
@@ -113,8 +126,8 @@ int Sql::writeUpdate(const TableInfo& table, const ColumnMap& values, std::strin
         sql += where;
     }
     args.insert(args.end(), whereArgs.begin(), whereArgs.end());
-    auto& statement = prepare(sql, args);
-    StatementReset reset(statement);
+    auto lease = prepare(sql, args);
+    auto& statement = lease.statement();
     const int changes = statement.exec();
     markChanged(table);
     return changes;
@@ -127,8 +140,8 @@ int Sql::removeWhere(const TableInfo& table, std::string_view where, const std::
         sql += " WHERE ";
         sql += where;
     }
-    auto& statement = prepare(sql, args);
-    StatementReset reset(statement);
+    auto lease = prepare(sql, args);
+    auto& statement = lease.statement();
     const int changes = statement.exec();
     markChanged(table);
     return changes;
@@ -136,16 +149,16 @@ int Sql::removeWhere(const TableInfo& table, std::string_view where, const std::
 
 int Sql::executeRaw(std::string_view sql, const std::vector<SqlValue>& args)
 {
-    auto& statement = prepare(sql, args);
-    StatementReset reset(statement);
+    auto lease = prepare(sql, args);
+    auto& statement = lease.statement();
     return statement.exec();
 }
 
 void Sql::query(std::string_view sql, const std::vector<SqlValue>& args,
                 const std::function<bool(const SQLite::Statement&)>& onRow)
 {
-    auto& statement = prepare(sql, args);
-    StatementReset reset(statement);
+    auto lease = prepare(sql, args);
+    auto& statement = lease.statement();
     while (statement.executeStep()) {
         if (!onRow(statement)) {
             break;

@@ -172,15 +172,37 @@ private:
     int executeRaw(std::string_view sql, const std::vector<SqlValue>& args);
     static std::string selectSql(const TableInfo& table, std::string_view tail);
 
-    // Prepared once per distinct text and reused: the same few statements run on every sale.
-    SQLite::Statement& prepare(std::string_view sql, const std::vector<SqlValue>& args);
+    // Statements are prepared once per distinct text and reused: the same few run on every sale.
+    struct CachedStatement {
+        std::unique_ptr<SQLite::Statement> statement;
+        bool busy = false;
+    };
+    // The use of one statement, bound and ready; resets it when done.
+    class Lease {
+    public:
+        Lease(CachedStatement* cached, std::unique_ptr<SQLite::Statement> own);
+        Lease(Lease&& other) noexcept
+            : cached_(std::exchange(other.cached_, nullptr)), own_(std::move(other.own_))
+        {
+        }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        Lease& operator=(Lease&&) = delete;
+        ~Lease();
+        SQLite::Statement& statement();
+
+    private:
+        CachedStatement* cached_;
+        std::unique_ptr<SQLite::Statement> own_;
+    };
+    Lease prepare(std::string_view sql, const std::vector<SqlValue>& args);
 
     void begin();
     void commit();
     void rollback();
 
     SQLite::Database& database_;
-    std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> statements_;
+    std::unordered_map<std::string, CachedStatement> statements_;
     std::set<std::string> changed_;
     std::vector<std::set<std::string>> savedChanges_;  // one per open transaction level
 };

@@ -224,6 +224,27 @@ TEST(AppDatabase, TransactionCommitsAllOrNothing)
     EXPECT_EQ(ids, QStringList{QStringLiteral("d")});
 }
 
+TEST(AppDatabase, AQueryIssuedFromItsOwnRowCallbackRunsApart)
+{
+    TempDatabase t;
+    const auto pairs = t.run([](Sql& sql) {
+        SyncQueueDao(sql).enqueue(queueRow(QStringLiteral("a"), 1));
+        SyncQueueDao(sql).enqueue(queueRow(QStringLiteral("b"), 2));
+        const std::string ids = "SELECT id FROM sync_queue ORDER BY id";
+        QStringList out;
+        sql.query(ids, {}, [&](const SQLite::Statement& outer) {
+            const QString left = QString::fromStdString(outer.getColumn(0).getString());
+            sql.query(ids, {}, [&](const SQLite::Statement& inner) {
+                out << left + QString::fromStdString(inner.getColumn(0).getString());
+                return true;
+            });
+            return true;
+        });
+        return out;
+    });
+    EXPECT_EQ(pairs, (QStringList{QStringLiteral("aa"), QStringLiteral("ab"), QStringLiteral("ba"), QStringLiteral("bb")}));
+}
+
 TEST(WatchedQuery, CountReEmitsAfterCommittedWritesOnly)
 {
     TempDatabase t;
