@@ -1,0 +1,297 @@
+// Committing a sale is the write the cashier waits for: the order, its five lines and its two queue rows
+// in one transaction. Each iteration commits one sale through the engine (co_await from the event loop,
+// worker thread, table descriptions) and the same statements straight through the sqlite3 C API on an
+// equal file, and the counters show both and their ratio. Target: the engine within 1.3x of the raw bound.
+#include "core/db/app_database.h"
+#include "core/db/daos/sync_queue_dao.h"
+#include "core/utils/ids.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+using namespace velbay;
+using Clock = std::chrono::steady_clock;
+
+constexpr int linesPerSale = 5;
+
+struct SaleLine {
+    QString id;
+    QString productId;
+    std::int64_t qty;
+    std::int64_t unitPricePiastres;
+    std::int64_t discountPiastres;
+};
+
+// What createFromCart writes for a paid takeaway order.
+struct Sale {
+    QString orderId;
+    std::int64_t nowMs;
+    std::int64_t number;
+    std::int64_t totalPiastres;
+    QString paymentsJson;
+    std::vector<SaleLine> lines;
+    std::vector<SyncQueueRow> queue;
+};
+
+// The order and line columns a paid takeaway sale writes (the till's orders tables carry more, all with
+// defaults or nullable), described here so the figure does not depend on the rest of the schema.
+struct SaleOrderRow {
+    QString id;
+    QString tenantId;
+    QString branchId;
+    QString status;
+    std::int64_t totalPiastres = 0;
+    std::optional<QString> paymentMethod;
+    QString cashierId;
+    QString shiftId;
+    QString syncStatus;
+    std::optional<std::int64_t> localOrderNumber;
+    std::int64_t orderDiscountPiastres = 0;
+    QString paymentsJson;
+    std::int64_t createdAtUtcMs = 0;
+    std::int64_t updatedAtUtcMs = 0;
+    std::optional<QString> orderType;
+
+    static const Table<SaleOrderRow>& table()
+    {
+        static const Table<SaleOrderRow> table{"orders", QStringLiteral("OrderRow"), QStringLiteral("OrdersCompanion"), {
+            column("id", &SaleOrderRow::id), column("tenant_id", &SaleOrderRow::tenantId),
+            column("branch_id", &SaleOrderRow::branchId), column("status", &SaleOrderRow::status),
+            column("total_piastres", &SaleOrderRow::totalPiastres, {.defaultSql = "0"}),
+            column("payment_method", &SaleOrderRow::paymentMethod), column("cashier_id", &SaleOrderRow::cashierId),
+            column("shift_id", &SaleOrderRow::shiftId), column("sync_status", &SaleOrderRow::syncStatus),
+            column("local_order_number", &SaleOrderRow::localOrderNumber),
+            column("order_discount_piastres", &SaleOrderRow::orderDiscountPiastres, {.defaultSql = "0"}),
+            column("payments_json", &SaleOrderRow::paymentsJson, {.defaultSql = "'[]'"}),
+            column("created_at_utc_ms", &SaleOrderRow::createdAtUtcMs),
+            column("updated_at_utc_ms", &SaleOrderRow::updatedAtUtcMs), column("order_type", &SaleOrderRow::orderType)}};
+        return table;
+    }
+};
+
+struct SaleItemRow {
+    QString id;
+    QString orderId;
+    QString productId;
+    std::int64_t qty = 0;
+    std::int64_t unitPricePiastres = 0;
+    std::int64_t discountPiastres = 0;
+    QString itemStatus;
+    std::optional<std::int64_t> markedAtUtcMs;
+    QString kitchenPrinterIdsJson;
+
+    static const Table<SaleItemRow>& table()
+    {
+        static const Table<SaleItemRow> table{"order_items", QStringLiteral("OrderItemRow"), QStringLiteral("OrderItemsCompanion"), {
+            column("id", &SaleItemRow::id), column("order_id", &SaleItemRow::orderId),
+            column("product_id", &SaleItemRow::productId), column("qty", &SaleItemRow::qty),
+            column("unit_price_piastres", &SaleItemRow::unitPricePiastres),
+            column("discount_piastres", &SaleItemRow::discountPiastres, {.defaultSql = "0"}),
+            column("item_status", &SaleItemRow::itemStatus, {.defaultSql = "'pending'"}),
+            column("marked_at_utc_ms", &SaleItemRow::markedAtUtcMs),
+            column("kitchen_printer_ids_json", &SaleItemRow::kitchenPrinterIdsJson, {.defaultSql = "'[]'"})}};
+        return table;
+    }
+};
+
+// Creates the two tables where the schema does not have them yet.
+void ensureSaleTables(AppDatabase& db)
+{
+    QCoro::waitFor(db.run([](Sql& sql) {
+        sql.execute(SaleOrderRow::table().createStatement());
+        sql.execute(SaleItemRow::table().createStatement());
+    }));
+}
+
+const QString tenant = QStringLiteral("tenant-01");
+const QString branch = QStringLiteral("branch-cairo-01");
+const QString cashier = QStringLiteral("cashier-07");
+const QString shift = QStringLiteral("01JSHIFT0000000000000000AA");
+
+Sale makeSale(std::int64_t number)
+{
+    Sale sale;
+    sale.orderId = newId();
+    sale.nowMs = 1'800'000'000'000 + number;
+    sale.number = number;
+    QString lines;
+    for (int i = 0; i < linesPerSale; ++i) {
+        const SaleLine line{newId(), QStringLiteral("product-%1").arg(i), 1 + i % 3, 4500 + 250 * i, i == 2 ? 500 : 0};
+        sale.totalPiastres += line.qty * line.unitPricePiastres - line.discountPiastres;
+        lines += QStringLiteral(R"({"id":"%1","productId":"%2","qty":%3,"unitPricePiastres":%4},)")
+                     .arg(line.id, line.productId)
+                     .arg(line.qty)
+                     .arg(line.unitPricePiastres);
+        sale.lines.push_back(line);
+    }
+    lines.chop(1);
+    sale.paymentsJson = QStringLiteral(R"([{"method":"cash","amount_piastres":%1,"change_piastres":0,"cashLike":true}])")
+                            .arg(sale.totalPiastres);
+    for (const auto* operation : {"order.commit", "payment.capture"}) {
+        SyncQueueRow row;
+        row.id = newId();
+        row.operation = QString::fromLatin1(operation);
+        row.payload = QStringLiteral(R"({"tenantId":"%1","order":{"id":"%2","branchId":"%3","status":"paid",)"
+                                     R"("totalPiastres":%4,"items":[%5]}})")
+                          .arg(tenant, sale.orderId, branch)
+                          .arg(sale.totalPiastres)
+                          .arg(lines);
+        row.status = SyncStatusText::pending;
+        row.createdAtUtcMs = sale.nowMs;
+        row.nextAttemptUtcMs = sale.nowMs;
+        sale.queue.push_back(row);
+    }
+    return sale;
+}
+
+void commitThroughEngine(AppDatabase& db, const Sale& sale)
+{
+    const SaleOrderRow order{sale.orderId, tenant, branch, QStringLiteral("paid"), sale.totalPiastres,
+                             QStringLiteral("cash"), cashier, shift, QStringLiteral("pending"), sale.number, 0,
+                             sale.paymentsJson, sale.nowMs, sale.nowMs, QStringLiteral("takeaway")};
+    std::vector<SaleItemRow> items;
+    for (const auto& line : sale.lines) {
+        items.push_back({line.id, sale.orderId, line.productId, line.qty, line.unitPricePiastres, line.discountPiastres,
+                         QStringLiteral("ready"), sale.nowMs, QStringLiteral("[]")});
+    }
+    QCoro::waitFor(db.transaction([&](Sql& sql) {
+        sql.insert(order);
+        for (const auto& item : items) {
+            sql.insert(item);
+        }
+        for (const auto& row : sale.queue) {
+            SyncQueueDao(sql).enqueue(row);
+        }
+    }));
+}
+
+// The same statements with the C API: prepared once, bound by hand.
+class RawWriter {
+public:
+    explicit RawWriter(const QString& path)
+    {
+        check(sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr));
+        order_ = prepare(R"(INSERT INTO "orders" ("id", "tenant_id", "branch_id", "status", "total_piastres", )"
+                         R"("payment_method", "cashier_id", "shift_id", "sync_status", "local_order_number", )"
+                         R"("order_discount_piastres", "payments_json", "created_at_utc_ms", "updated_at_utc_ms", )"
+                         R"("order_type") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))");
+        item_ = prepare(R"(INSERT INTO "order_items" ("id", "order_id", "product_id", "qty", "unit_price_piastres", )"
+                        R"("discount_piastres", "item_status", "marked_at_utc_ms", "kitchen_printer_ids_json") )"
+                        R"(VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?))");
+        queue_ = prepare(R"(INSERT INTO "sync_queue" ("id", "operation", "payload", "retries", "max_retries", )"
+                         R"("status", "created_at_utc_ms", "next_attempt_utc_ms") VALUES (?, ?, ?, ?, ?, ?, ?, ?))");
+    }
+
+    ~RawWriter()
+    {
+        for (auto* statement : {order_, item_, queue_}) {
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close(db_);
+    }
+
+    RawWriter(const RawWriter&) = delete;
+    RawWriter& operator=(const RawWriter&) = delete;
+
+    void commit(const Sale& sale)
+    {
+        check(sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr));
+        run(order_, {sale.orderId, tenant, branch, QStringLiteral("paid"), sale.totalPiastres, QStringLiteral("cash"), cashier,
+                     shift, QStringLiteral("pending"), sale.number, std::int64_t{0}, sale.paymentsJson, sale.nowMs,
+                     sale.nowMs, QStringLiteral("takeaway")});
+        for (const auto& line : sale.lines) {
+            run(item_, {line.id, sale.orderId, line.productId, line.qty, line.unitPricePiastres, line.discountPiastres,
+                        QStringLiteral("ready"), sale.nowMs, QStringLiteral("[]")});
+        }
+        for (const auto& row : sale.queue) {
+            run(queue_, {row.id, row.operation, row.payload, row.retries, row.maxRetries, row.status,
+                         row.createdAtUtcMs, row.nextAttemptUtcMs});
+        }
+        check(sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr));
+    }
+
+private:
+    void check(int rc)
+    {
+        if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+            throw std::runtime_error(sqlite3_errmsg(db_));
+        }
+    }
+
+    sqlite3_stmt* prepare(const char* sql)
+    {
+        sqlite3_stmt* statement = nullptr;
+        check(sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr));
+        return statement;
+    }
+
+    void run(sqlite3_stmt* statement, const std::vector<SqlValue>& values)
+    {
+        for (int i = 0; i < static_cast<int>(values.size()); ++i) {
+            const auto& value = values[static_cast<std::size_t>(i)];
+            if (const auto* text = std::get_if<QString>(&value)) {
+                const QByteArray utf8 = text->toUtf8();
+                sqlite3_bind_text(statement, i + 1, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+            } else if (const auto* integer = std::get_if<std::int64_t>(&value)) {
+                sqlite3_bind_int64(statement, i + 1, *integer);
+            } else {
+                sqlite3_bind_null(statement, i + 1);
+            }
+        }
+        check(sqlite3_step(statement));
+        sqlite3_reset(statement);
+    }
+
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* order_ = nullptr;
+    sqlite3_stmt* item_ = nullptr;
+    sqlite3_stmt* queue_ = nullptr;
+};
+
+void BM_SaleCommit(benchmark::State& state)
+{
+    QTemporaryDir engineFolder;
+    QTemporaryDir rawFolder;
+    AppDatabase db(engineFolder.path());
+    {
+        AppDatabase schema(rawFolder.path());  // the equal file: same schema, version and indexes
+        ensureSaleTables(schema);
+    }
+    RawWriter raw(QDir(rawFolder.path()).filePath(QString::fromLatin1(AppDatabase::fileName)));
+    ensureSaleTables(db);
+    commitThroughEngine(db, makeSale(0));  // opens and creates the file outside the timing
+
+    Clock::duration engineTime{};
+    Clock::duration rawTime{};
+    std::int64_t number = 0;
+    for (auto _ : state) {
+        // Alternate the two so that both meet the same disk and cache conditions.
+        const Sale forEngine = makeSale(++number);
+        const Sale forRaw = makeSale(number);
+        auto start = Clock::now();
+        commitThroughEngine(db, forEngine);
+        engineTime += Clock::now() - start;
+        start = Clock::now();
+        raw.commit(forRaw);
+        rawTime += Clock::now() - start;
+    }
+    const auto perSaleUs = [&](Clock::duration total) {
+        return std::chrono::duration<double, std::micro>(total).count() / static_cast<double>(state.iterations());
+    };
+    state.counters["engine_us"] = perSaleUs(engineTime);
+    state.counters["raw_us"] = perSaleUs(rawTime);
+    state.counters["ratio"] = perSaleUs(engineTime) / perSaleUs(rawTime);
+}
+BENCHMARK(BM_SaleCommit)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+}  // namespace
