@@ -1,4 +1,4 @@
-#include "app/velbay_app.h"
+#include "app/startup.h"
 
 #include <QApplication>
 
@@ -6,7 +6,5 @@ int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvane"));
-    velbay::VelbayApp window;
-    window.show();
-    return QApplication::exec();
+    return velbay::runWithErrorReporting([&application] { return velbay::runTill(application); });
 }

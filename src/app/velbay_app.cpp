@@ -1,14 +1,74 @@
 #include "app/velbay_app.h"
 
-#include "shared/widgets/placeholder_screen.h"
+#include "features/auth/splash_screen.h"
+#include "shared/l10n/locale_notifier.h"
+#include "shared/widgets/child_wrapper.h"
+#include "shared/widgets/navigator.h"
+#include "shared/widgets/snack_bar.h"
+
+#include <QTimer>
+#include <QWindow>
 
 namespace velbay {
+namespace {
 
-VelbayApp::VelbayApp(QWidget* parent) : QMainWindow(parent)
+// Outermost first. Each watches something for the whole application and shows its child unchanged; the
+// ones not built yet stand here as plain wrappers so the order is fixed from the start.
+const char* const kWrappers[] = {"SessionPresenceWatcher", "OrdersSyncListener", "TablesSyncListener",
+                                 "KitchenRelay", "BillRelay"};
+
+}  // namespace
+
+VelbayApp::VelbayApp(Container& container, QWidget* parent)
+    : QMainWindow(parent), m_container(container), m_navigator(new Navigator)
 {
+    setObjectName(QStringLiteral("VelbayApp"));
     setWindowTitle(QStringLiteral("Orvane"));
-    setCentralWidget(new PlaceholderScreen(QStringLiteral("SplashScreen"), this));
     resize(1280, 800);
+
+    // Device registration, its heartbeat and the ID-token keep-alive live as long as this window; they
+    // are read here once they exist.
+
+    QWidget* content = m_navigator;
+    for (auto it = std::rbegin(kWrappers); it != std::rend(kWrappers); ++it) {
+        content = new ChildWrapper(QString::fromLatin1(*it), content);
+    }
+    setCentralWidget(content);
+    m_container.read(rootNavigatorKey).attach(m_navigator);
+
+    LocaleNotifier& locale = m_container.read(localeProvider);
+    connect(&locale, &StateHolderBase::changed, this, &VelbayApp::applyLanguage);
+    connect(&locale, &LocaleNotifier::storeFailed, this,
+            [this, &locale] { showSnackBar(this, locale.localizations()(texts::languageNotSaved)); });
+    applyLanguage();
+
+    m_navigator->push(new SplashScreen(m_container));
+}
+
+void VelbayApp::applyLanguage()
+{
+    // Screens retranslate themselves; the direction is set once here and inherited by every widget.
+    setLayoutDirection(m_container.read(localeProvider).localizations().direction());
+}
+
+void VelbayApp::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_firstFrameSeen && windowHandle()) {
+        windowHandle()->installEventFilter(this);
+    }
+}
+
+bool VelbayApp::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == windowHandle() && event->type() == QEvent::Expose && !m_firstFrameSeen &&
+        windowHandle()->isExposed()) {
+        m_firstFrameSeen = true;
+        windowHandle()->removeEventFilter(this);
+        // The expose paints the window; the signal follows once that is done.
+        QTimer::singleShot(0, this, &VelbayApp::firstFrameShown);
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 }  // namespace velbay

@@ -29,7 +29,7 @@ void loadBundledFonts()
 QString styleSheet()
 {
     return QStringLiteral(R"(
-QMainWindow, QWidget#screen { background: %1; }
+QMainWindow, velbay--Screen { background: %1; }
 QLabel { color: %4; }
 QLabel[role="muted"] { color: %5; }
 QLabel[role="heading"] { font-size: 20pt; font-weight: 700; }

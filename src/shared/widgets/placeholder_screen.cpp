@@ -5,8 +5,8 @@
 
 namespace velbay {
 
-PlaceholderScreen::PlaceholderScreen(const QString& screenName, QWidget* parent)
-    : QWidget(parent), m_screenName(screenName)
+PlaceholderScreen::PlaceholderScreen(Container& container, const QString& screenName, QWidget* parent)
+    : Screen(container, parent), m_screenName(screenName)
 {
     setObjectName(screenName);
     auto* layout = new QVBoxLayout(this);

@@ -1,14 +1,14 @@
 #pragma once
 
-#include <QWidget>
+#include "shared/widgets/screen.h"
 
 namespace velbay {
 
 // Stands in for a screen that is not built yet: shows the screen's name and nothing else.
-class PlaceholderScreen : public QWidget {
+class PlaceholderScreen : public Screen {
     Q_OBJECT
 public:
-    explicit PlaceholderScreen(const QString& screenName, QWidget* parent = nullptr);
+    PlaceholderScreen(Container& container, const QString& screenName, QWidget* parent = nullptr);
 
     QString screenName() const { return m_screenName; }
 

@@ -9,7 +9,6 @@ namespace velbay {
 Screen::Screen(Container& container, QWidget* parent)
     : QWidget(parent), m_container(container), m_lifetime(new Lifetime(this))
 {
-    setObjectName(QStringLiteral("screen"));
     setAttribute(Qt::WA_StyledBackground);
     connect(&container.read(localeProvider), &StateHolderBase::changed, this, [this] { retranslate(); });
 }

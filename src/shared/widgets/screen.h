@@ -9,6 +9,8 @@
 //     protected:
 //         void retranslate() override { m_title->setText(l10n()(texts::deviceSetupTitle)); }
 //     };
+// Work that starts with the screen (a first load, a timed route) goes in start(), which the navigator runs
+// once when it first puts the screen on the stack, so navigator() is set by then.
 // Show it with navigator()->push(new OtherScreen(container())) (see navigator.h). A screen holds no data of
 // its own beyond form fields: it reads services and state holders from container() and connects to them.
 //
@@ -53,6 +55,9 @@ public:
 
     // Sets every text of the screen in the current language.
     virtual void retranslate() {}
+
+    // Runs once, when the navigator first puts the screen on its stack.
+    virtual void start() {}
 
 protected:
     // Shows `text` (by default the general failure message) in a snack bar over the window.

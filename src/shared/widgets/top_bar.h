@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QHBoxLayout;
+
+namespace velbay {
+
+// The white bar at the top of a screen: its title at the leading side and actions at the trailing side.
+class TopBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit TopBar(QWidget* parent = nullptr);
+
+    void setTitle(const QString& title);
+    void addAction(QWidget* action);
+
+private:
+    QLabel* m_title;
+    QHBoxLayout* m_layout;
+};
+
+}  // namespace velbay
