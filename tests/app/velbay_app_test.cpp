@@ -3,6 +3,7 @@
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/child_wrapper.h"
+#include "shared/widgets/modal.h"
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/placeholder_screen.h"
 #include "support/event_loop.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 
 namespace velbay {
 namespace {
@@ -134,6 +136,13 @@ TEST_F(VelbayAppTest, Screenshots)
     container.read(localeProvider).toggle();
     test::settle();
     app.grab().save(QDir(folder).filePath(QStringLiteral("device_setup_ar.png")));
+    auto dialog = showConfirmDialog(app.navigator()->top(), QStringLiteral("تغيير المطعم؟"),
+                                    QStringLiteral("سيتم فصل هذا الجهاز عن المطعم الحالي."),
+                                    QStringLiteral("تغيير"), QStringLiteral("إلغاء"));
+    test::settle();
+    app.grab().save(QDir(folder).filePath(QStringLiteral("dialog_ar.png")));
+    QTest::keyClick(app.findChild<QWidget*>(QStringLiteral("modalBarrier")), Qt::Key_Escape);
+    test::settle();
 }
 
 }  // namespace

@@ -211,7 +211,7 @@ void DeviceSetupScreen::submit()
         container().read(deviceProvisioningProvider).provision(code);
         container().read(posSessionProvider).setTenant(code);
         navigator()->replace(new PinLoginScreen(container()));
-    } catch (const std::exception&) {
+    } catch (...) {
         setBusy(false);
         showError();
     }

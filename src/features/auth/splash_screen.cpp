@@ -77,7 +77,7 @@ QCoro::Task<> SplashScreen::route()
         }
         container().read(posSessionProvider).setTenant(binding.tenantId);
         navigator()->replace(new PinLoginScreen(container()));
-    } catch (const std::exception&) {
+    } catch (...) {
         if (alive) {
             navigator()->replace(new DeviceSetupScreen(container()));
         }

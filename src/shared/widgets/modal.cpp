@@ -71,7 +71,8 @@ void Modal::answer(std::optional<bool> result)
 void Modal::place()
 {
     setGeometry(parentWidget()->rect());
-    const QSize hint = m_content->sizeHint().expandedTo(m_content->minimumSizeHint());
+    const QSize hint =
+        m_content->sizeHint().expandedTo(m_content->minimumSizeHint()).expandedTo(m_content->minimumSize());
     if (m_kind == Kind::Dialog) {
         const QSize size(qMin(hint.width(), width() - 48), qMin(hint.height(), height() - 48));
         m_content->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));

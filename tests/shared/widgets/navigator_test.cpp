@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFrame>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
@@ -140,6 +141,35 @@ TEST_F(NavigatorTest, DialogAnswersTrueFalseOrNothingForATapOutside)
     test::settle();
     EXPECT_EQ(navigator->top()->objectName(), "after");
     EXPECT_EQ(window.findChild<QLabel*>("snackBar")->text(), "done");
+}
+
+QCoro::Task<> awaitSheet(QWidget* anchor, QWidget* sheet, std::optional<std::optional<bool>>& result)
+{
+    result = co_await showModal(anchor, sheet, Modal::Kind::BottomSheet);
+}
+
+TEST_F(NavigatorTest, BottomSheetSitsAtTheBottomAndAnswersFromItsContent)
+{
+    auto* screen = new NamedScreen(container, QStringLiteral("menu"));
+    navigator->push(screen);
+    for (const bool tapOutside : {false, true}) {
+        auto* sheet = new QFrame;
+        sheet->setObjectName(QStringLiteral("bottomSheet"));
+        sheet->setMinimumSize(300, 200);
+        auto* pick = new QPushButton(QStringLiteral("Pick"), sheet);
+        QObject::connect(pick, &QPushButton::clicked, sheet, [sheet] { Modal::of(sheet)->answer(true); });
+        std::optional<std::optional<bool>> result;
+        awaitSheet(screen, sheet, result);
+        EXPECT_EQ(sheet->geometry().bottom(), window.height() - 1);
+        if (tapOutside) {
+            QTest::mouseClick(barrier(), Qt::LeftButton, {}, QPoint(window.width() / 2, 10));
+        } else {
+            QTest::mouseClick(pick, Qt::LeftButton);
+        }
+        test::settle();
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(*result, tapOutside ? std::nullopt : std::optional<bool>(true));
+    }
 }
 
 TEST_F(NavigatorTest, AFlowWhoseScreenClosedDuringAWaitDoesNothingAfterwards)
