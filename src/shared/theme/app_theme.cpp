@@ -42,6 +42,7 @@ QPushButton[role="primary"] { background: %2; color: white; border: none; font-w
 QPushButton[role="primary"]:disabled { background: #A5A1F2; }
 QPushButton:pressed { background: #EEF2FF; }
 QPushButton[role="primary"]:pressed { background: #4338CA; }
+QPushButton[role="chip"] { min-height: 32px; border-radius: %12px; padding: 0 14px; font-size: 12pt; }
 QToolButton { border: none; border-radius: 20px; padding: 8px; }
 QToolButton:hover { background: #EEF2FF; }
 QLineEdit { background: white; border: 1px solid %3; border-radius: %9px; padding: 10px 12px; min-height: 28px;
@@ -58,7 +59,8 @@ QLabel#snackBar { background: #1E293B; color: white; border-radius: %11px; paddi
         .arg(buttonRadius)
         .arg(inputRadius)
         .arg(dialogRadius)
-        .arg(snackBarRadius);
+        .arg(snackBarRadius)
+        .arg(chipRadius);
 }
 
 void applyLight(QApplication& application)
