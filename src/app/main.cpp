@@ -6,5 +6,6 @@ int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvane"));
-    return velbay::runWithErrorReporting([&application] { return velbay::runTill(application); });
+    const velbay::cloud::CloudSettings cloud = velbay::startCloud();
+    return velbay::runWithErrorReporting([&application, &cloud] { return velbay::runTill(application, cloud); });
 }

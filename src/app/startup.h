@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/cloud/cloud_settings.h"
 #include "core/state/container.h"
 
 #include <functional>
@@ -13,14 +14,19 @@ namespace velbay {
 // with its build-time switch), then the container with the real services and the root window; once the
 // window has been drawn, the sync engine starts.
 
-// Supplies the real platform services to the container. This and wireCloud are the only places that
-// choose implementations; tests supply their own through Container::overrideProvider.
-void wireProductionServices(Container& container);
+// The cloud settings this build talks to: production, or with the emulator switch the local cloud (the
+// Firestore emulator and our local back end). The REST clients keep no offline cache, so there is none to
+// clear or switch off.
+cloud::CloudSettings startCloud();
+
+// Supplies the real platform services and the cloud clients to the container. This is the only place that
+// chooses implementations; tests supply their own through Container::overrideProvider.
+void wireProductionServices(Container& container, const cloud::CloudSettings& cloud);
 
 // Runs `runApplication` inside the error-reporting client when the build switches it on, else directly.
 int runWithErrorReporting(const std::function<int()>& runApplication);
 
 // Makes the container and the root window and runs the event loop until the window closes.
-int runTill(QApplication& application);
+int runTill(QApplication& application, const cloud::CloudSettings& cloud);
 
 }  // namespace velbay

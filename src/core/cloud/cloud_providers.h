@@ -1,0 +1,17 @@
+#pragma once
+
+// The cloud clients of the application. They have no default: src/app builds them from the cloud
+// settings of the build (production, or the local cloud with the emulator switch), and tests supply
+// clients pointed at the local cloud of their run.
+#include "core/cloud/auth_client.h"
+#include "core/cloud/document_store.h"
+#include "core/cloud/functions_client.h"
+#include "core/state/container.h"
+
+namespace velbay {
+
+inline const Provider<cloud::DocumentStore> firestoreProvider{"firestoreProvider"};
+inline const Provider<cloud::AuthClient> authClientProvider{"authClientProvider"};
+inline const Provider<cloud::FunctionsClient> functionsClientProvider{"functionsClientProvider"};
+
+}  // namespace velbay
