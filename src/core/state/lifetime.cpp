@@ -2,6 +2,12 @@
 
 namespace velbay {
 
+Lifetime::~Lifetime()
+{
+    // Waits bound to this lifetime end with it even when nobody ended it first.
+    end();
+}
+
 void Lifetime::end()
 {
     if (m_ended) {

@@ -16,6 +16,7 @@ class Lifetime : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
+    ~Lifetime() override;
 
     bool hasEnded() const { return m_ended; }
 

@@ -17,7 +17,7 @@
 //     QCoro::Task<> DeviceHeartbeat::beat()
 //     {
 //         const Guard alive = m_builds.guard();
-//         co_await ...;
+//         co_await sleepFor(m_clock, 5'000, m_builds.lifetime());
 //         if (!alive) co_return;                     // a result for an ended build is dropped
 //     }
 // Listeners and other helpers of one build are handed to scope.keep() or parented to the scope.
@@ -73,6 +73,9 @@ public:
 
     // True while the build current at this call is still current.
     Guard guard() const { return Guard(m_current.data()); }
+
+    // The current build, for waits that end with it (owned_wait.h). Valid once rebuild() has run.
+    const Lifetime& lifetime() const { return *m_current; }
 
     int buildCount() const { return m_buildCount; }
 

@@ -1,6 +1,7 @@
 #include "features/auth/splash_screen.h"
 
 #include "core/platform/platform_providers.h"
+#include "core/state/owned_wait.h"
 #include "features/auth/device_provisioning.h"
 #include "features/auth/device_setup_screen.h"
 #include "features/auth/pin_login_screen.h"
@@ -59,7 +60,8 @@ QCoro::Task<> SplashScreen::route()
         Clock& clock = container().read(clockProvider);
         DeviceProvisioning binding;
         try {
-            binding = co_await whenReady(container().read(deviceProvisioningProvider), clock, kBindingTimeoutMs);
+            binding = co_await whenReady(container().read(deviceProvisioningProvider), clock, kBindingTimeoutMs,
+                                         lifetime());
         } catch (const std::exception&) {
             // Not read in time or not readable: the owner can bind the device again.
             if (alive) {
@@ -67,7 +69,7 @@ QCoro::Task<> SplashScreen::route()
             }
             co_return;
         }
-        co_await sleepOn(clock, kMinimumShowMs);
+        co_await sleepFor(clock, kMinimumShowMs, lifetime());
         if (!alive) {
             co_return;
         }

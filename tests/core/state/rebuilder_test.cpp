@@ -1,4 +1,4 @@
-#include "core/state/async_value.h"
+#include "core/state/owned_wait.h"
 #include "core/state/rebuilder.h"
 #include "support/event_loop.h"
 #include "support/fake_clock.h"
@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
 namespace velbay {
@@ -100,11 +101,11 @@ public:
 
 enum class Outcome { Value, TimedOut, Failed, Pending };
 
-QCoro::Task<> waitInto(Loader& loader, Clock& clock, Outcome& outcome, QString& value)
+QCoro::Task<> waitInto(Loader& loader, Clock& clock, const Lifetime& owner, Outcome& outcome, QString& value)
 {
     outcome = Outcome::Pending;
     try {
-        value = co_await whenReady(loader, clock, 15'000);
+        value = co_await whenReady(loader, clock, 15'000, owner);
         outcome = Outcome::Value;
     } catch (const LoadTimeout&) {
         outcome = Outcome::TimedOut;
@@ -126,14 +127,17 @@ TEST(WhenReadyTest, ValueFailureOrTimeOut)
         {"never answers", [](Loader&, test::FakeClock& c) { c.advance(15'000); }, Outcome::TimedOut},
         {"answers too late", [](Loader& l, test::FakeClock& c) { c.advance(15'000), l.finish("x"); },
          Outcome::TimedOut},
+        {"loads in the same turn as the time-out", [](Loader& l, test::FakeClock& c) { l.finish("x"), c.advance(15'000); },
+         Outcome::Value},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         test::FakeClock clock;
         Loader loader;
+        Lifetime owner;
         Outcome outcome = Outcome::Pending;
         QString value;
-        waitInto(loader, clock, outcome, value);
+        waitInto(loader, clock, owner, outcome, value);
         EXPECT_EQ(outcome, Outcome::Pending);
         testCase.act(loader, clock);
         test::settle();
@@ -144,12 +148,45 @@ TEST(WhenReadyTest, ValueFailureOrTimeOut)
     test::FakeClock clock;
     Loader ready;
     ready.finish(QStringLiteral("at once"));
+    Lifetime owner;
     Outcome outcome = Outcome::Pending;
     QString value;
-    waitInto(ready, clock, outcome, value);
+    waitInto(ready, clock, owner, outcome, value);
     test::settle();
     EXPECT_EQ(outcome, Outcome::Value);
     EXPECT_EQ(value, "at once");
+}
+
+QCoro::Task<> sleepThenMark(Clock& clock, const Lifetime& owner, bool& woke)
+{
+    co_await sleepFor(clock, 1'000, owner);
+    woke = true;
+}
+
+TEST(OwnedWaitTest, AWaitEndsWithItsOwnerAtOnce)
+{
+    test::FakeClock clock;
+    bool woke = false;
+    auto owner = std::make_unique<Lifetime>();
+    sleepThenMark(clock, *owner, woke);
+    Loader loader;
+    Outcome outcome = Outcome::Pending;
+    QString value;
+    waitInto(loader, clock, *owner, outcome, value);
+    owner.reset();  // no event loop turn needed: both flows are done before this line returns
+    EXPECT_TRUE(woke);
+    EXPECT_EQ(outcome, Outcome::Failed);
+    EXPECT_EQ(clock.activeTimers(), 0);
+
+    Lifetime live;
+    woke = false;
+    sleepThenMark(clock, live, woke);
+    clock.advance(999);
+    test::settle();
+    EXPECT_FALSE(woke);
+    clock.advance(1);
+    test::settle();
+    EXPECT_TRUE(woke);
 }
 
 }  // namespace
