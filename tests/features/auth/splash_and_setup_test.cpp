@@ -25,10 +25,11 @@ namespace {
 
 class SplashAndSetupTest : public ::testing::Test {
 protected:
+    SplashAndSetupTest() { window.setCentralWidget(navigator); }
+
     void show(Screen* first)
     {
         window.resize(1024, 700);
-        window.setCentralWidget(navigator);
         window.show();
         navigator->push(first);
     }
