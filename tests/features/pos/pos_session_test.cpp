@@ -1,4 +1,5 @@
 #include "features/pos/pos_session.h"
+#include "features/pos/pos_session_notifier.h"
 
 #include <gtest/gtest.h>
 
@@ -47,4 +48,42 @@ TEST(PosSession, CopyWithReplacesOnlyTheGivenFields)
     EXPECT_EQ(changed.tenantId, QStringLiteral("demo"));
     EXPECT_EQ(changed.branchId, QStringLiteral("br_mall"));
     EXPECT_EQ(changed.cashierName, QStringLiteral("Demo Cashier"));
+}
+
+TEST(PosSessionNotifier, FillsTheSessionInStepsAndSignsOutKeepingTheTenant)
+{
+    PosSessionNotifier notifier;
+    int changes = 0;
+    QObject::connect(&notifier, &StateHolderBase::changed, [&] { ++changes; });
+
+    notifier.setTenant(QStringLiteral("  demo \t"));
+    EXPECT_EQ(notifier.value().tenantId, QStringLiteral("demo"));
+    EXPECT_EQ(changes, 1);
+
+    notifier.setCashier({.branchIds = {"b1"}, .cashierId = "u1", .cashierName = " Ana ", .permissions = {"*"},
+                         .roleId = "manager", .tenantId = " demo "});
+    EXPECT_EQ(notifier.value().tenantId, QStringLiteral(" demo "));  // kept exactly as the sign-in gave it
+    EXPECT_EQ(notifier.value().cashierName, QStringLiteral(" Ana "));
+    EXPECT_TRUE(notifier.value().isSignedIn());
+
+    notifier.selectBranch(QStringLiteral("b1"), QStringLiteral("Downtown"));
+    notifier.setCashier({.branchIds = {}, .cashierId = "u2", .cashierName = "Bo", .permissions = {},
+                         .roleId = "cashier", .tenantId = "demo"});
+    EXPECT_EQ(notifier.value().branchId, QStringLiteral("b1"));  // an earlier branch stays until replaced
+    EXPECT_TRUE(notifier.value().branchIds.isEmpty());           // the second sign-in wins, lists included
+    EXPECT_TRUE(notifier.value().permissions.isEmpty());
+
+    notifier.setTenant(QString());
+    EXPECT_EQ(notifier.value().cashierId, QStringLiteral("u2"));  // only the tenant changes
+
+    notifier.setTenant(QStringLiteral("demo"));
+    notifier.signOut();
+    auto expected = PosSession::signedOut();
+    expected.tenantId = QStringLiteral("demo");
+    EXPECT_EQ(notifier.value(), expected);
+    EXPECT_FALSE(notifier.value().isSignedIn());
+
+    const int before = changes;
+    notifier.signOut();
+    EXPECT_EQ(changes, before);  // an equal value notifies nobody
 }
