@@ -6,41 +6,16 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "support/scoped_env.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 
 using namespace velbay;
+using velbay::test::ScopedEnv;
 
 namespace {
-
-// Sets an environment variable for one test and puts the old value back afterwards.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::optional<QString>& value) : m_name(name)
-    {
-        if (qEnvironmentVariableIsSet(name)) {
-            m_old = qEnvironmentVariable(name);
-        }
-        if (value) {
-            qputenv(name, value->toUtf8());
-        } else {
-            qunsetenv(name);
-        }
-    }
-    ~ScopedEnv()
-    {
-        if (m_old) {
-            qputenv(m_name, m_old->toUtf8());
-        } else {
-            qunsetenv(m_name);
-        }
-    }
-
-private:
-    const char* m_name;
-    std::optional<QString> m_old;
-};
 
 QString readAll(const QString& path)
 {

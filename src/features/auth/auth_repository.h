@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/cloud/auth_client.h"
+#include "core/cloud/cloud_providers.h"
+#include "core/cloud/document_store.h"
+#include "core/cloud/functions_client.h"
+#include "core/platform/clock.h"
+#include "core/platform/platform_providers.h"
+#include "features/auth/pin_sign_in.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+namespace velbay {
+
+// Signs a cashier in online: the "pinSignIn" function checks the restaurant code and the PIN and mints a
+// custom token, which the auth client exchanges for the ID token that the document store then carries.
+// Every step is written to the diagnostics log (never the PIN, never a token).
+class AuthRepository {
+public:
+    static constexpr std::chrono::milliseconds kPinSignInDeadline{20'000};
+    static constexpr int kWarmupAttempts = 8;
+
+    AuthRepository(cloud::FunctionsClient& functions, cloud::AuthClient& auth, cloud::DocumentStore& store,
+                   Clock& clock, std::chrono::milliseconds pinSignInDeadline = kPinSignInDeadline);
+
+    // Throws PinSignInException, and nothing else: "deadline-exceeded" and "unavailable" when the function
+    // could not be reached (the caller may then try the staff cached on the device), "malformed-response"
+    // for an answer that cannot be read, the auth service's code when it refuses the token, and otherwise
+    // the server's status in lower case ("permission-denied" for a wrong PIN, "not-found" for an unknown
+    // restaurant code).
+    QCoro::Task<PinSignInResult> signInWithPin(QString pin, QString tenantId);
+
+    // Forgets the signed-in cloud identity. Local only; cannot fail.
+    void signOut();
+
+    // Waits until the document store accepts the new identity: up to eight reads of the user's own
+    // document, 250 ms more between each while it is refused. Never fails; gives up after the eighth.
+    QCoro::Task<void> waitForFirestoreAuth(QString tenantId, QString uid);
+
+private:
+    cloud::FunctionsClient& m_functions;
+    cloud::AuthClient& m_auth;
+    cloud::DocumentStore& m_store;
+    Clock& m_clock;
+    std::chrono::milliseconds m_pinSignInDeadline;
+};
+
+inline const Provider<AuthRepository> authRepositoryProvider{"authRepositoryProvider", [](Container& c) {
+    return std::make_unique<AuthRepository>(c.read(functionsClientProvider), c.read(authClientProvider),
+                                            c.read(firestoreProvider), c.read(clockProvider));
+}};
+
+}  // namespace velbay
