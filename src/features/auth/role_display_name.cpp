@@ -1,0 +1,65 @@
+#include "features/auth/role_display_name.h"
+
+#include "features/auth/role.h"
+
+namespace velbay {
+
+QString roleDisplayName(const cloud::Map& roleDocument, const QString& roleId, AppLanguage language)
+{
+    const auto nameIn = [&](const char* key) -> QString {
+        const auto it = roleDocument.find(QString::fromLatin1(key));
+        if (it == roleDocument.end()) {
+            return {};
+        }
+        return it->second.stringValue().value_or(QString()).trimmed();
+    };
+    const QString first = nameIn(language == AppLanguage::Arabic ? "nameAr" : "name");
+    if (!first.isEmpty()) {
+        return first;
+    }
+    const QString second = nameIn(language == AppLanguage::Arabic ? "name" : "nameAr");
+    return second.isEmpty() ? humanizeRoleId(roleId) : second;
+}
+
+RoleDisplayNameNotifier::RoleDisplayNameNotifier(PosSessionNotifier& session, LocaleNotifier& locale,
+                                                 cloud::DocumentStore& store)
+    : m_session(session), m_locale(locale), m_store(store),
+      m_builds(this, [this](BuildScope& scope) { start(scope); })
+{
+    m_builds.dependOn(session);
+    m_builds.dependOn(locale);
+    m_builds.rebuild();
+}
+
+void RoleDisplayNameNotifier::start(BuildScope& scope)
+{
+    const PosSession& session = m_session.value();
+    if (session.roleId.isEmpty()) {
+        setValue(AsyncValue<QString>::ready(QString()));
+        return;
+    }
+    setValue(AsyncValue<QString>::loading());
+    load(session.tenantId, session.roleId, m_locale.value(), Guard(&scope));
+}
+
+QCoro::Task<void> RoleDisplayNameNotifier::load(QString tenantId, QString roleId, AppLanguage language, Guard alive)
+{
+    QString name;
+    try {
+        const auto role = cloud::CollectionPath::root(QStringLiteral("tenants"))
+                              .document(tenantId)
+                              .collection(QStringLiteral("config"))
+                              .document(QStringLiteral("roles"))
+                              .collection(QStringLiteral("items"))
+                              .document(roleId);
+        const auto snapshot = co_await m_store.get(role);
+        name = roleDisplayName(snapshot.exists ? snapshot.data : cloud::Map {}, roleId, language);
+    } catch (const std::exception&) {
+        name = humanizeRoleId(roleId);
+    }
+    if (alive) {
+        setValue(AsyncValue<QString>::ready(name));
+    }
+}
+
+}  // namespace velbay

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/cloud/cloud_providers.h"
+#include "core/cloud/document_store.h"
+#include "core/state/async_value.h"
+#include "core/state/rebuilder.h"
+#include "features/pos/pos_session_notifier.h"
+#include "shared/l10n/locale_notifier.h"
+
+namespace velbay {
+
+// The name of the signed-in user's role in the current language: "nameAr" or "name" of the role
+// document, else the role id made readable ("branch_manager" -> "Branch Manager"). Never fails.
+class RoleDisplayNameNotifier : public StateHolder<AsyncValue<QString>> {
+    Q_OBJECT
+public:
+    RoleDisplayNameNotifier(PosSessionNotifier& session, LocaleNotifier& locale, cloud::DocumentStore& store);
+
+private:
+    void start(BuildScope& scope);
+    QCoro::Task<void> load(QString tenantId, QString roleId, AppLanguage language, Guard alive);
+
+    PosSessionNotifier& m_session;
+    LocaleNotifier& m_locale;
+    cloud::DocumentStore& m_store;
+    Rebuilder m_builds;
+};
+
+// The display name a role document gives in `language`: the first of "nameAr" and "name" (Arabic) or
+// "name" and "nameAr" (English) that is a non-blank text, trimmed; else the humanized role id.
+QString roleDisplayName(const cloud::Map& roleDocument, const QString& roleId, AppLanguage language);
+
+inline const Provider<RoleDisplayNameNotifier> roleDisplayNameProvider{"roleDisplayNameProvider", [](Container& c) {
+    return std::make_unique<RoleDisplayNameNotifier>(c.read(posSessionProvider), c.read(localeProvider),
+                                                     c.read(firestoreProvider));
+}};
+
+}  // namespace velbay
