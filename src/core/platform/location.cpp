@@ -1,5 +1,7 @@
 #include "core/platform/location.h"
 
+#include "core/platform/clock.h"
+
 #include <QGeoPositionInfoSource>
 #include <QPointer>
 #include <QProcess>
@@ -24,13 +26,6 @@ std::unique_ptr<QGeoPositionInfoSource> defaultSource()
 {
     return std::unique_ptr<QGeoPositionInfoSource>(QGeoPositionInfoSource::createDefaultSource(nullptr));
 }
-
-// Wakes the reading coroutine once, with whatever the source answered first.
-class FixWaiter : public QObject {
-    Q_OBJECT
-signals:
-    void settled();
-};
 
 }  // namespace
 
@@ -74,14 +69,14 @@ QCoro::Task<GeoPosition> SystemLocation::currentPosition(std::chrono::millisecon
     }
     source->setPreferredPositioningMethods(QGeoPositionInfoSource::AllPositioningMethods);
     QPointer<SystemLocation> self(this);
-    FixWaiter waiter;
+    detail::ClockWaiter waiter;  // woken once, by whatever the source answers first
     QGeoPositionInfo fix;
     std::optional<QGeoPositionInfoSource::Error> failure;
     bool settled = false;
     const auto settle = [&waiter, &settled] {
         if (!settled) {
             settled = true;
-            emit waiter.settled();
+            emit waiter.fired();
         }
     };
     QObject::connect(source.get(), &QGeoPositionInfoSource::positionUpdated, &waiter,
@@ -95,7 +90,7 @@ QCoro::Task<GeoPosition> SystemLocation::currentPosition(std::chrono::millisecon
                          settle();
                      });
     source->requestUpdate(static_cast<int>(timeLimit.count()));
-    co_await qCoro(&waiter, &FixWaiter::settled);
+    co_await qCoro(&waiter, &detail::ClockWaiter::fired);
     if (failure) {
         if (*failure == QGeoPositionInfoSource::AccessError && self) {
             self->m_accessRefused = true;
@@ -119,5 +114,3 @@ void SystemLocation::openSettings()
 }
 
 }  // namespace velbay
-
-#include "location.moc"
