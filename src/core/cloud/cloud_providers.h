@@ -4,6 +4,7 @@
 // settings of the build (production, or the local cloud with the emulator switch), and tests supply
 // clients pointed at the local cloud of their run.
 #include "core/cloud/auth_client.h"
+#include "core/cloud/cloud_settings.h"
 #include "core/cloud/document_store.h"
 #include "core/cloud/functions_client.h"
 #include "core/state/container.h"
@@ -13,5 +14,11 @@ namespace velbay {
 inline const Provider<cloud::DocumentStore> firestoreProvider{"firestoreProvider"};
 inline const Provider<cloud::AuthClient> authClientProvider{"authClientProvider"};
 inline const Provider<cloud::FunctionsClient> functionsClientProvider{"functionsClientProvider"};
+
+// The settings the clients were built with; services read their poll intervals from it. src/app gives
+// it the settings of the running program.
+inline const Provider<cloud::CloudSettings> cloudSettingsProvider{
+    "cloudSettingsProvider",
+    [](Container&) { return std::make_unique<cloud::CloudSettings>(cloud::CloudSettings::forBuild()); }};
 
 }  // namespace velbay
