@@ -1,0 +1,81 @@
+#pragma once
+
+#include "core/device/device_id.h"
+#include "core/device/device_registry.h"
+#include "core/state/async_value.h"
+#include "core/state/rebuilder.h"
+#include "core/state/state_holder.h"
+#include "features/pos/pos_session_notifier.h"
+
+#include <functional>
+#include <optional>
+
+namespace velbay {
+
+// Registers the till for the session's branch after every change of the session. A failed write leaves
+// the state failed until the session changes again; nothing retries it.
+class DeviceRegistration : public StateHolder<AsyncValue<bool>> {
+    Q_OBJECT
+public:
+    DeviceRegistration(PosSessionNotifier& session, DeviceIdentity& device, DeviceRegistry& registry);
+
+private:
+    void build(BuildScope& scope);
+    QCoro::Task<void> registerFor(PosSession session);
+
+    PosSessionNotifier& m_session;
+    DeviceIdentity& m_device;
+    DeviceRegistry& m_registry;
+    Rebuilder m_builds;
+};
+
+// Beats at once and every 30 s while the session has a tenant, also with nobody signed in, so that the
+// splash, PIN and hub screens keep the till alive for the other devices. Each change of the session
+// restarts the beat with a first beat of its own; a failed beat is dropped and the next tick tries again.
+class DeviceHeartbeat : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::int64_t kIntervalMs = 30'000;
+
+    // `syncStatus` is read (not watched) at every beat; it answers nothing before the sync engine exists.
+    using SyncStatusSource = std::function<std::optional<SyncStatus>()>;
+
+    DeviceHeartbeat(PosSessionNotifier& session, DeviceIdentity& device, DeviceRegistry& registry, Clock& clock,
+                    SyncStatusSource syncStatus);
+
+    int beatsStarted() const { return m_beatsStarted; }
+
+private:
+    void build(BuildScope& scope);
+    QCoro::Task<void> beat(QString tenantId);
+
+    PosSessionNotifier& m_session;
+    DeviceIdentity& m_device;
+    DeviceRegistry& m_registry;
+    Clock& m_clock;
+    SyncStatusSource m_syncStatus;
+    int m_beatsStarted = 0;
+    Rebuilder m_builds;
+};
+
+inline const Provider<DeviceRegistration> deviceRegistrationProvider{
+    "deviceRegistrationProvider", [](Container& c) {
+        return std::make_unique<DeviceRegistration>(c.read(posSessionProvider), c.read(deviceIdProvider),
+                                                    c.read(deviceRegistryProvider));
+    }};
+
+// The sync status a beat publishes; src/app points it at the sync engine's status.
+inline const Provider<DeviceHeartbeat::SyncStatusSource> heartbeatSyncStatusProvider{
+    "heartbeatSyncStatusProvider",
+    [](Container&) { return std::make_unique<DeviceHeartbeat::SyncStatusSource>([] { return std::nullopt; }); }};
+
+inline const Provider<DeviceHeartbeat> deviceHeartbeatProvider{"deviceHeartbeatProvider", [](Container& c) {
+                                                                   return std::make_unique<DeviceHeartbeat>(
+                                                                       c.read(posSessionProvider),
+                                                                       c.read(deviceIdProvider),
+                                                                       c.read(deviceRegistryProvider),
+                                                                       c.read(clockProvider),
+                                                                       c.read(heartbeatSyncStatusProvider));
+                                                               }};
+
+}  // namespace velbay

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/cloud/cloud_providers.h"
+#include "core/platform/platform_providers.h"
+#include "core/state/async_value.h"
+#include "core/state/rebuilder.h"
+#include "core/state/state_holder.h"
+#include "features/pos/branch.h"
+#include "features/pos/pos_session_notifier.h"
+
+#include <QList>
+
+#include <optional>
+
+namespace velbay {
+
+// tenants/{tenantId}/config/branches/items and its document for one branch.
+cloud::CollectionPath branchConfigCollection(const QString& tenantId);
+cloud::DocumentPath branchConfigDocument(const QString& tenantId, const QString& branchId);
+
+// The tenant's active branches from the cloud, with the last list the cloud gave kept on the device so
+// that the branch picker works offline.
+class BranchesRepository {
+public:
+    BranchesRepository(cloud::DocumentStore& store, Preferences& preferences) : m_store(store), m_preferences(preferences) {}
+
+    // The cloud's list when it names at least one branch (and then kept as the device's copy); else the
+    // device's copy, when there is one. A failed fetch falls back to a non-empty copy and otherwise
+    // rethrows the fetch's error.
+    QCoro::Task<QList<Branch>> listActive(QString tenantId);
+
+    // "velbay.branches_cache_v1.{tenantId}"
+    static QString cacheKey(const QString& tenantId);
+
+private:
+    QCoro::Task<QList<Branch>> fetchActive(QString tenantId);
+    std::optional<QList<Branch>> loadCache(const QString& tenantId) const;
+    void cache(const QString& tenantId, const QList<Branch>& branches);
+
+    cloud::DocumentStore& m_store;
+    Preferences& m_preferences;
+};
+
+inline const Provider<BranchesRepository> branchesRepositoryProvider{
+    "branchesRepositoryProvider", [](Container& c) {
+        return std::make_unique<BranchesRepository>(c.read(firestoreProvider), c.read(preferencesProvider));
+    }};
+
+// The branch of the signed-in session, looked up again on every change of the session. Ready with
+// nothing when the session has no branch, when no active branch has its id, or when the list cannot be
+// had; it never fails.
+class ActiveBranchNotifier : public StateHolder<AsyncValue<std::optional<Branch>>> {
+    Q_OBJECT
+public:
+    ActiveBranchNotifier(PosSessionNotifier& session, BranchesRepository& branches);
+
+private:
+    void build(BuildScope& scope);
+    QCoro::Task<void> lookUp(QString tenantId, QString branchId);
+
+    PosSessionNotifier& m_session;
+    BranchesRepository& m_branches;
+    Rebuilder m_builds;
+};
+
+inline const Provider<ActiveBranchNotifier> activeBranchProvider{"activeBranchProvider", [](Container& c) {
+                                                                      return std::make_unique<ActiveBranchNotifier>(
+                                                                          c.read(posSessionProvider),
+                                                                          c.read(branchesRepositoryProvider));
+                                                                  }};
+
+}  // namespace velbay

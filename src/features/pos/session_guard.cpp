@@ -1,0 +1,124 @@
+#include "features/pos/session_guard.h"
+
+#include "core/cloud/tenant_paths.h"
+#include "core/device/device_liveness.h"
+#include "core/device/device_registry.h"
+#include "features/pos/branches_repository.h"
+
+#include <cmath>
+
+namespace velbay {
+namespace {
+
+// A text member, "" when absent; throws when present with another kind, which fails the whole check.
+QString optionalText(const cloud::DocumentSnapshot& shift, const QString& key)
+{
+    const cloud::Value* value = shift.field(key);
+    if (value == nullptr) {
+        return {};
+    }
+    const auto text = value->stringValue();
+    if (!text) {
+        throw std::invalid_argument("shift member is not a text");
+    }
+    return *text;
+}
+
+const QString kOpen = QStringLiteral("open");
+
+}  // namespace
+
+cloud::CollectionPath tenantShifts(const QString& tenantId)
+{
+    return cloud::tenantDocument(tenantId).collection(QStringLiteral("shifts"));
+}
+
+int maxOpenPosFrom(const cloud::Value* maxOpenPos)
+{
+    const auto number = maxOpenPos != nullptr ? maxOpenPos->numberValue() : std::nullopt;
+    if (!number || !std::isfinite(*number)) {
+        return kDefaultMaxOpenPos;
+    }
+    const double floored = std::floor(*number);
+    return floored > 0 && floored <= kMostMaxOpenPos ? static_cast<int>(floored) : kDefaultMaxOpenPos;
+}
+
+QCoro::Task<bool> SessionGuard::isDeviceLive(QString tenantId, QString deviceId)
+{
+    if (deviceId.isEmpty()) {
+        co_return true;
+    }
+    try {
+        const cloud::DocumentSnapshot device = co_await m_store.get(deviceDocumentPath(tenantId, deviceId));
+        const auto lastSeen = lastSeenAtMs(device);
+        co_return lastSeen && isLiveAt(*lastSeen, m_clock.nowMs());
+    } catch (const std::exception&) {
+        // Unreadable: better to refuse a second till than to let two run on one account.
+        co_return true;
+    }
+}
+
+QCoro::Task<int> SessionGuard::maxOpen(QString tenantId, QString branchId)
+{
+    try {
+        const cloud::DocumentSnapshot branch = co_await m_store.get(branchConfigDocument(tenantId, branchId));
+        co_return maxOpenPosFrom(branch.field(QStringLiteral("maxOpenPos")));
+    } catch (const std::exception&) {
+        co_return kDefaultMaxOpenPos;
+    }
+}
+
+QCoro::Task<SessionCheck> SessionGuard::precheckCashier(QString cashierId, QString deviceId, QString tenantId)
+{
+    if (tenantId.isEmpty() || cashierId.isEmpty()) {
+        co_return SessionCheck::notBlocked();
+    }
+    try {
+        const auto shifts = co_await m_store.query(cloud::Query{tenantShifts(tenantId), {}, std::nullopt}
+                                                       .where(QStringLiteral("cashierId"), cashierId)
+                                                       .where(QStringLiteral("status"), kOpen));
+        for (const cloud::DocumentSnapshot& shift : shifts) {
+            const QString shiftDevice = optionalText(shift, QStringLiteral("deviceId"));
+            if (shiftDevice.isEmpty() || shiftDevice == deviceId) {
+                continue;
+            }
+            if (co_await isDeviceLive(tenantId, shiftDevice)) {
+                co_return SessionCheck::alreadyOpen(optionalText(shift, QStringLiteral("platform")));
+            }
+        }
+    } catch (const std::exception&) {
+        co_return SessionCheck::notBlocked();
+    }
+    co_return SessionCheck::notBlocked();
+}
+
+QCoro::Task<SessionCheck> SessionGuard::precheckBranch(QString branchId, QString deviceId, QString tenantId)
+{
+    if (tenantId.isEmpty() || branchId.isEmpty()) {
+        co_return SessionCheck::notBlocked();
+    }
+    try {
+        const int limit = co_await maxOpen(tenantId, branchId);
+        const auto shifts = co_await m_store.query(cloud::Query{tenantShifts(tenantId), {}, std::nullopt}
+                                                       .where(QStringLiteral("branchId"), branchId)
+                                                       .where(QStringLiteral("status"), kOpen));
+        int count = 0;
+        for (const cloud::DocumentSnapshot& shift : shifts) {
+            if (optionalText(shift, QStringLiteral("kind")) == QStringLiteral("captain")) {
+                continue;
+            }
+            const QString shiftDevice = optionalText(shift, QStringLiteral("deviceId"));
+            if (shiftDevice != deviceId && co_await isDeviceLive(tenantId, shiftDevice)) {
+                ++count;
+            }
+        }
+        if (count >= limit) {
+            co_return SessionCheck::branchFull(count, limit, false);
+        }
+    } catch (const std::exception&) {
+        co_return SessionCheck::notBlocked();
+    }
+    co_return SessionCheck::notBlocked();
+}
+
+}  // namespace velbay

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/cloud/cloud_providers.h"
+#include "core/device/device_id.h"
+#include "core/state/rebuilder.h"
+#include "core/state/state_holder.h"
+#include "features/pos/pos_session_notifier.h"
+#include "features/pos/session_guard.h"
+
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+
+namespace velbay {
+
+// Whether another live device holds an open shift of the signed-in cashier.
+struct SessionPresence {
+    bool active = false;
+    QString platform;  // that shift's platform text, "" when it has none
+
+    static SessionPresence inactive() { return {}; }
+
+    friend bool operator==(const SessionPresence&, const SessionPresence&) = default;
+};
+
+// Watches the signed-in cashier's open shifts in the cloud, rebuilt on every change of the session. A
+// shift on another device makes the presence active only while that device is live by the same rule
+// the sign-in check uses, so an old shift left on a dead till never throws the cashier out again after
+// the check let them in. An error of the live query ends the watch until the session changes; the last
+// presence stays.
+class OpenShiftPresenceNotifier : public StateHolder<SessionPresence> {
+    Q_OBJECT
+public:
+    OpenShiftPresenceNotifier(PosSessionNotifier& session, DeviceIdentity& device, SessionGuard& guard,
+                              cloud::DocumentStore& store, std::chrono::milliseconds pollInterval);
+
+    int buildCount() const { return m_builds.buildCount(); }
+
+private:
+    void build(BuildScope& scope);
+    QCoro::Task<void> judge(QList<cloud::DocumentSnapshot> shifts, QString tenantId, std::uint64_t snapshot);
+
+    PosSessionNotifier& m_session;
+    DeviceIdentity& m_device;
+    SessionGuard& m_guard;
+    cloud::DocumentStore& m_store;
+    std::chrono::milliseconds m_pollInterval;
+    std::uint64_t m_latestSnapshot = 0;
+    Rebuilder m_builds;
+};
+
+inline const Provider<OpenShiftPresenceNotifier> openShiftPresenceProvider{
+    "openShiftPresenceProvider", [](Container& c) {
+        return std::make_unique<OpenShiftPresenceNotifier>(
+            c.read(posSessionProvider), c.read(deviceIdProvider), c.read(sessionGuardProvider),
+            c.read(firestoreProvider), c.read(cloudSettingsProvider).pollIntervals.presence);
+    }};
+
+}  // namespace velbay
