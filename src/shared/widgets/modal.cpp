@@ -85,7 +85,7 @@ void Modal::place()
 
 void Modal::mousePressEvent(QMouseEvent* event)
 {
-    if (!m_content->geometry().contains(event->position().toPoint())) {
+    if (m_barrierDismissible && !m_content->geometry().contains(event->position().toPoint())) {
         answer(std::nullopt);
     }
 }
@@ -93,7 +93,9 @@ void Modal::mousePressEvent(QMouseEvent* event)
 void Modal::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
-        answer(std::nullopt);
+        if (m_barrierDismissible) {
+            answer(std::nullopt);
+        }
         return;
     }
     QWidget::keyPressEvent(event);

@@ -35,6 +35,10 @@ public:
     // Closes the modal with `result`; only the first answer counts.
     void answer(std::optional<bool> result);
 
+    // Whether a tap outside and Escape close it (answering nothing); true unless switched off, for an
+    // alert that only its own button may close.
+    void setBarrierDismissible(bool dismissible) { m_barrierDismissible = dismissible; }
+
 signals:
     void answered(std::optional<bool> result);
 
@@ -49,6 +53,7 @@ private:
     QWidget* m_content;
     Kind m_kind;
     bool m_answered = false;
+    bool m_barrierDismissible = true;
 };
 
 // Shows `content` as a modal over the window of `anchor` and answers with its result.

@@ -41,7 +41,7 @@ private:
 
 }  // namespace
 
-void showSnackBar(QWidget* anchor, const QString& text, std::chrono::milliseconds duration)
+void showSnackBar(QWidget* anchor, const QString& text, std::chrono::milliseconds duration, SnackBarTone tone)
 {
     QWidget* window = anchor->window();
     for (QLabel* old : window->findChildren<QLabel*>(QStringLiteral("snackBar"), Qt::FindDirectChildrenOnly)) {
@@ -50,6 +50,10 @@ void showSnackBar(QWidget* anchor, const QString& text, std::chrono::millisecond
         old->deleteLater();
     }
     auto* bar = new SnackBar(window, text);
+    if (tone == SnackBarTone::error) {
+        bar->setProperty("tone", QStringLiteral("error"));
+        bar->setStyleSheet(QStringLiteral("background: #DC2626; color: white;"));
+    }
     bar->raise();
     bar->show();
     QTimer::singleShot(duration, bar, [bar] {

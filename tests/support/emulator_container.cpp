@@ -1,0 +1,68 @@
+#include "support/emulator_container.h"
+
+#include "core/cloud/cloud_providers.h"
+#include "core/cloud/firestore_store.h"
+#include "support/cloud_fixture_support.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include "core/cloud/cloud_await.h"
+
+namespace velbay::test {
+
+std::unique_ptr<EmulatorContainer> EmulatorContainer::create(const QString& testName)
+{
+    const auto cloud = localCloud();
+    if (!cloud) {
+        return nullptr;
+    }
+    return std::unique_ptr<EmulatorContainer>(
+        new EmulatorContainer(localCloudSettings(*cloud, uniqueProjectId(testName))));
+}
+
+EmulatorContainer::EmulatorContainer(cloud::CloudSettings settings) : m_settings(std::move(settings))
+{
+    Container& c = m_test.container();
+    c.overrideProvider(cloudSettingsProvider,
+                       [this](Container&) { return std::make_unique<cloud::CloudSettings>(m_settings); });
+    c.overrideProvider(firestoreProvider, [this](Container& container) -> std::unique_ptr<cloud::DocumentStore> {
+        return std::make_unique<cloud::FirestoreDocumentStore>(m_settings, &m_network, &m_admin,
+                                                               &container.read(clockProvider));
+    });
+}
+
+cloud::DocumentStore& EmulatorContainer::store()
+{
+    return container().read(firestoreProvider);
+}
+
+void EmulatorContainer::put(const QString& documentPath, const cloud::Map& data)
+{
+    test::await(store().set(cloud::DocumentPath::parse(documentPath), data));
+}
+
+void EmulatorContainer::merge(const QString& documentPath, const cloud::Map& data)
+{
+    test::await(store().merge(cloud::DocumentPath::parse(documentPath), data));
+}
+
+cloud::DocumentSnapshot EmulatorContainer::get(const QString& documentPath)
+{
+    return test::await(store().get(cloud::DocumentPath::parse(documentPath)));
+}
+
+bool waitUntil(const std::function<bool()>& condition, int limitMs)
+{
+    QDeadlineTimer deadline(limitMs);
+    while (!condition()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+
+}  // namespace velbay::test

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/cloud/bearer_source.h"
+#include "core/cloud/cloud_settings.h"
+#include "core/cloud/document_store.h"
+#include "support/test_container.h"
+
+#include <QNetworkAccessManager>
+
+#include <functional>
+#include <memory>
+
+namespace velbay::test {
+
+// A test container whose document store is this run's Firestore emulator, with admin access (rules
+// bypassed) in a project of the test's own. Listeners poll on the container's fake clock, so a test
+// moves them on with clock().advance(); the answers themselves come over the network, so a test waits
+// for what it expects with waitUntil().
+class EmulatorContainer {
+public:
+    // Nothing when this run has no local cloud.
+    static std::unique_ptr<EmulatorContainer> create(const QString& testName);
+
+    Container& container() { return m_test.container(); }
+    FakeClock& clock() { return m_test.clock(); }
+    Preferences& preferences() { return m_test.preferences(); }
+    cloud::DocumentStore& store();
+    const cloud::CloudSettings& settings() const { return m_settings; }
+
+    // Writes as the administrator, waiting for the answer.
+    void put(const QString& documentPath, const cloud::Map& data);
+    void merge(const QString& documentPath, const cloud::Map& data);
+    cloud::DocumentSnapshot get(const QString& documentPath);
+
+private:
+    explicit EmulatorContainer(cloud::CloudSettings settings);
+
+    cloud::CloudSettings m_settings;
+    QNetworkAccessManager m_network;
+    cloud::FixedBearer m_admin{QStringLiteral("owner")};
+    TestContainer m_test;
+};
+
+// Runs the event loop until `condition` holds or `limitMs` of real time passed; answers the condition.
+bool waitUntil(const std::function<bool()>& condition, int limitMs = 10'000);
+
+}  // namespace velbay::test
