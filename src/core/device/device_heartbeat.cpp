@@ -25,8 +25,8 @@ QCoro::Task<void> DeviceRegistration::registerFor(PosSession session)
 {
     const Guard alive = m_builds.guard();
     try {
-        co_await m_registry.registerDevice(session.branchId, m_device.id(), DeviceRegistry::deviceName(session.branchName),
-                                           session.tenantId);
+        const QString name = DeviceRegistry::deviceName(session.branchName);
+        co_await m_registry.registerDevice(session.branchId, m_device.id(), name, session.tenantId);
         if (alive) {
             setValue(AsyncValue<bool>::ready(true));
         }
@@ -60,7 +60,8 @@ QCoro::Task<void> DeviceHeartbeat::beat(QString tenantId)
 {
     ++m_beatsStarted;
     try {
-        co_await m_registry.heartbeat(m_device.id(), m_syncStatus ? m_syncStatus() : std::nullopt, tenantId);
+        const std::optional<SyncStatus> status = m_syncStatus ? m_syncStatus() : std::nullopt;
+        co_await m_registry.heartbeat(m_device.id(), status, tenantId);
     } catch (const std::exception&) {
         // The next tick writes again.
     }

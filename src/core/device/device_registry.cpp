@@ -31,7 +31,8 @@ QCoro::Task<void> DeviceRegistry::registerDevice(QString branchId, QString devic
     device.emplace(QStringLiteral("hasKitchenPrinter"), true);
     device.emplace(QStringLiteral("platform"), kPlatform);
     device.emplace(QStringLiteral("lastSeenAt"), m_clock.nowMs());
-    co_await m_store.merge(deviceDocumentPath(tenantId, deviceId), std::move(device));
+    const cloud::DocumentPath path = deviceDocumentPath(tenantId, deviceId);
+    co_await m_store.merge(path, std::move(device));
 }
 
 QCoro::Task<void> DeviceRegistry::heartbeat(QString deviceId, std::optional<SyncStatus> status, QString tenantId)
@@ -50,7 +51,8 @@ QCoro::Task<void> DeviceRegistry::heartbeat(QString deviceId, std::optional<Sync
             beat.emplace(QStringLiteral("lastSyncedAt"), *status->lastSyncedAtUtcMs);
         }
     }
-    co_await m_store.merge(deviceDocumentPath(tenantId, deviceId), std::move(beat));
+    const cloud::DocumentPath path = deviceDocumentPath(tenantId, deviceId);
+    co_await m_store.merge(path, std::move(beat));
 }
 
 }  // namespace velbay

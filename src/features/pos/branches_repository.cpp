@@ -47,10 +47,11 @@ QCoro::Task<QList<Branch>> BranchesRepository::fetchActive(QString tenantId)
     const auto activeIn = [](const cloud::CollectionPath& collection) {
         return cloud::Query{collection, {}, std::nullopt}.where(QStringLiteral("active"), true);
     };
-    QList<cloud::DocumentSnapshot> documents = co_await m_store.query(activeIn(branchConfigCollection(tenantId)));
+    const cloud::Query configured = activeIn(branchConfigCollection(tenantId));
+    QList<cloud::DocumentSnapshot> documents = co_await m_store.query(configured);
     if (documents.isEmpty()) {
-        documents = co_await m_store.query(
-            activeIn(cloud::tenantDocument(tenantId).collection(QStringLiteral("branches"))));
+        const cloud::Query legacy = activeIn(cloud::tenantDocument(tenantId).collection(QStringLiteral("branches")));
+        documents = co_await m_store.query(legacy);
     }
     QList<Branch> branches;
     for (const cloud::DocumentSnapshot& document : documents) {
@@ -123,7 +124,8 @@ QCoro::Task<void> ActiveBranchNotifier::lookUp(QString tenantId, QString branchI
     const Guard alive = m_builds.guard();
     std::optional<Branch> found;
     try {
-        for (Branch& branch : co_await m_branches.listActive(tenantId)) {
+        QList<Branch> branches = co_await m_branches.listActive(tenantId);
+        for (Branch& branch : branches) {
             if (branch.id == branchId) {
                 found = std::move(branch);
                 break;

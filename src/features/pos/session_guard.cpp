@@ -24,9 +24,14 @@ QString optionalText(const cloud::DocumentSnapshot& shift, const QString& key)
     return *text;
 }
 
-const QString kOpen = QStringLiteral("open");
-
 }  // namespace
+
+cloud::Query openShiftsWhere(const QString& tenantId, const QString& field, const QString& value)
+{
+    return cloud::Query{tenantShifts(tenantId), {}, std::nullopt}
+        .where(field, value)
+        .where(QStringLiteral("status"), QStringLiteral("open"));
+}
 
 cloud::CollectionPath tenantShifts(const QString& tenantId)
 {
@@ -49,7 +54,8 @@ QCoro::Task<bool> SessionGuard::isDeviceLive(QString tenantId, QString deviceId)
         co_return true;
     }
     try {
-        const cloud::DocumentSnapshot device = co_await m_store.get(deviceDocumentPath(tenantId, deviceId));
+        const cloud::DocumentPath path = deviceDocumentPath(tenantId, deviceId);
+        const cloud::DocumentSnapshot device = co_await m_store.get(path);
         const auto lastSeen = lastSeenAtMs(device);
         co_return lastSeen && isLiveAt(*lastSeen, m_clock.nowMs());
     } catch (const std::exception&) {
@@ -61,7 +67,8 @@ QCoro::Task<bool> SessionGuard::isDeviceLive(QString tenantId, QString deviceId)
 QCoro::Task<int> SessionGuard::maxOpen(QString tenantId, QString branchId)
 {
     try {
-        const cloud::DocumentSnapshot branch = co_await m_store.get(branchConfigDocument(tenantId, branchId));
+        const cloud::DocumentPath path = branchConfigDocument(tenantId, branchId);
+        const cloud::DocumentSnapshot branch = co_await m_store.get(path);
         co_return maxOpenPosFrom(branch.field(QStringLiteral("maxOpenPos")));
     } catch (const std::exception&) {
         co_return kDefaultMaxOpenPos;
@@ -74,9 +81,8 @@ QCoro::Task<SessionCheck> SessionGuard::precheckCashier(QString cashierId, QStri
         co_return SessionCheck::notBlocked();
     }
     try {
-        const auto shifts = co_await m_store.query(cloud::Query{tenantShifts(tenantId), {}, std::nullopt}
-                                                       .where(QStringLiteral("cashierId"), cashierId)
-                                                       .where(QStringLiteral("status"), kOpen));
+        const cloud::Query open = openShiftsWhere(tenantId, QStringLiteral("cashierId"), cashierId);
+        const auto shifts = co_await m_store.query(open);
         for (const cloud::DocumentSnapshot& shift : shifts) {
             const QString shiftDevice = optionalText(shift, QStringLiteral("deviceId"));
             if (shiftDevice.isEmpty() || shiftDevice == deviceId) {
@@ -99,9 +105,8 @@ QCoro::Task<SessionCheck> SessionGuard::precheckBranch(QString branchId, QString
     }
     try {
         const int limit = co_await maxOpen(tenantId, branchId);
-        const auto shifts = co_await m_store.query(cloud::Query{tenantShifts(tenantId), {}, std::nullopt}
-                                                       .where(QStringLiteral("branchId"), branchId)
-                                                       .where(QStringLiteral("status"), kOpen));
+        const cloud::Query open = openShiftsWhere(tenantId, QStringLiteral("branchId"), branchId);
+        const auto shifts = co_await m_store.query(open);
         int count = 0;
         for (const cloud::DocumentSnapshot& shift : shifts) {
             if (optionalText(shift, QStringLiteral("kind")) == QStringLiteral("captain")) {

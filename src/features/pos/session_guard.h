@@ -72,7 +72,8 @@ inline const Provider<SessionGuard> sessionGuardProvider{"sessionGuardProvider",
                                                                  c.read(firestoreProvider), c.read(clockProvider));
                                                          }};
 
-// The tenant's "shifts" collection.
+// The tenant's "shifts" collection, and its open shifts whose `field` equals `value`.
 cloud::CollectionPath tenantShifts(const QString& tenantId);
+cloud::Query openShiftsWhere(const QString& tenantId, const QString& field, const QString& value);
 
 }  // namespace velbay

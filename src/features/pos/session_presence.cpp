@@ -20,9 +20,7 @@ void OpenShiftPresenceNotifier::build(BuildScope& scope)
         return;
     }
     try {
-        const auto query = cloud::Query{tenantShifts(session.tenantId), {}, std::nullopt}
-                               .where(QStringLiteral("cashierId"), session.cashierId)
-                               .where(QStringLiteral("status"), QStringLiteral("open"));
+        const auto query = openShiftsWhere(session.tenantId, QStringLiteral("cashierId"), session.cashierId);
         const Guard alive(&scope);
         scope.keep(std::make_unique<cloud::ListenerHandle>(m_store.listenQuery(
             query, m_pollInterval, [this, alive, tenantId = session.tenantId](const cloud::QuerySnapshot& snapshot) {
