@@ -1,5 +1,6 @@
 #include "support/emulator_container.h"
 
+#include "core/cloud/cloud_http.h"
 #include "core/cloud/cloud_providers.h"
 #include "core/cloud/firestore_store.h"
 #include "support/cloud_fixture_support.h"
@@ -50,6 +51,19 @@ void EmulatorContainer::merge(const QString& documentPath, const cloud::Map& dat
 cloud::DocumentSnapshot EmulatorContainer::get(const QString& documentPath)
 {
     return test::await(store().get(cloud::DocumentPath::parse(documentPath)));
+}
+
+void EmulatorContainer::remove(const QString& documentPath)
+{
+    cloud::HttpRequest request;
+    request.verb = "DELETE";
+    request.url = m_settings.documentsRoot() + QLatin1Char('/') + cloud::DocumentPath::parse(documentPath).toString();
+    request.bearer = QStringLiteral("owner");
+    const auto answer = test::await(cloud::sendHttp(&m_network, request, std::chrono::seconds(20),
+                                                    cloud::AfterDeadline::Abort));
+    if (answer.status != 200) {
+        throw std::runtime_error("delete failed: HTTP " + std::to_string(answer.status));
+    }
 }
 
 bool waitUntil(const std::function<bool()>& condition, int limitMs)

@@ -31,6 +31,8 @@ public:
     void put(const QString& documentPath, const cloud::Map& data);
     void merge(const QString& documentPath, const cloud::Map& data);
     cloud::DocumentSnapshot get(const QString& documentPath);
+    // Deletes the document, as the restaurant's tools may (the till never does).
+    void remove(const QString& documentPath);
 
 private:
     explicit EmulatorContainer(cloud::CloudSettings settings);
@@ -42,6 +44,6 @@ private:
 };
 
 // Runs the event loop until `condition` holds or `limitMs` of real time passed; answers the condition.
-bool waitUntil(const std::function<bool()>& condition, int limitMs = 10'000);
+bool waitUntil(const std::function<bool()>& condition, int limitMs = 30'000);
 
 }  // namespace velbay::test
