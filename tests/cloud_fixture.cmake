@@ -8,6 +8,7 @@ set(VELBAY_CLOUD_TEST_AREAS
   features_sync
   core_repositories
   features_pos
+  core_device
   app
   CACHE INTERNAL "Test areas whose executables need the local cloud")
 
