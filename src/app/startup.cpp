@@ -46,6 +46,11 @@ void wireProductionServices(Container& container, const cloud::CloudSettings& cl
     });
     // The local database (core/db) is made by its own provider on first read; its file is chosen here.
 
+    container.overrideProvider(locationProvider, [](Container&) -> std::unique_ptr<Location> {
+        return std::make_unique<SystemLocation>();
+    });
+    container.overrideProvider(cloudSettingsProvider,
+                               [cloud](Container&) { return std::make_unique<cloud::CloudSettings>(cloud); });
     container.overrideProvider(authClientProvider, [cloud](Container& c) {
         return std::make_unique<cloud::AuthClient>(cloud, &c.read(cloudNetworkProvider), &c.read(clockProvider));
     });

@@ -24,6 +24,8 @@ TEST(StartupTest, WiringSuppliesEveryServiceTheStartNeeds)
     EXPECT_NE(dynamic_cast<cloud::FirestoreDocumentStore*>(&container.read(firestoreProvider)), nullptr);
     EXPECT_FALSE(container.read(authClientProvider).currentUid().has_value());
     container.read(functionsClientProvider);
+    EXPECT_EQ(container.read(cloudSettingsProvider).projectId, QStringLiteral("demo-test"));
+    EXPECT_NE(dynamic_cast<SystemLocation*>(&container.read(locationProvider)), nullptr);
     container.read(preferencesProvider);
 }
 
