@@ -6,6 +6,7 @@ set(VELBAY_CLOUD_TEST_AREAS
   tools_local_backend
   features_auth
   features_sync
+  features_shift
   core_repositories
   features_pos
   core_device

@@ -1,5 +1,6 @@
 #include "local-backend/functions_catalog.h"
 
+#include "local-backend/open_shift.h"
 #include "local-backend/pin_sign_in.h"
 
 namespace velbay::backend {
@@ -7,6 +8,7 @@ namespace velbay::backend {
 void registerFunctions(CallableRegistry& registry, SignInThrottle& throttle)
 {
     addPinSignIn(registry, throttle);
+    addOpenShift(registry);
 }
 
 }  // namespace velbay::backend

@@ -47,17 +47,11 @@ SyncStatus SyncStatus::copyWith(const Changes& changes) const
     return next;
 }
 
-void SyncStatusNotifier::replace(const SyncStatus::Changes& changes)
-{
-    status_ = status_.copyWith(changes);
-    emit changed();
-}
-
 void SyncStatusNotifier::reportPending(int count)
 {
     // A flush owns the state while it runs; outside one, an emptied queue means everything arrived.
     std::optional<SyncEngineState> state;
-    if (status_.state != SyncEngineState::syncing && count == 0) {
+    if (value().state != SyncEngineState::syncing && count == 0) {
         state = SyncEngineState::idle;
     }
     replace({.state = state, .pendingCount = count});

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QObject>
+#include "core/state/state_holder.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -41,12 +42,10 @@ struct SyncStatus {
 };
 
 // Holds the current SyncStatus and replaces it on every report.
-class SyncStatusNotifier : public QObject {
+class SyncStatusNotifier : public StateHolder<SyncStatus> {
     Q_OBJECT
 public:
-    using QObject::QObject;
-
-    const SyncStatus& value() const { return status_; }
+    using StateHolder::StateHolder;
 
     void reportPending(int count);
     void reportTerminalCount(int count);
@@ -56,13 +55,8 @@ public:
     void reportBackingOff(const QString& error, std::int64_t nextAttemptUtcMs);
     void reportFailure(const QString& error);
 
-signals:
-    void changed();
-
 private:
-    void replace(const SyncStatus::Changes& changes);
-
-    SyncStatus status_;
+    void replace(const SyncStatus::Changes& changes) { setValue(value().copyWith(changes)); }
 };
 
 }  // namespace velbay

@@ -1,13 +1,13 @@
 #include "features/sync/sync_status_texts.h"
 
 #include "shared/l10n/plural.h"
+#include "shared/l10n/texts.h"
 
 namespace velbay {
 namespace {
 
 struct StateLook {
-    const char* english;
-    const char* arabic;
+    const TextPair& label;
     std::uint32_t accent;
     std::uint32_t background;
 };
@@ -16,30 +16,31 @@ StateLook lookOf(SyncEngineState state)
 {
     switch (state) {
     case SyncEngineState::idle:
-        return {"All synced", "كل شيء متزامن", 0x10B981, 0xE8F8EE};
+        return {texts::syncAllSynced, 0x10B981, 0xE8F8EE};
     case SyncEngineState::offline:
-        return {"Offline", "غير متصل", 0x6B6B7A, 0xEEEEF1};
+        return {texts::syncOffline, 0x6B6B7A, 0xEEEEF1};
     case SyncEngineState::backingOff:
-        return {"Retry queued", "إعادة محاولة قيد الانتظار", 0xF59E0B, 0xFCEDD5};
+        return {texts::syncRetryQueued, 0xF59E0B, 0xFCEDD5};
     case SyncEngineState::failed:
-        return {"Sync failed — manager required", "فشل المزامنة — مطلوب مدير", 0xEF4444, 0xFCE4E1};
+        return {texts::syncFailed, 0xEF4444, 0xFCE4E1};
     case SyncEngineState::initializing:
     case SyncEngineState::syncing:
         break;
     }
-    return {"Syncing…", "جارٍ المزامنة…", 0x4F46E5, 0xE8E9F0};
+    return {texts::syncSyncing, 0x4F46E5, 0xE8E9F0};
 }
 
 }  // namespace
 
-SyncChipContent syncChipContent(const SyncStatus& status, const QString& languageCode)
+SyncChipContent syncChipContent(const SyncStatus& status, AppLanguage language)
 {
-    const bool english = languageCode == QLatin1String("en");
-    const QString language = english ? QStringLiteral("en") : QStringLiteral("ar");
+    const AppLocalizations& l10n = AppLocalizations::of(language);
+    const QString locale = l10n.localeName();
+    const bool english = language == AppLanguage::English;
     const StateLook look = lookOf(status.state);
 
     SyncChipContent content;
-    content.label = QString::fromUtf8(english ? look.english : look.arabic);
+    content.label = l10n(look.label);
     content.accentRgb = look.accent;
     content.backgroundRgb = look.background;
     content.pulsing = status.state == SyncEngineState::syncing;
@@ -54,29 +55,27 @@ SyncChipContent syncChipContent(const SyncStatus& status, const QString& languag
                           .two = QStringLiteral("طلبان في انتظار المزامنة"),
                           .few = QStringLiteral("# طلبات في انتظار المزامنة"),
                           .many = QStringLiteral("# طلبًا في انتظار المزامنة")};
-        parts.append(pluralText(language, status.pendingCount, pending));
+        parts.append(pluralText(locale, status.pendingCount, pending));
     }
     if (status.terminalErrorCount > 0) {
         const PluralForms blocked = english ? PluralForms{.other = QStringLiteral("# blocked")}
                                             : PluralForms{.other = QStringLiteral("# عمليات معلقة"),
                                                           .one = QStringLiteral("# عملية معلقة")};
-        parts.append(pluralText(language, status.terminalErrorCount, blocked));
+        parts.append(pluralText(locale, status.terminalErrorCount, blocked));
     }
     const QString separator = QStringLiteral(" · ");
     content.detail = parts.join(separator);
     content.detailLine = content.detail;
     if (content.tappable) {
-        content.detailLine += separator
-            + (languageCode == QLatin1String("ar") ? QStringLiteral("اضغط لإعادة المحاولة") : QStringLiteral("tap to retry"));
+        content.detailLine += separator + l10n(texts::syncTapToRetry);
     }
     content.accessibleText = content.detail.isEmpty() ? content.label : content.label + QStringLiteral(" — ") + content.detail;
     return content;
 }
 
-QString syncRetryNotice(const QString& languageCode)
+QString syncRetryNotice(AppLanguage language)
 {
-    return languageCode == QLatin1String("ar") ? QStringLiteral("تتم إعادة محاولة العمليات المعلّقة…")
-                                               : QStringLiteral("Retrying blocked operations…");
+    return AppLocalizations::of(language)(texts::syncRetryingBlocked);
 }
 
 }  // namespace velbay

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/sync/sync_status.h"
+#include "shared/l10n/app_localizations.h"
 
 #include <QString>
 
@@ -8,7 +9,7 @@
 
 namespace velbay {
 
-// What the sync status chip shows for one status in one language ("en", anything else is Arabic).
+// What the sync status chip shows for one status in one language.
 struct SyncChipContent {
     QString label;
     QString detail;          // the counts joined with " · ", empty when both are 0
@@ -20,9 +21,9 @@ struct SyncChipContent {
     bool tappable = false;  // only while operations are blocked
 };
 
-SyncChipContent syncChipContent(const SyncStatus& status, const QString& languageCode);
+SyncChipContent syncChipContent(const SyncStatus& status, AppLanguage language);
 
 // The notice shown after a tap has put the blocked operations back into the queue.
-QString syncRetryNotice(const QString& languageCode);
+QString syncRetryNotice(AppLanguage language);
 
 }  // namespace velbay

@@ -32,4 +32,13 @@ inline constexpr TextPair restaurantCodeInvalid{
     "This restaurant code is not valid. Check it on your dashboard and try again.",
     "رمز المطعم هذا غير صالح. تحقق منه في لوحة التحكم وحاول مرة أخرى."};
 
+// Sync status chip (the counted lines are plural forms in features/sync/sync_status_texts.cpp).
+inline constexpr TextPair syncSyncing{"Syncing…", "جارٍ المزامنة…"};
+inline constexpr TextPair syncAllSynced{"All synced", "كل شيء متزامن"};
+inline constexpr TextPair syncOffline{"Offline", "غير متصل"};
+inline constexpr TextPair syncRetryQueued{"Retry queued", "إعادة محاولة قيد الانتظار"};
+inline constexpr TextPair syncFailed{"Sync failed — manager required", "فشل المزامنة — مطلوب مدير"};
+inline constexpr TextPair syncTapToRetry{"tap to retry", "اضغط لإعادة المحاولة"};
+inline constexpr TextPair syncRetryingBlocked{"Retrying blocked operations…", "تتم إعادة محاولة العمليات المعلّقة…"};
+
 }  // namespace velbay::texts

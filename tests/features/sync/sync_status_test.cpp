@@ -82,8 +82,8 @@ TEST(SyncChipContent, LabelsAndColoursByState)
     };
     for (const auto& c : cases) {
         const SyncStatus status{.state = c.state};
-        const auto en = syncChipContent(status, QStringLiteral("en"));
-        const auto ar = syncChipContent(status, QStringLiteral("ar"));
+        const auto en = syncChipContent(status, AppLanguage::English);
+        const auto ar = syncChipContent(status, AppLanguage::Arabic);
         EXPECT_EQ(en.label, QString::fromUtf8(c.english));
         EXPECT_EQ(ar.label, QString::fromUtf8(c.arabic));
         EXPECT_EQ(en.accentRgb, c.accent);
@@ -119,13 +119,13 @@ TEST(SyncChipContent, CountsInThePluralFormOfTheLanguage)
     };
     for (const auto& c : cases) {
         const SyncStatus status{.state = SyncEngineState::idle, .pendingCount = c.pending, .terminalErrorCount = c.blocked};
-        const auto content = syncChipContent(status, QString::fromLatin1(c.language));
+        const auto content = syncChipContent(status, QByteArray(c.language) == "en" ? AppLanguage::English : AppLanguage::Arabic);
         EXPECT_EQ(content.detailLine, QString::fromUtf8(c.detailLine)) << c.language << c.pending << "/" << c.blocked;
         EXPECT_EQ(content.tappable, c.blocked > 0);
         EXPECT_FALSE(content.detail.contains(QStringLiteral("tap")));
     }
-    const auto content = syncChipContent({.state = SyncEngineState::idle, .pendingCount = 3}, QStringLiteral("en"));
+    const auto content = syncChipContent({.state = SyncEngineState::idle, .pendingCount = 3}, AppLanguage::English);
     EXPECT_EQ(content.accessibleText, QStringLiteral("All synced — 3 pending sync"));
-    EXPECT_EQ(syncRetryNotice(QStringLiteral("en")), QStringLiteral("Retrying blocked operations…"));
-    EXPECT_EQ(syncRetryNotice(QStringLiteral("ar")), QStringLiteral("تتم إعادة محاولة العمليات المعلّقة…"));
+    EXPECT_EQ(syncRetryNotice(AppLanguage::English), QStringLiteral("Retrying blocked operations…"));
+    EXPECT_EQ(syncRetryNotice(AppLanguage::Arabic), QStringLiteral("تتم إعادة محاولة العمليات المعلّقة…"));
 }

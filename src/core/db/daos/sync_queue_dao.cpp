@@ -14,6 +14,13 @@ std::vector<SyncQueueRow> SyncQueueDao::dueOps(std::int64_t nowMs)
         SyncStatusText::pending, nowMs, dueBatchSize);
 }
 
+std::vector<SyncQueueRow> SyncQueueDao::unfinishedOps()
+{
+    return sql_.select<SyncQueueRow>(
+        "WHERE \"status\" IN (?, ?, ?) ORDER BY \"created_at_utc_ms\" ASC, rowid ASC", SyncStatusText::pending,
+        SyncStatusText::inFlight, SyncStatusText::terminalError);
+}
+
 int SyncQueueDao::markInFlight(const QString& id, std::int64_t nowMs)
 {
     return sql_.update(SyncQueueCompanion()

@@ -25,6 +25,9 @@ public:
     std::int64_t enqueue(const SyncQueueRow& row);
     // Pending rows due at `nowMs`, oldest first, at most dueBatchSize.
     std::vector<SyncQueueRow> dueOps(std::int64_t nowMs);
+    // Every row not yet delivered ("pending", "in_flight", "terminal_error"), oldest first (creation time,
+    // then insertion order): the sync engine keeps the rows of one cloud document in this order.
+    std::vector<SyncQueueRow> unfinishedOps();
     int markInFlight(const QString& id, std::int64_t nowMs);
     int markDone(const QString& id);
     int markFailure(const QString& id, const QString& error, std::int64_t nextAttemptUtcMs);

@@ -1,0 +1,152 @@
+// The sync engine's bookkeeping must stay cheap beside the cloud writes it makes: 2,000 queued rows of
+// mixed kinds go to the Firestore emulator through the engine and its writer, and the same documents go
+// through the bare document store, in the same run. Target: the engine within 1.25x of the bare store.
+//
+// Needs a running emulator: eval "$(scripts/cloud-start)" first (it exports VELBAY_TEST_FIRESTORE).
+#include "core/cloud/auth_client.h"
+#include "core/cloud/bearer_source.h"
+#include "core/cloud/functions_client.h"
+#include "core/cloud/cloud_settings.h"
+#include "core/cloud/firestore_store.h"
+#include "core/db/app_database.h"
+#include "core/db/daos/sync_queue_dao.h"
+#include "core/platform/clock.h"
+#include "core/platform/connectivity.h"
+#include "core/repositories/firestore_op_writer.h"
+#include "core/repositories/sync_operation.h"
+#include "core/utils/ids.h"
+#include "features/shift/shift_remote.h"
+#include "features/sync/sync_engine.h"
+#include "features/sync/sync_status.h"
+
+#include <QCoro/QCoroTask>
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+namespace {
+
+using namespace velbay;
+using Json = nlohmann::ordered_json;
+
+constexpr int kRows = 2'000;
+const QString kTenant = QStringLiteral("bench");
+
+class AlwaysOnline final : public Connectivity {
+public:
+    QStringList current() const override { return {QStringLiteral("ethernet")}; }
+};
+
+// Mixed kinds in the proportions of a day of sales: orders with their payments, table changes, and the
+// rarer customers, cash movements, stock movements and audit entries.
+std::vector<std::pair<QString, Json>> mixedOperations(const QString& tenant)
+{
+    std::vector<std::pair<QString, Json>> operations;
+    for (int i = 0; operations.size() < static_cast<std::size_t>(kRows); ++i) {
+        const std::string n = std::to_string(i);
+        const auto add = [&](const QString& operation, const char* key, Json body) {
+            Json payload;
+            payload["tenantId"] = tenant.toStdString();
+            payload[key] = std::move(body);
+            operations.emplace_back(operation, std::move(payload));
+        };
+        Json items = Json::array();
+        for (int line = 0; line < 3; ++line) {
+            items.push_back(Json{{"id", "l" + n + "_" + std::to_string(line)}, {"productId", "p" + std::to_string(line)},
+                                 {"quantity", 1 + line}, {"unitPrice_piastres", 2500}, {"modifiers", Json::array()},
+                                 {"kitchenPrinterIds", Json::array({"k1"})}, {"kitchenPrinted", true}, {"notes", nullptr}});
+        }
+        add(syncop::orderCommit, "order",
+            Json{{"id", "o" + n}, {"branchId", "b1"}, {"status", "paid"}, {"type", "takeaway"}, {"items", items},
+                 {"subtotal_piastres", 15000}, {"total_piastres", 15000}, {"createdAt", 1'700'000'000'000 + i}});
+        add(syncop::paymentCapture, "payment",
+            Json{{"id", "pay" + n}, {"orderId", "o" + n}, {"method", "cash"}, {"amount_piastres", 15000}, {"cashLike", true}});
+        add(syncop::tableUpsert, "table",
+            Json{{"id", "t" + std::to_string(i % 12)}, {"label", "T"}, {"status", i % 2 ? "free" : "occupied"},
+                 {"posX", 0.25}, {"updatedAt", i}});
+        switch (i % 4) {
+        case 0:
+            add(syncop::customerUpsert, "customer", Json{{"id", "c" + n}, {"name", "Guest"}, {"phone", "0100" + n}});
+            break;
+        case 1:
+            add(syncop::cashMovementCreate, "movement", Json{{"id", "cm" + n}, {"type", "expense"}, {"amount_piastres", 500}});
+            break;
+        case 2:
+            add(syncop::stockMovement, "movement", Json{{"id", "sm" + n}, {"productId", "p1"}, {"delta", -1.0}});
+            break;
+        default:
+            add(syncop::auditLog, "entry", Json{{"id", "a" + n}, {"action", "discount.apply"}, {"payload", Json{{"percent", 10}}}});
+            break;
+        }
+    }
+    operations.resize(kRows);
+    return operations;
+}
+
+void BM_SyncEngineAgainstBareStore(benchmark::State& state)
+{
+    const QString firestore = qEnvironmentVariable("VELBAY_TEST_FIRESTORE");
+    if (firestore.isEmpty()) {
+        state.SkipWithError("no emulator: run eval \"$(scripts/cloud-start)\" first");
+        return;
+    }
+    for (auto _ : state) {
+        const QString project = QStringLiteral("bench-sync-") + newId().toLower();
+        const cloud::CloudSettings settings = cloud::CloudSettings::local(firestore, firestore, project);
+        QNetworkAccessManager network;
+        cloud::FixedBearer admin(QStringLiteral("owner"));
+        cloud::FirestoreDocumentStore store(settings, &network, &admin);
+
+        // The engine: rows queued in a real database file, delivered by flushes of 20.
+        QTemporaryDir folder;
+        AppDatabase db(folder.path());
+        for (const auto& [operation, payload] : mixedOperations(kTenant)) {
+            SyncQueueRow row = syncop::queueRow(operation, payload, 1);
+            QCoro::waitFor(db.run([row](Sql& sql) { SyncQueueDao(sql).enqueue(row); }));
+        }
+        SystemClock clock;
+        AlwaysOnline online;
+        SyncStatusNotifier status;
+        cloud::AuthClient auth(settings, &network);
+        cloud::FunctionsClient functions(settings, &network, &auth);
+        ShiftRemote shifts(auth, functions);  // no row of the mix replays a shift opening
+        FirestoreOpWriter writer(store, shifts, [] { return kTenant; });
+        SyncEngine engine(db, status, writer.asSyncOpWriter(), online, clock, [] { return true; });
+        QElapsedTimer timer;
+        timer.start();
+        QCoro::waitFor(engine.start());
+        while (QCoro::waitFor(db.run([](Sql& sql) { return SyncQueueDao(sql).pendingCount(); })) > 0) {
+            QCoro::waitFor(engine.flush());
+        }
+        const double engineMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        QCoro::waitFor(engine.dispose());
+
+        // The bare store: the same documents, one merge after another.
+        const auto operations = mixedOperations(kTenant + QStringLiteral("_bare"));
+        timer.restart();
+        for (const auto& [operation, payload] : operations) {
+            const auto kind = syncop::documentKind(operation);
+            const auto& body = payload[kind->bodyKey];
+            QCoro::waitFor(store.merge(cloud::CollectionPath::root(QStringLiteral("tenants"))
+                                           .document(QString::fromStdString(payload["tenantId"].get<std::string>()))
+                                           .collection(kind->collection)
+                                           .document(QString::fromStdString(body["id"].get<std::string>())),
+                                       cloud::mapFromJson(nlohmann::json::parse(body.dump()))));
+        }
+        const double bareMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+
+        state.SetIterationTime(engineMs / 1000.0);
+        state.counters["engine_ms"] = engineMs;
+        state.counters["bare_ms"] = bareMs;
+        state.counters["ratio"] = engineMs / bareMs;
+        std::printf("\n%d rows: engine %.0f ms, bare store %.0f ms, ratio %.3f (bound 1.25)\n", kRows, engineMs, bareMs,
+                    engineMs / bareMs);
+    }
+}
+BENCHMARK(BM_SyncEngineAgainstBareStore)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

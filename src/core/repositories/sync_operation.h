@@ -1,0 +1,49 @@
+#pragma once
+
+// The sync queue's operations: the kinds, the envelope every producer writes, and the cloud document
+// each row ends up in.
+
+#include "core/db/tables/sync_queue_table.h"
+
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+
+namespace velbay::syncop {
+
+inline const QString orderCommit = QStringLiteral("order.commit");
+inline const QString orderUpdate = QStringLiteral("order.update");
+inline const QString customerUpsert = QStringLiteral("customer.upsert");
+inline const QString shiftUpsert = QStringLiteral("shift.upsert");
+inline const QString shiftRegister = QStringLiteral("shift.register");
+inline const QString paymentCapture = QStringLiteral("payment.capture");
+inline const QString auditLog = QStringLiteral("audit.log");
+inline const QString stockMovement = QStringLiteral("stock.movement");
+inline const QString tableUpsert = QStringLiteral("table.upsert");
+inline const QString cashMovementCreate = QStringLiteral("cashMovement.create");
+inline const QString refundCreate = QStringLiteral("refund.create");
+inline const QString stockAdjust = QStringLiteral("stock.adjust");
+
+// A kind whose envelope carries one body merged whole into tenants/{tenantId}/{collection}/{body.id}.
+struct DocumentKind {
+    QString operation;
+    const char* bodyKey;
+    QString collection;
+};
+
+// The document kind of an operation, or nothing for "order.update", "shift.register", "stock.adjust"
+// and unknown texts.
+std::optional<DocumentKind> documentKind(const QString& operation);
+
+// The path of the cloud document a row writes ("tenants/t1/orders/o1"), read from its payload; empty
+// when the payload does not name one. "order.update" writes its order, "shift.register" the shift that
+// the cloud function registers.
+QString targetDocument(const QString& operation, const QString& payload);
+
+// A new pending row for the envelope: a new id, retries 0, max retries 9, created and due at `nowMs`.
+SyncQueueRow queueRow(const QString& operation, const nlohmann::ordered_json& envelope, std::int64_t nowMs);
+
+}  // namespace velbay::syncop

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include <QCoro/QCoroTask>
+
+namespace velbay {
+namespace cloud {
+class AuthClient;
+class FunctionsClient;
+}  // namespace cloud
+
+// Why a shift could not be opened in the cloud. The code tells the caller whether the shift may be
+// opened on the till instead: "unauthenticated" and "offline" mean the cloud cannot be reached now;
+// "unknown" is an answer the till cannot read; anything else is the server's reason for refusing
+// ("already_open", "branch_full", ...).
+class ShiftOpenException : public std::exception {
+public:
+    ShiftOpenException(QString code, QString message, int httpStatus = 0);
+
+    const QString& code() const { return code_; }
+    const QString& message() const { return message_; }
+    // The HTTP status of the answer, 0 when none came.
+    int httpStatus() const { return httpStatus_; }
+    // "ShiftOpenException(" code "): " message
+    const char* what() const noexcept override { return what_.c_str(); }
+
+private:
+    QString code_;
+    QString message_;
+    int httpStatus_;
+    std::string what_;
+};
+
+// The till's client of the "openShift" cloud function, which registers a shift in the cloud and answers
+// the server's opening time.
+class ShiftRemote {
+public:
+    // Both must outlive the remote; the functions client sends the auth client's ID token.
+    ShiftRemote(cloud::AuthClient& auth, cloud::FunctionsClient& functions);
+
+    struct OpenShiftRequest {
+        QString branchId;
+        QString cashierName;
+        QString deviceId;
+        std::int64_t openingFloatPiastres = 0;
+        QString shiftId;
+        QString cashierId = {};
+        std::optional<std::int64_t> openedAtMs = std::nullopt;
+        bool openedOffline = false;
+    };
+
+    // The server's opening time (UTC epoch ms), or a ShiftOpenException.
+    QCoro::Task<std::int64_t> openShift(OpenShiftRequest request);
+
+private:
+    cloud::AuthClient& auth_;
+    cloud::FunctionsClient& functions_;
+};
+
+}  // namespace velbay

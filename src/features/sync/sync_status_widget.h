@@ -1,0 +1,63 @@
+#pragma once
+
+#include "features/sync/sync_status_texts.h"
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+
+class QLabel;
+class QVariantAnimation;
+
+namespace velbay {
+
+class Container;
+
+// The pulsing dot of the chip: full size when still, 0.7 to 1.0 of it while pulsing.
+class SyncDotWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit SyncDotWidget(QWidget* parent = nullptr);
+
+    void setColor(const QColor& color);
+    void setPulsing(bool pulsing);
+    bool isPulsing() const;
+    QSize sizeHint() const override { return {14, 14}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor color_;
+    QVariantAnimation* pulse_;
+    double value_ = 1.0;
+};
+
+// The chip that tells the cashier whether the till's queued records have reached the cloud: the sync
+// engine's state in words and colour, the operations waiting and those blocked; while some are blocked,
+// a tap puts them back into the queue.
+class SyncStatusWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit SyncStatusWidget(Container& container, QWidget* parent = nullptr);
+
+    const SyncChipContent& content() const { return content_; }
+    bool isPulsing() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void refresh();
+    QCoro::Task<void> retry();
+
+    Container& container_;
+    SyncChipContent content_;
+    SyncDotWidget* dot_;
+    QLabel* label_;
+    QLabel* detail_;
+    bool busy_ = false;
+};
+
+}  // namespace velbay

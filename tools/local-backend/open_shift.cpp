@@ -1,0 +1,228 @@
+#include "local-backend/open_shift.h"
+
+#include "local-backend/callable_functions.h"
+
+#include "core/cloud/cloud_error.h"
+
+#include <QCoroSignal>
+#include <QObject>
+#include <QSet>
+
+#include <cmath>
+
+namespace velbay::backend {
+namespace {
+
+constexpr std::int64_t kDeviceLiveMs = 90'000;
+constexpr int kDefaultOpenPosLimit = 3;
+
+const QString kOpen = QStringLiteral("open");
+const QString kCaptain = QStringLiteral("captain");
+
+CallableError invalidArgument(const QString& message)
+{
+    return CallableError(QStringLiteral("invalid-argument"), message, QStringLiteral("invalid_argument"));
+}
+
+QString textMember(const nlohmann::json& data, const char* key)
+{
+    if (!data.is_object() || !data.contains(key) || !data[key].is_string()) {
+        return {};
+    }
+    return QString::fromStdString(data[key].get<std::string>());
+}
+
+QString textField(const cloud::DocumentSnapshot& document, const QString& key)
+{
+    const cloud::Value* value = document.field(key);
+    return value ? value->stringValue().value_or(QString()) : QString();
+}
+
+// The openings of one tenant run one after another, so that the checks and the write of two concurrent
+// openings for the same cashier or branch cannot both pass.
+class TenantTurns : public QObject {
+    Q_OBJECT
+public:
+    QSet<QString> busy;
+
+signals:
+    void released();
+};
+
+TenantTurns& turns()
+{
+    static TenantTurns instance;
+    return instance;
+}
+
+class Turn {
+public:
+    explicit Turn(QString key) : m_key(std::move(key)) {}
+    ~Turn()
+    {
+        turns().busy.remove(m_key);
+        emit turns().released();
+    }
+
+private:
+    QString m_key;
+};
+
+QCoro::Task<void> refuseWhenTheCashierOrBranchIsTaken(cloud::DocumentStore& store, const cloud::DocumentPath& tenant,
+                                                      const QString& cashierId, const QString& branchId,
+                                                      const QString& deviceId, std::int64_t nowMs)
+{
+    const cloud::CollectionPath shifts = tenant.collection(QStringLiteral("shifts"));
+    cloud::Query query;
+    query.collection = shifts;
+    const cloud::Query cashierOpen = query.where(QStringLiteral("cashierId"), cashierId).where(QStringLiteral("status"), kOpen);
+    const auto cashierShifts = co_await store.query(cashierOpen);
+    for (const auto& shift : cashierShifts) {
+        if (textField(shift, QStringLiteral("kind")) != kCaptain) {
+            throw CallableError(QStringLiteral("failed-precondition"), QStringLiteral("Cashier already has an open shift."),
+                                QStringLiteral("already_open"));
+        }
+    }
+
+    int limit = kDefaultOpenPosLimit;
+    const cloud::DocumentPath branchPath = tenant.collection(QStringLiteral("config"))
+                                               .document(QStringLiteral("branches"))
+                                               .collection(QStringLiteral("items"))
+                                               .document(branchId);
+    const auto branch = co_await store.get(branchPath);
+    if (const cloud::Value* configured = branch.field(QStringLiteral("maxOpenPos"))) {
+        const double value = configured->numberValue().value_or(0);
+        if (value > 0 && value <= 50) {
+            limit = std::max(1, static_cast<int>(std::floor(value)));
+        }
+    }
+
+    const cloud::Query branchOpen = query.where(QStringLiteral("branchId"), branchId).where(QStringLiteral("status"), kOpen);
+    const auto branchShifts = co_await store.query(branchOpen);
+    int live = 0;
+    for (const auto& shift : branchShifts) {
+        const QString otherDevice = textField(shift, QStringLiteral("deviceId"));
+        if (textField(shift, QStringLiteral("kind")) == kCaptain || (!otherDevice.isEmpty() && otherDevice == deviceId)) {
+            continue;
+        }
+        bool deviceLive = otherDevice.isEmpty();
+        if (!deviceLive) {
+            try {
+                const cloud::DocumentPath devicePath = tenant.collection(QStringLiteral("devices")).document(otherDevice);
+                const auto device = co_await store.get(devicePath);
+                const cloud::Value* seen = device.field(QStringLiteral("lastSeenAt"));
+                const double lastSeen = seen ? seen->numberValue().value_or(0) : 0;
+                deviceLive = lastSeen > 0 && nowMs - static_cast<std::int64_t>(lastSeen) < kDeviceLiveMs;
+            } catch (const cloud::CloudError&) {
+                // A device id that cannot name a document names no live device.
+            }
+        }
+        if (deviceLive) {
+            ++live;
+        }
+    }
+    if (live >= limit) {
+        throw CallableError(QStringLiteral("failed-precondition"), QStringLiteral("Branch is at its open-POS limit."),
+                            QStringLiteral("branch_full"));
+    }
+}
+
+QCoro::Task<nlohmann::ordered_json> openShift(CallContext& call)
+{
+    const nlohmann::json& data = call.data;
+    const QString shiftId = textMember(data, "shiftId");
+    const QString branchId = textMember(data, "branchId");
+    if (shiftId.isEmpty() || branchId.isEmpty()) {
+        throw invalidArgument(QStringLiteral("shiftId and branchId are required."));
+    }
+    if (!data.contains("openingFloatPiastres") || !data["openingFloatPiastres"].is_number_integer()
+        || data["openingFloatPiastres"].get<std::int64_t>() < 0) {
+        throw invalidArgument(QStringLiteral("openingFloatPiastres must be a whole number of at least 0."));
+    }
+    const std::int64_t openingFloat = data["openingFloatPiastres"].get<std::int64_t>();
+    const QString deviceId = textMember(data, "deviceId");
+    const QString cashierName = textMember(data, "cashierName");
+    const bool openedOffline = data.contains("openedOffline") && data["openedOffline"] == true;
+    const Identity& caller = *call.caller;
+    // The online opening never names the cashier: it is the caller. A replay names the cashier who
+    // opened the shift, who need not be the one signed in now.
+    const QString cashierId = textMember(data, "cashierId").isEmpty() ? caller.uid : textMember(data, "cashierId");
+    const std::optional<std::int64_t> requestedOpenedAt =
+        data.contains("openedAt") && data["openedAt"].is_number_integer()
+            ? std::optional<std::int64_t>(data["openedAt"].get<std::int64_t>())
+            : std::nullopt;
+
+    cloud::DocumentPath tenant;
+    cloud::DocumentPath shiftPath;
+    try {
+        tenant = cloud::CollectionPath::root(QStringLiteral("tenants")).document(caller.tenantId);
+        shiftPath = tenant.collection(QStringLiteral("shifts")).document(shiftId);
+        cloud::checkPathSegment(branchId);
+    } catch (const cloud::CloudError&) {
+        throw invalidArgument(QStringLiteral("shiftId and branchId must be document ids."));
+    }
+
+    const QString turnKey = call.projectId + QLatin1Char('\n') + caller.tenantId;
+    while (turns().busy.contains(turnKey)) {
+        co_await qCoro(&turns(), &TenantTurns::released);
+    }
+    turns().busy.insert(turnKey);
+    const Turn turn(turnKey);
+
+    cloud::DocumentStore& store = *call.store;
+    const cloud::DocumentSnapshot existing = co_await store.get(shiftPath);
+    if (!existing.exists && !openedOffline) {
+        co_await refuseWhenTheCashierOrBranchIsTaken(store, tenant, cashierId, branchId, deviceId, call.nowMs);
+    }
+
+    // A document that is already there (an earlier opening whose answer was lost, or a tip, a close or
+    // a "shift.upsert" that landed first) only gets the registration fields it lacks: its status,
+    // times and amounts are never overwritten.
+    const std::int64_t openedAt = requestedOpenedAt.value_or(call.nowMs);
+    const cloud::Map registration = {
+        {QStringLiteral("id"), shiftId},
+        {QStringLiteral("tenantId"), caller.tenantId},
+        {QStringLiteral("branchId"), branchId},
+        {QStringLiteral("cashierId"), cashierId},
+        {QStringLiteral("cashierName"), cashierName},
+        {QStringLiteral("deviceId"), deviceId},
+        {QStringLiteral("platform"), QStringLiteral("windows")},
+        {QStringLiteral("kind"), QStringLiteral("pos")},
+        {QStringLiteral("status"), kOpen},
+        {QStringLiteral("openedAt"), openedAt},
+        {QStringLiteral("openingFloat_piastres"), openingFloat},
+        {QStringLiteral("closedAt"), cloud::Null{}},
+        {QStringLiteral("closingFloat_piastres"), cloud::Null{}},
+        {QStringLiteral("openedOffline"), openedOffline},
+        {QStringLiteral("openedByUid"), caller.uid},
+        {QStringLiteral("updatedAt"), call.nowMs},
+    };
+    cloud::Map write;
+    for (const auto& [key, value] : registration) {
+        if (!existing.exists || existing.field(key) == nullptr) {
+            write.emplace(key, value);
+        }
+    }
+    if (!write.empty()) {
+        co_await store.merge(shiftPath, write);
+    }
+
+    std::int64_t answer = openedAt;
+    if (const cloud::Value* stored = existing.field(QStringLiteral("openedAt"))) {
+        if (const auto number = stored->numberValue()) {
+            answer = static_cast<std::int64_t>(*number);
+        }
+    }
+    co_return nlohmann::ordered_json{{"openedAt", answer}};
+}
+
+}  // namespace
+
+void addOpenShift(CallableRegistry& registry)
+{
+    registry.add(QStringLiteral("openShift"), CallableRegistry::Caller::SignedInUser, &openShift);
+}
+
+}  // namespace velbay::backend
+
+#include "open_shift.moc"
