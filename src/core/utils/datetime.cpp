@@ -34,4 +34,10 @@ QDateTime fromMs(std::int64_t ms)
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toLocalTime();
 }
 
+std::int64_t startOfLocalDayMs(std::int64_t ms, const QTimeZone& zone)
+{
+    const QDate day = QDateTime::fromMSecsSinceEpoch(ms, zone).date();
+    return day.startOfDay(zone).toMSecsSinceEpoch();
+}
+
 }  // namespace velbay
