@@ -31,47 +31,59 @@ public:
     // ---- writes through the table descriptions: checked, and watched queries of the table re-run ----
 
     // Plain insert of the row's non-null fields; returns the new row number.
-    template <TableRow Row>
+    template <DescribedRow Row>
     std::int64_t insert(const Row& row)
     {
         return insertMap(Row::table(), Row::table().columnMap(row), false, [&] { return toText(row); });
     }
-    template <TableRow Row>
+    template <DescribedRow Row>
     std::int64_t insert(const Partial<Row>& row)
     {
         return insertMap(Row::table(), row.columnMap(), false, [&] { return row.text(); });
     }
 
     // Insert, or on a conflicting id update the same columns: null fields of a whole row never clear a value.
-    template <TableRow Row>
+    template <DescribedRow Row>
     void upsert(const Row& row)
     {
         insertMap(Row::table(), Row::table().columnMap(row), true, [&] { return toText(row); });
     }
-    template <TableRow Row>
+    template <DescribedRow Row>
     void upsert(const Partial<Row>& row)
     {
         insertMap(Row::table(), row.columnMap(), true, [&] { return row.text(); });
     }
 
     // UPDATE of the present columns; `where` is the SQL after WHERE. Returns the number of rows changed.
-    template <TableRow Row, class... Args>
+    template <DescribedRow Row, class... Args>
     int update(const Partial<Row>& changes, std::string_view where, const Args&... args)
     {
         return updateMap(Row::table(), changes.columnMap(), [&] { return changes.text(); }, where,
                          {toSqlValue(args)...});
     }
 
-    template <TableRow Row, class... Args>
+    template <DescribedRow Row, class... Args>
     int remove(std::string_view where, const Args&... args)
     {
         return removeWhere(Row::table(), where, {toSqlValue(args)...});
     }
 
+    // The two above with the arguments in a list, for IN lists whose length is known only at run time.
+    template <DescribedRow Row>
+    int updateWithList(const Partial<Row>& changes, std::string_view where, const std::vector<SqlValue>& args)
+    {
+        return updateMap(Row::table(), changes.columnMap(), [&] { return changes.text(); }, where, args);
+    }
+    template <DescribedRow Row>
+    int removeWithList(std::string_view where, const std::vector<SqlValue>& args)
+    {
+        return removeWhere(Row::table(), where, args);
+    }
+
     // ---- reads ----
 
     // SELECT every column of Row's table followed by `tail` ("WHERE ... ORDER BY ... LIMIT ...").
-    template <TableRow Row, class... Args>
+    template <DescribedRow Row, class... Args>
     std::vector<Row> select(std::string_view tail, const Args&... args)
     {
         std::vector<Row> rows;
@@ -80,7 +92,7 @@ public:
         return rows;
     }
 
-    template <TableRow Row, class... Args>
+    template <DescribedRow Row, class... Args>
     std::optional<Row> selectOne(std::string_view tail, const Args&... args)
     {
         std::optional<Row> row;

@@ -317,21 +317,22 @@ private:
     std::vector<Column<Row>> typed_;
 };
 
-// A row type names its table with `static const Table<Row>& table();`.
+// A row type names its table with `static const Table<Row>& table();`. (Not "TableRow": that is the row
+// of the restaurant tables.)
 template <class Row>
-concept TableRow = requires { { Row::table() } -> std::convertible_to<const Table<Row>&>; };
+concept DescribedRow = requires { { Row::table() } -> std::convertible_to<const Table<Row>&>; };
 
-template <TableRow Row>
+template <DescribedRow Row>
 QString toText(const Row& row) { return Row::table().text(row); }
 
-template <TableRow Row>
+template <DescribedRow Row>
 nlohmann::ordered_json toJson(const Row& row) { return Row::table().json(row); }
 
-template <TableRow Row>
+template <DescribedRow Row>
 std::size_t rowHash(const Row& row) { return Row::table().hash(row); }
 
 // Test output and diagnostics print rows in their text form.
-template <TableRow Row>
+template <DescribedRow Row>
 void PrintTo(const Row& row, std::ostream* out)
 {
     *out << toText(row).toStdString();
@@ -340,7 +341,7 @@ void PrintTo(const Row& row, std::ostream* out)
 // ---- partial rows -----------------------------------------------------------------------------
 
 // One optional value per column: absent values are not written, present ones (null included) are.
-template <TableRow Row>
+template <DescribedRow Row>
 class Partial {
 public:
     Partial() : values_(Row::table().columns().size()) {}
@@ -414,7 +415,7 @@ private:
     std::vector<std::optional<SqlValue>> values_;
 };
 
-template <TableRow Row>
+template <DescribedRow Row>
 void PrintTo(const Partial<Row>& row, std::ostream* out)
 {
     *out << row.text().toStdString();
