@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/db/sql.h"
+#include "core/db/tables/categories_table.h"
+#include "core/db/watched_query.h"
+
+#include <memory>
+#include <vector>
+
+namespace velbay {
+
+class CategoriesDao {
+public:
+    explicit CategoriesDao(Sql& sql) : sql_(sql) {}
+
+    // The menu pull's write: every column, nulls included, so a picture or parent removed in the cloud is
+    // removed here too. Nothing deletes categories.
+    void upsertMirror(const CategoryRow& row);
+    // The tenant's active categories by sort order.
+    std::vector<CategoryRow> listActive(const QString& tenantId);
+
+    static std::unique_ptr<Watched<std::vector<CategoryRow>>> watchActive(AppDatabase& db, const QString& tenantId);
+
+private:
+    Sql& sql_;
+};
+
+}  // namespace velbay

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/db/sql.h"
+#include "core/db/tables/customers_table.h"
+
+#include <optional>
+#include <vector>
+
+namespace velbay {
+
+class CustomersDao {
+public:
+    static constexpr int searchLimit = 10;
+    static constexpr int recentLimit = 25;
+
+    explicit CustomersDao(Sql& sql) : sql_(sql) {}
+
+    // Active customers of the tenant whose phone starts with `prefix` (taken literally: "%" and "_" are
+    // plain characters), by name, at most 10.
+    std::vector<CustomerRow> searchByPhonePrefix(const QString& tenantId, const QString& prefix);
+    // Active customers of the tenant, most recently updated first, at most 25.
+    std::vector<CustomerRow> listRecent(const QString& tenantId);
+    std::optional<CustomerRow> findById(const QString& id);
+    // Insert, or update by id; a null e-mail never clears a stored one.
+    void upsert(const CustomerRow& row);
+
+private:
+    Sql& sql_;
+};
+
+}  // namespace velbay

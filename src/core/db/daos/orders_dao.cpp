@@ -1,0 +1,188 @@
+#include "core/db/daos/orders_dao.h"
+
+#include "core/utils/datetime.h"
+
+namespace velbay {
+
+namespace {
+
+OrdersCompanion touched(std::int64_t nowMs)
+{
+    return OrdersCompanion()
+        .set(&OrderRow::syncStatus, OrderSyncStatus::pending)
+        .set(&OrderRow::updatedAtUtcMs, nowMs);
+}
+
+constexpr const char* byId = R"("id" = ?)";
+
+}  // namespace
+
+void OrdersDao::insertOrderWithItems(const OrdersCompanion& order, const std::vector<OrderItemsCompanion>& items)
+{
+    sql_.transaction([&](Sql& sql) {
+        sql.insert(order);
+        for (const auto& item : items) {
+            sql.insert(item);
+        }
+    });
+}
+
+int OrdersDao::setServerNumber(const QString& id, std::int64_t number)
+{
+    return sql_.update(OrdersCompanion()
+                           .set(&OrderRow::serverOrderNumber, number)
+                           .set(&OrderRow::syncStatus, OrderSyncStatus::synced),
+                       byId, id);
+}
+
+int OrdersDao::markPaid(const QString& id, const PaidOrderChanges& changes, std::int64_t nowMs)
+{
+    return sql_.update(touched(nowMs)
+                           .set(&OrderRow::status, OrderStatus::paid)
+                           .set(&OrderRow::totalPiastres, changes.totalPiastres)
+                           .set(&OrderRow::paymentMethod, changes.paymentMethod)
+                           .set(&OrderRow::orderDiscountPiastres, changes.orderDiscountPiastres)
+                           .set(&OrderRow::paymentsJson, changes.paymentsJson)
+                           .set(&OrderRow::deliveryFeePiastres, changes.deliveryFeePiastres)
+                           .set(&OrderRow::customerName, changes.customerName)
+                           .set(&OrderRow::customerPhone, changes.customerPhone)
+                           .set(&OrderRow::customerAddress, changes.customerAddress)
+                           .set(&OrderRow::channelRef, changes.channelRef)
+                           .set(&OrderRow::channelName, changes.channelName),
+                       byId, id);
+}
+
+int OrdersDao::markOnAccount(const QString& id, std::int64_t totalPiastres, const std::optional<QString>& customerId,
+                             std::int64_t nowMs)
+{
+    return sql_.update(touched(nowMs)
+                           .set(&OrderRow::status, OrderStatus::onAccount)
+                           .set(&OrderRow::totalPiastres, totalPiastres)
+                           .set(&OrderRow::customerId, customerId),
+                       byId, id);
+}
+
+int OrdersDao::settleAccount(const QString& id, const QString& paymentMethod, const QString& paymentsJson,
+                             const QString& shiftId, std::int64_t nowMs)
+{
+    return sql_.update(touched(nowMs)
+                           .set(&OrderRow::status, OrderStatus::paid)
+                           .set(&OrderRow::paymentMethod, paymentMethod)
+                           .set(&OrderRow::shiftId, shiftId)
+                           .set(&OrderRow::paymentsJson, paymentsJson),
+                       byId, id);
+}
+
+int OrdersDao::markSentToKitchen(const QString& id, std::int64_t totalPiastres, std::int64_t nowMs)
+{
+    return sql_.update(
+        touched(nowMs).set(&OrderRow::status, OrderStatus::sentToKitchen).set(&OrderRow::totalPiastres, totalPiastres),
+        byId, id);
+}
+
+int OrdersDao::markVoided(const QString& id, std::int64_t nowMs)
+{
+    return sql_.update(touched(nowMs).set(&OrderRow::status, OrderStatus::voided), byId, id);
+}
+
+int OrdersDao::setRefundStatus(const QString& id, const QString& status, std::int64_t nowMs)
+{
+    return sql_.update(touched(nowMs).set(&OrderRow::status, status), byId, id);
+}
+
+void OrdersDao::insertItem(const OrderItemsCompanion& item)
+{
+    sql_.insert(item);
+}
+
+int OrdersDao::setItemQty(const QString& itemId, std::int64_t qty)
+{
+    return sql_.update(OrderItemsCompanion().set(&OrderItemRow::qty, qty), byId, itemId);
+}
+
+std::optional<OrderRow> OrdersDao::findById(const QString& id)
+{
+    return sql_.selectOne<OrderRow>(R"(WHERE "id" = ?)", id);
+}
+
+std::vector<OrderItemRow> OrdersDao::itemsFor(const QString& orderId)
+{
+    return sql_.select<OrderItemRow>(R"(WHERE "order_id" = ?)", orderId);
+}
+
+std::vector<OrderRow> OrdersDao::listUnnumbered(const QString& tenantId, const QString& branchId)
+{
+    return sql_.select<OrderRow>(R"(WHERE "tenant_id" = ? AND "branch_id" = ? AND "server_order_number" IS NULL )"
+                                 R"(ORDER BY "created_at_utc_ms" DESC LIMIT ?)",
+                                 tenantId, branchId, unnumberedLimit);
+}
+
+std::vector<OrderRow> OrdersDao::listByShift(const QString& tenantId, const QString& shiftId)
+{
+    return sql_.select<OrderRow>(R"(WHERE "tenant_id" = ? AND "shift_id" = ? ORDER BY "created_at_utc_ms" DESC)",
+                                 tenantId, shiftId);
+}
+
+std::int64_t OrdersDao::countOpenOrders(const QString& tenantId, const QString& branchId)
+{
+    return sql_.scalar<std::int64_t>(R"(SELECT count("id") FROM "orders" WHERE "tenant_id" = ? AND "branch_id" = ? )"
+                                     R"(AND "status" IN (?, ?, ?))",
+                                     0, tenantId, branchId, OrderStatus::open, OrderStatus::sentToKitchen,
+                                     OrderStatus::ready);
+}
+
+std::int64_t OrdersDao::maxOrderNumberSince(const QString& branchId, std::int64_t startUtcMs)
+{
+    return sql_.scalar<std::int64_t>(
+        R"(SELECT max(coalesce("server_order_number", "local_order_number", 0)) FROM "orders" )"
+        R"(WHERE "branch_id" = ? AND "created_at_utc_ms" >= ?)",
+        0, branchId, startUtcMs);
+}
+
+std::int64_t OrdersDao::nextDailyOrderNumber(const QString& branchId, std::int64_t nowMs, const QTimeZone& zone)
+{
+    return maxOrderNumberSince(branchId, startOfLocalDayMs(nowMs, zone)) + 1;
+}
+
+std::vector<OrderRow> OrdersDao::listOnAccount(const QString& tenantId, const QString& branchId)
+{
+    return sql_.select<OrderRow>(
+        R"(WHERE "tenant_id" = ? AND "branch_id" = ? AND "status" = ? ORDER BY "created_at_utc_ms" DESC)", tenantId,
+        branchId, OrderStatus::onAccount);
+}
+
+std::int64_t OrdersDao::sumPaidChildTotals(const QString& parentOrderId)
+{
+    return sql_.scalar<std::int64_t>(
+        R"(SELECT sum("total_piastres") FROM "orders" WHERE "parent_order_id" = ? AND "status" = ?)", 0,
+        parentOrderId, OrderStatus::paid);
+}
+
+std::unique_ptr<Watched<std::optional<OrderRow>>> OrdersDao::watchById(AppDatabase& db, const QString& id)
+{
+    return watch<std::optional<OrderRow>>(db, {&OrderRow::table()},
+                                          [=](Sql& sql) { return OrdersDao(sql).findById(id); });
+}
+
+std::unique_ptr<Watched<std::vector<OrderRow>>> OrdersDao::watchUnnumbered(AppDatabase& db, const QString& tenantId,
+                                                                           const QString& branchId)
+{
+    return watch<std::vector<OrderRow>>(db, {&OrderRow::table()},
+                                        [=](Sql& sql) { return OrdersDao(sql).listUnnumbered(tenantId, branchId); });
+}
+
+std::unique_ptr<Watched<std::vector<OrderRow>>> OrdersDao::watchByShift(AppDatabase& db, const QString& tenantId,
+                                                                        const QString& shiftId)
+{
+    return watch<std::vector<OrderRow>>(db, {&OrderRow::table()},
+                                        [=](Sql& sql) { return OrdersDao(sql).listByShift(tenantId, shiftId); });
+}
+
+std::unique_ptr<Watched<std::vector<OrderRow>>> OrdersDao::watchOnAccount(AppDatabase& db, const QString& tenantId,
+                                                                          const QString& branchId)
+{
+    return watch<std::vector<OrderRow>>(db, {&OrderRow::table()},
+                                        [=](Sql& sql) { return OrdersDao(sql).listOnAccount(tenantId, branchId); });
+}
+
+}  // namespace velbay

@@ -1,0 +1,10 @@
+#include "core/db/daos/stock_movements_dao.h"
+
+namespace velbay {
+
+std::int64_t StockMovementsDao::insertRow(const StockMovementRow& row)
+{
+    return sql_.insert(row);
+}
+
+}  // namespace velbay

@@ -1,0 +1,33 @@
+#include "core/db/daos/tables_dao.h"
+
+namespace velbay {
+
+std::optional<TableRow> TablesDao::findById(const QString& id)
+{
+    return sql_.selectOne<TableRow>(R"(WHERE "id" = ?)", id);
+}
+
+void TablesDao::upsert(const TableRow& row)
+{
+    sql_.upsert(RestaurantTablesCompanion::whole(row));
+}
+
+std::vector<TableRow> TablesDao::listForBranch(const QString& branchId, const QString& tenantId)
+{
+    return sql_.select<TableRow>(
+        R"(WHERE "tenant_id" = ? AND "branch_id" = ? ORDER BY "sort_order" ASC, "label" ASC)", tenantId, branchId);
+}
+
+int TablesDao::deleteById(const QString& id)
+{
+    return sql_.remove<TableRow>(R"("id" = ?)", id);
+}
+
+std::unique_ptr<Watched<std::vector<TableRow>>> TablesDao::watchForBranch(AppDatabase& db, const QString& branchId,
+                                                                          const QString& tenantId)
+{
+    return watch<std::vector<TableRow>>(db, {&TableRow::table()},
+                                        [=](Sql& sql) { return TablesDao(sql).listForBranch(branchId, tenantId); });
+}
+
+}  // namespace velbay

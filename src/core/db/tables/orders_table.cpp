@@ -1,0 +1,65 @@
+#include "core/db/tables/orders_table.h"
+
+namespace velbay {
+
+const Table<OrderRow>& OrderRow::table()
+{
+    static const Table<OrderRow> table{
+        "orders",
+        QStringLiteral("OrderRow"),
+        QStringLiteral("OrdersCompanion"),
+        {
+            column("id", &OrderRow::id),
+            column("local_id", &OrderRow::localId, {.defaultSql = "0"}),
+            column("tenant_id", &OrderRow::tenantId),
+            column("branch_id", &OrderRow::branchId),
+            column("status", &OrderRow::status),
+            column("total_piastres", &OrderRow::totalPiastres, {.defaultSql = "0"}),
+            column("payment_method", &OrderRow::paymentMethod),
+            column("cashier_id", &OrderRow::cashierId),
+            column("shift_id", &OrderRow::shiftId),
+            column("customer_id", &OrderRow::customerId),
+            column("sync_status", &OrderRow::syncStatus),
+            column("server_order_number", &OrderRow::serverOrderNumber),
+            column("local_order_number", &OrderRow::localOrderNumber),
+            column("order_discount_piastres", &OrderRow::orderDiscountPiastres, {.defaultSql = "0"}),
+            column("payments_json", &OrderRow::paymentsJson, {.defaultSql = "'[]'"}),
+            column("created_at_utc_ms", &OrderRow::createdAtUtcMs),
+            column("updated_at_utc_ms", &OrderRow::updatedAtUtcMs),
+            column("parent_order_id", &OrderRow::parentOrderId),
+            column("order_type", &OrderRow::orderType),
+            column("table_id", &OrderRow::tableId),
+            column("delivery_fee_piastres", &OrderRow::deliveryFeePiastres, {.defaultSql = "0"}),
+            column("customer_name", &OrderRow::customerName),
+            column("customer_phone", &OrderRow::customerPhone),
+            column("customer_address", &OrderRow::customerAddress),
+            column("channel_ref", &OrderRow::channelRef),
+            column("channel_name", &OrderRow::channelName),
+        },
+        // The close-shift summary and the orders history list a shift's orders; the daily number reads
+        // the branch's orders of today. Without these both scan every order the till ever took.
+        {
+            {"orders_tenant_shift", {"tenant_id", "shift_id"}},
+            {"orders_branch_created", {"branch_id", "created_at_utc_ms"}},
+        },
+    };
+    return table;
+}
+
+OrdersCompanion newOrderInsert(const QString& id, const QString& tenantId, const QString& branchId,
+                               const QString& status, const QString& cashierId, const QString& shiftId,
+                               std::int64_t createdAtUtcMs, std::int64_t updatedAtUtcMs)
+{
+    return OrdersCompanion()
+        .set(&OrderRow::id, id)
+        .set(&OrderRow::tenantId, tenantId)
+        .set(&OrderRow::branchId, branchId)
+        .set(&OrderRow::status, status)
+        .set(&OrderRow::cashierId, cashierId)
+        .set(&OrderRow::shiftId, shiftId)
+        .set(&OrderRow::syncStatus, OrderSyncStatus::pending)
+        .set(&OrderRow::createdAtUtcMs, createdAtUtcMs)
+        .set(&OrderRow::updatedAtUtcMs, updatedAtUtcMs);
+}
+
+}  // namespace velbay
