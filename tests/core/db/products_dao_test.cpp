@@ -1,0 +1,250 @@
+#include "core/db/daos/categories_dao.h"
+#include "core/db/daos/products_dao.h"
+#include "db_test_rows.h"
+#include "support/temp_database.h"
+
+#include <SQLiteCpp/Exception.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace velbay {
+namespace {
+
+using testing::Emissions;
+using testing::idsOf;
+using testing::TempDatabase;
+
+ProductRow product(const QString& id, const QString& nameEn, const QString& branch = "b1", const QString& tenant = "t1")
+{
+    ProductRow row;
+    row.id = id;
+    row.tenantId = tenant;
+    row.branchId = branch;
+    row.nameAr = "اسم";
+    row.nameEn = nameEn;
+    row.pricePiastres = 1500;
+    row.categoryId = "cat";
+    row.updatedAtUtcMs = 1000;
+    return row;
+}
+
+CategoryRow category(const QString& id, std::int64_t sortOrder, const QString& tenant = "t1")
+{
+    CategoryRow row;
+    row.id = id;
+    row.tenantId = tenant;
+    row.nameAr = "فئة";
+    row.nameEn = "Category";
+    row.sortOrder = sortOrder;
+    row.updatedAtUtcMs = 1000;
+    return row;
+}
+
+TEST(ProductsTable, InsertOfRequiredColumnsOnlyTakesTheDefaults)
+{
+    TempDatabase t;
+    const auto [p, c] = t.run([](Sql& sql) {
+        sql.insert(ProductsCompanion()
+                       .set(&ProductRow::id, "p1")
+                       .set(&ProductRow::tenantId, "t1")
+                       .set(&ProductRow::branchId, "b1")
+                       .set(&ProductRow::nameAr, "ar")
+                       .set(&ProductRow::nameEn, "en")
+                       .set(&ProductRow::pricePiastres, 1500)
+                       .set(&ProductRow::categoryId, "cat")
+                       .set(&ProductRow::updatedAtUtcMs, 9));
+        sql.insert(Partial<CategoryRow>()
+                       .set(&CategoryRow::id, "c1")
+                       .set(&CategoryRow::tenantId, "t1")
+                       .set(&CategoryRow::nameAr, "ar")
+                       .set(&CategoryRow::nameEn, "en")
+                       .set(&CategoryRow::updatedAtUtcMs, 9));
+        return std::pair{*ProductsDao(sql).findById("p1"), CategoriesDao(sql).listActive("t1").at(0)};
+    });
+    ProductRow expected;
+    expected.id = "p1";
+    expected.tenantId = "t1";
+    expected.branchId = "b1";
+    expected.nameAr = "ar";
+    expected.nameEn = "en";
+    expected.pricePiastres = 1500;
+    expected.categoryId = "cat";
+    expected.stockQty = 0.0;
+    expected.isAvailable = true;
+    expected.variantsJson = "[]";
+    expected.modifierGroupsJson = "[]";
+    expected.kitchenPrinterIdsJson = "[]";
+    expected.channelPricesJson = "{}";
+    expected.branchPricesJson = "{}";
+    expected.updatedAtUtcMs = 9;
+    EXPECT_EQ(p, expected);
+    EXPECT_FALSE(p.barcode || p.stockMinThreshold || p.imageUrl);
+
+    CategoryRow expectedCategory;
+    expectedCategory.id = "c1";
+    expectedCategory.tenantId = "t1";
+    expectedCategory.nameAr = "ar";
+    expectedCategory.nameEn = "en";
+    expectedCategory.sortOrder = 0;
+    expectedCategory.isActive = true;
+    expectedCategory.updatedAtUtcMs = 9;
+    EXPECT_EQ(c, expectedCategory);
+}
+
+TEST(ProductsTable, BooleanChecksRefuseOtherValues)
+{
+    TempDatabase t;
+    t.run([](Sql& sql) {
+        sql.insert(product("p1", "A"));
+        sql.insert(category("c1", 0));
+    });
+    for (const char* statement : {R"(UPDATE "products" SET "is_available" = 2)", R"(UPDATE "categories" SET "is_active" = -1)"}) {
+        EXPECT_THROW(t.run([statement](Sql& sql) { sql.execute(statement); }), SQLite::Exception) << statement;
+    }
+}
+
+TEST(ProductsDao, ListForBranchFiltersByTenantAndBranchInByteOrderOfTheEnglishName)
+{
+    TempDatabase t;
+    t.run([](Sql& sql) {
+        for (const auto& row : {product("apple", "apple"), product("zebra", "Zebra"), product("beta", "Beta"),
+                                product("beta2", "Beta"), product("other-branch", "Aaa", "b2"),
+                                product("other-tenant", "Aaa", "b1", "t2")}) {
+            sql.insert(row);
+        }
+    });
+    const auto rows = t.run([](Sql& sql) { return ProductsDao(sql).listForBranch("t1", "b1"); });
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].nameEn, "Beta");
+    EXPECT_EQ(rows[1].nameEn, "Beta");
+    EXPECT_EQ(rows[2].id, "zebra");  // upper-case Z before lower-case a
+    EXPECT_EQ(rows[3].id, "apple");
+    EXPECT_TRUE(t.run([](Sql& sql) { return ProductsDao(sql).listForBranch("t1", "b9").empty(); }));
+    EXPECT_TRUE(t.run([](Sql& sql) { return ProductsDao(sql).hasAnyForBranch("t1", "b2"); }));
+    EXPECT_FALSE(t.run([](Sql& sql) { return ProductsDao(sql).hasAnyForBranch("t2", "b2"); }));
+}
+
+TEST(ProductsDao, MirrorUpsertClearsWhatTheCloudRemoved)
+{
+    TempDatabase t;
+    ProductRow stored = product("p1", "Tea");
+    stored.barcode = "622";
+    stored.imageUrl = "https://img/tea.png";
+    stored.stockQty = 4.0;
+    CategoryRow storedCategory = category("c1", 1);
+    storedCategory.imageUrl = "https://img/hot.png";
+    storedCategory.parentId = "drinks";
+    ProductRow pulled = product("p1", "Tea (large)");
+    pulled.stockQty = 2.5;
+    CategoryRow pulledCategory = category("c1", 2);
+    const auto [p, c] = t.run([=](Sql& sql) {
+        ProductsDao products(sql);
+        CategoriesDao categories(sql);
+        products.upsertMirror(stored);
+        categories.upsertMirror(storedCategory);
+        products.upsertMirror(pulled);
+        categories.upsertMirror(pulledCategory);
+        return std::pair{*products.findById("p1"), categories.listActive("t1").at(0)};
+    });
+    EXPECT_EQ(p, pulled);
+    EXPECT_EQ(c, pulledCategory);
+}
+
+TEST(ProductsDao, StockAdjustmentWritesQuantityAndTimeOnly)
+{
+    TempDatabase t;
+    ProductRow row = product("p1", "Tea");
+    row.stockQty = 2.0;
+    row.barcode = "622";
+    const auto [changed, missing, stored] = t.run([row](Sql& sql) {
+        ProductsDao dao(sql);
+        dao.upsertMirror(row);
+        const double before = dao.findById("p1")->stockQty;
+        return std::tuple{dao.setStock("p1", before - 1.5, 5000), dao.setStock("nope", 1.0, 5000), *dao.findById("p1")};
+    });
+    ProductRow expected = row;
+    expected.stockQty = 0.5;
+    expected.updatedAtUtcMs = 5000;
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(stored, expected);
+}
+
+TEST(ProductsDao, DeleteStaleForBranchKeepsWhatThePullWrote)
+{
+    struct Case {
+        const char* what;
+        int stored;
+        std::vector<int> pulled;
+        std::size_t left;
+    };
+    // More ids than one statement may bind, so the pull's list goes over in pieces.
+    std::vector<int> most;
+    for (int i = 0; i < 1200; i += 2) {
+        most.push_back(i);
+    }
+    const std::vector<Case> cases{
+        {"pull wrote every row", 3, {0, 1, 2}, 3},
+        {"one row gone from the cloud", 3, {0, 2}, 2},
+        {"pull wrote nothing: the branch is emptied", 3, {}, 0},
+        {"ids with LIKE and quote characters are plain values", 3, {1}, 1},
+        {"long lists", 1200, most, 600},
+    };
+    for (const auto& c : cases) {
+        TempDatabase t;
+        auto idOf = [](int i) { return QStringLiteral("p'%_%1").arg(i); };
+        std::vector<QString> pulledIds;
+        for (int i : c.pulled) {
+            pulledIds.push_back(idOf(i));
+        }
+        const auto [deleted, left, otherBranch] = t.run([&](Sql& sql) {
+            ProductsDao dao(sql);
+            sql.transaction([&](Sql&) {
+                for (int i = 0; i < c.stored; ++i) {
+                    dao.upsertMirror(product(idOf(i), "x"));
+                }
+                dao.upsertMirror(product("elsewhere", "x", "b2"));
+                dao.upsertMirror(product("other-tenant", "x", "b1", "t2"));
+            });
+            const int n = dao.deleteStaleForBranch("t1", "b1", pulledIds);
+            return std::tuple{n, dao.listForBranch("t1", "b1"), dao.listForBranch("t1", "b2").size() +
+                                                                    dao.listForBranch("t2", "b1").size()};
+        });
+        EXPECT_EQ(left.size(), c.left) << c.what;
+        EXPECT_EQ(static_cast<std::size_t>(deleted), static_cast<std::size_t>(c.stored) - c.left) << c.what;
+        EXPECT_EQ(otherBranch, 2u) << c.what;
+        for (const auto& row : left) {
+            EXPECT_NE(std::find(pulledIds.begin(), pulledIds.end(), row.id), pulledIds.end()) << c.what;
+        }
+    }
+}
+
+TEST(ProductsDao, WatchedMenuFollowsThePull)
+{
+    TempDatabase t;
+    auto products = ProductsDao::watchForBranch(t.db, "t1", "b1");
+    auto categories = CategoriesDao::watchActive(t.db, "t1");
+    Emissions<std::vector<ProductRow>> productEmits(*products);
+    Emissions<std::vector<CategoryRow>> categoryEmits(*categories);
+    ASSERT_TRUE(productEmits.waitFor(1));
+    ASSERT_TRUE(categoryEmits.waitFor(1));
+    CategoryRow inactive = category("off", 0);
+    inactive.isActive = false;
+    t.run([inactive](Sql& sql) {
+        ProductsDao(sql).upsertMirror(product("p1", "Tea"));
+        CategoriesDao dao(sql);
+        dao.upsertMirror(category("second", 2));
+        dao.upsertMirror(category("first", 1));
+        dao.upsertMirror(category("foreign", 0, "t2"));
+        dao.upsertMirror(inactive);
+    });
+    ASSERT_TRUE(productEmits.waitFor(2));
+    ASSERT_TRUE(categoryEmits.waitFor(2));
+    EXPECT_EQ(idsOf(productEmits.last()), std::vector<QString>{"p1"});
+    EXPECT_EQ(idsOf(categoryEmits.last()), (std::vector<QString>{"first", "second"}));
+}
+
+}  // namespace
+}  // namespace velbay
