@@ -1,0 +1,145 @@
+// The queries that grow with the till's history: a shift's orders (close-shift summary, orders history),
+// the daily order number and the open-order count (every sale and every shift close), and the menu of a
+// large branch (every selling-screen visit). One database of 100,000 orders with 500,000 lines across
+// 200 shifts and 20,000 products serves all four figures.
+
+#include "core/db/app_database.h"
+#include "core/db/daos/orders_dao.h"
+#include "core/db/daos/products_dao.h"
+
+#include <QTemporaryDir>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+#include <benchmark/benchmark.h>
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace velbay;
+
+constexpr int shiftCount = 200;
+constexpr int ordersPerShift = 500;  // 100,000 orders
+constexpr int itemsPerOrder = 5;     // 500,000 lines
+constexpr int productCount = 20000;
+constexpr std::int64_t dayMs = 86'400'000;
+constexpr std::int64_t firstDay = 1'700'000'000'000;
+
+std::string shiftId(int shift)
+{
+    return "shift-" + std::to_string(shift);
+}
+
+// Rows go in through plain prepared statements: filling is not what is measured.
+void fill(Sql& sql)
+{
+    SQLite::Database& db = sql.database();
+    SQLite::Transaction transaction(db);
+    SQLite::Statement order(db, R"(INSERT INTO "orders" ("id", "tenant_id", "branch_id", "status", "total_piastres",
+        "cashier_id", "shift_id", "sync_status", "server_order_number", "local_order_number", "created_at_utc_ms",
+        "updated_at_utc_ms") VALUES (?, 't1', ?, ?, 5000, 'c1', ?, 'synced', ?, ?, ?, ?))");
+    SQLite::Statement item(db, R"(INSERT INTO "order_items" ("id", "order_id", "product_id", "qty",
+        "unit_price_piastres") VALUES (?, ?, ?, 1, 1000))");
+    for (int shift = 0; shift < shiftCount; ++shift) {
+        const std::string branch = shift % 2 == 0 ? "b1" : "b2";
+        for (int n = 0; n < ordersPerShift; ++n) {
+            const std::string id = "o-" + std::to_string(shift) + "-" + std::to_string(n);
+            const std::int64_t created = firstDay + (shift / 2) * dayMs + n * 60'000;
+            order.bind(1, id);
+            order.bind(2, branch);
+            order.bind(3, n % 50 == 0 ? "sent_to_kitchen" : "paid");
+            order.bind(4, shiftId(shift));
+            order.bind(5, n + 1);
+            order.bind(6, n + 1);
+            order.bind(7, static_cast<int64_t>(created));
+            order.bind(8, static_cast<int64_t>(created));
+            order.exec();
+            order.reset();
+            for (int i = 0; i < itemsPerOrder; ++i) {
+                item.bind(1, id + "-" + std::to_string(i));
+                item.bind(2, id);
+                item.bind(3, "p" + std::to_string((n * itemsPerOrder + i) % productCount));
+                item.exec();
+                item.reset();
+            }
+        }
+    }
+    SQLite::Statement product(db, R"(INSERT INTO "products" ("id", "tenant_id", "branch_id", "name_ar", "name_en",
+        "price_piastres", "category_id", "updated_at_utc_ms") VALUES (?, 't1', 'b1', 'صنف', ?, 1000, 'c1', 1))");
+    for (int p = 0; p < productCount; ++p) {
+        product.bind(1, "p" + std::to_string(p));
+        // Scrambled so that the listing really sorts.
+        product.bind(2, "Product " + std::to_string((p * 7919) % productCount));
+        product.exec();
+        product.reset();
+    }
+    transaction.commit();
+}
+
+struct Fixture {
+    Fixture() : db(std::make_unique<AppDatabase>(dir.path()))
+    {
+        QCoro::waitFor(db->run([](Sql& sql) { fill(sql); }));
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<AppDatabase> db;
+};
+
+AppDatabase& database()
+{
+    static Fixture fixture;
+    return *fixture.db;
+}
+
+void BM_ListOneShiftsOrders(benchmark::State& state)
+{
+    AppDatabase& db = database();
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        const auto orders = QCoro::waitFor(
+            db.run([](Sql& sql) { return OrdersDao(sql).listByShift("t1", QString::fromStdString(shiftId(123))); }));
+        rows = orders.size();
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_ListOneShiftsOrders)->Unit(benchmark::kMillisecond);
+
+void BM_MaxOrderNumberSince(benchmark::State& state)
+{
+    AppDatabase& db = database();
+    const std::int64_t lastDay = firstDay + (shiftCount / 2 - 1) * dayMs;
+    std::int64_t number = 0;
+    for (auto _ : state) {
+        number = QCoro::waitFor(db.run([lastDay](Sql& sql) { return OrdersDao(sql).maxOrderNumberSince("b1", lastDay); }));
+    }
+    state.counters["number"] = static_cast<double>(number);
+}
+BENCHMARK(BM_MaxOrderNumberSince)->Unit(benchmark::kMillisecond);
+
+void BM_CountOpenOrders(benchmark::State& state)
+{
+    AppDatabase& db = database();
+    std::int64_t count = 0;
+    for (auto _ : state) {
+        count = QCoro::waitFor(db.run([](Sql& sql) { return OrdersDao(sql).countOpenOrders("t1", "b1"); }));
+    }
+    state.counters["open"] = static_cast<double>(count);
+}
+BENCHMARK(BM_CountOpenOrders)->Unit(benchmark::kMillisecond);
+
+void BM_ListForBranch20000Products(benchmark::State& state)
+{
+    AppDatabase& db = database();
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        rows = QCoro::waitFor(db.run([](Sql& sql) { return ProductsDao(sql).listForBranch("t1", "b1").size(); }));
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_ListForBranch20000Products)->Unit(benchmark::kMillisecond);
+
+}  // namespace
