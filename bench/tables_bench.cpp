@@ -1,6 +1,7 @@
 // The queries that grow with the till's history: a shift's orders (close-shift summary, orders history),
-// the daily order number and the open-order count (every sale and every shift close), and the menu of a
-// large branch (every selling-screen visit). One database of 100,000 orders with 500,000 lines across
+// the daily order number (every sale), the open-order count (every shift close), the orders still
+// waiting for the server's number (after every order write) and the menu of a large branch (every
+// selling-screen visit). One database of 100,000 orders with 500,000 lines across
 // 200 shifts and 20,000 products serves all four figures.
 
 #include "core/db/app_database.h"
@@ -53,7 +54,13 @@ void fill(Sql& sql)
             order.bind(2, branch);
             order.bind(3, n % 50 == 0 ? "sent_to_kitchen" : "paid");
             order.bind(4, shiftId(shift));
-            order.bind(5, n + 1);
+            // The server has numbered every order but the newest few.
+            const bool unnumbered = shift >= shiftCount - 2 && n >= ordersPerShift - 10;
+            if (unnumbered) {
+                order.bind(5);
+            } else {
+                order.bind(5, n + 1);
+            }
             order.bind(6, n + 1);
             order.bind(7, static_cast<int64_t>(created));
             order.bind(8, static_cast<int64_t>(created));
@@ -130,6 +137,18 @@ void BM_CountOpenOrders(benchmark::State& state)
     state.counters["open"] = static_cast<double>(count);
 }
 BENCHMARK(BM_CountOpenOrders)->Unit(benchmark::kMillisecond);
+
+// Re-run after every write to the orders table while the till runs.
+void BM_WatchUnnumberedQuery(benchmark::State& state)
+{
+    AppDatabase& db = database();
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        rows = QCoro::waitFor(db.run([](Sql& sql) { return OrdersDao(sql).listUnnumbered("t1", "b1").size(); }));
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_WatchUnnumberedQuery)->Unit(benchmark::kMillisecond);
 
 void BM_ListForBranch20000Products(benchmark::State& state)
 {

@@ -36,11 +36,15 @@ const Table<OrderRow>& OrderRow::table()
             column("channel_ref", &OrderRow::channelRef),
             column("channel_name", &OrderRow::channelName),
         },
-        // The close-shift summary and the orders history list a shift's orders; the daily number reads
-        // the branch's orders of today. Without these both scan every order the till ever took.
+        // Without these, each of the queries below scans every order the till ever took: a shift's orders
+        // (close-shift summary, orders history), the branch's orders of today (the daily number), its open
+        // orders (closing a shift) and its orders still waiting for a server number (re-run after every
+        // order write). See bench/tables_bench.cpp.
         {
             {"orders_tenant_shift", {"tenant_id", "shift_id"}},
             {"orders_branch_created", {"branch_id", "created_at_utc_ms"}},
+            {"orders_branch_status", {"branch_id", "status"}},
+            {"orders_branch_unnumbered", {"branch_id", "server_order_number", "created_at_utc_ms"}},
         },
     };
     return table;
