@@ -1,5 +1,19 @@
 #include "core/db/schema.h"
 
+#include "core/db/tables/cash_movements_table.h"
+#include "core/db/tables/categories_table.h"
+#include "core/db/tables/customers_table.h"
+#include "core/db/tables/held_carts_table.h"
+#include "core/db/tables/inventory_items_table.h"
+#include "core/db/tables/inventory_levels_table.h"
+#include "core/db/tables/order_items_table.h"
+#include "core/db/tables/orders_table.h"
+#include "core/db/tables/products_table.h"
+#include "core/db/tables/recipe_lines_table.h"
+#include "core/db/tables/refunds_table.h"
+#include "core/db/tables/restaurant_tables_table.h"
+#include "core/db/tables/shifts_table.h"
+#include "core/db/tables/stock_movements_table.h"
 #include "core/db/tables/sync_queue_table.h"
 
 namespace velbay {
@@ -37,14 +51,75 @@ void apply(Sql& sql, const SchemaAction& action)
 const std::vector<const TableInfo*>& allSchemaEntities()
 {
     static const std::vector<const TableInfo*> tables{
-        &SyncQueueRow::table(),
+        &CategoryRow::table(),      &ProductRow::table(),       &OrderRow::table(),
+        &OrderItemRow::table(),     &ShiftRow::table(),         &HeldCartRow::table(),
+        &CustomerRow::table(),      &StockMovementRow::table(), &TableRow::table(),
+        &CashMovementRow::table(),  &Refund::table(),           &SyncQueueRow::table(),
+        &InventoryItemRow::table(), &InventoryLevelRow::table(), &RecipeLineRow::table(),
     };
     return tables;
 }
 
+namespace {
+
+SchemaAction create(const TableInfo& table)
+{
+    return {&table, {}};
+}
+
+SchemaAction add(const TableInfo& table, const char* column)
+{
+    return {&table, column};
+}
+
+}  // namespace
+
+// Files older than a step get its actions, in order. Tables that no step creates (products, orders,
+// order_items, shifts, sync_queue) date from version 1.
 const std::vector<UpgradeStep>& upgradeSteps()
 {
-    static const std::vector<UpgradeStep> steps{};
+    const TableInfo& categories = CategoryRow::table();
+    const TableInfo& products = ProductRow::table();
+    const TableInfo& orders = OrderRow::table();
+    const TableInfo& orderItems = OrderItemRow::table();
+    const TableInfo& tables = TableRow::table();
+    const TableInfo& inventoryItems = InventoryItemRow::table();
+    static const std::vector<UpgradeStep> steps{
+        {2, {create(categories)}},
+        {3, {create(HeldCartRow::table())}},
+        {4, {add(products, "variants_json"), add(products, "modifier_groups_json")}},
+        {5,
+         {add(orderItems, "item_status"), add(orderItems, "marked_at_utc_ms"),
+          add(orderItems, "kitchen_printer_ids_json"), add(products, "kitchen_printer_ids_json")}},
+        {6, {create(CustomerRow::table()), add(orders, "customer_id")}},
+        {7, {create(StockMovementRow::table()), add(products, "stock_min_threshold")}},
+        {8, {create(tables)}},
+        {9, {create(CashMovementRow::table())}},
+        {10, {add(products, "channel_prices_json")}},
+        {11, {add(orders, "payments_json")}},
+        {12, {add(orders, "parent_order_id")}},
+        {13, {add(products, "image_url"), add(categories, "image_url")}},
+        {14, {create(inventoryItems), create(InventoryLevelRow::table()), create(RecipeLineRow::table())}},
+        {15, {add(tables, "width"), add(tables, "height")}},
+        {16, {add(products, "branch_prices_json")}},
+        {17, {add(orderItems, "modifier_summary_ar"), add(orderItems, "modifier_summary_en")}},
+        {18, {add(orders, "order_type"), add(orders, "table_id")}},
+        {19, {add(orderItems, "kitchen_printed")}},
+        {20, {add(inventoryItems, "sub_unit"), add(inventoryItems, "sub_units_per_unit"), add(inventoryItems, "cost_mode")}},
+        {21, {add(orders, "local_order_number")}},
+        {22, {add(orders, "order_discount_piastres")}},
+        {23, {create(Refund::table())}},
+        {24,
+         {add(orders, "delivery_fee_piastres"), add(orders, "customer_name"), add(orders, "customer_phone"),
+          add(orders, "customer_address")}},
+        {25, {add(orders, "channel_ref"), add(orders, "channel_name")}},
+        {26, {add(categories, "parent_id")}},
+        {27, {add(orderItems, "category_id"), add(orderItems, "name_snapshot_ar"), add(orderItems, "name_snapshot_en")}},
+        {28, {add(orderItems, "modifier_ids_json")}},
+        {29,
+         {add(inventoryItems, "source"), add(inventoryItems, "purchase_cycle"),
+          add(inventoryItems, "default_count_interval_days")}},
+    };
     return steps;
 }
 
