@@ -12,9 +12,9 @@
 namespace velbay {
 namespace {
 
-using testing::Emissions;
-using testing::idsOf;
-using testing::TempDatabase;
+using test::Emissions;
+using test::idsOf;
+using test::TempDatabase;
 
 CustomerRow customer(const QString& id, const QString& name, const QString& phone, std::int64_t updatedAt = 1000)
 {

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace velbay::testing {
+namespace velbay::test {
 
 // Collects every value a watched query emits.
 template <class T>
@@ -53,4 +53,4 @@ std::vector<QString> idsOf(const std::vector<Row>& rows)
     return ids;
 }
 
-}  // namespace velbay::testing
+}  // namespace velbay::test

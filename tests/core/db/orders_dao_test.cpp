@@ -13,10 +13,10 @@
 namespace velbay {
 namespace {
 
-using testing::Emissions;
-using testing::idsOf;
-using testing::orderRow;
-using testing::TempDatabase;
+using test::Emissions;
+using test::idsOf;
+using test::orderRow;
+using test::TempDatabase;
 
 void insertOrders(TempDatabase& t, const std::vector<OrderRow>& rows)
 {

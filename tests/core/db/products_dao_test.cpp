@@ -12,9 +12,9 @@
 namespace velbay {
 namespace {
 
-using testing::Emissions;
-using testing::idsOf;
-using testing::TempDatabase;
+using test::Emissions;
+using test::idsOf;
+using test::TempDatabase;
 
 ProductRow product(const QString& id, const QString& nameEn, const QString& branch = "b1", const QString& tenant = "t1")
 {

@@ -12,9 +12,9 @@
 namespace velbay {
 namespace {
 
-using testing::idsOf;
-using testing::orderRow;
-using testing::TempDatabase;
+using test::idsOf;
+using test::orderRow;
+using test::TempDatabase;
 
 Refund refund(const QString& id, const QString& orderId, const QString& shiftId, std::int64_t amount)
 {

@@ -4,7 +4,6 @@
 #include "core/db/daos/shifts_dao.h"
 #include "core/db/schema.h"
 #include "support/temp_database.h"
-#include "support/wait_for.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -20,7 +19,7 @@
 namespace velbay {
 namespace {
 
-using testing::TempDatabase;
+using test::TempDatabase;
 
 // The five tables of the first release, as that release created them.
 constexpr const char* versionOneSchema = R"(
@@ -103,7 +102,7 @@ Schema schemaOf(const QString& path)
 Schema openAndUpgrade(const QString& folder)
 {
     AppDatabase db(folder);
-    testing::waitFor(db.run([](Sql& sql) { return sql.scalar<std::int64_t>("SELECT 1", 0); }));
+    test::await(db.run([](Sql& sql) { return sql.scalar<std::int64_t>("SELECT 1", 0); }));
     db.close();
     return schemaOf(db.filePath());
 }
@@ -268,7 +267,7 @@ TEST(SchemaUpgrade, NewColumnsGiveExistingRowsTheirDefaults)
     const QString path = QDir(dir.path()).filePath(AppDatabase::fileName);
     writeOldFile(path, 28);
     AppDatabase db(dir.path());
-    const auto items = testing::waitFor(db.run([](Sql& sql) { return InventoryCatalogDao(sql).listItems("old"); }));
+    const auto items = test::await(db.run([](Sql& sql) { return InventoryCatalogDao(sql).listItems("old"); }));
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].source, "purchase");
     EXPECT_FALSE(items[0].purchaseCycle || items[0].defaultCountIntervalDays);

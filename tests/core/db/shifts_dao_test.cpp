@@ -13,9 +13,9 @@
 namespace velbay {
 namespace {
 
-using testing::Emissions;
-using testing::idsOf;
-using testing::TempDatabase;
+using test::Emissions;
+using test::idsOf;
+using test::TempDatabase;
 
 ShiftRow openShift(const QString& id, const QString& branch = "b1", const QString& cashier = "c1",
                    const QString& tenant = "t1")

@@ -7,9 +7,9 @@
 namespace velbay {
 namespace {
 
-using testing::Emissions;
-using testing::idsOf;
-using testing::TempDatabase;
+using test::Emissions;
+using test::idsOf;
+using test::TempDatabase;
 
 TableRow diningTable(const QString& id, const QString& label, std::int64_t sortOrder, const QString& branch = "b1")
 {
