@@ -1,56 +1,10 @@
 #include "features/pos/geofence.h"
 
-#include <qcoro/qcorosignal.h>
+#include "core/state/first_within.h"
 
 #include <cmath>
-#include <memory>
 
 namespace velbay {
-namespace {
-
-// Carries the position read to the waiting check, unless the check gave up first.
-struct PositionRace {
-    detail::ClockWaiter waiter;
-    std::optional<GeoPosition> position;
-    bool settled = false;
-
-    void settle()
-    {
-        if (!settled) {
-            settled = true;
-            emit waiter.fired();
-        }
-    }
-};
-
-QCoro::Task<void> readInto(Location& location, std::weak_ptr<PositionRace> weakRace)
-{
-    std::optional<GeoPosition> position;
-    try {
-        position = co_await location.currentPosition(std::chrono::milliseconds(kPositionTimeLimitMs));
-    } catch (const std::exception&) {
-        position.reset();
-    }
-    if (const auto race = weakRace.lock()) {
-        race->position = position;
-        race->settle();
-    }
-}
-
-// The position, or nothing when the read failed or took longer than kPositionWaitMs on `clock`.
-QCoro::Task<std::optional<GeoPosition>> positionWithin(Location& location, Clock& clock)
-{
-    const auto race = std::make_shared<PositionRace>();
-    const auto timer = clock.startTimer(kPositionWaitMs, false, [raw = race.get()] { raw->settle(); });
-    // The read runs on by itself; a late answer finds the race gone and is dropped.
-    readInto(location, race);
-    if (!race->settled) {
-        co_await qCoro(&race->waiter, &detail::ClockWaiter::fired);
-    }
-    co_return race->position;
-}
-
-}  // namespace
 
 QString geofenceOutcomeText(GeofenceOutcome outcome)
 {
@@ -108,7 +62,9 @@ QCoro::Task<GeofenceCheck> checkBranchGeofence(Branch branch, Location& location
         if (permission == LocationPermission::denied || permission == LocationPermission::deniedForever) {
             co_return GeofenceCheck{GeofenceOutcome::denied, std::nullopt, radius};
         }
-        const std::optional<GeoPosition> position = co_await positionWithin(location, clock);
+        // A failed read and one that takes longer than kPositionWaitMs both leave no position.
+        const std::optional<GeoPosition> position = co_await firstWithin(
+            clock, kPositionWaitMs, location.currentPosition(std::chrono::milliseconds(kPositionTimeLimitMs)));
         if (!position) {
             co_return unavailable;
         }
