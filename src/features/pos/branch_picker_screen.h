@@ -1,14 +1,99 @@
 #pragma once
 
-#include "shared/widgets/placeholder_screen.h"
+#include "core/state/async_value.h"
+#include "core/state/rebuilder.h"
+#include "features/pos/branch.h"
+#include "features/pos/geofence.h"
+#include "shared/widgets/screen.h"
+
+#include <QFrame>
+#include <QList>
+
+#include <qcoro/qcorotask.h>
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
 
 namespace velbay {
 
-// Stand-in for the branch picker until it is built; a successful PIN sign-in leads here.
-class BranchPickerScreen : public PlaceholderScreen {
+class TopBar;
+
+// One branch of the list: the whole card is the button.
+class BranchTile : public QFrame {
+    Q_OBJECT
+public:
+    BranchTile(const Branch& branch, QWidget* parent = nullptr);
+
+    const Branch& branch() const { return m_branch; }
+    // Points the chevron onwards and keeps the texts at the start of the layout, whatever their script.
+    void setDirection(Qt::LayoutDirection direction);
+
+signals:
+    void tapped();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    Branch m_branch;
+    QLabel* m_name;
+    QLabel* m_address;
+    QLabel* m_chevron;
+};
+
+// The refusal of a branch whose geofence the device is not inside, with the way to turn location on
+// where that is the cause. Answers true for "Check again", false for "Cancel".
+class GeofenceBlockedDialog : public QFrame {
+    Q_OBJECT
+public:
+    GeofenceBlockedDialog(const GeofenceCheck& result, const Branch& branch, bool isArabic, Location& location);
+
+    // The refusal's message for `result`: distances are rounded to whole metres, a missing one reads 0.
+    static QString message(const GeofenceCheck& result, const Branch& branch, bool isArabic);
+};
+
+// Where a signed-in cashier picks the branch they work at today. A branch is refused while the cashier
+// still has a shift open at another branch, and a branch with a geofence opens only from inside it.
+// A pick replaces this screen with the hub; logging out goes back to the PIN screen.
+class BranchPickerScreen : public Screen {
     Q_OBJECT
 public:
     explicit BranchPickerScreen(Container& container);
+
+    void retranslate() override;
+
+private:
+    // The session's active branches that the cashier may pick; loaded afresh for each picker and on
+    // every change of the session.
+    void loadBranches(BuildScope& scope);
+    QCoro::Task<void> fetchBranches(QString tenantId, QStringList allowedIds, Guard alive);
+    void showBranches();
+
+    QCoro::Task<void> pick(Branch branch);
+    QCoro::Task<void> pickInner(Branch branch);
+    QCoro::Task<bool> verifyGeofence(Branch branch, bool isArabic);
+    QCoro::Task<void> signOut();
+
+    TopBar* m_topBar;
+    QToolButton* m_logOutButton;
+    QToolButton* m_languageButton;
+    QLabel* m_subtitle;
+    QStackedWidget* m_area;
+    QWidget* m_loadingPage;
+    QWidget* m_errorPage;
+    QLabel* m_errorMessage;
+    QPushButton* m_retryButton;
+    QWidget* m_listPage;
+    QVBoxLayout* m_listLayout;
+    QList<BranchTile*> m_tiles;
+
+    AsyncValue<QList<Branch>> m_branches;
+    bool m_picking = false;  // taps while a pick runs are ignored
+    Rebuilder m_loads;
 };
 
 }  // namespace velbay

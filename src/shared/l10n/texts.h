@@ -41,4 +41,63 @@ inline constexpr TextPair syncFailed{"Sync failed — manager required", "فشل
 inline constexpr TextPair syncTapToRetry{"tap to retry", "اضغط لإعادة المحاولة"};
 inline constexpr TextPair syncRetryingBlocked{"Retrying blocked operations…", "تتم إعادة محاولة العمليات المعلّقة…"};
 
+// Branch picker.
+inline constexpr TextPair pickBranchTitle{"Pick a branch", "اختر الفرع"};
+inline constexpr TextPair pickBranchSubtitle{"Choose the branch you're working at today.",
+                                             "اختر الفرع الذي تعمل به اليوم."};
+inline constexpr TextPair logOut{"Log out", "تسجيل الخروج"};
+inline constexpr TextPair branchesLoadFailed{"Couldn't load branches. Check your connection.",
+                                             "تعذّر تحميل الفروع. تحقق من الاتصال."};
+inline constexpr TextPair noActiveBranches{"No active branches found for this tenant.",
+                                           "لا توجد فروع مفعّلة لهذا المستأجر."};
+inline constexpr TextPair retry{"Retry", "إعادة المحاولة"};
+inline constexpr TextPair branchOpenFailed{
+    "Couldn't open the branch. Restart the app; if it persists, reinstall or contact support.",
+    "تعذّر فتح الفرع. أعد تشغيل التطبيق، ولو استمرت المشكلة أعد التثبيت أو تواصل مع الدعم."};
+inline constexpr TextPair openShiftElsewhereTitle{"Open shift", "وردية مفتوحة"};
+inline constexpr TextPair openShiftElsewhereMessage{
+    "You still have an open shift on another branch. Close it before switching branches.",
+    "لديك وردية مفتوحة على فرع آخر. اقفلها الأول قبل ما تغيّر الفرع."};
+inline constexpr TextPair checkingLocation{"Checking your location…", "جارٍ التحقق من موقعك…"};
+inline constexpr TextPair geofenceBlockedTitle{"Can't open this branch here", "لا يمكن فتح هذا الفرع من هنا"};
+inline constexpr TextPair geofenceTooFarStart{"You're too far from ", "أنت بعيد عن "};
+inline constexpr TextPair geofenceTooFarDistance{" (", " (على بُعد "};
+inline constexpr TextPair geofenceTooFarAllowed{" m away; allowed within ", " متر؛ المسموح خلال "};
+inline constexpr TextPair geofenceTooFarEnd{" m). Open the POS at the branch.", " متر). افتح نقطة البيع داخل الفرع."};
+inline constexpr TextPair geofenceDenied{
+    "Location permission is required to open this branch. Enable location access and try again.",
+    "إذن الموقع مطلوب لفتح هذا الفرع. فعّل الوصول إلى الموقع ثم حاول مجددًا."};
+inline constexpr TextPair geofenceUnavailable{
+    "Couldn't read your location. Make sure location services are on, then try again.",
+    "تعذّر قراءة موقعك. تأكد من تشغيل خدمات الموقع ثم حاول مجددًا."};
+inline constexpr TextPair turnOnLocationHeading{"To turn on location:", "لتفعيل الموقع:"};
+inline constexpr TextPair turnOnLocationStep1{"Open your device Location settings.",
+                                              "افتح إعدادات الموقع (Location) في جهازك."};
+inline constexpr TextPair turnOnLocationStep2{"Turn Location on.", "فعّل خدمة الموقع."};
+inline constexpr TextPair turnOnLocationStep3{"Allow Orvane POS to use your location.",
+                                              "اسمح لتطبيق Orvane POS باستخدام موقعك."};
+inline constexpr TextPair turnOnLocationStep4{"Come back here and tap \"Check again\".",
+                                              "ارجع هنا واضغط «تحقق مرة أخرى»."};
+inline constexpr TextPair openLocationSettings{"Open location settings", "افتح إعدادات الموقع"};
+inline constexpr TextPair checkAgain{"Check again", "تحقق مرة أخرى"};
+inline constexpr TextPair logOutQuestion{"Log out?", "تسجيل الخروج؟"};
+inline constexpr TextPair logOutExplanation{"You'll return to the PIN screen. No shift is opened.",
+                                            "ستعود إلى شاشة إدخال الرمز دون فتح وردية."};
+inline constexpr TextPair logOutConfirm{"Log out", "خروج"};
+
+// Hub.
+inline constexpr TextPair hubOpenShift{"Open shift", "فتح وردية"};
+inline constexpr TextPair hubCloseShift{"Close shift", "إغلاق الوردية"};
+inline constexpr TextPair hubIncomingOrders{"Incoming orders", "الطلبات الواردة"};
+inline constexpr TextPair hubInventory{"Inventory", "المخزون"};
+inline constexpr TextPair hubTables{"Tables", "الطاولات"};
+inline constexpr TextPair hubPrinterSetup{"Printer setup", "إعداد الطابعة"};
+inline constexpr TextPair hubKitchenStations{"Kitchen Stations", "محطات المطبخ"};
+inline constexpr TextPair hubSwitchBranch{"Switch branch", "تبديل الفرع"};
+inline constexpr TextPair hubRole{"Role", "الدور"};
+inline constexpr TextPair hubBranch{"Branch", "الفرع"};
+inline constexpr TextPair hubConnected{"Connected", "متصل"};
+inline constexpr TextPair hubDisconnected{"Disconnected", "غير متصل"};
+inline constexpr TextPair hubUpdateTo{"Update to v", "تحديث إلى الإصدار "};
+
 }  // namespace velbay::texts
