@@ -1,14 +1,55 @@
 #pragma once
 
-#include "shared/widgets/placeholder_screen.h"
+#include "shared/widgets/screen.h"
+
+#include <memory>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+class QToolButton;
 
 namespace velbay {
 
-// Stand-in for the hub until it is built; choosing a branch leads here.
-class HubScreen : public PlaceholderScreen {
+class FirebaseReachability;
+class TopBar;
+
+// The hub once a branch is chosen: who is signed in and where, whether the queued records and the cloud
+// are reachable, and the way into everything else. While a hub is anywhere on the stack it keeps probing
+// the cloud; its first build starts the printing of call-centre orders, which then follows the session.
+class HubScreen : public Screen {
     Q_OBJECT
 public:
     explicit HubScreen(Container& container);
+    ~HubScreen() override;
+
+    void retranslate() override;
+
+private:
+    void showSession();
+    void showReachability();
+
+    TopBar* m_topBar;
+    QToolButton* m_languageButton;
+    QLabel* m_cashierName;
+    QLabel* m_roleLabel;
+    QLabel* m_roleValue;
+    QLabel* m_branchLabel;
+    QLabel* m_branchValue;
+    QLabel* m_languageLabel;
+    QLabel* m_languageValue;
+    QFrame* m_reachabilityDot;
+    QLabel* m_reachabilityWord;
+    QPushButton* m_openShift;
+    QPushButton* m_closeShift;
+    QPushButton* m_incomingOrders;
+    QPushButton* m_inventory;
+    QPushButton* m_tables;
+    QPushButton* m_printerSetup;
+    QPushButton* m_kitchenStations;
+    QPushButton* m_switchBranch;
+    QLabel* m_version;
+    std::shared_ptr<FirebaseReachability> m_reachability;
 };
 
 }  // namespace velbay

@@ -1,0 +1,230 @@
+// The hub offscreen against a loopback stand-in for the cloud: where its entries lead, the call-centre
+// printing it starts, and the cloud probe's words and rhythm on a fake clock.
+#include "core/cloud/firestore_store.h"
+#include "features/hub/firebase_reachability.h"
+#include "features/hub/hub_screen.h"
+#include "features/orders/incoming_orders_auto_print.h"
+#include "features/pos/pos_session_notifier.h"
+#include "features/tables/tables_screen.h"
+#include "shared/l10n/locale_notifier.h"
+#include "shared/theme/app_theme.h"
+#include "shared/widgets/navigator.h"
+#include "shared/widgets/placeholder_screen.h"
+#include "support/emulator_container.h"
+#include "support/event_loop.h"
+#include "support/http_stub.h"
+#include "support/test_container.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QNetworkReply>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace velbay {
+namespace {
+
+class HubScreenTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { AppTheme::applyLight(*qApp); }
+
+    HubScreenTest()
+    {
+        // Every read of the stand-in cloud finds nothing, which is still an answer.
+        m_cloud.answer(404, "{}");
+        const cloud::CloudSettings settings = cloud::CloudSettings::local(
+            m_cloud.origin().mid(7), m_cloud.origin().mid(7), QStringLiteral("hub-test"));
+        container().overrideProvider(firestoreProvider, [this, settings](Container& c) -> std::unique_ptr<cloud::DocumentStore> {
+            return std::make_unique<cloud::FirestoreDocumentStore>(settings, &m_network, nullptr, &c.read(clockProvider));
+        });
+        container().read(localeProvider).setLocale(QStringLiteral("en"));
+        signIn(QStringLiteral("c1"));
+        session().selectBranch(QStringLiteral("b1"), QStringLiteral("Downtown"));
+        m_window.resize(900, 900);
+        m_navigator = new Navigator(&m_window);
+        m_navigator->resize(m_window.size());
+        m_window.show();
+    }
+
+    // Ends what is still on its way to the cloud while the services that asked for it still exist.
+    void TearDown() override
+    {
+        delete m_navigator;
+        test::settle();
+        for (QNetworkReply* reply : m_network.findChildren<QNetworkReply*>()) {
+            reply->abort();
+        }
+        test::settle();
+    }
+
+    Container& container() { return m_test.container(); }
+    PosSessionNotifier& session() { return container().read(posSessionProvider); }
+    void signIn(const QString& cashierId)
+    {
+        session().setCashier({.branchIds = {},
+                              .cashierId = cashierId,
+                              .cashierName = QStringLiteral("Mona Adel"),
+                              .permissions = {},
+                              .roleId = QStringLiteral("shift_supervisor"),
+                              .tenantId = QStringLiteral("t1")});
+    }
+
+    HubScreen* openHub()
+    {
+        auto* hub = new HubScreen(container());
+        m_navigator->push(hub);
+        test::settle();
+        return hub;
+    }
+    QString top() const { return m_navigator->top()->objectName(); }
+    QPushButton* button(const char* name) const { return m_window.findChild<QPushButton*>(QString::fromLatin1(name)); }
+    QString label(const char* name) const
+    {
+        return m_navigator->top()->findChild<QLabel*>(QString::fromLatin1(name))->text();
+    }
+    int userReads() const
+    {
+        int reads = 0;
+        for (const auto& request : m_cloud.requests()) {
+            reads += request.path.contains("/documents/tenants/t1/users/") ? 1 : 0;
+        }
+        return reads;
+    }
+
+    test::HttpStub m_cloud;
+    QNetworkAccessManager m_network;
+    test::TestContainer m_test;
+    QWidget m_window;
+    Navigator* m_navigator = nullptr;
+};
+
+TEST_F(HubScreenTest, EntriesOpenTheirScreensAboveTheHub)
+{
+    openHub();
+    EXPECT_EQ(label("cashierName"), QStringLiteral("Mona Adel"));
+    EXPECT_EQ(label("roleValue"), QStringLiteral("Shift Supervisor"));
+    EXPECT_EQ(label("branchValue"), QStringLiteral("Downtown"));
+    EXPECT_EQ(label("languageValue"), QStringLiteral("en"));
+
+    const std::pair<const char*, const char*> entries[] = {
+        {"incomingOrdersButton", "IncomingOrdersScreen"}, {"inventoryButton", "InventoryScreen"},
+        {"tablesButton", "TablesScreen"},                 {"printerSetupButton", "PrinterSetupScreen"},
+        {"kitchenStationsButton", "KitchenStationsScreen"}, {"switchBranchButton", "BranchPickerScreen"},
+    };
+    for (const auto& [entry, screen] : entries) {
+        button(entry)->click();
+        test::settle();
+        EXPECT_EQ(top(), QString::fromLatin1(screen)) << entry;
+        if (auto* tables = qobject_cast<TablesScreen*>(m_navigator->top())) {
+            EXPECT_FALSE(tables->pickMode());
+        }
+        EXPECT_EQ(m_navigator->screens().size(), 2) << entry;
+        m_navigator->pop();
+        test::settle();
+    }
+
+    // Every label follows the language at once.
+    container().read(localeProvider).toggle();
+    EXPECT_TRUE(button("switchBranchButton")->text().endsWith(QStringLiteral("تبديل الفرع")));
+    EXPECT_TRUE(button("openShiftButton")->text().endsWith(QStringLiteral("فتح وردية")));
+    EXPECT_EQ(label("languageValue"), QStringLiteral("ar"));
+    EXPECT_EQ(label("reachabilityWord"), QStringLiteral("متصل"));
+}
+
+TEST_F(HubScreenTest, StartsTheCallCentrePrintingWhichOutlivesTheHub)
+{
+    EXPECT_FALSE(container().isCreated(incomingOrdersAutoPrintProvider));
+    openHub();
+    ASSERT_TRUE(container().isCreated(incomingOrdersAutoPrintProvider));
+    auto& printing = container().read(incomingOrdersAutoPrintProvider);
+    EXPECT_EQ(printing.attendedBranchId(), QStringLiteral("b1"));
+
+    m_navigator->clearTo(new PlaceholderScreen(container(), QStringLiteral("Elsewhere")));
+    test::settle();
+    session().selectBranch(QStringLiteral("b2"), QStringLiteral("Mall"));
+    EXPECT_EQ(printing.attendedBranchId(), QStringLiteral("b2"));
+}
+
+TEST_F(HubScreenTest, ProbeSaysConnectedWhileTheCloudAnswersAndPausesTwelveSecondsAfterEachProbe)
+{
+    openHub();
+    ASSERT_TRUE(test::waitUntil([this] { return label("reachabilityWord") == QStringLiteral("Connected"); }));
+    EXPECT_EQ(userReads(), 1);
+
+    // The cloud stops answering: the next probe gives up after 6 s.
+    m_cloud.neverAnswer();
+    m_test.clock().advance(11'999);
+    test::settle();
+    EXPECT_EQ(userReads(), 1);
+    m_test.clock().advance(1);
+    ASSERT_TRUE(test::waitUntil([this] { return userReads() == 2; }));
+    EXPECT_EQ(label("reachabilityWord"), QStringLiteral("Connected"));
+    m_test.clock().advance(6'000);
+    test::settle();
+    EXPECT_EQ(label("reachabilityWord"), QStringLiteral("Disconnected"));
+
+    // The pause counts from the end of the slow probe, not from its start.
+    m_cloud.answer(404, "{}");
+    m_test.clock().advance(11'999);
+    test::settle();
+    EXPECT_FALSE(test::waitUntil([this] { return userReads() == 3; }, 200));
+    m_test.clock().advance(1);
+    ASSERT_TRUE(test::waitUntil([this] { return label("reachabilityWord") == QStringLiteral("Connected"); }));
+    EXPECT_EQ(userReads(), 3);
+}
+
+TEST_F(HubScreenTest, ProbeStopsWithTheLastHubAndTheNextHubStartsDisconnected)
+{
+    openHub();
+    // A second hub, as after "Switch branch": one probe serves both.
+    openHub();
+    ASSERT_TRUE(test::waitUntil([this] { return label("reachabilityWord") == QStringLiteral("Connected"); }));
+    EXPECT_EQ(userReads(), 1);
+
+    m_navigator->clearTo(new PlaceholderScreen(container(), QStringLiteral("PinLoginScreen")));
+    test::settle();
+    m_test.clock().advance(60'000);
+    EXPECT_FALSE(test::waitUntil([this] { return userReads() > 1; }, 200));
+
+    m_cloud.neverAnswer();
+    openHub();
+    EXPECT_EQ(label("reachabilityWord"), QStringLiteral("Disconnected"));
+    EXPECT_EQ(m_navigator->top()->findChild<QFrame*>(QStringLiteral("reachabilityDot"))->styleSheet().contains(
+                  QStringLiteral("#dc2626")),
+              true);
+}
+
+TEST_F(HubScreenTest, ASessionWithoutACashierIdIsNeverProbed)
+{
+    signIn(QString());
+    openHub();
+    m_test.clock().advance(12'000);
+    test::settle();
+    EXPECT_EQ(label("reachabilityWord"), QStringLiteral("Disconnected"));
+    EXPECT_EQ(container().read(firebaseReachableProvider).watch()->probesStarted(), 2);
+    EXPECT_EQ(userReads(), 0);
+}
+
+// Not a check: with VELBAY_SCREENSHOT_DIR set, writes the hub in both languages there.
+TEST_F(HubScreenTest, Screenshots)
+{
+    const QString folder = qEnvironmentVariable("VELBAY_SCREENSHOT_DIR");
+    if (folder.isEmpty()) {
+        GTEST_SKIP() << "VELBAY_SCREENSHOT_DIR not set";
+    }
+    QDir().mkpath(folder);
+    openHub();
+    ASSERT_TRUE(test::waitUntil([this] { return label("reachabilityWord") == QStringLiteral("Connected"); }));
+    for (const char* language : {"en", "ar"}) {
+        container().read(localeProvider).setLocale(QString::fromLatin1(language));
+        m_window.setLayoutDirection(container().read(localeProvider).localizations().direction());
+        test::settle();
+        m_window.grab().save(QDir(folder).filePath(QStringLiteral("hub_no_shift_%1.png").arg(QLatin1String(language))));
+    }
+}
+
+}  // namespace
+}  // namespace velbay
