@@ -11,6 +11,7 @@ set(VELBAY_CLOUD_TEST_AREAS
   features_pos
   core_device
   app
+  features_update
   CACHE INTERNAL "Test areas whose executables need the local cloud")
 
 set(VELBAY_CLOUD_ENV_FILE ${CMAKE_BINARY_DIR}/local_cloud.env)

@@ -1,0 +1,47 @@
+// The release document followed live by the two release listeners.
+#include "features/update/release_notifier.h"
+
+#include "support/emulator_container.h"
+
+#include <gtest/gtest.h>
+
+namespace velbay {
+namespace {
+
+TEST(ReleaseNotifier, FollowsTheReleaseDocumentFromLoadingToItsLatestState)
+{
+    auto cloud = test::EmulatorContainer::create(QStringLiteral("release"));
+    if (!cloud) {
+        GTEST_SKIP() << "no local cloud for this run";
+    }
+    const auto poll = cloud->settings().pollIntervals.release.count();
+    cloud->put(QStringLiteral("app_config/windows"), {{"latestVersion", "0.3.0"}, {"downloadUrl", "https://x.test/s.exe"}});
+
+    ReleaseNotifier& app = cloud->container().read(appReleaseProvider);
+    ReleaseNotifier& login = cloud->container().read(loginReleaseProvider);
+    EXPECT_NE(&app, &login);
+    EXPECT_TRUE(app.value().isLoading());
+    EXPECT_EQ(app.release(), std::nullopt);
+    ASSERT_TRUE(test::waitUntil([&] { return app.value().isReady() && login.value().isReady(); }));
+    EXPECT_EQ(app.release(), (AppRelease{"0.3.0", "0.0.0", "https://x.test/s.exe", std::nullopt}));
+    EXPECT_EQ(login.release(), app.release());
+
+    cloud->merge(QStringLiteral("app_config/windows"), {{"minVersion", "0.2.95"}});
+    cloud->clock().advance(poll);
+    ASSERT_TRUE(test::waitUntil([&] { return app.release() && app.release()->updateRequired(); }));
+
+    // A document that no longer names a release, and then none at all: no release.
+    cloud->put(QStringLiteral("app_config/windows"), {{"latestVersion", ""}});
+    cloud->clock().advance(poll);
+    ASSERT_TRUE(test::waitUntil([&] { return !app.release(); }));
+    EXPECT_TRUE(app.value().isReady());
+    cloud->put(QStringLiteral("app_config/windows"), {{"latestVersion", "0.4.0"}});
+    cloud->clock().advance(poll);
+    ASSERT_TRUE(test::waitUntil([&] { return app.release().has_value(); }));
+    cloud->remove(QStringLiteral("app_config/windows"));
+    cloud->clock().advance(poll);
+    ASSERT_TRUE(test::waitUntil([&] { return !app.release() && !login.release(); }));
+}
+
+}  // namespace
+}  // namespace velbay
