@@ -100,4 +100,13 @@ inline constexpr TextPair hubConnected{"Connected", "متصل"};
 inline constexpr TextPair hubDisconnected{"Disconnected", "غير متصل"};
 inline constexpr TextPair hubUpdateTo{"Update to v", "تحديث إلى الإصدار "};
 
+// Self-update: the release banner and the download dialog.
+inline constexpr TextPair updateAvailablePrefix{"Update available — version ", "يتوفر تحديث — الإصدار "};
+inline constexpr TextPair updateRequired{"Update required — please install the latest version to keep using the app.",
+                                         "التحديث مطلوب — يرجى تثبيت أحدث إصدار للمتابعة."};
+inline constexpr TextPair updateNow{"Update now", "تحديث الآن"};
+inline constexpr TextPair copyDownloadLink{"Copy download link", "نسخ رابط التحميل"};
+inline constexpr TextPair downloadLinkCopied{"Download link copied.", "تم نسخ رابط التحميل."};
+inline constexpr TextPair downloadingUpdate{"Downloading update…", "جاري تنزيل التحديث…"};
+
 }  // namespace velbay::texts
