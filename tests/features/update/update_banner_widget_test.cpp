@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTcpServer>
@@ -144,6 +145,33 @@ TEST_F(UpdateBannerTest, TheDialogClosesEvenWhenTheBannerHasGoneMeanwhile)
     m_cloud->clock().advance(60'000);
     ASSERT_TRUE(test::waitUntil([&] { return m_window.findChild<Modal*>() == nullptr; }));
     EXPECT_TRUE(m_launcher.launched.isEmpty());
+}
+
+// Not a check: with VELBAY_SCREENSHOT_DIR set, writes the optional and the required banner in both languages.
+TEST_F(UpdateBannerTest, Screenshots)
+{
+    const QString folder = qEnvironmentVariable("VELBAY_SCREENSHOT_DIR");
+    if (folder.isEmpty()) {
+        GTEST_SKIP() << "VELBAY_SCREENSHOT_DIR not set";
+    }
+    m_window.resize(900, 72);
+    m_banner->setGeometry(0, 0, 900, 72);
+    const struct {
+        const char* state;
+        cloud::Map release;
+    } states[] = {
+        {"available", {{"latestVersion", "0.3.0"}, {"downloadUrl", "https://x.test/s.exe"}}},
+        {"required", {{"latestVersion", "0.3.0"}, {"minVersion", "0.3.0"}, {"downloadUrl", "https://x.test/s.exe"}}},
+    };
+    for (const auto& s : states) {
+        publish(s.release);
+        for (const char* language : {"en", "ar"}) {
+            container().read(localeProvider).setLocale(QString::fromLatin1(language));
+            test::settle();
+            const QString file = QDir(folder).filePath(QStringLiteral("update_banner_%1_%2.png").arg(QString::fromLatin1(s.state), QString::fromLatin1(language)));
+            EXPECT_TRUE(m_window.grab().save(file)) << file.toStdString();
+        }
+    }
 }
 
 }  // namespace
