@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace velbay {
 namespace {
 
@@ -26,21 +28,26 @@ TEST(ReleaseNotifier, FollowsTheReleaseDocumentFromLoadingToItsLatestState)
     EXPECT_EQ(app.release(), (AppRelease{"0.3.0", "0.0.0", "https://x.test/s.exe", std::nullopt}));
     EXPECT_EQ(login.release(), app.release());
 
+    // A listener arms its next poll once its previous read is in, so the clock moves until both follow.
+    const auto pollUntil = [&](const std::function<bool()>& condition) {
+        for (int attempt = 0; attempt < 20 && !condition(); ++attempt) {
+            cloud->clock().advance(poll);
+            test::waitUntil(condition, 1'500);
+        }
+        return condition();
+    };
+
     cloud->merge(QStringLiteral("app_config/windows"), {{"minVersion", "0.2.95"}});
-    cloud->clock().advance(poll);
-    ASSERT_TRUE(test::waitUntil([&] { return app.release() && app.release()->updateRequired(); }));
+    ASSERT_TRUE(pollUntil([&] { return app.release() && app.release()->updateRequired() && login.release() == app.release(); }));
 
     // A document that no longer names a release, and then none at all: no release.
     cloud->put(QStringLiteral("app_config/windows"), {{"latestVersion", ""}});
-    cloud->clock().advance(poll);
-    ASSERT_TRUE(test::waitUntil([&] { return !app.release(); }));
+    ASSERT_TRUE(pollUntil([&] { return !app.release() && !login.release() && app.value().isReady(); }));
     EXPECT_TRUE(app.value().isReady());
     cloud->put(QStringLiteral("app_config/windows"), {{"latestVersion", "0.4.0"}});
-    cloud->clock().advance(poll);
-    ASSERT_TRUE(test::waitUntil([&] { return app.release().has_value(); }));
+    ASSERT_TRUE(pollUntil([&] { return app.release().has_value() && login.release().has_value(); }));
     cloud->remove(QStringLiteral("app_config/windows"));
-    cloud->clock().advance(poll);
-    ASSERT_TRUE(test::waitUntil([&] { return !app.release() && !login.release(); }));
+    ASSERT_TRUE(pollUntil([&] { return !app.release() && !login.release(); }));
 }
 
 }  // namespace

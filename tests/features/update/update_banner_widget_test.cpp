@@ -47,14 +47,20 @@ protected:
 
     Container& container() { return m_cloud->container(); }
 
-    // Publishes `release` and waits until the banner follows it.
+    // Publishes `release` and waits until the banner follows it. The listener's next poll is armed only
+    // once its previous read is in, so the clock is moved again until the change arrives.
     void publish(const cloud::Map& release)
     {
-        m_cloud->put(QStringLiteral("app_config/windows"), release);
         ReleaseNotifier& notifier = container().read(appReleaseProvider);
-        m_cloud->clock().advance(m_cloud->settings().pollIntervals.release.count());
+        ASSERT_TRUE(test::waitUntil([&] { return notifier.value().isReady(); }));
+        m_cloud->put(QStringLiteral("app_config/windows"), release);
         const auto expected = mapReleaseDoc({releaseDocument(), true, release, {}});
-        ASSERT_TRUE(test::waitUntil([&] { return notifier.value().isReady() && notifier.release() == expected; }));
+        const auto arrived = [&] { return notifier.release() == expected; };
+        for (int attempt = 0; attempt < 20 && !arrived(); ++attempt) {
+            m_cloud->clock().advance(m_cloud->settings().pollIntervals.release.count());
+            test::waitUntil(arrived, 1'500);
+        }
+        ASSERT_TRUE(arrived());
     }
 
     QString text() const { return m_banner->findChild<QLabel*>(QStringLiteral("updateBannerText"))->text(); }
@@ -154,8 +160,6 @@ TEST_F(UpdateBannerTest, Screenshots)
     if (folder.isEmpty()) {
         GTEST_SKIP() << "VELBAY_SCREENSHOT_DIR not set";
     }
-    m_window.resize(900, 72);
-    m_banner->setGeometry(0, 0, 900, 72);
     const struct {
         const char* state;
         cloud::Map release;
@@ -165,6 +169,8 @@ TEST_F(UpdateBannerTest, Screenshots)
     };
     for (const auto& s : states) {
         publish(s.release);
+        m_banner->setGeometry(0, 0, 900, m_banner->sizeHint().height());
+        m_window.resize(900, m_banner->height());
         for (const char* language : {"en", "ar"}) {
             container().read(localeProvider).setLocale(QString::fromLatin1(language));
             test::settle();
