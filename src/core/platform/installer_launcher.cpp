@@ -17,8 +17,9 @@ namespace velbay {
 namespace {
 
 #ifdef Q_OS_WIN
-// Whether the file carries a valid Authenticode signature that chains to a trusted root. Revocation is
-// checked along the whole chain; no window is ever shown to the cashier.
+// Whether the file carries a valid Authenticode signature that chains to a trusted root. No window is
+// ever shown to the cashier, and no revocation list is fetched, so a network that blocks those lists
+// does not stop every update.
 bool hasTrustedSignature(const QString& path)
 {
     const std::wstring file = QDir::toNativeSeparators(path).toStdWString();
@@ -29,7 +30,7 @@ bool hasTrustedSignature(const QString& path)
     WINTRUST_DATA trust{};
     trust.cbStruct = sizeof(trust);
     trust.dwUIChoice = WTD_UI_NONE;
-    trust.fdwRevocationChecks = WTD_REVOKE_WHOLECHAIN;
+    trust.fdwRevocationChecks = WTD_REVOKE_NONE;
     trust.dwUnionChoice = WTD_CHOICE_FILE;
     trust.pFile = &fileInfo;
     trust.dwStateAction = WTD_STATEACTION_VERIFY;

@@ -49,6 +49,7 @@ public:
     {
         m_server.listen(QHostAddress::LocalHost);
         connect(&m_server, &QTcpServer::newConnection, this, [this, head, body, stallAfterBody] {
+            ++connections;
             QTcpSocket* socket = m_server.nextPendingConnection();
             connect(socket, &QTcpSocket::readyRead, socket, [socket, head, body, stallAfterBody] {
                 if (!socket->readAll().contains("\r\n\r\n") || socket->property("answered").toBool()) {
@@ -63,6 +64,8 @@ public:
         });
     }
     QString url() const { return QStringLiteral("http://127.0.0.1:%1/OrvanePOSSetup.exe").arg(m_server.serverPort()); }
+
+    int connections = 0;
 
 private:
     QTcpServer m_server;
@@ -190,14 +193,15 @@ TEST_F(UpdateInstallerTest, AMismatchingOrMissingInstallerStartsNothingAndLeaves
 
 TEST_F(UpdateInstallerTest, OnlyHttpsAddressesAreFetchedOutsideTheEmulatorBuild)
 {
-    const AppRelease release = seededRelease();
-    const QString path = QUrl(release.downloadUrl).path();
+    ScriptedServer server("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n", "exe", false);
+    const QString path = QUrl(server.url()).path();
+    const QString plain = server.url();
     for (const bool emulatorBuild : {false, true}) {
         UpdateInstaller& target = installer(emulatorBuild);
         QStringList refused = {QStringLiteral("HTTPS://127.0.0.1") + path, QStringLiteral("ftp://127.0.0.1") + path,
                                QStringLiteral("file:///bin/sh"), QStringLiteral("https://"), QString()};
         if (!emulatorBuild) {
-            refused << release.downloadUrl << QStringLiteral("HTTP://127.0.0.1") + path;
+            refused << plain << QString(plain).replace(QStringLiteral("http://"), QStringLiteral("HTTP://"));
         }
         for (const QString& url : refused) {
             const Outcome outcome = runToEnd(target, url, std::nullopt);
@@ -205,9 +209,14 @@ TEST_F(UpdateInstallerTest, OnlyHttpsAddressesAreFetchedOutsideTheEmulatorBuild)
             EXPECT_NE(outcome.error->find("https"), std::string::npos) << url.toStdString();
         }
     }
+    EXPECT_EQ(server.connections, 0);  // refused before any traffic
     EXPECT_TRUE(m_launcher.launched.isEmpty());
     EXPECT_EQ(leftovers(), QStringList());
     EXPECT_FALSE(DownloadPolicy{}.allowPlainHttp);
+
+    // The emulator build fetches plain http from its local back end.
+    EXPECT_EQ(runToEnd(installer(true), plain, std::nullopt).error, std::nullopt);
+    EXPECT_EQ(server.connections, 1);
 }
 
 TEST_F(UpdateInstallerTest, ADownloadThatReceivesNothingForAMinuteFails)
