@@ -1,6 +1,9 @@
 #include "app/velbay_app.h"
 
+#include "core/device/device_heartbeat.h"
+#include "features/auth/auth_token_keep_alive.h"
 #include "features/auth/splash_screen.h"
+#include "features/pos/session_presence_view.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/widgets/child_wrapper.h"
 #include "shared/widgets/navigator.h"
@@ -12,10 +15,10 @@
 namespace velbay {
 namespace {
 
-// Outermost first. Each watches something for the whole application and shows its child unchanged; the
-// ones not built yet stand here as plain wrappers so the order is fixed from the start.
-const char* const kWrappers[] = {"SessionPresenceWatcher", "OrdersSyncListener", "TablesSyncListener",
-                                 "KitchenRelay", "BillRelay"};
+// Inside the presence watcher, outermost first. Each watches something for the whole application and
+// shows its child unchanged; the ones not built yet stand here as plain wrappers so the order is fixed
+// from the start.
+const char* const kWrappers[] = {"OrdersSyncListener", "TablesSyncListener", "KitchenRelay", "BillRelay"};
 
 }  // namespace
 
@@ -26,14 +29,18 @@ VelbayApp::VelbayApp(Container& container, QWidget* parent)
     setWindowTitle(QStringLiteral("Orvane"));
     resize(1280, 800);
 
-    // Device registration, its heartbeat and the ID-token keep-alive live as long as this window; they
-    // are read here once they exist.
+    // Made now so that they follow the session from its first change: the device registration on branch
+    // choice, the heartbeat that keeps this till live for the others, and the ID-token keep-alive. The
+    // container keeps them for the rest of the run.
+    m_container.read(deviceRegistrationProvider);
+    m_container.read(deviceHeartbeatProvider);
+    m_container.read(authTokenKeepAliveProvider);
 
     QWidget* content = m_navigator;
     for (auto it = std::rbegin(kWrappers); it != std::rend(kWrappers); ++it) {
         content = new ChildWrapper(QString::fromLatin1(*it), content);
     }
-    setCentralWidget(content);
+    setCentralWidget(new SessionPresenceWatcher(m_container, content, [this] { return new SplashScreen(m_container); }));
     m_container.read(rootNavigatorKey).attach(m_navigator);
 
     LocaleNotifier& locale = m_container.read(localeProvider);

@@ -1,11 +1,18 @@
 #include "app/velbay_app.h"
+#include "core/cloud/cloud_providers.h"
+#include "core/device/device_id.h"
+#include "core/device/device_liveness.h"
 #include "features/auth/device_provisioning.h"
+#include "features/pos/pos_session_notifier.h"
+#include "features/pos/session_blocked_texts.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/child_wrapper.h"
 #include "shared/widgets/modal.h"
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/placeholder_screen.h"
+#include "support/cloud_clients.h"
+#include "support/emulator_test.h"
 #include "support/event_loop.h"
 #include "support/test_container.h"
 
@@ -21,9 +28,17 @@
 namespace velbay {
 namespace {
 
+// The window alone: its cloud is a loopback port where nothing listens, so the session's cloud work
+// (presence, registration, heartbeat) fails quietly as it does offline.
 class VelbayAppTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { AppTheme::applyLight(*qApp); }
+
+    VelbayAppTest()
+    {
+        const QString nowhere = QStringLiteral("127.0.0.1:%1").arg(test::closedLoopbackPort());
+        test::useCloudClients(container, cloud::CloudSettings::local(nowhere, nowhere, QStringLiteral("p")), network);
+    }
 
     QStringList stackNames(const VelbayApp& app) const
     {
@@ -34,6 +49,7 @@ protected:
         return names;
     }
 
+    QNetworkAccessManager network;  // outlives the container's cloud clients
     test::TestContainer fixture;
     Container& container = fixture.container();
 };
@@ -103,6 +119,73 @@ TEST_F(VelbayAppTest, ALanguageThatCannotBeRememberedIsAnnounced)
     const auto* bar = app.findChild<QLabel*>("snackBar");
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->text(), "The language could not be saved on this device.");
+}
+
+// The window with the session services it keeps for the whole run, on the emulator.
+class VelbayAppSessionTest : public test::EmulatorTest {
+protected:
+    void SetUp() override
+    {
+        EmulatorTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        m_cloud->preferences().setString(DeviceIdentity::kPreferenceKey, kThisDevice);
+        m_cloud->container().overrideProvider(authClientProvider, [this](Container&) {
+            return std::make_unique<cloud::AuthClient>(m_cloud->settings(), &m_network);
+        });
+    }
+
+    cloud::DocumentSnapshot thisDevice() { return m_cloud->get(QStringLiteral("tenants/t1/devices/") + kThisDevice); }
+    void signIn(const QString& cashier)
+    {
+        m_cloud->container().read(posSessionProvider).setCashier(
+            {{}, cashier, QStringLiteral("Cashier"), {}, QStringLiteral("cashier"), QStringLiteral("t1")});
+    }
+
+    const QString kThisDevice = QStringLiteral("01HTHISDEVICE0000000000000");
+    QNetworkAccessManager m_network;
+};
+
+TEST_F(VelbayAppSessionTest, KeepsTheTillRegisteredAndEndsASessionTakenOverOnAnotherLiveTill)
+{
+    using cloud::Value;
+    m_cloud->put(QStringLiteral("tenants/t1/devices/live"),
+                 {{QStringLiteral("lastSeenAt"), Value(m_cloud->clock().nowMs() - 3'000)}});
+    m_cloud->put(QStringLiteral("tenants/t1/shifts/s1"), {{QStringLiteral("cashierId"), Value(QStringLiteral("c2"))},
+                                                          {QStringLiteral("status"), Value(QStringLiteral("open"))},
+                                                          {QStringLiteral("deviceId"), Value(QStringLiteral("live"))},
+                                                          {QStringLiteral("platform"), Value(QStringLiteral("ios"))}});
+    Container& container = m_cloud->container();
+    auto& session = container.read(posSessionProvider);
+    VelbayApp app(container);
+    app.show();
+
+    // A tenant alone: the till beats.
+    session.setTenant(QStringLiteral("t1"));
+    ASSERT_TRUE(test::waitUntil([&] { return lastSeenAtMs(thisDevice()) == m_cloud->clock().nowMs(); }));
+
+    // A cashier with nothing open elsewhere picks a branch: the till is registered for it and stays.
+    signIn(QStringLiteral("c1"));
+    session.selectBranch(QStringLiteral("b1"), QStringLiteral("Downtown"));
+    ASSERT_TRUE(test::waitUntil([&] {
+        const cloud::DocumentSnapshot device = thisDevice();
+        const cloud::Value* branch = device.field(QStringLiteral("branchId"));
+        return branch != nullptr && *branch == Value(QStringLiteral("b1"));
+    }));
+    app.navigator()->push(new PlaceholderScreen(container, QStringLiteral("Hub")));
+    test::waitUntil([] { return false; }, 500);  // the presence's first answer for c1
+    EXPECT_TRUE(session.value().isSignedIn());
+
+    // c2's account is open on a live till: this till lets go of it.
+    signIn(QStringLiteral("c2"));
+    ASSERT_TRUE(test::waitUntil([&] { return !session.value().isSignedIn(); }));
+    EXPECT_EQ(session.value().tenantId, QStringLiteral("t1"));
+    ASSERT_EQ(app.navigator()->screens().size(), 1);
+    EXPECT_EQ(app.navigator()->top()->objectName(), QStringLiteral("SplashScreen"));
+    const auto* notice = app.findChild<QLabel*>(QStringLiteral("snackBar"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text(), kSessionTakenOverNotice);
 }
 
 TEST(ChildWrapperTest, WithoutAChildHoldsAnEmptyZeroSizeBox)

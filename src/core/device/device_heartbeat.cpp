@@ -38,8 +38,8 @@ QCoro::Task<void> DeviceRegistration::registerFor(PosSession session)
 }
 
 DeviceHeartbeat::DeviceHeartbeat(PosSessionNotifier& session, DeviceIdentity& device, DeviceRegistry& registry,
-                                 Clock& clock, SyncStatusSource syncStatus)
-    : m_session(session), m_device(device), m_registry(registry), m_clock(clock), m_syncStatus(std::move(syncStatus)),
+                                 Clock& clock, const SyncStatusNotifier& syncStatus)
+    : m_session(session), m_device(device), m_registry(registry), m_clock(clock), m_syncStatus(syncStatus),
       m_builds(this, [this](BuildScope& scope) { build(scope); })
 {
     m_builds.dependOn(session);
@@ -60,8 +60,7 @@ QCoro::Task<void> DeviceHeartbeat::beat(QString tenantId)
 {
     ++m_beatsStarted;
     try {
-        const std::optional<SyncStatus> status = m_syncStatus ? m_syncStatus() : std::nullopt;
-        co_await m_registry.heartbeat(m_device.id(), status, tenantId);
+        co_await m_registry.heartbeat(m_device.id(), m_syncStatus.value(), tenantId);
     } catch (const std::exception&) {
         // The next tick writes again.
     }

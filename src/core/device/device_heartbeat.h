@@ -6,9 +6,7 @@
 #include "core/state/rebuilder.h"
 #include "core/state/state_holder.h"
 #include "features/pos/pos_session_notifier.h"
-
-#include <functional>
-#include <optional>
+#include "features/sync/sync_providers.h"
 
 namespace velbay {
 
@@ -37,11 +35,9 @@ class DeviceHeartbeat : public QObject {
 public:
     static constexpr std::int64_t kIntervalMs = 30'000;
 
-    // `syncStatus` is read (not watched) at every beat; it answers nothing before the sync engine exists.
-    using SyncStatusSource = std::function<std::optional<SyncStatus>()>;
-
+    // `syncStatus` is read, not watched, at every beat: a change of the sync state writes nothing extra.
     DeviceHeartbeat(PosSessionNotifier& session, DeviceIdentity& device, DeviceRegistry& registry, Clock& clock,
-                    SyncStatusSource syncStatus);
+                    const SyncStatusNotifier& syncStatus);
 
     int beatsStarted() const { return m_beatsStarted; }
 
@@ -53,7 +49,7 @@ private:
     DeviceIdentity& m_device;
     DeviceRegistry& m_registry;
     Clock& m_clock;
-    SyncStatusSource m_syncStatus;
+    const SyncStatusNotifier& m_syncStatus;
     int m_beatsStarted = 0;
     Rebuilder m_builds;
 };
@@ -64,18 +60,13 @@ inline const Provider<DeviceRegistration> deviceRegistrationProvider{
                                                     c.read(deviceRegistryProvider));
     }};
 
-// The sync status a beat publishes; src/app points it at the sync engine's status.
-inline const Provider<DeviceHeartbeat::SyncStatusSource> heartbeatSyncStatusProvider{
-    "heartbeatSyncStatusProvider",
-    [](Container&) { return std::make_unique<DeviceHeartbeat::SyncStatusSource>([] { return std::nullopt; }); }};
-
 inline const Provider<DeviceHeartbeat> deviceHeartbeatProvider{"deviceHeartbeatProvider", [](Container& c) {
                                                                    return std::make_unique<DeviceHeartbeat>(
                                                                        c.read(posSessionProvider),
                                                                        c.read(deviceIdProvider),
                                                                        c.read(deviceRegistryProvider),
                                                                        c.read(clockProvider),
-                                                                       c.read(heartbeatSyncStatusProvider));
+                                                                       c.read(syncStatusProvider));
                                                                }};
 
 }  // namespace velbay

@@ -2,7 +2,7 @@
 #include "core/device/device_heartbeat.h"
 #include "core/device/device_liveness.h"
 #include "core/utils/ids.h"
-#include "support/emulator_container.h"
+#include "support/emulator_test.h"
 
 #include <gtest/gtest.h>
 
@@ -49,14 +49,13 @@ TEST(DeviceNameTest, BranchNameAfterTheMiddleDot)
     EXPECT_EQ(DeviceRegistry::deviceName(QString()), QStringLiteral("POS"));
 }
 
-class DeviceCloudTest : public ::testing::Test {
+class DeviceCloudTest : public test::EmulatorTest {
 protected:
     void SetUp() override
     {
-        m_cloud = test::EmulatorContainer::create(
-            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        if (!m_cloud) {
-            GTEST_SKIP() << "no local cloud for this run";
+        EmulatorTest::SetUp();
+        if (IsSkipped()) {
+            return;
         }
         m_cloud->preferences().setString(DeviceIdentity::kPreferenceKey, kDevice);
     }
@@ -71,18 +70,15 @@ protected:
     }
 
     const QString kDevice = QStringLiteral("01HDEVICE00000000000000000");
-    std::unique_ptr<test::EmulatorContainer> m_cloud;
 };
 
 TEST_F(DeviceCloudTest, HeartbeatEveryThirtySecondsWithTheSyncStatus)
 {
-    SyncStatus status;
-    status.state = SyncEngineState::backingOff;
-    status.pendingCount = 4;
-    status.terminalErrorCount = 1;
-    m_cloud->container().overrideProvider(heartbeatSyncStatusProvider, [&status](Container&) {
-        return std::make_unique<DeviceHeartbeat::SyncStatusSource>([&status] { return status; });
-    });
+    // The sync engine's own status, as its engine reports to it.
+    auto& status = m_cloud->container().read(syncStatusProvider);
+    status.reportPending(4);
+    status.reportTerminalCount(1);
+    status.reportBackingOff(QStringLiteral("unavailable"), m_cloud->clock().nowMs() + 5'000);
     // An earlier sync time stays when the status knows none.
     m_cloud->put(QStringLiteral("tenants/t1/devices/") + kDevice, {{QStringLiteral("lastSyncedAt"), Value(123)}});
     auto& session = m_cloud->container().read(posSessionProvider);
@@ -103,8 +99,7 @@ TEST_F(DeviceCloudTest, HeartbeatEveryThirtySecondsWithTheSyncStatus)
 
     m_cloud->clock().advance(29'999);
     EXPECT_EQ(heartbeat.beatsStarted(), 1);
-    status.lastSyncedAtUtcMs = 777;
-    status.state = SyncEngineState::idle;
+    status.reportIdle(777);
     m_cloud->clock().advance(1);
     EXPECT_EQ(heartbeat.beatsStarted(), 2);
     ASSERT_TRUE(test::waitUntil([&] { return seenAt() == first + 30'000; }));
