@@ -2,7 +2,7 @@
 #include "core/cloud/cloud_await.h"
 #include "core/cloud/firestore_store.h"
 #include "features/pos/branches_repository.h"
-#include "support/emulator_container.h"
+#include "support/emulator_test.h"
 
 #include <gtest/gtest.h>
 
@@ -51,21 +51,10 @@ TEST(BranchJsonTest, CachedEntriesAreReadLeniently)
     EXPECT_THROW(read(R"({"name":"A","phone":5})"), BranchFormatError);
 }
 
-class BranchesRepositoryTest : public ::testing::Test {
+class BranchesRepositoryTest : public test::EmulatorTest {
 protected:
-    void SetUp() override
-    {
-        m_cloud = test::EmulatorContainer::create(
-            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        if (!m_cloud) {
-            GTEST_SKIP() << "no local cloud for this run";
-        }
-    }
-
     BranchesRepository& repository() { return m_cloud->container().read(branchesRepositoryProvider); }
     QList<Branch> list(const QString& tenant) { return test::await(repository().listActive(tenant)); }
-
-    std::unique_ptr<test::EmulatorContainer> m_cloud;
 };
 
 TEST_F(BranchesRepositoryTest, CloudListIsCachedAndServesWhenTheCloudHasNone)

@@ -2,7 +2,7 @@
 #include "core/cloud/cloud_await.h"
 #include "core/cloud/firestore_store.h"
 #include "features/pos/session_guard.h"
-#include "support/emulator_container.h"
+#include "support/emulator_test.h"
 
 #include <gtest/gtest.h>
 
@@ -17,17 +17,8 @@ using cloud::Value;
 const QString kTenant = QStringLiteral("t1");
 const QString kThisDevice = QStringLiteral("01HTHISDEVICE0000000000000");
 
-class SessionGuardTest : public ::testing::Test {
+class SessionGuardTest : public test::EmulatorTest {
 protected:
-    void SetUp() override
-    {
-        m_cloud = test::EmulatorContainer::create(
-            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        if (!m_cloud) {
-            GTEST_SKIP() << "no local cloud for this run";
-        }
-    }
-
     SessionGuard& guard() { return m_cloud->container().read(sessionGuardProvider); }
     std::int64_t now() { return m_cloud->clock().nowMs(); }
 
@@ -65,8 +56,6 @@ protected:
     {
         return test::await(guard().precheckBranch(branchId, kThisDevice, kTenant));
     }
-
-    std::unique_ptr<test::EmulatorContainer> m_cloud;
 };
 
 TEST_F(SessionGuardTest, CashierIsRefusedOnlyWhileTheOtherDeviceIsLive)

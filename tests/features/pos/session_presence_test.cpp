@@ -6,7 +6,7 @@
 #include "features/pos/session_presence_view.h"
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/screen.h"
-#include "support/emulator_container.h"
+#include "support/emulator_test.h"
 #include "support/event_loop.h"
 
 #include <QLabel>
@@ -29,14 +29,13 @@ public:
     NamedScreen(Container& container, const QString& name) : Screen(container) { setObjectName(name); }
 };
 
-class SessionPresenceTest : public ::testing::Test {
+class SessionPresenceTest : public test::EmulatorTest {
 protected:
     void SetUp() override
     {
-        m_cloud = test::EmulatorContainer::create(
-            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        if (!m_cloud) {
-            GTEST_SKIP() << "no local cloud for this run";
+        EmulatorTest::SetUp();
+        if (IsSkipped()) {
+            return;
         }
         m_cloud->preferences().setString(DeviceIdentity::kPreferenceKey, kThisDevice);
         m_cloud->container().overrideProvider(authClientProvider, [this](Container&) {
@@ -72,7 +71,6 @@ protected:
     }
 
     QNetworkAccessManager m_network;
-    std::unique_ptr<test::EmulatorContainer> m_cloud;
 };
 
 TEST_F(SessionPresenceTest, OnlyALiveOtherDeviceMakesThePresenceActive)

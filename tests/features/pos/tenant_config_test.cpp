@@ -1,7 +1,7 @@
 // The tenant configuration: the strict reading of the receipt and branch documents, and the live
 // notifier following edits of both on the emulator.
 #include "features/pos/tenant_config_notifier.h"
-#include "support/emulator_container.h"
+#include "support/emulator_test.h"
 
 #include <gtest/gtest.h>
 
@@ -103,17 +103,8 @@ TEST(TenantConfigTaxTest, Labels)
     EXPECT_EQ((TenantTax{QStringLiteral("Service"), QString(), 12}.label(true)), QStringLiteral("Service (12%)"));
 }
 
-class TenantConfigLiveTest : public ::testing::Test {
+class TenantConfigLiveTest : public test::EmulatorTest {
 protected:
-    void SetUp() override
-    {
-        m_cloud = test::EmulatorContainer::create(
-            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        if (!m_cloud) {
-            GTEST_SKIP() << "no local cloud for this run";
-        }
-    }
-
     const TenantConfig& config() { return m_cloud->container().read(tenantConfigProvider).value(); }
     // Lets the listeners poll once more and waits until `condition` holds.
     bool afterPoll(const std::function<bool(const TenantConfig&)>& condition)
@@ -121,8 +112,6 @@ protected:
         m_cloud->clock().advance(m_cloud->settings().pollIntervals.configDocument.count());
         return test::waitUntil([&] { return condition(config()); });
     }
-
-    std::unique_ptr<test::EmulatorContainer> m_cloud;
 };
 
 TEST_F(TenantConfigLiveTest, FollowsEditsOfTheReceiptAndBranchDocuments)
