@@ -7,6 +7,7 @@
 #include "features/hub/hub_screen.h"
 #include "features/pos/branches_repository.h"
 #include "features/pos/pos_session_notifier.h"
+#include "features/shift/shifts_repository.h"
 #include "features/sync/sync_status_widget.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
@@ -30,6 +31,7 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velbay {
@@ -50,6 +52,35 @@ QLabel* glyph(const QString& text, const QColor& colour, int points, QWidget* pa
 QString wholeMetres(const std::optional<double>& metres)
 {
     return QString::number(static_cast<long long>(std::llround(metres.value_or(0.0))));
+}
+
+// The refusal of a branch while the cashier's shift is still open at another one; its button or a tap
+// outside closes it.
+QFrame* openShiftElsewhereDialog(const AppLocalizations& text)
+{
+    auto* dialog = new QFrame;
+    dialog->setObjectName(QStringLiteral("dialog"));
+    dialog->setMinimumWidth(380);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(24, 24, 24, 16);
+    layout->setSpacing(12);
+    auto* title = new QLabel(text(texts::openShiftElsewhereTitle), dialog);
+    title->setObjectName(QStringLiteral("dialogTitle"));
+    title->setStyleSheet(QStringLiteral("font-size: 16pt; font-weight: 700;"));
+    auto* message = new QLabel(text(texts::openShiftElsewhereMessage), dialog);
+    message->setObjectName(QStringLiteral("dialogMessage"));
+    message->setWordWrap(true);
+    auto* ok = new QPushButton(text(texts::ok), dialog);
+    ok->setObjectName(QStringLiteral("confirmButton"));
+    ok->setProperty("role", QStringLiteral("primary"));
+    QObject::connect(ok, &QPushButton::clicked, dialog, [dialog] { Modal::of(dialog)->answer(true); });
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    layout->addWidget(title);
+    layout->addWidget(message);
+    layout->addLayout(buttons);
+    return dialog;
 }
 
 QFrame* checkingLocationDialog(const QString& message)
@@ -427,7 +458,16 @@ QCoro::Task<void> BranchPickerScreen::pick(Branch branch)
 QCoro::Task<void> BranchPickerScreen::pickInner(Branch branch)
 {
     const Guard alive = guard();
+    const PosSession session = container().read(posSessionProvider).value();
+    // An open shift here is the cashier's own to go on with; one anywhere else must be closed first. A
+    // shift whose branch the cloud does not name counts as elsewhere.
+    const std::vector<ShiftRow> open =
+        co_await container().read(shiftsRepositoryProvider).openShiftsForCashier(session.cashierId, session.tenantId);
     if (!alive) {
+        co_return;
+    }
+    if (std::any_of(open.begin(), open.end(), [&branch](const ShiftRow& shift) { return shift.branchId != branch.id; })) {
+        co_await showModal(this, openShiftElsewhereDialog(l10n()), Modal::Kind::Dialog);
         co_return;
     }
     if (branch.hasGeofence()) {

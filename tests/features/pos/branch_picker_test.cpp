@@ -184,11 +184,56 @@ TEST_F(BranchPickerTest, OffersTheCashiersActiveBranchesAndOpensOneWithoutAGeofe
     EXPECT_EQ(tileNames(), (QStringList{QStringLiteral("Downtown"), QStringLiteral("Airport")}));
 
     QTest::mouseClick(tile(QStringLiteral("Airport")), Qt::LeftButton);
-    test::settle();
+    ASSERT_TRUE(test::waitUntil([this] { return stackNames().last() == QStringLiteral("HubScreen"); }));
     EXPECT_EQ(stackNames(), (QStringList{QStringLiteral("Below"), QStringLiteral("HubScreen")}));
     EXPECT_EQ(session().value().branchId, QStringLiteral("b3"));
     EXPECT_EQ(session().value().branchName, QStringLiteral("Airport"));
     EXPECT_EQ(location().positionReads, 0);
+}
+
+TEST_F(BranchPickerTest, RefusesEveryOtherBranchWhileTheCashiersShiftIsOpenElsewhere)
+{
+    putBranch(QStringLiteral("b1"), branchDocument(QStringLiteral("Downtown")));
+    putBranch(QStringLiteral("b2"), branchDocument(QStringLiteral("Mall")));
+    const auto shift = [](const char* cashier, std::optional<const char*> branch, const char* status) {
+        Map document{{QStringLiteral("cashierId"), Value(QString::fromLatin1(cashier))},
+                     {QStringLiteral("status"), Value(QString::fromLatin1(status))}};
+        if (branch) {
+            document[QStringLiteral("branchId")] = Value(QString::fromLatin1(*branch));
+        }
+        return document;
+    };
+    m_cloud->put(QStringLiteral("tenants/t1/shifts/s1"), shift("c1", "b2", "open"));
+    m_cloud->put(QStringLiteral("tenants/t1/shifts/s2"), shift("c1", "b1", "closed"));
+    m_cloud->put(QStringLiteral("tenants/t1/shifts/s3"), shift("c2", "b1", "open"));
+    openPicker();
+
+    QTest::mouseClick(tile(QStringLiteral("Downtown")), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([this] { return !shown("dialogTitle").isEmpty(); }));
+    EXPECT_EQ(shown("dialogTitle"), QStringLiteral("Open shift"));
+    EXPECT_EQ(shown("dialogMessage"),
+              QStringLiteral("You still have an open shift on another branch. Close it before switching branches."));
+    click("confirmButton");
+    EXPECT_EQ(shown("dialogTitle"), QString());
+    EXPECT_EQ(stackNames().last(), QStringLiteral("BranchPickerScreen"));
+    EXPECT_TRUE(session().value().branchId.isEmpty());
+
+    // The branch of the open shift itself goes on.
+    QTest::mouseClick(tile(QStringLiteral("Mall")), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([this] { return stackNames().last() == QStringLiteral("HubScreen"); }));
+    EXPECT_EQ(session().value().branchId, QStringLiteral("b2"));
+}
+
+TEST_F(BranchPickerTest, AnOpenShiftWithoutABranchRefusesEveryBranch)
+{
+    putBranch(QStringLiteral("b1"), branchDocument(QStringLiteral("Downtown")));
+    m_cloud->put(QStringLiteral("tenants/t1/shifts/s1"), {{QStringLiteral("cashierId"), Value(kCashier)},
+                                                          {QStringLiteral("status"), Value(QStringLiteral("open"))}});
+    openPicker();
+    QTest::mouseClick(tile(QStringLiteral("Downtown")), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([this] { return !shown("dialogTitle").isEmpty(); }));
+    EXPECT_EQ(shown("dialogTitle"), QStringLiteral("Open shift"));
+    EXPECT_TRUE(session().value().branchId.isEmpty());
 }
 
 TEST_F(BranchPickerTest, LoadFailureAndAnEmptyListOfferRetry)
@@ -215,7 +260,7 @@ TEST_F(BranchPickerTest, GeofenceRefusalThenCheckAgainFromInsideOpensTheBranch)
     location().position = {30.01, 31.0};  // about 1.1 km north
 
     QTest::mouseClick(tile(QStringLiteral("Downtown")), Qt::LeftButton);
-    test::settle();
+    ASSERT_TRUE(test::waitUntil([this] { return !shown("dialogTitle").isEmpty(); }));
     EXPECT_EQ(shown("dialogTitle"), QStringLiteral("Can't open this branch here"));
     EXPECT_TRUE(shown("dialogMessage").startsWith(QStringLiteral("You're too far from Downtown (1113 m away; allowed within 150 m)")))
         << shown("dialogMessage").toStdString();
@@ -239,7 +284,7 @@ TEST_F(BranchPickerTest, RefusedPermissionShowsTheWayToTurnLocationOnAndCancelCh
     location().permission = LocationPermission::deniedForever;
 
     QTest::mouseClick(tile(QStringLiteral("Downtown")), Qt::LeftButton);
-    test::settle();
+    ASSERT_TRUE(test::waitUntil([this] { return !shown("dialogMessage").isEmpty(); }));
     EXPECT_EQ(shown("dialogMessage"), QStringLiteral("إذن الموقع مطلوب لفتح هذا الفرع. فعّل الوصول إلى الموقع ثم حاول مجددًا."));
     EXPECT_EQ(shown("turnOnLocationHeading"), QStringLiteral("لتفعيل الموقع:"));
     EXPECT_EQ(m_window.findChildren<QLabel*>(QStringLiteral("turnOnLocationStep")).size(), 4);
@@ -259,7 +304,7 @@ TEST_F(BranchPickerTest, APickerClosedDuringTheLocationCheckShowsNothingAndSelec
     openPicker();
     location().fix = test::FakeLocation::Fix::hang;
     QTest::mouseClick(tile(QStringLiteral("Downtown")), Qt::LeftButton);
-    test::settle();
+    ASSERT_TRUE(test::waitUntil([this] { return !shown("checkingLocationMessage").isEmpty(); }));
     EXPECT_EQ(shown("checkingLocationMessage"), QStringLiteral("Checking your location…"));
 
     m_navigator->pop();
@@ -281,7 +326,7 @@ TEST_F(BranchPickerTest, AHangingLocationCheckEndsAsUnavailable)
     openPicker();
     location().fix = test::FakeLocation::Fix::hang;
     QTest::mouseClick(tile(QStringLiteral("Downtown")), Qt::LeftButton);
-    test::settle();
+    ASSERT_TRUE(test::waitUntil([this] { return !shown("checkingLocationMessage").isEmpty(); }));
     m_cloud->clock().advance(20'000);
     test::settle();
     EXPECT_EQ(shown("checkingLocationMessage"), QString());
@@ -362,7 +407,7 @@ TEST_F(BranchPickerTest, Screenshots)
         openPicker();
         m_window.grab().save(QDir(folder).filePath(QStringLiteral("branch_picker_list_%1.png").arg(QLatin1String(language))));
         QTest::mouseClick(tile(QStringLiteral("Downtown — وسط البلد")), Qt::LeftButton);
-        test::settle();
+        ASSERT_TRUE(test::waitUntil([this] { return !shown("dialogTitle").isEmpty(); }));
         m_window.grab().save(
             QDir(folder).filePath(QStringLiteral("branch_picker_location_denied_%1.png").arg(QLatin1String(language))));
         click("refuseButton");
