@@ -4,14 +4,19 @@
 #include "features/auth/role_display_name.h"
 #include "features/hub/firebase_reachability.h"
 #include "features/inventory/inventory_screen.h"
+#include "features/menu/pos_menu_screen.h"
 #include "features/orders/incoming_orders_auto_print.h"
 #include "features/orders/incoming_orders_screen.h"
 #include "features/pos/branch_picker_screen.h"
 #include "features/pos/pos_session_notifier.h"
 #include "features/printing/kitchen_stations_screen.h"
 #include "features/printing/printer_setup_screen.h"
+#include "features/shift/close_shift_dialog.h"
+#include "features/shift/open_shift_screen.h"
+#include "features/shift/shifts_repository.h"
 #include "features/sync/sync_status_widget.h"
 #include "features/tables/tables_screen.h"
+#include "core/state/owned_wait.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/navigator.h"
@@ -29,6 +34,9 @@
 
 namespace velbay {
 namespace {
+
+// How long "Open shift" waits for the first read of the session's shift before it gives up quietly.
+constexpr std::int64_t kActiveShiftWaitMs = 30'000;
 
 const QColor kConnected{0x16, 0xA3, 0x4A};
 const QColor kDisconnected{0xDC, 0x26, 0x26};
@@ -187,6 +195,8 @@ HubScreen::HubScreen(Container& container)
                                m_kitchenStations, m_switchBranch}) {
         column->addWidget(entry);
     }
+    connect(m_openShift, &QPushButton::clicked, this, [this] { openShift(); });
+    connect(m_closeShift, &QPushButton::clicked, this, &HubScreen::closeShift);
     const auto pushing = [this](auto make) {
         return [this, make] {
             if (Navigator* stack = navigator()) {
@@ -232,6 +242,8 @@ HubScreen::HubScreen(Container& container)
     connect(&container.read(posSessionProvider), &StateHolderBase::changed, this, &HubScreen::showSession);
     connect(&container.read(roleDisplayNameProvider), &StateHolderBase::changed, this, &HubScreen::showSession);
     connect(m_reachability.get(), &StateHolderBase::changed, this, &HubScreen::showReachability);
+    connect(&container.read(activeShiftProvider), &StateHolderBase::changed, this, &HubScreen::showShift);
+    showShift();
 }
 
 HubScreen::~HubScreen() = default;
@@ -276,6 +288,50 @@ void HubScreen::showReachability()
     m_reachabilityDot->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;").arg(colour.name()));
     m_reachabilityWord->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(colour.name()));
     m_reachabilityWord->setText(l10n()(reachable ? texts::hubConnected : texts::hubDisconnected));
+}
+
+void HubScreen::showShift()
+{
+    const auto& shift = container().read(activeShiftProvider).value();
+    m_closeShift->setVisible(shift.isReady() && shift.data && shift.data->has_value());
+}
+
+QCoro::Task<void> HubScreen::openShift()
+{
+    if (m_openingShift) {
+        co_return;
+    }
+    const Guard alive = guard();
+    m_openingShift = true;
+    std::optional<ShiftRow> shift;
+    bool known = true;
+    try {
+        shift = co_await whenReady(container().read(activeShiftProvider), container().read(clockProvider),
+                                   kActiveShiftWaitMs, lifetime());
+    } catch (const std::exception&) {
+        // The shift could not be read: neither screen can be chosen safely, so the tap does nothing.
+        known = false;
+    }
+    if (!alive) {
+        co_return;
+    }
+    m_openingShift = false;
+    if (!known) {
+        co_return;
+    }
+    if (shift) {
+        navigator()->push(new PosMenuScreen(container()));
+    } else {
+        navigator()->push(new OpenShiftScreen(container()));
+    }
+}
+
+void HubScreen::closeShift()
+{
+    const auto& shift = container().read(activeShiftProvider).value();
+    if (shift.isReady() && shift.data && shift.data->has_value()) {
+        promptCloseShift(this, container(), **shift.data);
+    }
 }
 
 }  // namespace velbay

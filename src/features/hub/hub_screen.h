@@ -2,6 +2,8 @@
 
 #include "shared/widgets/screen.h"
 
+#include <qcoro/qcorotask.h>
+
 #include <memory>
 
 class QFrame;
@@ -28,6 +30,9 @@ public:
 private:
     void showSession();
     void showReachability();
+    void showShift();
+    QCoro::Task<void> openShift();
+    void closeShift();
 
     TopBar* m_topBar;
     QToolButton* m_languageButton;
@@ -50,6 +55,7 @@ private:
     QPushButton* m_switchBranch;
     QLabel* m_version;
     std::shared_ptr<FirebaseReachability> m_reachability;
+    bool m_openingShift = false;  // taps while the shift is looked up are ignored
 };
 
 }  // namespace velbay

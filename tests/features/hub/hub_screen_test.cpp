@@ -1,10 +1,13 @@
 // The hub offscreen against a loopback stand-in for the cloud: where its entries lead, the call-centre
 // printing it starts, and the cloud probe's words and rhythm on a fake clock.
 #include "core/cloud/firestore_store.h"
+#include "core/db/app_database_provider.h"
+#include "core/db/daos/shifts_dao.h"
 #include "features/hub/firebase_reachability.h"
 #include "features/hub/hub_screen.h"
 #include "features/orders/incoming_orders_auto_print.h"
 #include "features/pos/pos_session_notifier.h"
+#include "features/shift/shifts_repository.h"
 #include "features/tables/tables_screen.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
@@ -134,6 +137,59 @@ TEST_F(HubScreenTest, EntriesOpenTheirScreensAboveTheHub)
     EXPECT_EQ(label("reachabilityWord"), QStringLiteral("متصل"));
 }
 
+ShiftRow shiftOf(const QString& id, const QString& cashierId, const QString& branchId, const QString& status)
+{
+    ShiftRow shift;
+    shift.id = id;
+    shift.tenantId = QStringLiteral("t1");
+    shift.branchId = branchId;
+    shift.cashierId = cashierId;
+    shift.openedAtUtcMs = 1'760'000'000'000;
+    shift.openingCashPiastres = 50'000;
+    shift.status = status;
+    shift.updatedAtUtcMs = shift.openedAtUtcMs;
+    return shift;
+}
+
+TEST_F(HubScreenTest, OpenShiftLeadsByTheCashiersShiftHereAndCloseShiftShowsOnlyWhileOneIsOpen)
+{
+    HubScreen* hub = openHub();
+    QPushButton* close = button("closeShiftButton");
+    // Before the first read of the shift, "Open shift" waits for it.
+    button("openShiftButton")->click();
+    ASSERT_TRUE(test::waitUntil([this] { return m_navigator->screens().size() == 2; }));
+    EXPECT_EQ(top(), QStringLiteral("OpenShiftScreen"));
+    EXPECT_FALSE(close->isVisibleTo(hub));
+    m_navigator->pop();
+
+    // Another cashier's shift here, and this cashier's shift at another branch, do not count.
+    AppDatabase& db = container().read(appDatabaseProvider);
+    auto write = [&db](const ShiftRow& row) { QCoro::waitFor(db.run([row](Sql& sql) { ShiftsDao(sql).upsert(row); })); };
+    write(shiftOf(QStringLiteral("s-other"), QStringLiteral("c2"), QStringLiteral("b1"), ShiftStatus::open));
+    write(shiftOf(QStringLiteral("s-away"), QStringLiteral("c1"), QStringLiteral("b2"), ShiftStatus::open));
+    test::settle();
+    EXPECT_FALSE(close->isVisibleTo(hub));
+
+    write(shiftOf(QStringLiteral("s-here"), QStringLiteral("c1"), QStringLiteral("b1"), ShiftStatus::open));
+    ASSERT_TRUE(test::waitUntil([&] { return close->isVisibleTo(hub); }));
+    button("openShiftButton")->click();
+    test::settle();
+    EXPECT_EQ(top(), QStringLiteral("PosMenuScreen"));
+    m_navigator->pop();
+    close->click();
+    test::settle();
+    EXPECT_EQ(top(), QStringLiteral("CloseShiftScreen"));
+    m_navigator->pop();
+
+    ShiftRow closed = shiftOf(QStringLiteral("s-here"), QStringLiteral("c1"), QStringLiteral("b1"), ShiftStatus::closed);
+    closed.closedAtUtcMs = closed.openedAtUtcMs + 1;
+    write(closed);
+    ASSERT_TRUE(test::waitUntil([&] { return !close->isVisibleTo(hub); }));
+    button("openShiftButton")->click();
+    test::settle();
+    EXPECT_EQ(top(), QStringLiteral("OpenShiftScreen"));
+}
+
 TEST_F(HubScreenTest, StartsTheCallCentrePrintingWhichOutlivesTheHub)
 {
     EXPECT_FALSE(container().isCreated(incomingOrdersAutoPrintProvider));
@@ -216,6 +272,8 @@ TEST_F(HubScreenTest, Screenshots)
         GTEST_SKIP() << "VELBAY_SCREENSHOT_DIR not set";
     }
     QDir().mkpath(folder);
+    m_window.resize(900, 1000);
+    m_navigator->resize(m_window.size());
     openHub();
     ASSERT_TRUE(test::waitUntil([this] { return label("reachabilityWord") == QStringLiteral("Connected"); }));
     for (const char* language : {"en", "ar"}) {
@@ -223,6 +281,15 @@ TEST_F(HubScreenTest, Screenshots)
         m_window.setLayoutDirection(container().read(localeProvider).localizations().direction());
         test::settle();
         m_window.grab().save(QDir(folder).filePath(QStringLiteral("hub_no_shift_%1.png").arg(QLatin1String(language))));
+    }
+    const ShiftRow open = shiftOf(QStringLiteral("s1"), QStringLiteral("c1"), QStringLiteral("b1"), ShiftStatus::open);
+    QCoro::waitFor(container().read(appDatabaseProvider).run([open](Sql& sql) { ShiftsDao(sql).upsert(open); }));
+    ASSERT_TRUE(test::waitUntil([this] { return button("closeShiftButton")->isVisibleTo(m_navigator->top()); }));
+    for (const char* language : {"en", "ar"}) {
+        container().read(localeProvider).setLocale(QString::fromLatin1(language));
+        m_window.setLayoutDirection(container().read(localeProvider).localizations().direction());
+        test::settle();
+        m_window.grab().save(QDir(folder).filePath(QStringLiteral("hub_open_shift_%1.png").arg(QLatin1String(language))));
     }
 }
 
