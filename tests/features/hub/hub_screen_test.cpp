@@ -15,13 +15,13 @@
 #include "shared/widgets/placeholder_screen.h"
 #include "support/emulator_container.h"
 #include "support/event_loop.h"
+#include "support/network_drain.h"
 #include "support/http_stub.h"
 #include "support/test_container.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
-#include <QNetworkReply>
 #include <QPushButton>
 #include <QTest>
 
@@ -52,15 +52,10 @@ protected:
         m_window.show();
     }
 
-    // Ends what is still on its way to the cloud while the services that asked for it still exist.
     void TearDown() override
     {
         delete m_navigator;
-        test::settle();
-        for (QNetworkReply* reply : m_network.findChildren<QNetworkReply*>()) {
-            reply->abort();
-        }
-        test::settle();
+        test::abortInFlight(m_network);
     }
 
     Container& container() { return m_test.container(); }

@@ -14,12 +14,12 @@
 #include "support/cloud_clients.h"
 #include "support/emulator_container.h"
 #include "support/event_loop.h"
+#include "support/network_drain.h"
 #include "support/fake_location.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
-#include <QNetworkReply>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -81,15 +81,10 @@ protected:
         m_window.resize(900, 700);
     }
 
-    // Ends what is still on its way to the cloud while the services that asked for it still exist.
     void TearDown() override
     {
         delete m_navigator;
-        test::settle();
-        for (QNetworkReply* reply : m_network.findChildren<QNetworkReply*>()) {
-            reply->abort();
-        }
-        test::settle();
+        test::abortInFlight(m_network);
     }
 
     Container& container() { return m_cloud->container(); }
