@@ -16,6 +16,9 @@
 #include "features/shift/shifts_repository.h"
 #include "features/sync/sync_status_widget.h"
 #include "features/tables/tables_screen.h"
+#include "features/update/app_release.h"
+#include "features/update/release_notifier.h"
+#include "features/update/update_dialog.h"
 #include "core/state/owned_wait.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
@@ -91,6 +94,7 @@ HubScreen::HubScreen(Container& container)
       m_kitchenStations(nullptr),
       m_switchBranch(nullptr),
       m_version(new QLabel),
+      m_update(nullptr),
       m_reachability(container.read(firebaseReachableProvider).watch())
 {
     setObjectName(QStringLiteral("HubScreen"));
@@ -224,7 +228,17 @@ HubScreen::HubScreen(Container& container)
     m_version->setProperty("role", QStringLiteral("muted"));
     m_version->setAlignment(Qt::AlignCenter);
     m_version->setStyleSheet(QStringLiteral("font-size: 10pt;"));
+    m_version->setText(QStringLiteral("Orvane POS • v") + appVersion);
     column->addWidget(m_version);
+    m_update = entryButton("updateButton", page);
+    m_update->setProperty("role", QStringLiteral("primary"));
+    m_update->hide();
+    connect(m_update, &QPushButton::clicked, this, [this] {
+        if (const auto release = this->container().read(appReleaseProvider).release()) {
+            runUpdate(this, this->container(), *release);
+        }
+    });
+    column->addWidget(m_update, 0, Qt::AlignHCenter);
     column->addStretch();
 
     auto* scroll = new QScrollArea(this);
@@ -243,6 +257,7 @@ HubScreen::HubScreen(Container& container)
     connect(&container.read(roleDisplayNameProvider), &StateHolderBase::changed, this, &HubScreen::showSession);
     connect(m_reachability.get(), &StateHolderBase::changed, this, &HubScreen::showReachability);
     connect(&container.read(activeShiftProvider), &StateHolderBase::changed, this, &HubScreen::showShift);
+    connect(&container.read(appReleaseProvider), &StateHolderBase::changed, this, &HubScreen::showRelease);
     showShift();
 }
 
@@ -265,6 +280,7 @@ void HubScreen::retranslate()
     m_switchBranch->setText(QStringLiteral("⇄  ") + text(texts::hubSwitchBranch));
     showSession();
     showReachability();
+    showRelease();
 }
 
 void HubScreen::showSession()
@@ -288,6 +304,16 @@ void HubScreen::showReachability()
     m_reachabilityDot->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;").arg(colour.name()));
     m_reachabilityWord->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(colour.name()));
     m_reachabilityWord->setText(l10n()(reachable ? texts::hubConnected : texts::hubDisconnected));
+}
+
+void HubScreen::showRelease()
+{
+    const std::optional<AppRelease> release = container().read(appReleaseProvider).release();
+    const bool offered = release && release->updateAvailable() && !release->downloadUrl.isEmpty();
+    if (offered) {
+        m_update->setText(QStringLiteral("⟳  ") + l10n()(texts::hubUpdateTo) + release->latestVersion);
+    }
+    m_update->setVisible(offered);
 }
 
 void HubScreen::showShift()

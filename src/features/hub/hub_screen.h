@@ -31,6 +31,7 @@ private:
     void showSession();
     void showReachability();
     void showShift();
+    void showRelease();
     QCoro::Task<void> openShift();
     void closeShift();
 
@@ -54,6 +55,7 @@ private:
     QPushButton* m_kitchenStations;
     QPushButton* m_switchBranch;
     QLabel* m_version;
+    QPushButton* m_update;
     std::shared_ptr<FirebaseReachability> m_reachability;
     bool m_openingShift = false;  // taps while the shift is looked up are ignored
 };

@@ -9,6 +9,7 @@
 #include "features/pos/pos_session_notifier.h"
 #include "features/shift/shifts_repository.h"
 #include "features/tables/tables_screen.h"
+#include "features/update/release_notifier.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/navigator.h"
@@ -185,6 +186,47 @@ TEST_F(HubScreenTest, OpenShiftLeadsByTheCashiersShiftHereAndCloseShiftShowsOnly
     EXPECT_EQ(top(), QStringLiteral("OpenShiftScreen"));
 }
 
+TEST_F(HubScreenTest, VersionFooterOffersOnlyANewerReleaseWithADownload)
+{
+    int edits = 0;
+    const auto publish = [this, &edits](const char* latest, const char* url) {
+        // Each edit carries a later update time, which is how a listener tells it from the last one.
+        const std::string document =
+            std::string(R"({"name":"projects/hub-test/databases/(default)/documents/app_config/windows",)") +
+            R"("updateTime":"2026-12-14T10:00:0)" + std::to_string(++edits) + R"(Z",)" +
+            R"("fields":{"latestVersion":{"stringValue":")" + latest + R"("},)" +
+            R"("downloadUrl":{"stringValue":")" + url + R"("}}})";
+        m_cloud.answerPath("/v1/projects/hub-test/databases/(default)/documents/app_config/windows", 200,
+                           QByteArray::fromStdString(document));
+    };
+    const auto offered = [this] { return button("updateButton")->isVisibleTo(m_navigator->top()); };
+    const auto releaseIs = [this](const char* latest) {
+        return test::waitUntil([this, latest] {
+            const auto release = container().read(appReleaseProvider).release();
+            return release && release->latestVersion == QLatin1String(latest);
+        });
+    };
+    publish("0.2.91", "https://example.invalid/OrvanePOSSetup.exe");
+    openHub();
+    EXPECT_EQ(label("versionLine"), QStringLiteral("Orvane POS • v0.2.91"));
+    ASSERT_TRUE(releaseIs("0.2.91"));
+    EXPECT_FALSE(offered());  // the release the till already runs
+
+    const auto interval = container().read(cloudSettingsProvider).pollIntervals.release.count();
+    publish("0.3.0", "");
+    m_test.clock().advance(interval);
+    ASSERT_TRUE(releaseIs("0.3.0"));
+    EXPECT_FALSE(offered());  // newer, but nothing to download
+
+    publish("0.3.1", "https://example.invalid/OrvanePOSSetup.exe");
+    m_test.clock().advance(interval);
+    ASSERT_TRUE(releaseIs("0.3.1"));
+    EXPECT_TRUE(offered());
+    EXPECT_TRUE(button("updateButton")->text().endsWith(QStringLiteral("Update to v0.3.1")));
+    container().read(localeProvider).toggle();
+    EXPECT_TRUE(button("updateButton")->text().endsWith(QStringLiteral("تحديث إلى الإصدار 0.3.1")));
+}
+
 TEST_F(HubScreenTest, StartsTheCallCentrePrintingWhichOutlivesTheHub)
 {
     EXPECT_FALSE(container().isCreated(incomingOrdersAutoPrintProvider));
@@ -269,8 +311,13 @@ TEST_F(HubScreenTest, Screenshots)
     QDir().mkpath(folder);
     m_window.resize(900, 1000);
     m_navigator->resize(m_window.size());
+    m_cloud.answerPath("/v1/projects/hub-test/databases/(default)/documents/app_config/windows", 200,
+                       R"({"name":"projects/hub-test/databases/(default)/documents/app_config/windows",)"
+                       R"("fields":{"latestVersion":{"stringValue":"0.3.0"},)"
+                       R"("downloadUrl":{"stringValue":"https://example.invalid/OrvanePOSSetup.exe"}}})");
     openHub();
     ASSERT_TRUE(test::waitUntil([this] { return label("reachabilityWord") == QStringLiteral("Connected"); }));
+    ASSERT_TRUE(test::waitUntil([this] { return button("updateButton")->isVisibleTo(m_navigator->top()); }));
     for (const char* language : {"en", "ar"}) {
         container().read(localeProvider).setLocale(QString::fromLatin1(language));
         m_window.setLayoutDirection(container().read(localeProvider).localizations().direction());
