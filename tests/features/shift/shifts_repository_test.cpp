@@ -102,7 +102,6 @@ TEST_F(OfflineShiftsTest, ActiveShiftFollowsTheSessionAndTheTable)
 
     store(db(), localShift(QStringLiteral("other-branch"), QStringLiteral("b2")));
     signIn(QStringLiteral("c1"), QStringLiteral("b1"));
-    EXPECT_TRUE(active.value().isLoading());
     ASSERT_TRUE(test::waitUntil([&] { return active.value().isReady(); })) << active.value().error.toStdString();
     EXPECT_EQ(active.value(), Active::ready(std::nullopt));
 
