@@ -6,6 +6,7 @@
 #include "features/pos/pos_session_notifier.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
+#include "shared/widgets/icons.h"
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/spinner_widget.h"
 #include "shared/widgets/top_bar.h"
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -23,27 +23,6 @@
 
 namespace velbay {
 namespace {
-
-// A storefront: an awning over a shop front with a door.
-QPixmap storefrontIcon(int size, const QColor& colour)
-{
-    QPixmap pixmap(size * 2, size * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colour);
-    const qreal unit = size / 24.0;
-    QPainterPath awning;
-    awning.addRoundedRect(QRectF(2 * unit, 3 * unit, 20 * unit, 6 * unit), unit, unit);
-    painter.drawPath(awning);
-    painter.drawRect(QRectF(4 * unit, 10 * unit, 16 * unit, 11 * unit));
-    painter.setBrush(Qt::white);
-    painter.drawRect(QRectF(6 * unit, 12 * unit, 5 * unit, 4 * unit));
-    painter.drawRect(QRectF(13 * unit, 13 * unit, 5 * unit, 8 * unit));
-    return pixmap;
-}
 
 // A QR code mark: three finder squares and a few modules.
 QIcon qrCodeIcon(const QColor& colour)
@@ -96,7 +75,7 @@ DeviceSetupScreen::DeviceSetupScreen(Container& container)
             [this] { this->container().read(localeProvider).toggle(); });
 
     auto* icon = new QLabel(this);
-    icon->setPixmap(storefrontIcon(56, AppTheme::indigo));
+    icon->setPixmap(icons::storefront(56, AppTheme::indigo));
     icon->setAlignment(Qt::AlignCenter);
 
     m_heading->setObjectName(QStringLiteral("heading"));

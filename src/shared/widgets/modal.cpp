@@ -1,6 +1,7 @@
 #include "shared/widgets/modal.h"
 
 #include "core/state/lifetime.h"
+#include "core/state/owned_wait.h"
 #include "shared/widgets/screen.h"
 
 #include <QFrame>
@@ -11,7 +12,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <qcoro/qcorosignal.h>
 
 namespace velbay {
 namespace {
@@ -109,14 +109,30 @@ bool Modal::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-QCoro::Task<std::optional<bool>> showModal(QWidget* anchor, QWidget* content, Modal::Kind kind)
+QCoro::Task<std::optional<bool>> answerOf(Modal* modal)
 {
-    auto* modal = new Modal(anchor, content, kind);
-    co_return co_await qCoro(modal, &Modal::answered);
+    std::optional<bool> answer;
+    const Lifetime waiting;
+    OwnedWait wait(waiting);
+    QObject context;
+    QObject::connect(modal, &Modal::answered, &context, [&answer, &wait](std::optional<bool> result) {
+        answer = result;
+        wait.wake();
+    });
+    QObject::connect(modal, &QObject::destroyed, &context, [&wait] { wait.wake(); });
+    co_await wait.untilOver();
+    co_return answer;
 }
 
-QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* anchor, const QString& title, const QString& message,
-                                                   const QString& confirmText, const QString& refuseText)
+QCoro::Task<std::optional<bool>> showModal(QWidget* anchor, QWidget* content, Modal::Kind kind)
+{
+    co_return co_await answerOf(new Modal(anchor, content, kind));
+}
+
+namespace {
+
+// The frame of a plain dialog: its title and its message, and the row its buttons go in.
+QFrame* plainDialog(const QString& title, const QString& message, QHBoxLayout*& buttons)
 {
     auto* dialog = new QFrame;
     dialog->setObjectName(QStringLiteral("dialog"));
@@ -132,8 +148,31 @@ QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* anchor, const QStrin
     messageLabel->setWordWrap(true);
     layout->addWidget(titleLabel);
     layout->addWidget(messageLabel);
-    auto* buttons = new QHBoxLayout;
+    buttons = new QHBoxLayout;
     buttons->addStretch();
+    layout->addLayout(buttons);
+    return dialog;
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<bool>> showMessageDialog(QWidget* anchor, const QString& title, const QString& message,
+                                                   const QString& buttonText)
+{
+    QHBoxLayout* buttons = nullptr;
+    QFrame* dialog = plainDialog(title, message, buttons);
+    auto* close = new QPushButton(buttonText, dialog);
+    close->setObjectName(QStringLiteral("closeButton"));
+    buttons->addWidget(close);
+    QObject::connect(close, &QPushButton::clicked, dialog, [dialog] { Modal::of(dialog)->answer(true); });
+    co_return co_await showModal(anchor, dialog, Modal::Kind::Dialog);
+}
+
+QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* anchor, const QString& title, const QString& message,
+                                                   const QString& confirmText, const QString& refuseText)
+{
+    QHBoxLayout* buttons = nullptr;
+    QFrame* dialog = plainDialog(title, message, buttons);
     auto* refuse = new QPushButton(refuseText, dialog);
     refuse->setObjectName(QStringLiteral("refuseButton"));
     auto* confirm = new QPushButton(confirmText, dialog);
@@ -141,7 +180,6 @@ QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* anchor, const QStrin
     confirm->setProperty("role", QStringLiteral("primary"));
     buttons->addWidget(refuse);
     buttons->addWidget(confirm);
-    layout->addLayout(buttons);
     QObject::connect(refuse, &QPushButton::clicked, dialog, [dialog] { Modal::of(dialog)->answer(false); });
     QObject::connect(confirm, &QPushButton::clicked, dialog, [dialog] { Modal::of(dialog)->answer(true); });
     co_return co_await showModal(anchor, dialog, Modal::Kind::Dialog);

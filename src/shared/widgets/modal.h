@@ -56,8 +56,16 @@ private:
     bool m_barrierDismissible = true;
 };
 
+// The answer of `modal`: nothing when it goes without one. The modal deletes itself right after it
+// answers; the wait does not depend on it for going on, so the order of those two never matters.
+QCoro::Task<std::optional<bool>> answerOf(Modal* modal);
+
 // Shows `content` as a modal over the window of `anchor` and answers with its result.
 QCoro::Task<std::optional<bool>> showModal(QWidget* anchor, QWidget* content, Modal::Kind kind);
+
+// A dialog with a title, a message and one button that closes it (answering true).
+QCoro::Task<std::optional<bool>> showMessageDialog(QWidget* anchor, const QString& title, const QString& message,
+                                                   const QString& buttonText);
 
 // A dialog with a title, a message, a confirming and a refusing button.
 QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* anchor, const QString& title, const QString& message,

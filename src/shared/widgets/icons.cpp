@@ -1,0 +1,118 @@
+#include "shared/widgets/icons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace velbay::icons {
+namespace {
+
+// A transparent pixmap with a painter on a 24-unit grid.
+struct Canvas {
+    explicit Canvas(int size) : pixmap(size * 2, size * 2), unit(size / 24.0)
+    {
+        pixmap.setDevicePixelRatio(2);
+        pixmap.fill(Qt::transparent);
+    }
+
+    QPixmap pixmap;
+    qreal unit;
+};
+
+QPen linePen(const QColor& colour, qreal width)
+{
+    QPen pen(colour, width);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    return pen;
+}
+
+}  // namespace
+
+QPixmap storefront(int size, const QColor& colour)
+{
+    Canvas canvas(size);
+    {
+        QPainter painter(&canvas.pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        const qreal u = canvas.unit;
+        QPainterPath awning;
+        awning.addRoundedRect(QRectF(2 * u, 3 * u, 20 * u, 6 * u), u, u);
+        painter.drawPath(awning);
+        painter.drawRect(QRectF(4 * u, 10 * u, 16 * u, 11 * u));
+        painter.setBrush(Qt::white);
+        painter.drawRect(QRectF(6 * u, 12 * u, 5 * u, 4 * u));
+        painter.drawRect(QRectF(13 * u, 13 * u, 5 * u, 8 * u));
+    }
+    return canvas.pixmap;
+}
+
+QPixmap backspace(int size, const QColor& colour)
+{
+    Canvas canvas(size);
+    {
+        QPainter painter(&canvas.pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal u = canvas.unit;
+        painter.setPen(linePen(colour, 2 * u));
+        QPainterPath key;
+        key.moveTo(8 * u, 5 * u);
+        key.lineTo(21 * u, 5 * u);
+        key.lineTo(21 * u, 19 * u);
+        key.lineTo(8 * u, 19 * u);
+        key.lineTo(2 * u, 12 * u);
+        key.closeSubpath();
+        painter.drawPath(key);
+        painter.drawLine(QPointF(11 * u, 9 * u), QPointF(17 * u, 15 * u));
+        painter.drawLine(QPointF(17 * u, 9 * u), QPointF(11 * u, 15 * u));
+    }
+    return canvas.pixmap;
+}
+
+QPixmap deviceOff(int size, const QColor& colour)
+{
+    Canvas canvas(size);
+    {
+        QPainter painter(&canvas.pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal u = canvas.unit;
+        painter.setPen(linePen(colour, 2 * u));
+        painter.drawRoundedRect(QRectF(6 * u, 2 * u, 12 * u, 20 * u), 2 * u, 2 * u);
+        painter.drawLine(QPointF(10 * u, 18.5 * u), QPointF(14 * u, 18.5 * u));
+        painter.drawLine(QPointF(2.5 * u, 2.5 * u), QPointF(21.5 * u, 21.5 * u));
+    }
+    return canvas.pixmap;
+}
+
+QPixmap check(int size, const QColor& colour)
+{
+    Canvas canvas(size);
+    {
+        QPainter painter(&canvas.pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal u = canvas.unit;
+        painter.setPen(linePen(colour, 3 * u));
+        painter.drawPolyline(QPolygonF({QPointF(4 * u, 12.5 * u), QPointF(9.5 * u, 18 * u), QPointF(20 * u, 6.5 * u)}));
+    }
+    return canvas.pixmap;
+}
+
+QPixmap update(int size, const QColor& colour)
+{
+    Canvas canvas(size);
+    {
+        QPainter painter(&canvas.pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal u = canvas.unit;
+        painter.setPen(linePen(colour, 2 * u));
+        // Most of a circle, open at the top right where its arrow head sits.
+        painter.drawArc(QRectF(3 * u, 3 * u, 18 * u, 18 * u), 60 * 16, 300 * 16);
+        painter.drawPolyline(QPolygonF({QPointF(15 * u, 2.5 * u), QPointF(16.5 * u, 4.7 * u), QPointF(14 * u, 6.5 * u)}));
+        painter.drawLine(QPointF(12 * u, 8 * u), QPointF(12 * u, 15 * u));
+        painter.drawPolyline(QPolygonF({QPointF(9 * u, 12.5 * u), QPointF(12 * u, 15.5 * u), QPointF(15 * u, 12.5 * u)}));
+    }
+    return canvas.pixmap;
+}
+
+}  // namespace velbay::icons

@@ -1,0 +1,25 @@
+#pragma once
+
+// Small line icons drawn in code, so the till ships no icon font. Each is `size` logical pixels square,
+// drawn at twice the resolution for high-density screens, in one colour.
+#include <QColor>
+#include <QPixmap>
+
+namespace velbay::icons {
+
+// A shop front under an awning: the restaurant.
+QPixmap storefront(int size, const QColor& colour);
+
+// A key with a cross in it, pointing to the start of the line: delete the last entry.
+QPixmap backspace(int size, const QColor& colour);
+
+// A phone with a line struck through it: a device that cannot be used here.
+QPixmap deviceOff(int size, const QColor& colour);
+
+// A tick: done, up to date.
+QPixmap check(int size, const QColor& colour);
+
+// A circular arrow around a downward one: a newer version to install.
+QPixmap update(int size, const QColor& colour);
+
+}  // namespace velbay::icons
