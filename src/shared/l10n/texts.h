@@ -99,6 +99,29 @@ inline constexpr TextPair hubBranch{"Branch", "الفرع"};
 inline constexpr TextPair hubConnected{"Connected", "متصل"};
 inline constexpr TextPair hubDisconnected{"Disconnected", "غير متصل"};
 inline constexpr TextPair hubUpdateTo{"Update to v", "تحديث إلى الإصدار "};
+// PIN sign-in screen, its dialogs and its release footer.
+inline constexpr TextPair pinTitle{"Enter your PIN", "أدخل الرقم السري"};
+inline constexpr TextPair pinWrong{"Wrong PIN. Please try again.", "الرقم السري غير صحيح. حاول مرة أخرى."};
+inline constexpr TextPair pinUnknownRestaurant{
+    "Restaurant code not recognized. Tap “Change restaurant” to re-enter it.",
+    "رمز المطعم غير معروف. اضغط «تغيير المطعم» لإعادة إدخاله."};
+inline constexpr TextPair pinForgot{"Forgot PIN?", "نسيت الرقم السري؟"};
+inline constexpr TextPair pinChangeRestaurant{"Change restaurant", "تغيير المطعم"};
+inline constexpr TextPair pinEmailTitle{"Use email instead", "استخدم البريد الإلكتروني"};
+inline constexpr TextPair pinEmailBody{"Email login UI lands in Phase 2.", "Email login UI lands in Phase 2."};
+inline constexpr TextPair captainTitle{"Captain account", "حساب كابتن"};
+inline constexpr TextPair captainBody{"This is a captain account. Please sign in from the Captain app.",
+                                      "هذا الحساب مخصّص للكباتن فقط. سجّل الدخول من تطبيق الكابتن."};
+inline constexpr TextPair captainOk{"OK", "حسنًا"};
+
+// Manager approval dialog.
+inline constexpr TextPair approvalHandOver{"Hand the device to a manager.", "سلّم الجهاز لمدير لإدخال الموافقة."};
+inline constexpr TextPair approvalReason{"Reason", "السبب"};
+inline constexpr TextPair approvalReasonRequired{"Reason is required.", "السبب مطلوب."};
+inline constexpr TextPair approvalWrongPin{"Wrong PIN or insufficient permission.",
+                                           "رقم سري خاطئ أو صلاحية غير كافية."};
+inline constexpr TextPair approvalLockedBefore{"Locked for ", "محظور لمدة "};
+inline constexpr TextPair approvalLockedAfter{" seconds.", " ثانية."};
 
 // Self-update: the release banner and the download dialog.
 inline constexpr TextPair updateAvailablePrefix{"Update available — version ", "يتوفر تحديث — الإصدار "};
