@@ -99,6 +99,7 @@ inline constexpr TextPair hubBranch{"Branch", "الفرع"};
 inline constexpr TextPair hubConnected{"Connected", "متصل"};
 inline constexpr TextPair hubDisconnected{"Disconnected", "غير متصل"};
 inline constexpr TextPair hubUpdateTo{"Update to v", "تحديث إلى الإصدار "};
+
 // PIN sign-in screen, its dialogs and its release footer.
 inline constexpr TextPair pinTitle{"Enter your PIN", "أدخل الرقم السري"};
 inline constexpr TextPair pinWrong{"Wrong PIN. Please try again.", "الرقم السري غير صحيح. حاول مرة أخرى."};
