@@ -5,6 +5,7 @@
 #include "features/auth/auth_repository.h"
 #include "features/auth/device_provisioning.h"
 #include "features/auth/device_setup_screen.h"
+#include "features/auth/login_version_footer_widget.h"
 #include "features/auth/pin_pad_widget.h"
 #include "features/auth/users_repository.h"
 #include "features/auth/wrong_app_dialog.h"
@@ -104,8 +105,7 @@ PinLoginScreen::PinLoginScreen(Container& container)
     bottom->setSpacing(0);
     bottom->addWidget(m_forgot, 0, Qt::AlignHCenter);
     bottom->addWidget(m_changeRestaurant, 0, Qt::AlignHCenter);
-    m_footer = new QVBoxLayout;
-    bottom->addLayout(m_footer);
+    bottom->addWidget(new LoginVersionFooterWidget(container, page));
     pageLayout->addLayout(bottom);
 
     auto* scroll = new QScrollArea(this);

@@ -13,7 +13,6 @@
 class QLabel;
 class QPushButton;
 class QToolButton;
-class QVBoxLayout;
 
 namespace velbay {
 
@@ -68,7 +67,6 @@ private:
     PinKeypadWidget* m_keypad;
     QPushButton* m_forgot;
     QPushButton* m_changeRestaurant;
-    QVBoxLayout* m_footer;
 };
 
 }  // namespace velbay

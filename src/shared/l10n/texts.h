@@ -114,6 +114,8 @@ inline constexpr TextPair captainTitle{"Captain account", "حساب كابتن"}
 inline constexpr TextPair captainBody{"This is a captain account. Please sign in from the Captain app.",
                                       "هذا الحساب مخصّص للكباتن فقط. سجّل الدخول من تطبيق الكابتن."};
 inline constexpr TextPair captainOk{"OK", "حسنًا"};
+inline constexpr TextPair loginUpdateAvailable{"Update available • latest v", "يتوفّر تحديث • أحدث إصدار v"};
+inline constexpr TextPair loginLatestVersion{"Latest version", "أحدث إصدار"};
 
 // Manager approval dialog.
 inline constexpr TextPair approvalHandOver{"Hand the device to a manager.", "سلّم الجهاز لمدير لإدخال الموافقة."};

@@ -346,6 +346,40 @@ TEST_F(PinScreenOnLocalCloud, AnUnexpectedFailureLeavesNobodySignedInAndAUsableK
     }
 }
 
+TEST_F(PinScreenOnLocalCloud, TheFooterShowsTheVersionAndWhetherANewerOneIsOut)
+{
+    struct Case {
+        const char* name;
+        std::optional<cloud::Map> release;  // nothing: the seeded release, this very version
+        QString chip;
+        QString button;  // "" = no update button
+    };
+    const Case cases[] = {
+        {"up to date", std::nullopt, "Latest version", ""},
+        {"newer, with an installer",
+         cloud::Map{{"latestVersion", cloud::Value("9.9.9")}, {"downloadUrl", cloud::Value("http://127.0.0.1:9/setup.exe")}},
+         "Update available • latest v9.9.9", "Update to v9.9.9"},
+        {"newer, nothing to download", cloud::Map{{"latestVersion", cloud::Value("9.9.9")}, {"downloadUrl", cloud::Value("")}},
+         "Update available • latest v9.9.9", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_window.reset();
+        m_test = std::make_unique<test::TestContainer>();
+        if (c.release) {
+            test::await(adminStore().set(cloud::DocumentPath::parse(QStringLiteral("app_config/windows")), *c.release));
+        }
+        container().read(localeProvider).setLocale(QStringLiteral("en"));
+        auto& window = open();
+        EXPECT_EQ(window.find<QLabel>(QStringLiteral("versionLine"))->text(), "Orvane POS • v0.2.91");
+        auto* chip = window.find<QLabel>(QStringLiteral("releaseChipText"));
+        ASSERT_TRUE(test::waitUntil([&] { return chip->isVisible(); }));
+        EXPECT_EQ(chip->text(), c.chip);
+        auto* update = window.button(QStringLiteral("updateButton"));
+        EXPECT_EQ(update->isVisible() ? update->text() : QString(), c.button);
+    }
+}
+
 namespace {
 
 // The screen alone, with a sign-in function that never answers: the attempt stays busy.
