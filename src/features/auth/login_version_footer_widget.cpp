@@ -45,7 +45,7 @@ LoginVersionFooterWidget::LoginVersionFooterWidget(Container& container, QWidget
     m_update->setProperty("role", QStringLiteral("primary"));
     m_update->setIcon(QIcon(icons::update(18, Qt::white)));
     connect(m_update, &QPushButton::clicked, this, [this] {
-        if (const auto release = m_container.read(loginReleaseProvider).release()) {
+        if (const auto release = currentRelease()) {
             runUpdate(this, m_container, *release);
         }
     });
@@ -57,14 +57,24 @@ LoginVersionFooterWidget::LoginVersionFooterWidget(Container& container, QWidget
     layout->addWidget(m_chip, 0, Qt::AlignHCenter);
     layout->addWidget(m_update, 0, Qt::AlignHCenter);
 
-    connect(&m_container.read(loginReleaseProvider), &StateHolderBase::changed, this, &LoginVersionFooterWidget::refresh);
+    try {
+        m_releases = &m_container.read(loginReleaseProvider);
+        connect(m_releases, &StateHolderBase::changed, this, &LoginVersionFooterWidget::refresh);
+    } catch (const std::exception&) {
+        // No cloud to follow the release in (a till without its cloud clients): the version alone.
+    }
     connect(&m_container.read(localeProvider), &StateHolderBase::changed, this, &LoginVersionFooterWidget::refresh);
     refresh();
 }
 
+std::optional<AppRelease> LoginVersionFooterWidget::currentRelease() const
+{
+    return m_releases ? m_releases->release() : std::nullopt;
+}
+
 void LoginVersionFooterWidget::refresh()
 {
-    const std::optional<AppRelease> release = m_container.read(loginReleaseProvider).release();
+    const std::optional<AppRelease> release = currentRelease();
     m_chip->setVisible(release.has_value());
     m_update->setVisible(release && release->updateAvailable() && !release->downloadUrl.isEmpty());
     if (!release) {

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "features/update/app_release.h"
+
+#include <QPointer>
 #include <QWidget>
+
+#include <optional>
 
 class QFrame;
 class QLabel;
@@ -9,6 +14,7 @@ class QPushButton;
 namespace velbay {
 
 class Container;
+class ReleaseNotifier;
 
 // The foot of the PIN screen: the till's version and, once the published release is known, whether
 // this is the latest version, with a button to update when it is not.
@@ -19,8 +25,10 @@ public:
 
 private:
     void refresh();
+    std::optional<AppRelease> currentRelease() const;
 
     Container& m_container;
+    QPointer<ReleaseNotifier> m_releases;  // none when it cannot be followed
     QLabel* m_version;
     QFrame* m_chip;
     QLabel* m_chipIcon;

@@ -11,6 +11,7 @@
 #include "features/pos/pos_session_notifier.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/widgets/navigator.h"
+#include "shared/widgets/spinner_widget.h"
 #include "support/cloud_clients.h"
 #include "support/emulator_container.h"
 #include "support/event_loop.h"
@@ -54,6 +55,11 @@ public:
     T* find(const QString& name) const
     {
         return m_window.findChild<T*>(name);
+    }
+    template <class T>
+    QList<T*> findAll() const
+    {
+        return m_window.findChildren<T*>();
     }
     QString shownError() const
     {
@@ -114,10 +120,30 @@ protected:
         m_test = std::make_unique<test::TestContainer>();
     }
 
-    void TearDown() override
+    void TearDown() override { closeTill(); }
+
+    // Ends the window and the till. The branch picker reads the branches as soon as it opens: that read
+    // must have ended before the container its answer goes to does.
+    void closeTill()
     {
+        if (m_window && m_window->topName() == QLatin1String("BranchPickerScreen")) {
+            EXPECT_TRUE(test::waitUntil([this] {
+                for (const auto* spinner : m_window->findAll<SpinnerWidget>()) {
+                    if (spinner->isVisible()) {
+                        return false;
+                    }
+                }
+                return true;
+            }));
+        }
         m_window.reset();
         m_test.reset();
+    }
+
+    void startTill()
+    {
+        closeTill();
+        m_test = std::make_unique<test::TestContainer>();
     }
 
     Container& container() { return m_test->container(); }
@@ -273,8 +299,7 @@ TEST_F(PinScreenOnLocalCloud, WithTheBackEndStoppedTheCachedStaffSignIn)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        m_window.reset();
-        m_test = std::make_unique<test::TestContainer>();
+        startTill();
         cacheDemoStaff();
         auto& window = open(false);
         window.attempt(c.pin);
@@ -328,8 +353,7 @@ TEST_F(PinScreenOnLocalCloud, AnUnexpectedFailureLeavesNobodySignedInAndAUsableK
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        m_window.reset();
-        m_test = std::make_unique<test::TestContainer>();
+        startTill();
         c.breakIt(*m_test);
         auto& window = open(c.backendUp);
         window.attempt(QStringLiteral("222222"));
@@ -364,8 +388,7 @@ TEST_F(PinScreenOnLocalCloud, TheFooterShowsTheVersionAndWhetherANewerOneIsOut)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        m_window.reset();
-        m_test = std::make_unique<test::TestContainer>();
+        startTill();
         if (c.release) {
             test::await(adminStore().set(cloud::DocumentPath::parse(QStringLiteral("app_config/windows")), *c.release));
         }
