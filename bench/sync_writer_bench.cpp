@@ -26,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -87,6 +88,66 @@ std::vector<std::pair<QString, Json>> mixedOperations(const QString& tenant)
     return operations;
 }
 
+// The engine: rows queued in a real database file, delivered by flushes of 20. Answers milliseconds.
+double engineRun(const QString& firestore)
+{
+    const QString project = QStringLiteral("bench-sync-") + newId().toLower();
+    const cloud::CloudSettings settings = cloud::CloudSettings::local(firestore, firestore, project);
+    QNetworkAccessManager network;
+    cloud::FixedBearer admin(QStringLiteral("owner"));
+    cloud::FirestoreDocumentStore store(settings, &network, &admin);
+    QTemporaryDir folder;
+    AppDatabase db(folder.path());
+    for (const auto& [operation, payload] : mixedOperations(kTenant)) {
+        SyncQueueRow row = syncop::queueRow(operation, payload, 1);
+        QCoro::waitFor(db.run([row](Sql& sql) { SyncQueueDao(sql).enqueue(row); }));
+    }
+    SystemClock clock;
+    AlwaysOnline online;
+    SyncStatusNotifier status;
+    cloud::AuthClient auth(settings, &network);
+    cloud::FunctionsClient functions(settings, &network, &auth);
+    ShiftRemote shifts(auth, functions);  // no row of the mix replays a shift opening
+    FirestoreOpWriter writer(store, shifts, [] { return kTenant; });
+    SyncEngine engine(db, status, writer.asSyncOpWriter(), online, clock, [] { return true; });
+    QElapsedTimer timer;
+    timer.start();
+    QCoro::waitFor(engine.start());
+    while (QCoro::waitFor(db.run([](Sql& sql) { return SyncQueueDao(sql).pendingCount(); })) > 0) {
+        QCoro::waitFor(engine.flush());
+    }
+    const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    QCoro::waitFor(engine.dispose());
+    return ms;
+}
+
+// The bare store: the same documents, one merge after another. Answers milliseconds.
+double bareRun(const QString& firestore)
+{
+    const QString project = QStringLiteral("bench-bare-") + newId().toLower();
+    const cloud::CloudSettings settings = cloud::CloudSettings::local(firestore, firestore, project);
+    QNetworkAccessManager network;
+    cloud::FixedBearer admin(QStringLiteral("owner"));
+    cloud::FirestoreDocumentStore store(settings, &network, &admin);
+    const auto operations = mixedOperations(kTenant);
+    QElapsedTimer timer;
+    timer.start();
+    for (const auto& [operation, payload] : operations) {
+        const auto kind = syncop::documentKind(operation);
+        const auto& body = payload[kind->bodyKey];
+        QCoro::waitFor(store.merge(cloud::CollectionPath::root(QStringLiteral("tenants"))
+                                       .document(QString::fromStdString(payload["tenantId"].get<std::string>()))
+                                       .collection(kind->collection)
+                                       .document(QString::fromStdString(body["id"].get<std::string>())),
+                                   cloud::mapFromJson(nlohmann::json::parse(body.dump()))));
+    }
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+// The emulator and the machine are shared, so one pass of each can differ by tens of per cent for
+// reasons of their own: the two runs alternate, and the fastest of each counts.
+constexpr int kRounds = 3;
+
 void BM_SyncEngineAgainstBareStore(benchmark::State& state)
 {
     const QString firestore = qEnvironmentVariable("VELBAY_TEST_FIRESTORE");
@@ -95,56 +156,21 @@ void BM_SyncEngineAgainstBareStore(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        const QString project = QStringLiteral("bench-sync-") + newId().toLower();
-        const cloud::CloudSettings settings = cloud::CloudSettings::local(firestore, firestore, project);
-        QNetworkAccessManager network;
-        cloud::FixedBearer admin(QStringLiteral("owner"));
-        cloud::FirestoreDocumentStore store(settings, &network, &admin);
-
-        // The engine: rows queued in a real database file, delivered by flushes of 20.
-        QTemporaryDir folder;
-        AppDatabase db(folder.path());
-        for (const auto& [operation, payload] : mixedOperations(kTenant)) {
-            SyncQueueRow row = syncop::queueRow(operation, payload, 1);
-            QCoro::waitFor(db.run([row](Sql& sql) { SyncQueueDao(sql).enqueue(row); }));
+        double engineMs = 0;
+        double bareMs = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            const double bare = bareRun(firestore);
+            const double engine = engineRun(firestore);
+            std::printf("round %d: engine %.0f ms, bare store %.0f ms\n", round + 1, engine, bare);
+            engineMs = round == 0 ? engine : std::min(engineMs, engine);
+            bareMs = round == 0 ? bare : std::min(bareMs, bare);
         }
-        SystemClock clock;
-        AlwaysOnline online;
-        SyncStatusNotifier status;
-        cloud::AuthClient auth(settings, &network);
-        cloud::FunctionsClient functions(settings, &network, &auth);
-        ShiftRemote shifts(auth, functions);  // no row of the mix replays a shift opening
-        FirestoreOpWriter writer(store, shifts, [] { return kTenant; });
-        SyncEngine engine(db, status, writer.asSyncOpWriter(), online, clock, [] { return true; });
-        QElapsedTimer timer;
-        timer.start();
-        QCoro::waitFor(engine.start());
-        while (QCoro::waitFor(db.run([](Sql& sql) { return SyncQueueDao(sql).pendingCount(); })) > 0) {
-            QCoro::waitFor(engine.flush());
-        }
-        const double engineMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-        QCoro::waitFor(engine.dispose());
-
-        // The bare store: the same documents, one merge after another.
-        const auto operations = mixedOperations(kTenant + QStringLiteral("_bare"));
-        timer.restart();
-        for (const auto& [operation, payload] : operations) {
-            const auto kind = syncop::documentKind(operation);
-            const auto& body = payload[kind->bodyKey];
-            QCoro::waitFor(store.merge(cloud::CollectionPath::root(QStringLiteral("tenants"))
-                                           .document(QString::fromStdString(payload["tenantId"].get<std::string>()))
-                                           .collection(kind->collection)
-                                           .document(QString::fromStdString(body["id"].get<std::string>())),
-                                       cloud::mapFromJson(nlohmann::json::parse(body.dump()))));
-        }
-        const double bareMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-
         state.SetIterationTime(engineMs / 1000.0);
         state.counters["engine_ms"] = engineMs;
         state.counters["bare_ms"] = bareMs;
         state.counters["ratio"] = engineMs / bareMs;
-        std::printf("\n%d rows: engine %.0f ms, bare store %.0f ms, ratio %.3f (bound 1.25)\n", kRows, engineMs, bareMs,
-                    engineMs / bareMs);
+        std::printf("\n%d rows, fastest of %d: engine %.0f ms, bare store %.0f ms, ratio %.3f (bound 1.25)\n", kRows,
+                    kRounds, engineMs, bareMs, engineMs / bareMs);
     }
 }
 BENCHMARK(BM_SyncEngineAgainstBareStore)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -169,15 +169,6 @@ void SyncEngine::flushInBackground()
     }(QPointer<SyncEngine>(this));
 }
 
-QString SyncEngine::targetOf(const SyncQueueRow& row)
-{
-    auto found = targets_.constFind(row.id);
-    if (found == targets_.constEnd()) {
-        found = targets_.insert(row.id, syncop::targetDocument(row.operation, row.payload));
-    }
-    return *found;
-}
-
 QCoro::Task<void> SyncEngine::flush()
 {
     if (flushing_ || !canFlush()) {
@@ -203,13 +194,22 @@ QCoro::Task<void> SyncEngine::flush()
         co_return;
     }
 
+    // Only the rows still unfinished keep their place in the cache, so it never outgrows the queue.
+    QHash<QString, QString> targets;
+    targets.reserve(static_cast<qsizetype>(unfinished.size()));
     QList<sync::QueuedOp> queue;
     queue.reserve(static_cast<qsizetype>(unfinished.size()));
     for (const SyncQueueRow& row : unfinished) {
-        queue.append({row.id, row.status, row.nextAttemptUtcMs, targetOf(row)});
+        const auto known = targets_.constFind(row.id);
+        const QString target = known != targets_.constEnd() ? *known : syncop::targetDocument(row.operation, row.payload);
+        targets.insert(row.id, target);
+        queue.append({row.id, row.status, row.nextAttemptUtcMs, target});
     }
+    targets_ = std::move(targets);
     const QList<int> picked = sync::deliverableRows(queue, now);
 
+    std::vector<Attempt> attempts;
+    attempts.reserve(static_cast<std::size_t>(picked.size()));
     QSet<QString> failedTargets;
     for (const int index : picked) {
         // Stopping here leaves the rest pending and untouched, so nothing is counted against them.
@@ -220,25 +220,31 @@ QCoro::Task<void> SyncEngine::flush()
         if (!target.isEmpty() && failedTargets.contains(target)) {
             continue;
         }
-        const bool delivered = co_await processOne(unfinished[static_cast<std::size_t>(index)]);
+        Attempt attempt = co_await attemptOne(unfinished[static_cast<std::size_t>(index)]);
         if (!self) {
             co_return;
         }
-        if (!delivered) {
+        if (!attempt.delivered) {
             failedTargets.insert(target);
+        }
+        attempts.push_back(std::move(attempt));
+    }
+    if (!attempts.empty()) {
+        co_await recordAttempts(attempts);
+        if (!self) {
+            co_return;
         }
     }
     status_.reportIdle(clock_.nowMs());
 }
 
-QCoro::Task<bool> SyncEngine::processOne(SyncQueueRow row)
+QCoro::Task<SyncEngine::Attempt> SyncEngine::attemptOne(SyncQueueRow row)
 {
     QPointer<SyncEngine> self(this);
-    const auto markInFlight = [id = row.id, now = clock_.nowMs()](Sql& sql) { return SyncQueueDao(sql).markInFlight(id, now); };
-    co_await db_.run(markInFlight);
-    if (!self) {
-        co_return false;
-    }
+    Attempt attempt;
+    attempt.id = row.id;
+    attempt.retries = row.retries;
+    attempt.attemptedAtUtcMs = clock_.nowMs();
 
     auto race = std::make_shared<WriteRace>();
     const auto timeout = clock_.startTimer(sync::kWriteTimeoutMs, false,
@@ -248,57 +254,84 @@ QCoro::Task<bool> SyncEngine::processOne(SyncQueueRow row)
         co_await qCoro(race.get(), &WriteRace::done);
     }
     if (!self) {
-        co_return false;
+        co_return attempt;
+    }
+    if (!race->outcome) {
+        attempt.delivered = true;
+        co_return attempt;
+    }
+    const Failure failure = readFailure(race->outcome);
+    attempt.error = sync::shortErrorText(failure.text);
+    attempt.transient = failure.transient;
+    attempt.failedAtUtcMs = clock_.nowMs();
+    co_return attempt;
+}
+
+QCoro::Task<void> SyncEngine::recordAttempts(const std::vector<Attempt>& attempts)
+{
+    QPointer<SyncEngine> self(this);
+    // One commit for the whole batch: the queue file is written durably, and a commit per row would cost
+    // far more than the cloud writes themselves. A stop before this commit leaves the batch's rows
+    // pending and due, so they are written again, in order, by the next flush; the writes are merges of
+    // whole bodies, so the repetition changes nothing.
+    struct Outcome {
+        QString id;
+        std::int64_t attemptedAt = 0;
+        bool delivered = false;
+        QString error;
+        std::optional<std::int64_t> nextAttempt;  // none: blocked
+        bool countsAsRejection = false;
+    };
+    std::vector<Outcome> outcomes;
+    outcomes.reserve(attempts.size());
+    for (const Attempt& attempt : attempts) {
+        Outcome outcome{attempt.id, attempt.attemptedAtUtcMs, attempt.delivered, attempt.error, std::nullopt, false};
+        if (!attempt.delivered) {
+            if (attempt.transient) {
+                outcome.nextAttempt = attempt.failedAtUtcMs + sync::kTransientRetryDelayMs;
+            } else {
+                outcome.countsAsRejection = true;
+                const auto delay = sync::retryDelayAfterRejection(static_cast<int>(attempt.retries) + 1);
+                if (delay) {
+                    outcome.nextAttempt = attempt.failedAtUtcMs + *delay;
+                }
+            }
+        }
+        outcomes.push_back(std::move(outcome));
     }
 
-    std::exception_ptr error = race->outcome;
-    if (!error) {
-        try {
-            const auto markDone = [id = row.id](Sql& sql) { return SyncQueueDao(sql).markDone(id); };
-            co_await db_.run(markDone);
-            co_return true;
-        } catch (...) {
-            error = std::current_exception();
-        }
-        if (!self) {
-            co_return false;
-        }
-    }
-
-    const Failure failure = readFailure(error);
-    const QString text = sync::shortErrorText(failure.text);
-    const std::int64_t now = clock_.nowMs();
-    if (failure.transient) {
-        const std::int64_t next = now + sync::kTransientRetryDelayMs;
-        const auto markWaiting = [id = row.id, text, next](Sql& sql) { return SyncQueueDao(sql).markFailure(id, text, next); };
-        co_await db_.run(markWaiting);
-        if (self) {
-            status_.reportBackingOff(text, next);
-        }
-        co_return false;
-    }
-
-    const int rejections = static_cast<int>(row.retries) + 1;
-    const auto delay = sync::retryDelayAfterRejection(rejections);
-    const auto markRejected = [id = row.id, text, next = now + delay.value_or(0), blocked = !delay](Sql& sql) {
+    const auto record = [outcomes](Sql& sql) {
         SyncQueueDao dao(sql);
-        dao.incrementRetries(id);
-        if (blocked) {
-            dao.markTerminal(id, text);
-        } else {
-            dao.markFailure(id, text, next);
+        for (const Outcome& outcome : outcomes) {
+            dao.markInFlight(outcome.id, outcome.attemptedAt);  // keeps the time of the attempt on the row
+            if (outcome.delivered) {
+                dao.markDone(outcome.id);
+                continue;
+            }
+            if (outcome.countsAsRejection) {
+                dao.incrementRetries(outcome.id);
+            }
+            if (outcome.nextAttempt) {
+                dao.markFailure(outcome.id, outcome.error, *outcome.nextAttempt);
+            } else {
+                dao.markTerminal(outcome.id, outcome.error);
+            }
         }
     };
-    co_await db_.run(markRejected);
+    co_await db_.transaction(record);
     if (!self) {
-        co_return false;
+        co_return;
     }
-    if (delay) {
-        status_.reportBackingOff(text, now + *delay);
-    } else {
-        status_.reportFailure(text);
+    for (const Outcome& outcome : outcomes) {
+        if (outcome.delivered) {
+            continue;
+        }
+        if (outcome.nextAttempt) {
+            status_.reportBackingOff(outcome.error, *outcome.nextAttempt);
+        } else {
+            status_.reportFailure(outcome.error);
+        }
     }
-    co_return false;
 }
 
 QCoro::Task<void> SyncEngine::retryTerminal()

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace velbay {
 class AppDatabase;
@@ -24,7 +25,9 @@ class WatchedQuery;
 // network, time-out, service down, nobody signed in) waits 60 s and is never blocked for it. Rows of one
 // cloud document go out strictly in queue order. It flushes on its 30 s timer, when the network comes
 // back, when a cloud user signs in, and when blocked rows are put back; never while offline or while no
-// cloud user is signed in.
+// cloud user is signed in. The outcomes of a batch are stored in one transaction at its end (attempt
+// time, done, or the error with the next attempt), so the queue's bookkeeping stays cheap beside the
+// cloud writes.
 class SyncEngine : public QObject {
     Q_OBJECT
 public:
@@ -54,9 +57,20 @@ private:
     void onConnectivity(const QStringList& kinds);
     void flushInBackground();
     bool canFlush() const;
-    // Writes one row and records the outcome; answers whether it was delivered.
-    QCoro::Task<bool> processOne(SyncQueueRow row);
-    QString targetOf(const SyncQueueRow& row);
+    // One row handed to the writer, and how it ended.
+    struct Attempt {
+        QString id;
+        std::int64_t retries = 0;  // as read before the attempt
+        std::int64_t attemptedAtUtcMs = 0;
+        bool delivered = false;
+        QString error;  // shortened and redacted
+        bool transient = false;
+        std::int64_t failedAtUtcMs = 0;
+    };
+    // Writes one row, giving up after 30 s; records nothing.
+    QCoro::Task<Attempt> attemptOne(SyncQueueRow row);
+    // Stores the outcomes of a batch in one transaction, then reports the failures.
+    QCoro::Task<void> recordAttempts(const std::vector<Attempt>& attempts);
 
     AppDatabase& db_;
     SyncStatusNotifier& status_;
@@ -70,7 +84,7 @@ private:
     std::unique_ptr<ClockTimer> timer_;
     QMetaObject::Connection connectivityConnection_;
     std::optional<QStringList> lastReading_;
-    QHash<QString, QString> targets_;  // row id -> cloud document; payloads never change
+    QHash<QString, QString> targets_;  // unfinished row id -> its cloud document; payloads never change
     bool flushing_ = false;
     bool online_ = false;
     bool disposed_ = false;

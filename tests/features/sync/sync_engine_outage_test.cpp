@@ -19,6 +19,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QNetworkAccessManager>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-TEST(SyncEngineOutage, DISABLED_TheCloudStoppedMidFlushGetsEverythingOnceAndInOrder)
+TEST(SyncEngineOutage, TheCloudStoppedMidFlushGetsEverythingOnceAndInOrder)
 {
     if (!test::PrivateEmulator::isInstalled()) {
         GTEST_SKIP() << "the Firestore emulator is not installed";
@@ -96,7 +97,12 @@ TEST(SyncEngineOutage, DISABLED_TheCloudStoppedMidFlushGetsEverythingOnceAndInOr
 
     ASSERT_TRUE(emulator.start());
     for (int flushes = 0; flushes < 20; ++flushes) {
+        // The 30 s ticks on the way start flushes of their own; each must end before the next is
+        // asked for, or the one asked for returns at once.
         clock.advance(60'000);
+        while (engine.isFlushing()) {
+            QTest::qWait(5);
+        }
         QCoro::waitFor(engine.flush());
     }
     QCoro::waitFor(engine.dispose());

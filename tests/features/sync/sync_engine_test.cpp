@@ -9,6 +9,7 @@
 #include "features/shift/shift_remote.h"
 #include "features/sync/sync_status.h"
 #include "support/cloud_fixture_support.h"
+#include "support/event_loop.h"
 #include "support/fake_clock.h"
 #include "support/fake_connectivity.h"
 #include "support/temp_database.h"
@@ -97,6 +98,14 @@ protected:
     }
 
     void flush() { QCoro::waitFor(engine_->flush()); }
+    // Moves the clock on and lets the flushes its 30 s ticks started run to their end. Without the
+    // wait, a flush asked for next would find a tick's flush still running and return at once, and
+    // that flush only sees the clock as it stood at its tick.
+    void advanceAndSettle(std::int64_t ms)
+    {
+        clock_.advance(ms);
+        settle();
+    }
     void start() { QCoro::waitFor(engine_->start()); }
     // Waits until flushes started in the background have ended and the watched counts caught up.
     void settle()
@@ -212,12 +221,8 @@ TEST_F(SyncEngineTest, RejectedRowIsRetriedAfter10And30And60SecondsThenBlocked)
     }
 }
 
-TEST_F(SyncEngineTest, DISABLED_OutagesKeepTheRowPendingForAMinuteAndNeverBlockIt)
+TEST_F(SyncEngineTest, OutagesKeepTheRowPendingForAMinuteAndNeverBlockIt)
 {
-    struct Case {
-        const char* name;
-        std::function<void()> fail;
-    };
     int calls = 0;
     QString code = QStringLiteral("unavailable");
     engine_ = makeEngine([&](const SyncQueueRow&) -> QCoro::Task<void> {
@@ -232,7 +237,7 @@ TEST_F(SyncEngineTest, DISABLED_OutagesKeepTheRowPendingForAMinuteAndNeverBlockI
     start();
     for (const char* failure : {"unavailable", "deadline-exceeded", "internal", "unauthenticated", "shift", "unavailable"}) {
         code = QString::fromLatin1(failure);
-        clock_.advance(60'000);
+        advanceAndSettle(60'000);
         const std::int64_t now = clock_.nowMs();
         flush();
         const auto r = row(queued.id);
@@ -243,7 +248,7 @@ TEST_F(SyncEngineTest, DISABLED_OutagesKeepTheRowPendingForAMinuteAndNeverBlockI
     EXPECT_EQ(calls, 7);  // the first flush at start, then one per minute
 }
 
-TEST_F(SyncEngineTest, DISABLED_AWriterThatNeverAnswersIsAbandonedAfter30Seconds)
+TEST_F(SyncEngineTest, AWriterThatNeverAnswersIsAbandonedAfter30Seconds)
 {
     int calls = 0;
     engine_ = makeEngine([&](const SyncQueueRow&) -> QCoro::Task<void> {
@@ -252,11 +257,14 @@ TEST_F(SyncEngineTest, DISABLED_AWriterThatNeverAnswersIsAbandonedAfter30Seconds
     });
     const auto queued = enqueue(syncop::customerUpsert, envelope("customer", Json{{"id", "c1"}}));
     auto started = engine_->start();
-    QCoreApplication::processEvents();
+    // The write is reached only after three trips to the database worker.
+    for (int i = 0; i < 5000 && calls == 0; ++i) {
+        QTest::qWait(2);
+    }
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(started.isReady());
     clock_.advance(29'999);
-    QCoreApplication::processEvents();
+    test::settle();
     EXPECT_FALSE(started.isReady());
     clock_.advance(1);
     QCoro::waitFor(std::move(started));
@@ -364,7 +372,7 @@ TEST_F(SyncEngineTest, SignInStartsAFlushOfTheWaitingRows)
     EXPECT_EQ(row(queued.id).status, SyncStatusText::done);
 }
 
-TEST_F(SyncEngineTest, DISABLED_RetryTerminalRequeuesAndFlushesOnlyWhenOnline)
+TEST_F(SyncEngineTest, RetryTerminalRequeuesAndFlushesOnlyWhenOnline)
 {
     int calls = 0;
     bool refuse = true;
@@ -379,7 +387,7 @@ TEST_F(SyncEngineTest, DISABLED_RetryTerminalRequeuesAndFlushesOnlyWhenOnline)
     const auto queued = enqueue(syncop::customerUpsert, envelope("customer", Json{{"id", "c1"}}));
     start();
     for (std::int64_t delay : {10'000, 30'000, 60'000}) {
-        clock_.advance(delay);
+        advanceAndSettle(delay);
         flush();
     }
     settle();
@@ -402,7 +410,7 @@ TEST_F(SyncEngineTest, DISABLED_RetryTerminalRequeuesAndFlushesOnlyWhenOnline)
     connectivity_.set({QStringLiteral("wifi")});
     settle();
     for (std::int64_t delay : {10'000, 30'000, 60'000}) {
-        clock_.advance(delay);
+        advanceAndSettle(delay);
         flush();
     }
     ASSERT_EQ(row(queued.id).status, SyncStatusText::terminalError);
@@ -424,6 +432,41 @@ TEST_F(SyncEngineTest, ARowLeftInFlightIsWrittenAgainAtTheNextStart)
     EXPECT_EQ(row(queued.id).status, SyncStatusText::done);
     EXPECT_EQ(row(queued.id).retries, 2);
     EXPECT_TRUE(document(QStringLiteral("customers"), QStringLiteral("c1")).exists);
+}
+
+TEST_F(SyncEngineTest, ABatchCutShortByTheProgramsEndIsWrittenAgainAtTheNextStart)
+{
+    // The batch's outcomes are stored at its end: the program ends while the second write hangs.
+    int calls = 0;
+    SyncOpWriter real = writer_->asSyncOpWriter();
+    engine_ = makeEngine([&](const SyncQueueRow& r) -> QCoro::Task<void> {
+        if (++calls == 2) {
+            co_await QCoro::sleepFor(std::chrono::hours(1));
+        }
+        co_await real(r);
+    });
+    const auto first = enqueue(syncop::customerUpsert, envelope("customer", Json{{"id", "c1"}, {"name", "A"}}));
+    const auto second = enqueue(syncop::customerUpsert, envelope("customer", Json{{"id", "c2"}}));
+    auto started = engine_->start();
+    for (int i = 0; i < 5000 && calls < 2; ++i) {
+        QTest::qWait(2);
+    }
+    ASSERT_EQ(calls, 2);
+    QCoro::waitFor(engine_->dispose());
+    engine_.reset();
+    EXPECT_TRUE(document(QStringLiteral("customers"), QStringLiteral("c1")).exists);
+    for (const auto& id : {first.id, second.id}) {
+        EXPECT_EQ(row(id).status, SyncStatusText::pending);
+        EXPECT_EQ(row(id).retries, 0);
+    }
+
+    engine_ = makeEngine(writer_->asSyncOpWriter());
+    start();
+    EXPECT_EQ(row(first.id).status, SyncStatusText::done);
+    EXPECT_EQ(row(second.id).status, SyncStatusText::done);
+    EXPECT_EQ(document(QStringLiteral("customers"), QStringLiteral("c1")).field(QStringLiteral("name"))->stringValue(),
+              QStringLiteral("A"));
+    EXPECT_TRUE(document(QStringLiteral("customers"), QStringLiteral("c2")).exists);
 }
 
 TEST_F(SyncEngineTest, OfflineAtStartReportsOfflineAndFlushesWhenTheNetworkReturns)

@@ -1,5 +1,5 @@
-// The sync status chip, offscreen: its words, colours and tap in both languages, and a picture of each
-// state in /tmp/shots for a person to look at.
+// The sync status chip, offscreen: its words, colours and tap in both languages, and, with
+// VELBAY_SCREENSHOT_DIR set, a picture of each state there for a person to look at.
 #include "features/sync/sync_status_widget.h"
 
 #include "core/db/daos/sync_queue_dao.h"
@@ -42,9 +42,10 @@ protected:
         container().read(localeProvider).setLocale(language == AppLanguage::English ? QStringLiteral("en") : QStringLiteral("ar"));
     }
 
-    test::TestContainer test_;
+    // The engine in the container refers to both, so they are made before it and outlive it.
     test::TempDatabase db_;
     test::FakeConnectivity connectivity_{{QStringLiteral("none")}};
+    test::TestContainer test_;
 };
 
 QString shownDetail(const SyncStatusWidget& chip)
@@ -83,7 +84,7 @@ TEST_F(SyncStatusWidgetTest, ShowsTheStateAndTheCounts)
     EXPECT_EQ(chip.accessibleName(), QStringLiteral("كل شيء متزامن"));
 }
 
-TEST_F(SyncStatusWidgetTest, DISABLED_ATapPutsTheBlockedOperationsBack)
+TEST_F(SyncStatusWidgetTest, ATapPutsTheBlockedOperationsBack)
 {
     setLanguage(AppLanguage::English);
     SyncQueueRow blocked = syncop::queueRow(syncop::customerUpsert, nlohmann::ordered_json{{"tenantId", "t1"}}, 5);
@@ -110,9 +111,14 @@ TEST_F(SyncStatusWidgetTest, DISABLED_ATapPutsTheBlockedOperationsBack)
     QCoro::waitFor(container().read(syncEngineProvider).dispose());
 }
 
+// Not a check: writes a picture of each state in both languages.
 TEST_F(SyncStatusWidgetTest, PicturesOfEveryState)
 {
-    QDir().mkpath(QStringLiteral("/tmp/shots"));
+    const QString folder = qEnvironmentVariable("VELBAY_SCREENSHOT_DIR");
+    if (folder.isEmpty()) {
+        GTEST_SKIP() << "VELBAY_SCREENSHOT_DIR not set";
+    }
+    QDir().mkpath(folder);
     struct Shot {
         const char* name;
         std::function<void(SyncStatusNotifier&)> reach;
@@ -141,8 +147,8 @@ TEST_F(SyncStatusWidgetTest, PicturesOfEveryState)
             page.resize(chip->width() + 24, chip->height() + 24);
             page.show();
             QTest::qWait(1);
-            const QString file = QStringLiteral("/tmp/shots/sync_chip_%1_%2.png")
-                                     .arg(QString::fromLatin1(shot.name), AppLocalizations::of(language).localeName());
+            const QString file = QDir(folder).filePath(QStringLiteral("sync_chip_%1_%2.png")
+                                                           .arg(QString::fromLatin1(shot.name), AppLocalizations::of(language).localeName()));
             EXPECT_TRUE(page.grab().save(file)) << file.toStdString();
         }
     }
