@@ -55,21 +55,62 @@ QString codeFromHttpStatus(int httpStatus)
     }
 }
 
+namespace {
+
+const QString kRedacted = QStringLiteral("[redacted]");
+
+// Addresses keep their scheme, host and path; the query string, the fragment and any user:password@
+// go.
+QString withoutQueriesOrCredentials(const QString& text)
+{
+    static const QRegularExpression url(QStringLiteral(R"([A-Za-z][A-Za-z0-9+.\-]*://[^\s"'<>]+)"));
+    static const QRegularExpression queryOrFragment(QStringLiteral("[?#]"));
+    static const QRegularExpression userInfo(QStringLiteral(R"(^([A-Za-z][A-Za-z0-9+.\-]*://)[^/@]*@)"));
+    QString result;
+    qsizetype from = 0;
+    for (auto it = url.globalMatch(text); it.hasNext();) {
+        const auto match = it.next();
+        result += text.mid(from, match.capturedStart() - from);
+        QString address = match.captured();
+        const qsizetype cut = address.indexOf(queryOrFragment);
+        if (cut >= 0) {
+            address.truncate(cut);
+        }
+        address.replace(userInfo, QStringLiteral("\\1"));
+        result += address;
+        from = match.capturedEnd();
+    }
+    result += text.mid(from);
+    return result;
+}
+
+}  // namespace
+
 QString redactSecrets(QString text, const QStringList& secrets)
 {
     for (const QString& secret : secrets) {
         if (secret.size() >= 4) {
-            text.replace(secret, QStringLiteral("[redacted]"));
+            text.replace(secret, kRedacted);
         }
     }
-    static const QRegularExpression query(QStringLiteral(R"((\b[a-z][a-z0-9+.-]*://[^\s?#]*)\?[^\s#]*)"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    text.replace(query, QStringLiteral("\\1"));
-    static const QRegularExpression bearer(QStringLiteral(R"(\b(Bearer)\s+\S+)"),
+    text = withoutQueriesOrCredentials(text);
+    static const QRegularExpression secretHeader(
+        QStringLiteral(R"(\b(authorization|proxy-authorization|cookie|set-cookie|x-goog-api-key|x-api-key|x-admin-key)(\s*:\s*)[^\r\n]*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    text.replace(secretHeader, QStringLiteral("\\1\\2") + kRedacted);
+    static const QRegularExpression bearer(QStringLiteral(R"(\b(bearer)\s+(?!\[redacted\])[^\s,;"'})\]]+)"),
                                            QRegularExpression::CaseInsensitiveOption);
-    text.replace(bearer, QStringLiteral("\\1 [redacted]"));
-    static const QRegularExpression jwt(QStringLiteral(R"(\beyJ[A-Za-z0-9_-]+\.[A-Za-z0-9_-]*\.[A-Za-z0-9_-]*)"));
-    text.replace(jwt, QStringLiteral("[redacted]"));
+    text.replace(bearer, QStringLiteral("\\1 ") + kRedacted);
+    static const QRegularExpression keyValue(
+        QStringLiteral(
+            R"(\b((?:api[_-]?)?key|(?:access|id|refresh|custom)?[_-]?token|password|passwd|secret|client[_-]?secret|pin|pinHash|admin[_-]?key)("?\s*[=:]\s*"?)([^\s&,;"'}\]\[][^\s&,;"'}\]]*))"),
+        QRegularExpression::CaseInsensitiveOption);
+    text.replace(keyValue, QStringLiteral("\\1\\2") + kRedacted);
+    // A JSON web token (three dot-separated base64url parts; the signature may be empty) or a Google
+    // API key, wherever it stands.
+    static const QRegularExpression tokenShaped(
+        QStringLiteral(R"(\beyJ[A-Za-z0-9_\-]+\.[A-Za-z0-9_\-]*\.[A-Za-z0-9_\-]*|\bAIza[0-9A-Za-z_\-]{30,})"));
+    text.replace(tokenShaped, kRedacted);
     return text;
 }
 

@@ -47,8 +47,10 @@ QString codeFromRestStatus(const QString& status);
 // The code for an HTTP status when the body names none.
 QString codeFromHttpStatus(int httpStatus);
 
-// Removes what must never reach a log: query strings of addresses, bearer values and the given
-// secrets (API key, tokens).
+// Removes what must never reach a log, a queue row or the screen: the given secrets (API key, tokens),
+// the query strings, fragments and user:password@ of addresses, the values of secret headers
+// (Authorization, Cookie, API and admin keys), bearer values, key=value or "key": "value" credentials
+// (keys, tokens, passwords, secrets, PINs) and anything shaped like a JSON web token or a Google API key.
 QString redactSecrets(QString text, const QStringList& secrets = {});
 
 }  // namespace velbay::cloud

@@ -32,9 +32,8 @@ bool isOnline(const QStringList& connectionKinds);
 // and a missing or lapsed sign-in.
 bool isTransientFailureCode(const QString& code);
 
-// An error text fit to be stored on a queue row and shown: bearer tokens, credentials in key=value
-// form, token-shaped strings, secret headers and the query strings of URLs are taken out, and the
-// result is cut to 240 characters followed by "…".
+// An error text fit to be stored on a queue row and shown: cloud::redactSecrets of it, cut after 240
+// characters and followed by "…".
 QString shortErrorText(const QString& errorText);
 
 // A queue row as far as the choice of rows to deliver is concerned.

@@ -1,5 +1,7 @@
 #include "features/sync/sync_policy.h"
 
+#include "core/cloud/cloud_error.h"
+
 #include <gtest/gtest.h>
 
 using namespace velbay;
@@ -81,6 +83,9 @@ TEST(SyncPolicy, ErrorTextsNeverCarrySecrets)
             EXPECT_FALSE(out.contains(secret)) << out.toStdString();
         }
     }
+    // The same redaction as every cloud client's messages, secrets it was given included.
+    EXPECT_EQ(cloud::redactSecrets(QStringLiteral("sent Bearer R-TOKEN-1 to https://h.test/a?key=k"), {QStringLiteral("R-TOKEN-1")}),
+              QStringLiteral("sent Bearer [redacted] to https://h.test/a"));
 }
 
 TEST(SyncPolicy, ARowWaitsBehindAnUnfinishedEarlierRowOfItsDocument)
