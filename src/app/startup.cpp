@@ -3,8 +3,12 @@
 #include "app/velbay_app.h"
 #include "core/cloud/cloud_providers.h"
 #include "core/cloud/firestore_store.h"
+#include "core/device/device_heartbeat.h"
 #include "core/platform/error_reporting.h"
 #include "core/platform/platform_providers.h"
+#include "features/pos/pos_session_notifier.h"
+#include "features/shift/shift_remote.h"
+#include "features/sync/sync_providers.h"
 #include "shared/theme/app_theme.h"
 
 #include <QApplication>
@@ -25,11 +29,22 @@ constexpr const char* kErrorReportingDsn = "";
 const Provider<QNetworkAccessManager> cloudNetworkProvider{
     "cloudNetworkProvider", [](Container&) { return std::make_unique<QNetworkAccessManager>(); }};
 
-// The sync engine starts once, after the first frame, and is neither awaited nor stopped here. It stands
-// as this empty step until the engine exists.
-void startSyncEngine(Container&) {}
+QCoro::Task<void> runSyncEngine(SyncEngine& engine)
+{
+    try {
+        co_await engine.start();
+    } catch (const std::exception&) {
+        // The queue could not be read: its rows stay queued for the next start of the program, and the
+        // chip keeps its last report.
+    }
+}
 
 }  // namespace
+
+void startSyncEngine(Container& container)
+{
+    runSyncEngine(container.read(syncEngineProvider));
+}
 
 cloud::CloudSettings startCloud()
 {
@@ -62,8 +77,30 @@ void wireProductionServices(Container& container, const cloud::CloudSettings& cl
         return std::make_unique<cloud::FunctionsClient>(cloud, &c.read(cloudNetworkProvider),
                                                         &c.read(authClientProvider));
     });
-    // The one override of the running application: the sync engine's writer becomes the cloud operation
-    // writer. It is placed here with the sync engine.
+    container.overrideProvider(connectivityProvider, [](Container&) -> std::unique_ptr<Connectivity> {
+        return std::make_unique<SystemConnectivity>();
+    });
+
+    // Every queued row is written by the cloud operation writer; a replayed shift opening must belong to
+    // the restaurant this till works for now.
+    container.overrideProvider(firestoreOpWriterProvider, [](Container& c) {
+        PosSessionNotifier& session = c.read(posSessionProvider);
+        return std::make_unique<FirestoreOpWriter>(c.read(firestoreProvider),
+                                                   ShiftRemote(c.read(authClientProvider), c.read(functionsClientProvider)),
+                                                   [&session] { return session.value().tenantId; });
+    });
+    container.overrideProvider(syncOpWriterProvider, [](Container& c) {
+        return std::make_unique<SyncOpWriter>(c.read(firestoreOpWriterProvider).asSyncOpWriter());
+    });
+    // The heartbeat publishes the engine's status once the engine exists.
+    container.overrideProvider(heartbeatSyncStatusProvider, [](Container& c) {
+        return std::make_unique<DeviceHeartbeat::SyncStatusSource>([&c]() -> std::optional<SyncStatus> {
+            if (!c.isCreated(syncEngineProvider)) {
+                return std::nullopt;
+            }
+            return c.read(syncStatusProvider).value();
+        });
+    });
 }
 
 int runWithErrorReporting(const std::function<int()>& runApplication)
@@ -83,7 +120,9 @@ int runTill(QApplication& application, const cloud::CloudSettings& cloud)
     wireProductionServices(container, cloud);
     AppTheme::applyLight(application);
     VelbayApp window(container);
-    QObject::connect(&window, &VelbayApp::firstFrameShown, &window, [&container] { startSyncEngine(container); });
+    QObject::connect(
+        &window, &VelbayApp::firstFrameShown, &window, [&container] { startSyncEngine(container); },
+        Qt::SingleShotConnection);
     window.show();
     return QApplication::exec();
 }

@@ -23,6 +23,9 @@ cloud::CloudSettings startCloud();
 // chooses implementations; tests supply their own through Container::overrideProvider.
 void wireProductionServices(Container& container, const cloud::CloudSettings& cloud);
 
+// Starts the sync engine of the container, not awaited; called once, after the first frame.
+void startSyncEngine(Container& container);
+
 // Runs `runApplication` inside the error-reporting client when the build switches it on, else directly.
 int runWithErrorReporting(const std::function<int()>& runApplication);
 
