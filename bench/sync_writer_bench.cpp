@@ -88,14 +88,23 @@ std::vector<std::pair<QString, Json>> mixedOperations(const QString& tenant)
     return operations;
 }
 
+// A document store with admin access on the emulator, in a fresh project.
+struct BenchCloud {
+    BenchCloud(const QString& firestore, const QString& projectPrefix)
+        : settings(cloud::CloudSettings::local(firestore, firestore, projectPrefix + newId().toLower()))
+    {
+    }
+
+    cloud::CloudSettings settings;
+    QNetworkAccessManager network;
+    cloud::FixedBearer admin{QStringLiteral("owner")};
+    cloud::FirestoreDocumentStore store{settings, &network, &admin};
+};
+
 // The engine: rows queued in a real database file, delivered by flushes of 20. Answers milliseconds.
 double engineRun(const QString& firestore)
 {
-    const QString project = QStringLiteral("bench-sync-") + newId().toLower();
-    const cloud::CloudSettings settings = cloud::CloudSettings::local(firestore, firestore, project);
-    QNetworkAccessManager network;
-    cloud::FixedBearer admin(QStringLiteral("owner"));
-    cloud::FirestoreDocumentStore store(settings, &network, &admin);
+    BenchCloud emulator(firestore, QStringLiteral("bench-sync-"));
     QTemporaryDir folder;
     AppDatabase db(folder.path());
     for (const auto& [operation, payload] : mixedOperations(kTenant)) {
@@ -105,10 +114,10 @@ double engineRun(const QString& firestore)
     SystemClock clock;
     AlwaysOnline online;
     SyncStatusNotifier status;
-    cloud::AuthClient auth(settings, &network);
-    cloud::FunctionsClient functions(settings, &network, &auth);
+    cloud::AuthClient auth(emulator.settings, &emulator.network);
+    cloud::FunctionsClient functions(emulator.settings, &emulator.network, &auth);
     ShiftRemote shifts(auth, functions);  // no row of the mix replays a shift opening
-    FirestoreOpWriter writer(store, shifts, [] { return kTenant; });
+    FirestoreOpWriter writer(emulator.store, shifts, [] { return kTenant; });
     SyncEngine engine(db, status, writer.asSyncOpWriter(), online, clock, [] { return true; });
     QElapsedTimer timer;
     timer.start();
@@ -124,22 +133,18 @@ double engineRun(const QString& firestore)
 // The bare store: the same documents, one merge after another. Answers milliseconds.
 double bareRun(const QString& firestore)
 {
-    const QString project = QStringLiteral("bench-bare-") + newId().toLower();
-    const cloud::CloudSettings settings = cloud::CloudSettings::local(firestore, firestore, project);
-    QNetworkAccessManager network;
-    cloud::FixedBearer admin(QStringLiteral("owner"));
-    cloud::FirestoreDocumentStore store(settings, &network, &admin);
+    BenchCloud emulator(firestore, QStringLiteral("bench-bare-"));
     const auto operations = mixedOperations(kTenant);
     QElapsedTimer timer;
     timer.start();
     for (const auto& [operation, payload] : operations) {
         const auto kind = syncop::documentKind(operation);
         const auto& body = payload[kind->bodyKey];
-        QCoro::waitFor(store.merge(cloud::CollectionPath::root(QStringLiteral("tenants"))
-                                       .document(QString::fromStdString(payload["tenantId"].get<std::string>()))
-                                       .collection(kind->collection)
-                                       .document(QString::fromStdString(body["id"].get<std::string>())),
-                                   cloud::mapFromJson(nlohmann::json::parse(body.dump()))));
+        QCoro::waitFor(emulator.store.merge(cloud::CollectionPath::root(QStringLiteral("tenants"))
+                                                .document(QString::fromStdString(payload["tenantId"].get<std::string>()))
+                                                .collection(kind->collection)
+                                                .document(QString::fromStdString(body["id"].get<std::string>())),
+                                            cloud::mapFromJson(nlohmann::json::parse(body.dump()))));
     }
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
