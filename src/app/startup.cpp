@@ -3,7 +3,6 @@
 #include "app/velbay_app.h"
 #include "core/cloud/cloud_providers.h"
 #include "core/cloud/firestore_store.h"
-#include "core/device/device_heartbeat.h"
 #include "core/platform/error_reporting.h"
 #include "core/platform/platform_providers.h"
 #include "features/pos/pos_session_notifier.h"
@@ -91,15 +90,6 @@ void wireProductionServices(Container& container, const cloud::CloudSettings& cl
     });
     container.overrideProvider(syncOpWriterProvider, [](Container& c) {
         return std::make_unique<SyncOpWriter>(c.read(firestoreOpWriterProvider).asSyncOpWriter());
-    });
-    // The heartbeat publishes the engine's status once the engine exists.
-    container.overrideProvider(heartbeatSyncStatusProvider, [](Container& c) {
-        return std::make_unique<DeviceHeartbeat::SyncStatusSource>([&c]() -> std::optional<SyncStatus> {
-            if (!c.isCreated(syncEngineProvider)) {
-                return std::nullopt;
-            }
-            return c.read(syncStatusProvider).value();
-        });
     });
 }
 

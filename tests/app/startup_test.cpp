@@ -4,7 +4,6 @@
 #include "core/cloud/firestore_store.h"
 #include "core/db/app_database_provider.h"
 #include "core/db/daos/sync_queue_dao.h"
-#include "core/device/device_heartbeat.h"
 #include "core/platform/platform_providers.h"
 #include "core/repositories/sync_operation.h"
 #include "features/pos/pos_session_notifier.h"
@@ -39,14 +38,6 @@ TEST(StartupTest, WiringSuppliesEveryServiceTheStartNeeds)
     EXPECT_NE(dynamic_cast<SystemConnectivity*>(&container.read(connectivityProvider)), nullptr);
     container.read(preferencesProvider);
 
-    // The heartbeat publishes nothing before the sync engine exists, then the engine's status.
-    const auto& heartbeatStatus = container.read(heartbeatSyncStatusProvider);
-    EXPECT_EQ(heartbeatStatus(), std::nullopt);
-    container.overrideProvider(appDatabaseProvider, [&folder](Container&) { return std::make_unique<AppDatabase>(folder.path()); });
-    container.read(syncEngineProvider);
-    container.read(syncStatusProvider).reportPending(3);
-    ASSERT_TRUE(heartbeatStatus().has_value());
-    EXPECT_EQ(heartbeatStatus()->pendingCount, 3);
 }
 
 // The running wiring against the local cloud: what the till queued reaches the emulator through the
