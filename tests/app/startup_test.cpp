@@ -1,7 +1,16 @@
 #include "app/startup.h"
+#include "core/cloud/cloud_await.h"
 #include "core/cloud/cloud_providers.h"
 #include "core/cloud/firestore_store.h"
+#include "core/db/app_database_provider.h"
+#include "core/db/daos/sync_queue_dao.h"
 #include "core/platform/platform_providers.h"
+#include "core/repositories/sync_operation.h"
+#include "features/pos/pos_session_notifier.h"
+#include "features/sync/sync_providers.h"
+#include "support/emulator_container.h"
+#include "support/fake_connectivity.h"
+#include "support/local_backend_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +38,76 @@ TEST(StartupTest, WiringSuppliesEveryServiceTheStartNeeds)
     EXPECT_NE(dynamic_cast<SystemConnectivity*>(&container.read(connectivityProvider)), nullptr);
     container.read(preferencesProvider);
 
+}
+
+// The running wiring against the local cloud: what the till queued reaches the emulator through the
+// cloud operation writer once the engine has been started and a cashier is signed in.
+class StartupSyncTest : public test::LocalBackendTest {
+protected:
+    void SetUp() override
+    {
+        LocalBackendTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        wireProductionServices(container_, settings());
+        container_.overrideProvider(preferencesProvider, [this](Container&) {
+            return std::make_unique<Preferences>(folder_.filePath(QStringLiteral("preferences.ini")));
+        });
+        container_.overrideProvider(appDatabaseProvider,
+                                    [this](Container&) { return std::make_unique<AppDatabase>(folder_.path()); });
+        // The machine's own network state is no business of a test.
+        container_.overrideProvider(connectivityProvider,
+                                    [](Container&) -> std::unique_ptr<Connectivity> { return std::make_unique<test::FakeConnectivity>(); });
+    }
+
+    void TearDown() override
+    {
+        if (container_.isCreated(syncEngineProvider)) {
+            test::await(container_.read(syncEngineProvider).dispose());
+        }
+    }
+
+    SyncQueueRow queueCustomer(const QString& id)
+    {
+        nlohmann::ordered_json payload;
+        payload["tenantId"] = "demo";
+        payload["customer"] = {{"id", id.toStdString()}, {"name", "Guest"}, {"phone", "0100"}};
+        const SyncQueueRow row = syncop::queueRow(syncop::customerUpsert, payload, container_.read(clockProvider).nowMs());
+        test::await(container_.read(appDatabaseProvider).run([row](Sql& sql) { SyncQueueDao(sql).enqueue(row); }));
+        return row;
+    }
+
+    QString statusOf(const QString& id)
+    {
+        return test::await(container_.read(appDatabaseProvider).run([id](Sql& sql) {
+            const auto rows = sql.select<SyncQueueRow>("WHERE \"id\" = ?", id);
+            return rows.empty() ? QString() : rows.front().status;
+        }));
+    }
+
+    QTemporaryDir folder_;
+    Container container_;
+};
+
+TEST_F(StartupSyncTest, TheStartedEngineDeliversQueuedRowsThroughTheCloudWriter)
+{
+    container_.read(posSessionProvider).setTenant(QStringLiteral("demo"));
+    const SyncQueueRow before = queueCustomer(QStringLiteral("c_before_sign_in"));
+    startSyncEngine(container_);
+    ASSERT_TRUE(test::waitUntil([&] { return container_.read(syncStatusProvider).value().pendingCount == 1; }));
+    EXPECT_EQ(statusOf(before.id), SyncStatusText::pending);  // no cloud user yet
+
+    // Signing in the application's own auth client starts a flush.
+    const auto signedIn = pinSignIn(QStringLiteral("demo"), QStringLiteral("222222"));
+    test::await(container_.read(authClientProvider).signInWithCustomToken(QString::fromStdString(signedIn.value("token", ""))));
+    ASSERT_TRUE(test::waitUntil([&] { return statusOf(before.id) == SyncStatusText::done; }));
+    const auto document =
+        test::await(adminStore().get(cloud::DocumentPath::parse(QStringLiteral("tenants/demo/customers/c_before_sign_in"))));
+    ASSERT_TRUE(document.exists);
+    EXPECT_EQ(document.field(QStringLiteral("name"))->stringValue(), QStringLiteral("Guest"));
+    EXPECT_EQ(document.field(QStringLiteral("tenantId"))->stringValue(), QStringLiteral("demo"));
+    EXPECT_EQ(container_.read(syncStatusProvider).value().state, SyncEngineState::idle);
 }
 
 }  // namespace

@@ -53,7 +53,9 @@ public:
     Watched(AppDatabase& db, const std::vector<const TableInfo*>& tables, std::function<T(Sql&)> query)
         : WatchedQuery(db, tables), query_(std::move(query))
     {
-        refresh();
+        // The first run starts from the event loop: a worker that answers at once (or a closed database)
+        // would otherwise report before the caller has connected to changed() or failed().
+        QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
     }
 
     bool hasValue() const { return value_.has_value(); }

@@ -121,10 +121,6 @@ void ActiveShiftNotifier::build(BuildScope& scope)
             setValue(Value::failed(message));
         }
     });
-    // A query the worker had already answered was delivered before the connections above existed.
-    if (active->hasValue()) {
-        setValue(Value::ready(active->value()));
-    }
 }
 
 }  // namespace velbay

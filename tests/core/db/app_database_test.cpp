@@ -272,6 +272,25 @@ TEST(WatchedQuery, CountReEmitsAfterCommittedWritesOnly)
     EXPECT_EQ(seen.values, (std::vector<std::int64_t>{0, 1, 2, 1}));
 }
 
+// The first answer comes after the caller has connected, however fast the worker (or a closed database)
+// answers: a lost first value left the watchers' state loading for good.
+TEST(WatchedQuery, TheFirstAnswerReachesAReceiverConnectedAfterConstruction)
+{
+    TempDatabase t;
+    t.run([](Sql& sql) { SyncQueueDao(sql).enqueue(queueRow(QStringLiteral("a"))); });
+    auto pending = SyncQueueDao::watchPendingCount(t.db);
+    EXPECT_FALSE(pending->hasValue());
+    Emissions<std::int64_t> seen(*pending);
+    ASSERT_TRUE(seen.waitFor(1));
+    EXPECT_EQ(seen.values, std::vector<std::int64_t>{1});
+
+    t.db.close();
+    auto afterClose = SyncQueueDao::watchPendingCount(t.db);
+    QString failure;
+    QObject::connect(afterClose.get(), &WatchedQuery::failed, [&failure](const QString& message) { failure = message; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !failure.isEmpty(); }, 10000));
+}
+
 TEST(WatchedQuery, AWatchDestroyedWhileItsQueryRunsIsNotTouched)
 {
     TempDatabase t;
