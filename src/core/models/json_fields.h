@@ -1,0 +1,73 @@
+#pragma once
+
+// Readers of the members of one JSON object, shared by the value types of this folder. A member that
+// is absent or null reads as its fallback; a member that is present with the wrong type, or a number
+// that no 64-bit integer can hold (1e300, NaN, infinity), throws JsonFieldError naming the member.
+// The records decide what that costs: a promotion or a menu option is dropped, a stored cart fails
+// to load as a whole.
+//     const auto id = json_fields::optionalText(object, "categoryId");
+//     const auto count = json_fields::truncatedInteger(object, "buyQty", 0);
+#include <QSet>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace velbay::json_fields {
+
+class JsonFieldError : public std::runtime_error {
+public:
+    JsonFieldError(const std::string& key, const std::string& problem);
+
+    const std::string& key() const { return m_key; }
+    const std::string& problem() const { return m_problem; }
+
+private:
+    std::string m_key;
+    std::string m_problem;
+};
+
+// The member, or nullptr when the object lacks it, holds null, or is not an object.
+const nlohmann::json* present(const nlohmann::json& object, const char* key);
+
+// A text member; nothing when absent or null.
+std::optional<QString> optionalText(const nlohmann::json& object, const char* key);
+
+// A text that must be there.
+QString requiredText(const nlohmann::json& object, const char* key);
+
+// A name read from `key`, or from `fallbackKey` when `key` is absent or null ("name_ar", else
+// "nameAr"). Nothing when neither holds a text: the caller's record cannot be formed.
+std::optional<QString> nameWithFallback(const nlohmann::json& object, const char* key, const char* fallbackKey);
+
+// Any number, truncated toward zero (3.9 -> 3, -3.9 -> -3).
+std::int64_t truncatedInteger(const nlohmann::json& object, const char* key, std::int64_t fallback);
+std::optional<std::int64_t> optionalTruncatedInteger(const nlohmann::json& object, const char* key);
+
+// An integer: a JSON integer or a real with no fraction (3.0); 3.5 throws.
+std::int64_t exactInteger(const nlohmann::json& object, const char* key, std::int64_t fallback);
+std::int64_t requiredExactInteger(const nlohmann::json& object, const char* key);
+
+// True only for the boolean true; any other value, of any type, is false.
+bool isTrue(const nlohmann::json& object, const char* key);
+
+// A boolean; absent or null gives the fallback.
+bool boolean(const nlohmann::json& object, const char* key, bool fallback);
+
+// The text entries of an array member (other entries skipped); absent or null gives the empty set.
+QSet<QString> textSet(const nlohmann::json& object, const char* key);
+
+// The array member itself (nullptr when absent or null); a present non-array throws.
+const nlohmann::json* optionalArray(const nlohmann::json& object, const char* key);
+
+// One array entry or other value read as a number, with `key` naming it in the error.
+std::int64_t truncatedNumber(const nlohmann::json& value, const char* key);
+
+nlohmann::ordered_json textOrNull(const std::optional<QString>& text);
+std::string utf8(const QString& text);
+
+}  // namespace velbay::json_fields
