@@ -11,4 +11,12 @@ inline DocumentPath tenantDocument(const QString& tenantId)
     return CollectionPath::root(QStringLiteral("tenants")).document(tenantId);
 }
 
+// tenants/{tenantId}/config/{list}/items: one of the lists the back office keeps for the tenant
+// ("channels", "paymentMethods", "discounts", "expenseCategories", "branches", "roles").
+inline CollectionPath tenantConfigItems(const QString& tenantId, const QString& list)
+{
+    return tenantDocument(tenantId).collection(QStringLiteral("config")).document(list).collection(
+        QStringLiteral("items"));
+}
+
 }  // namespace velbay::cloud
