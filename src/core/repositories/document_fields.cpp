@@ -1,6 +1,6 @@
 #include "core/repositories/document_fields.h"
 
-#include <cmath>
+#include "core/models/json_fields.h"
 
 namespace velbay {
 
@@ -75,12 +75,14 @@ std::optional<std::int64_t> truncated(const cloud::Value& value)
         return whole;
     }
     const auto real = value.doubleValue();
-    // 2^63 is exactly representable; every real strictly inside ±2^63 converts without overflow.
-    constexpr double kLimit = 9223372036854775808.0;
-    if (!real || !std::isfinite(*real) || std::fabs(*real) >= kLimit) {
+    if (!real) {
         return std::nullopt;
     }
-    return static_cast<std::int64_t>(std::trunc(*real));
+    try {
+        return json_fields::truncatedNumber(nlohmann::json(*real), "number");
+    } catch (const json_fields::JsonFieldError&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace document_fields
