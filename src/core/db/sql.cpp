@@ -3,6 +3,20 @@
 #include <sqlite3.h>
 
 namespace velbay {
+namespace {
+
+std::string updateFromExcluded(const ColumnMap& values)
+{
+    std::string sql = " ON CONFLICT(\"id\") DO UPDATE SET ";
+    bool first = true;
+    for (const auto& entry : values) {
+        sql += (first ? "" : ", ") + entry.first->quotedName() + " = excluded." + entry.first->quotedName();
+        first = false;
+    }
+    return sql;
+}
+
+}  // namespace
 
 
 Sql::Sql(SQLite::Database& database) : database_(database) {}
@@ -76,36 +90,56 @@ Sql::Lease Sql::prepare(std::string_view sql, const std::vector<SqlValue>& args)
     return std::move(*lease);
 }
 
-std::int64_t Sql::writeInsert(const TableInfo& table, const ColumnMap& values, bool upsert)
+std::string Sql::insertSql(const TableInfo& table, const ColumnMap& values, std::vector<SqlValue>& args)
 {
     std::string sql = "INSERT INTO " + table.quotedName();
-    std::vector<SqlValue> args;
     args.reserve(values.size());
     if (values.empty()) {
-        sql += " DEFAULT VALUES";
-    } else {
-        std::string names;
-        std::string marks;
-        for (const auto& [column, value] : values) {
-            names += (names.empty() ? "" : ", ") + column->quotedName();
-            marks += marks.empty() ? "?" : ", ?";
-            args.push_back(value);
-        }
-        sql += " (" + names + ") VALUES (" + marks + ")";
-        if (upsert) {
-            sql += " ON CONFLICT(\"id\") DO UPDATE SET ";
-            bool first = true;
-            for (const auto& entry : values) {
-                sql += (first ? "" : ", ") + entry.first->quotedName() + " = excluded." + entry.first->quotedName();
-                first = false;
-            }
-        }
+        return sql + " DEFAULT VALUES";
+    }
+    std::string names;
+    std::string marks;
+    for (const auto& [column, value] : values) {
+        names += (names.empty() ? "" : ", ") + column->quotedName();
+        marks += marks.empty() ? "?" : ", ?";
+        args.push_back(value);
+    }
+    return sql + " (" + names + ") VALUES (" + marks + ")";
+}
+
+std::int64_t Sql::writeInsert(const TableInfo& table, const ColumnMap& values, bool upsert)
+{
+    std::vector<SqlValue> args;
+    std::string sql = insertSql(table, values, args);
+    if (upsert && !values.empty()) {
+        sql += updateFromExcluded(values);
     }
     auto lease = prepare(sql, args);
     auto& statement = lease.statement();
     statement.exec();
     markChanged(table);
     return database_.getLastInsertRowid();
+}
+
+int Sql::writeInsertOnConflict(const TableInfo& table, const ColumnMap& values, bool update, std::string_view condition)
+{
+    std::vector<SqlValue> args;
+    std::string sql = insertSql(table, values, args);
+    if (update && !values.empty()) {
+        sql += updateFromExcluded(values);
+        if (!condition.empty()) {
+            sql += " WHERE ";
+            sql += condition;
+        }
+    } else {
+        sql += " ON CONFLICT(\"id\") DO NOTHING";
+    }
+    auto lease = prepare(sql, args);
+    const int changes = lease.statement().exec();
+    if (changes > 0) {
+        markChanged(table);
+    }
+    return changes;
 }
 
 int Sql::writeUpdate(const TableInfo& table, const ColumnMap& values, std::string_view where,

@@ -54,6 +54,22 @@ public:
         insertMap(Row::table(), row.columnMap(), true, [&] { return row.text(); });
     }
 
+    // Insert, or nothing when a row with the same id is stored. Answers whether the row went in.
+    template <DescribedRow Row>
+    bool insertIfMissing(const Partial<Row>& row)
+    {
+        return insertMapOnConflict(Row::table(), row.columnMap(), false, {}, [&] { return row.text(); }) > 0;
+    }
+
+    // Insert, or on a conflicting id update the same columns only where `condition` holds: SQL over the
+    // stored row (named by its table) and the offered one (named "excluded"). Answers whether a row was
+    // written; watchers of the table hear of it only then.
+    template <DescribedRow Row>
+    bool upsertWhere(const Partial<Row>& row, std::string_view condition)
+    {
+        return insertMapOnConflict(Row::table(), row.columnMap(), true, condition, [&] { return row.text(); }) > 0;
+    }
+
     // UPDATE of the present columns; `where` is the SQL after WHERE. Returns the number of rows changed.
     template <DescribedRow Row, class... Args>
     int update(const Partial<Row>& changes, std::string_view where, const Args&... args)
@@ -175,9 +191,21 @@ private:
         }
         return writeUpdate(table, values, where, args);
     }
+    template <class TextOf>
+    int insertMapOnConflict(const TableInfo& table, const ColumnMap& values, bool update, std::string_view condition,
+                            TextOf textOf)
+    {
+        if (needsRefusal(table, values, true)) {
+            checkIntegrity(table, values, true, textOf());
+        }
+        return writeInsertOnConflict(table, values, update, condition);
+    }
     static bool needsRefusal(const TableInfo& table, const ColumnMap& values, bool isInsert);
+    static std::string insertSql(const TableInfo& table, const ColumnMap& values, std::vector<SqlValue>& args);
 
     std::int64_t writeInsert(const TableInfo& table, const ColumnMap& values, bool upsert);
+    // The number of rows written: 0 when the stored row stayed.
+    int writeInsertOnConflict(const TableInfo& table, const ColumnMap& values, bool update, std::string_view condition);
     int writeUpdate(const TableInfo& table, const ColumnMap& values, std::string_view where,
                     const std::vector<SqlValue>& args);
     int removeWhere(const TableInfo& table, std::string_view where, const std::vector<SqlValue>& args);

@@ -23,6 +23,22 @@ int TablesDao::deleteById(const QString& id)
     return sql_.remove<TableRow>(R"("id" = ?)", id);
 }
 
+bool TablesDao::insertIfMissing(const TableRow& row)
+{
+    return sql_.insertIfMissing(RestaurantTablesCompanion::whole(row));
+}
+
+bool TablesDao::upsertIfNewer(const TableRow& row)
+{
+    return sql_.upsertWhere(RestaurantTablesCompanion::whole(row),
+                            R"(excluded."updated_at_utc_ms" > "restaurant_tables"."updated_at_utc_ms")");
+}
+
+bool TablesDao::deleteUnlessNewer(const QString& id, std::int64_t versionMs)
+{
+    return sql_.remove<TableRow>(R"("id" = ? AND "updated_at_utc_ms" <= ?)", id, versionMs) > 0;
+}
+
 std::unique_ptr<Watched<std::vector<TableRow>>> TablesDao::watchForBranch(AppDatabase& db, const QString& branchId,
                                                                           const QString& tenantId)
 {

@@ -22,6 +22,16 @@ public:
     // Rows deleted: 0 or 1.
     int deleteById(const QString& id);
 
+    // The versioned writes of copies from the cloud; each compares and writes in one statement, so no
+    // other write can come between the look at the stored row and the change.
+    // Inserts the row unless a table with its id is stored; answers whether it did.
+    bool insertIfMissing(const TableRow& row);
+    // Stores the whole row when no table has its id or the stored one is strictly older; answers whether
+    // it did.
+    bool upsertIfNewer(const TableRow& row);
+    // Deletes the table unless the stored row is newer than `versionMs`; answers whether it did.
+    bool deleteUnlessNewer(const QString& id, std::int64_t versionMs);
+
     static std::unique_ptr<Watched<std::vector<TableRow>>> watchForBranch(AppDatabase& db, const QString& branchId,
                                                                           const QString& tenantId);
 
