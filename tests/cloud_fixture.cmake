@@ -12,6 +12,7 @@ set(VELBAY_CLOUD_TEST_AREAS
   core_device
   app
   features_update
+  features_tables
   CACHE INTERNAL "Test areas whose executables need the local cloud")
 
 set(VELBAY_CLOUD_ENV_FILE ${CMAKE_BINARY_DIR}/local_cloud.env)

@@ -4,6 +4,7 @@
 #include "features/auth/auth_token_keep_alive.h"
 #include "features/auth/splash_screen.h"
 #include "features/pos/session_presence_view.h"
+#include "features/tables/tables_sync_listener.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/widgets/child_wrapper.h"
 #include "shared/widgets/navigator.h"
@@ -18,7 +19,7 @@ namespace {
 // Inside the presence watcher, outermost first. Each watches something for the whole application and
 // shows its child unchanged; the ones not built yet stand here as plain wrappers so the order is fixed
 // from the start.
-const char* const kWrappers[] = {"OrdersSyncListener", "TablesSyncListener", "KitchenRelay", "BillRelay"};
+const char* const kWrappers[] = {"OrdersSyncListener", "KitchenRelay", "BillRelay"};
 
 }  // namespace
 
@@ -35,6 +36,8 @@ VelbayApp::VelbayApp(Container& container, QWidget* parent)
     m_container.read(deviceRegistrationProvider);
     m_container.read(deviceHeartbeatProvider);
     m_container.read(authTokenKeepAliveProvider);
+    // Shows nothing: it keeps the local tables in step with the cloud for as long as the window lives.
+    new TablesSyncListener(m_container, this);
 
     QWidget* content = m_navigator;
     for (auto it = std::rbegin(kWrappers); it != std::rend(kWrappers); ++it) {

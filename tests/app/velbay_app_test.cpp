@@ -5,6 +5,7 @@
 #include "features/auth/device_provisioning.h"
 #include "features/pos/pos_session_notifier.h"
 #include "features/pos/session_blocked_texts.h"
+#include "features/tables/tables_sync_listener.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/child_wrapper.h"
@@ -71,8 +72,9 @@ TEST_F(VelbayAppTest, StartsOnTheSplashInsideTheWrappersWhateverIsStored)
          widget = wrapper->child()) {
         wrappers << wrapper->objectName();
     }
-    EXPECT_EQ(wrappers, QStringList({"SessionPresenceWatcher", "OrdersSyncListener", "TablesSyncListener",
-                                     "KitchenRelay", "BillRelay"}));
+    EXPECT_EQ(wrappers, QStringList({"SessionPresenceWatcher", "OrdersSyncListener", "KitchenRelay", "BillRelay"}));
+    // The table listener shows nothing, so it lives beside the wrappers as the window's own object.
+    EXPECT_NE(app.findChild<TablesSyncListener*>(QString(), Qt::FindDirectChildrenOnly), nullptr);
     EXPECT_EQ(qobject_cast<ChildWrapper*>(app.navigator()->parentWidget())->objectName(), "BillRelay");
     EXPECT_EQ(firstFrame.count(), 1);
 
