@@ -1,0 +1,71 @@
+// The customer picker searches by phone on every digit the cashier types. Each iteration searches a
+// tenant of 100,000 customers (and 20,000 of another tenant) for a prefix through
+// CustomersRepository::searchByPhonePrefix, from the event loop as the picker does. No target is set for
+// it: the figure is the time of one search.
+#include "core/db/app_database.h"
+#include "core/platform/clock.h"
+#include "core/repositories/customers_repository.h"
+
+#include <QTemporaryDir>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+#include <benchmark/benchmark.h>
+
+#include <iterator>
+#include <string>
+
+namespace {
+
+using namespace velbay;
+
+constexpr int kCustomers = 100'000;
+constexpr int kOtherTenantCustomers = 20'000;
+const QString kTenant = QStringLiteral("tenant-01");
+
+// Rows go in through one plain prepared statement: filling is not what is measured.
+void fill(Sql& sql)
+{
+    SQLite::Database& db = sql.database();
+    SQLite::Transaction transaction(db);
+    SQLite::Statement insert(db, R"(INSERT INTO "customers" ("id", "tenant_id", "name", "phone", "is_active",
+        "created_at_utc_ms", "updated_at_utc_ms") VALUES (?, ?, ?, ?, ?, 1, ?))");
+    for (int n = 0; n < kCustomers + kOtherTenantCustomers; ++n) {
+        // Egyptian mobile numbers spread over the four prefixes.
+        const std::string prefixes[] = {"010", "011", "012", "015"};
+        std::string phone = prefixes[n % 4] + std::to_string(10'000'000 + (n * 7'919) % 90'000'000);
+        insert.bind(1, "customer-" + std::to_string(n));
+        insert.bind(2, n < kCustomers ? "tenant-01" : "tenant-02");
+        insert.bind(3, "Customer " + std::to_string(n));
+        insert.bind(4, phone);
+        insert.bind(5, n % 50 == 0 ? 0 : 1);
+        insert.bind(6, static_cast<int64_t>(n));
+        insert.exec();
+        insert.reset();
+    }
+    transaction.commit();
+}
+
+void BM_SearchByPhonePrefix(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    AppDatabase db(folder.path());
+    QCoro::waitFor(db.run(fill));
+    SystemClock clock;
+    CustomersRepository customers(db, clock);
+
+    // What the cashier has typed so far, longest last.
+    const QString typed[] = {QStringLiteral("010"), QStringLiteral("0101"), QStringLiteral("01012"),
+                             QStringLiteral("010123"), QStringLiteral("٠١٠١٢٣٤")};
+    std::size_t found = 0;
+    std::size_t searches = 0;
+    for (auto _ : state) {
+        const auto rows = QCoro::waitFor(customers.searchByPhonePrefix(typed[searches++ % std::size(typed)], kTenant));
+        found += rows.size();
+    }
+    state.counters["found_per_search"] = static_cast<double>(found) / static_cast<double>(searches);
+}
+BENCHMARK(BM_SearchByPhonePrefix)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
