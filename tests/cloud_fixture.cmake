@@ -13,6 +13,7 @@ set(VELBAY_CLOUD_TEST_AREAS
   app
   features_update
   features_tables
+  features_promotions
   CACHE INTERNAL "Test areas whose executables need the local cloud")
 
 set(VELBAY_CLOUD_ENV_FILE ${CMAKE_BINARY_DIR}/local_cloud.env)

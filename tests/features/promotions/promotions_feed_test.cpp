@@ -1,0 +1,164 @@
+#include "features/promotions/promotions_feed.h"
+
+#include "support/emulator_test.h"
+
+#include <gtest/gtest.h>
+
+namespace velbay {
+namespace {
+
+using cloud::Map;
+using cloud::Value;
+
+// The emulator's store, counting the live queries opened through it; a test may end the last one with
+// a lasting failure, as a revoked permission would.
+class WatchedStore final : public cloud::DocumentStore {
+public:
+    explicit WatchedStore(cloud::DocumentStore& store) : m_store(store) {}
+
+    int queriesOpened = 0;
+    ErrorCallback failLastQuery;
+
+    QCoro::Task<cloud::DocumentSnapshot> get(cloud::DocumentPath path, cloud::Deadline deadline) override
+    {
+        return m_store.get(std::move(path), deadline);
+    }
+    QCoro::Task<QList<cloud::DocumentSnapshot>> query(cloud::Query query, cloud::Deadline deadline) override
+    {
+        return m_store.query(std::move(query), deadline);
+    }
+    QCoro::Task<void> set(cloud::DocumentPath path, Map data, cloud::Deadline deadline) override
+    {
+        return m_store.set(std::move(path), std::move(data), deadline);
+    }
+    QCoro::Task<void> merge(cloud::DocumentPath path, Map data, cloud::Deadline deadline) override
+    {
+        return m_store.merge(std::move(path), std::move(data), deadline);
+    }
+    QCoro::Task<QString> add(cloud::CollectionPath collection, Map data, cloud::Deadline deadline) override
+    {
+        return m_store.add(std::move(collection), std::move(data), deadline);
+    }
+    QCoro::Task<void> commit(QList<cloud::Write> writes, cloud::Deadline deadline) override
+    {
+        return m_store.commit(std::move(writes), deadline);
+    }
+    QCoro::Task<bool> runTransaction(cloud::DocumentPath path, TransactionBody decide, cloud::Deadline deadline) override
+    {
+        return m_store.runTransaction(std::move(path), std::move(decide), deadline);
+    }
+    cloud::ListenerHandle listenDocument(cloud::DocumentPath path, std::chrono::milliseconds interval,
+                                         DocumentCallback onSnapshot, ErrorCallback onError) override
+    {
+        return m_store.listenDocument(std::move(path), interval, std::move(onSnapshot), std::move(onError));
+    }
+    cloud::ListenerHandle listenQuery(cloud::Query query, std::chrono::milliseconds interval, QueryCallback onSnapshot,
+                                      ErrorCallback onError) override
+    {
+        ++queriesOpened;
+        failLastQuery = onError;
+        return m_store.listenQuery(std::move(query), interval, std::move(onSnapshot), std::move(onError));
+    }
+
+private:
+    cloud::DocumentStore& m_store;
+};
+
+Map promotionDoc(const char* nameEn, std::int64_t percentOff, bool active = true)
+{
+    return {{QStringLiteral("name_ar"), Value(QStringLiteral("عرض"))},
+            {QStringLiteral("name_en"), Value(QString::fromUtf8(nameEn))},
+            {QStringLiteral("type"), Value(QStringLiteral("order_percent_off"))},
+            {QStringLiteral("percentOff"), Value(percentOff)},
+            {QStringLiteral("active"), Value(active)}};
+}
+
+class PromotionsFeedTest : public test::EmulatorTest {
+protected:
+    void SetUp() override
+    {
+        EmulatorTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        m_store = std::make_unique<WatchedStore>(m_cloud->store());
+        m_feed = std::make_unique<PromotionsFeed>(m_session, *m_store, kPoll);
+        m_active = std::make_unique<ActivePromotions>(*m_feed);
+    }
+
+    QStringList activeNames() const
+    {
+        QStringList names;
+        for (const Promotion& promotion : m_active->value()) {
+            names.append(promotion.id + QLatin1Char(':') + promotion.nameEn);
+        }
+        return names;
+    }
+
+    bool afterPoll(const QStringList& expected)
+    {
+        m_cloud->clock().advance(kPoll.count());
+        return test::waitUntil([&] { return activeNames() == expected; });
+    }
+
+    static constexpr std::chrono::milliseconds kPoll{10'000};
+    PosSessionNotifier m_session;
+    std::unique_ptr<WatchedStore> m_store;
+    std::unique_ptr<PromotionsFeed> m_feed;
+    std::unique_ptr<ActivePromotions> m_active;
+};
+
+TEST_F(PromotionsFeedTest, FollowsTheTenantsActivePromotionsAndLeavesOutWhatItCannotRead)
+{
+    m_cloud->put(QStringLiteral("tenants/t1/promotions/p2"), promotionDoc("Lunch", 10));
+    Map withOwnId = promotionDoc("Dinner", 15);
+    withOwnId[QStringLiteral("id")] = Value(QStringLiteral("not-the-document-id"));
+    m_cloud->put(QStringLiteral("tenants/t1/promotions/p1"), withOwnId);
+    m_cloud->put(QStringLiteral("tenants/t1/promotions/p3"), promotionDoc("Retired", 50, false));
+    Map wronglyTyped = promotionDoc("Broken", 20);
+    wronglyTyped[QStringLiteral("productId")] = Value(42);
+    m_cloud->put(QStringLiteral("tenants/t1/promotions/p4"), wronglyTyped);
+    Map unknownType = promotionDoc("Mystery", 90);
+    unknownType[QStringLiteral("type")] = Value(QStringLiteral("happy_hour"));
+    m_cloud->put(QStringLiteral("tenants/t1/promotions/p5"), unknownType);
+    m_cloud->put(QStringLiteral("tenants/t2/promotions/other"), promotionDoc("Elsewhere", 5));
+
+    EXPECT_TRUE(m_active->value().isEmpty());
+    EXPECT_EQ(m_store->queriesOpened, 0);
+    m_session.setTenant(QStringLiteral("t1"));
+    ASSERT_TRUE(test::waitUntil([&] { return m_feed->value().isReady(); }));
+    EXPECT_EQ(activeNames(), (QStringList{QStringLiteral("p1:Dinner"), QStringLiteral("p2:Lunch")}));
+    EXPECT_EQ(m_active->value()[0].percentOff, 15);
+
+    // An edit arrives at the next poll, and so does a promotion switched on.
+    m_cloud->put(QStringLiteral("tenants/t1/promotions/p2"), promotionDoc("Lunch special", 12));
+    m_cloud->merge(QStringLiteral("tenants/t1/promotions/p3"), {{QStringLiteral("active"), Value(true)}});
+    EXPECT_TRUE(afterPoll({QStringLiteral("p1:Dinner"), QStringLiteral("p2:Lunch special"), QStringLiteral("p3:Retired")}));
+
+    // Another branch of the same tenant keeps the list while its new query starts.
+    const int queries = m_store->queriesOpened;
+    m_session.selectBranch(QStringLiteral("b2"), QStringLiteral("Mall"));
+    EXPECT_EQ(m_store->queriesOpened, queries + 1);
+    EXPECT_EQ(m_active->value().size(), 3);
+
+    // A lasting failure keeps the last good list; another tenant starts from nothing.
+    m_store->failLastQuery(cloud::CloudError(cloud::codes::PermissionDenied, QStringLiteral("revoked")));
+    EXPECT_TRUE(m_feed->value().hasFailed());
+    EXPECT_EQ(m_active->value().size(), 3);
+    m_session.setTenant(QStringLiteral("t2"));
+    EXPECT_TRUE(m_active->value().isEmpty());
+    ASSERT_TRUE(test::waitUntil([&] { return activeNames() == QStringList{QStringLiteral("other:Elsewhere")}; }));
+}
+
+TEST_F(PromotionsFeedTest, WithoutATenantThereIsNoQueryAndNoPromotion)
+{
+    EXPECT_TRUE(m_feed->value().isReady());
+    EXPECT_TRUE(m_feed->value().data->isEmpty());
+    m_session.selectBranch(QStringLiteral("b1"), QStringLiteral("Downtown"));
+    m_session.signOut();
+    EXPECT_EQ(m_store->queriesOpened, 0);
+    EXPECT_TRUE(m_active->value().isEmpty());
+}
+
+}  // namespace
+}  // namespace velbay
