@@ -167,4 +167,10 @@ TenantConfig TenantConfig::fromReceiptDoc(const cloud::Map& doc, const TenantCon
     });
 }
 
+TaxOutcome computeTax(Piastres base, const TenantConfig& config, bool isAr)
+{
+    return computeTaxRaw(base, config.taxConfigured, config.taxEnabled, config.taxInclusive, config.taxes, isAr,
+                         config.pricesIncludeVat);
+}
+
 }  // namespace velbay

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/cloud/value.h"
+#include "core/models/tax.h"
 #include "core/models/tenant_tax.h"
+#include "core/utils/money.h"
 
 #include <QList>
 #include <QString>
@@ -68,5 +70,9 @@ struct TenantConfig {
 
     friend bool operator==(const TenantConfig&, const TenantConfig&) = default;
 };
+
+// The tax of an amount under the configuration's own tax settings, its prices-include-VAT setting
+// standing for the cart's vatIncluded: how a stored order is taxed again without its cart.
+TaxOutcome computeTax(Piastres base, const TenantConfig& config, bool isAr);
 
 }  // namespace velbay

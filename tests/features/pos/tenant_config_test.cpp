@@ -103,6 +103,26 @@ TEST(TenantConfigTaxTest, Labels)
     EXPECT_EQ((TenantTax{QStringLiteral("Service"), QString(), 12}.label(true)), QStringLiteral("Service (12%)"));
 }
 
+TEST(TenantConfigTaxTest, ComputeTaxTakesTheConfigurationsSettings)
+{
+    TenantConfig config;
+    config.pricesIncludeVat = true;
+    // Not configured: the fixed VAT, contained in the prices when the configuration says so.
+    EXPECT_EQ(computeTax(1000, config, false),
+              (TaxOutcome{1000, {{QStringLiteral("VAT (14%)"), 123}}, 123, 1000}));
+    config.pricesIncludeVat = false;
+    EXPECT_EQ(computeTax(1000, config, false).totalPiastres, 1140);
+
+    config.taxConfigured = true;
+    config.taxEnabled = true;
+    config.taxInclusive = true;
+    config.taxes = {{QStringLiteral("A"), QStringLiteral("أ"), 10}, {QStringLiteral("B"), QString(), 5}};
+    EXPECT_EQ(computeTax(1000, config, true),
+              (TaxOutcome{870, {{QStringLiteral("أ (10%)"), 87}, {QStringLiteral("B (5%)"), 43}}, 130, 1000}));
+    config.taxEnabled = false;
+    EXPECT_EQ(computeTax(1000, config, true), (TaxOutcome{1000, {}, 0, 1000}));
+}
+
 class TenantConfigLiveTest : public test::EmulatorTest {
 protected:
     const TenantConfig& config() { return m_cloud->container().read(tenantConfigProvider).value(); }
