@@ -96,24 +96,6 @@ QList<CartLine> readLines(const StoredObject& cart, const char* key, bool requir
     return lines;
 }
 
-template <class Record>
-QList<Record> readRecords(const nlohmann::json* array)
-{
-    QList<Record> records;
-    if (array == nullptr) {
-        return records;
-    }
-    for (const auto& entry : *array) {
-        if (!entry.is_object()) {
-            continue;
-        }
-        if (auto record = Record::fromJson(entry)) {
-            records.append(*std::move(record));
-        }
-    }
-    return records;
-}
-
 template <class T>
 void apply(T& field, const std::optional<T>& change)
 {
@@ -260,7 +242,7 @@ CartLine CartLine::fromJson(const nlohmann::json& json, const std::string& where
     line.quantity = object.requiredInteger("quantity");
     line.unitPricePiastres = object.requiredInteger("unitPricePiastres");
     line.itemDiscountPiastres = object.integer("itemDiscountPiastres");
-    line.modifiers = readRecords<ModifierSelection>(object.array("modifiers"));
+    line.modifiers = records<ModifierSelection>(object.array("modifiers"));
     if (const auto* printers = object.array("kitchenPrinterIds")) {
         for (const auto& entry : *printers) {
             if (entry.is_string()) {
@@ -456,7 +438,7 @@ CartState CartState::fromJson(const nlohmann::json& json)
     cart.channelRef = object.optionalText("channelRef");
     cart.channelName = object.optionalText("channelName");
     cart.notes = object.optionalText("notes");
-    cart.appliedPromos = readRecords<AppliedPromo>(object.array("appliedPromos"));
+    cart.appliedPromos = records<AppliedPromo>(object.array("appliedPromos"));
     cart.fireOrderId = object.optionalText("fireOrderId");
     cart.vatIncluded = object.boolean("vatIncluded");
     cart.channelId = object.optionalText("channelId");

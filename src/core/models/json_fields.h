@@ -7,6 +7,7 @@
 // to load as a whole.
 //     const auto id = json_fields::optionalText(object, "categoryId");
 //     const auto count = json_fields::truncatedInteger(object, "buyQty", 0);
+#include <QList>
 #include <QSet>
 #include <QString>
 
@@ -66,6 +67,26 @@ const nlohmann::json* optionalArray(const nlohmann::json& object, const char* ke
 
 // One array entry or other value read as a number, with `key` naming it in the error.
 std::int64_t truncatedNumber(const nlohmann::json& value, const char* key);
+
+// The records of a list: entries that are not objects are skipped, and those Record::fromJson cannot
+// form are left out; the others keep their order. No list (nullptr) gives none.
+template <class Record>
+QList<Record> records(const nlohmann::json* array)
+{
+    QList<Record> read;
+    if (array == nullptr) {
+        return read;
+    }
+    for (const auto& entry : *array) {
+        if (!entry.is_object()) {
+            continue;
+        }
+        if (auto record = Record::fromJson(entry)) {
+            read.append(*std::move(record));
+        }
+    }
+    return read;
+}
 
 nlohmann::ordered_json textOrNull(const std::optional<QString>& text);
 std::string utf8(const QString& text);

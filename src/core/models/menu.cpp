@@ -33,21 +33,6 @@ void writeNames(nlohmann::ordered_json& json, const QString& id, const QString& 
 }
 
 template <class Record>
-QList<Record> readList(const nlohmann::json& array)
-{
-    QList<Record> records;
-    for (const auto& entry : array) {
-        if (!entry.is_object()) {
-            continue;
-        }
-        if (auto record = Record::fromJson(entry)) {
-            records.append(*std::move(record));
-        }
-    }
-    return records;
-}
-
-template <class Record>
 QString encodeList(const QList<Record>& records)
 {
     auto array = nlohmann::ordered_json::array();
@@ -67,7 +52,7 @@ QList<Record> decodeList(const QString& text)
     if (!json.is_array()) {
         return {};
     }
-    return readList<Record>(json);
+    return records<Record>(&json);
 }
 
 }  // namespace
@@ -123,9 +108,7 @@ std::optional<ModifierGroup> ModifierGroup::fromJson(const nlohmann::json& json)
         group.min = truncatedInteger(json, "min", 0);
         group.max = truncatedInteger(json, "max", 1);
         group.required = isTrue(json, "required");
-        if (const auto* options = optionalArray(json, "options")) {
-            group.options = readList<ModifierOption>(*options);
-        }
+        group.options = records<ModifierOption>(optionalArray(json, "options"));
         return group;
     } catch (const JsonFieldError&) {
         return std::nullopt;
