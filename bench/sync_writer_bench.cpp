@@ -4,10 +4,8 @@
 //
 // Needs a running emulator: eval "$(scripts/cloud-start)" first (it exports VELBAY_TEST_FIRESTORE).
 #include "core/cloud/auth_client.h"
-#include "core/cloud/bearer_source.h"
 #include "core/cloud/functions_client.h"
 #include "core/cloud/cloud_settings.h"
-#include "core/cloud/firestore_store.h"
 #include "core/db/app_database.h"
 #include "core/db/daos/sync_queue_dao.h"
 #include "core/platform/clock.h"
@@ -18,6 +16,7 @@
 #include "features/shift/shift_remote.h"
 #include "features/sync/sync_engine.h"
 #include "features/sync/sync_status.h"
+#include "support/bench_cloud.h"
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
@@ -33,6 +32,7 @@ namespace {
 
 using namespace velbay;
 using Json = nlohmann::ordered_json;
+using bench::BenchCloud;
 
 constexpr int kRows = 2'000;
 const QString kTenant = QStringLiteral("bench");
@@ -87,19 +87,6 @@ std::vector<std::pair<QString, Json>> mixedOperations(const QString& tenant)
     operations.resize(kRows);
     return operations;
 }
-
-// A document store with admin access on the emulator, in a fresh project.
-struct BenchCloud {
-    BenchCloud(const QString& firestore, const QString& projectPrefix)
-        : settings(cloud::CloudSettings::local(firestore, firestore, projectPrefix + newId().toLower()))
-    {
-    }
-
-    cloud::CloudSettings settings;
-    QNetworkAccessManager network;
-    cloud::FixedBearer admin{QStringLiteral("owner")};
-    cloud::FirestoreDocumentStore store{settings, &network, &admin};
-};
 
 // The engine: rows queued in a real database file, delivered by flushes of 20. Answers milliseconds.
 double engineRun(const QString& firestore)
