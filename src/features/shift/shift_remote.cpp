@@ -1,6 +1,7 @@
 #include "features/shift/shift_remote.h"
 
 #include "core/cloud/auth_client.h"
+#include "core/cloud/cloud_error.h"
 #include "core/cloud/functions_client.h"
 
 #include <cmath>
@@ -22,7 +23,7 @@ QString textMember(const nlohmann::json& object, const char* key)
 }  // namespace
 
 ShiftOpenException::ShiftOpenException(QString code, QString message, int httpStatus)
-    : code_(std::move(code)), message_(std::move(message)), httpStatus_(httpStatus),
+    : code_(cloud::redactSecrets(std::move(code))), message_(cloud::redactSecrets(std::move(message))), httpStatus_(httpStatus),
       what_(QStringLiteral("ShiftOpenException(%1): %2").arg(code_, message_).toStdString())
 {
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/cloud/cloud_providers.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -10,15 +12,12 @@
 #include <QCoro/QCoroTask>
 
 namespace velbay {
-namespace cloud {
-class AuthClient;
-class FunctionsClient;
-}  // namespace cloud
 
 // Why a shift could not be opened in the cloud. The code tells the caller whether the shift may be
 // opened on the till instead: "unauthenticated" and "offline" mean the cloud cannot be reached now;
 // "unknown" is an answer the till cannot read; anything else is the server's reason for refusing
-// ("already_open", "branch_full", ...).
+// ("already_open", "branch_full", ...). The message reaches the open-shift screen, so it never carries a
+// token, a header or an address's query.
 class ShiftOpenException : public std::exception {
 public:
     ShiftOpenException(QString code, QString message, int httpStatus = 0);
@@ -62,5 +61,10 @@ private:
     cloud::AuthClient& auth_;
     cloud::FunctionsClient& functions_;
 };
+
+inline const Provider<ShiftRemote> shiftRemoteProvider{
+    "shiftRemoteProvider", [](Container& c) {
+        return std::make_unique<ShiftRemote>(c.read(authClientProvider), c.read(functionsClientProvider));
+    }};
 
 }  // namespace velbay

@@ -1,6 +1,11 @@
 #include "features/shift/shifts_repository.h"
 
+#include "core/cloud/tenant_paths.h"
 #include "core/db/daos/shifts_dao.h"
+#include "core/db/daos/sync_queue_dao.h"
+#include "core/repositories/sync_operation.h"
+#include "core/state/first_within.h"
+#include "core/utils/ids.h"
 #include "features/pos/session_guard.h"
 
 #include <cmath>
@@ -59,7 +64,124 @@ ShiftRow rowFromDocument(const cloud::DocumentSnapshot& shift, const QString& ca
     return row;
 }
 
+// The direct close: true once the cloud has taken it.
+QCoro::Task<bool> mergeClose(cloud::DocumentStore& store, cloud::DocumentPath shift, cloud::Map close,
+                             std::chrono::milliseconds limit)
+{
+    co_await store.merge(std::move(shift), std::move(close), limit);
+    co_return true;
+}
+
 }  // namespace
+
+QCoro::Task<ShiftRow> ShiftsRepository::openShift(QString deviceId, std::int64_t openingFloatPiastres, PosSession session)
+{
+    ShiftRow row;
+    row.id = newId();
+    bool offline = false;
+    const ShiftRemote::OpenShiftRequest request{.branchId = session.branchId,
+                                                .cashierName = session.cashierName,
+                                                .deviceId = deviceId,
+                                                .openingFloatPiastres = openingFloatPiastres,
+                                                .shiftId = row.id};
+    try {
+        row.openedAtUtcMs = co_await m_remote.openShift(request);
+    } catch (const ShiftOpenException& error) {
+        if (error.code() != QLatin1String("offline") && error.code() != QLatin1String("unauthenticated")) {
+            throw;
+        }
+        row.openedAtUtcMs = m_clock.nowMs();
+        offline = true;
+    }
+    row.tenantId = session.tenantId;
+    row.branchId = session.branchId;
+    row.cashierId = session.cashierId;
+    row.openingCashPiastres = openingFloatPiastres;
+    row.status = ShiftStatus::open;
+    row.updatedAtUtcMs = row.openedAtUtcMs;
+
+    if (!offline) {
+        // The cloud function has made the cloud document: nothing to queue.
+        co_await m_db.run(&ShiftsDao::upsert, row);
+        co_return row;
+    }
+    const auto storeWithRegistration = [row, queued = registerOperation(row, deviceId, session.cashierName,
+                                                                        m_clock.nowMs())](Sql& sql) {
+        ShiftsDao(sql).upsert(row);
+        SyncQueueDao(sql).enqueue(queued);
+    };
+    co_await m_db.transaction(storeWithRegistration);
+    co_return row;
+}
+
+QCoro::Task<ShiftRow> ShiftsRepository::closeShift(ShiftRow shift, std::int64_t closingCashPiastres, QString tenantId)
+{
+    const std::int64_t now = m_clock.nowMs();
+    ShiftRow closed = shift;
+    closed.closedAtUtcMs = now;
+    closed.closingCashPiastres = closingCashPiastres;
+    closed.status = ShiftStatus::closed;
+    closed.updatedAtUtcMs = now;
+    const auto storeWithUpsert = [closed, queued = upsertOperation(closed, tenantId, now)](Sql& sql) {
+        ShiftsDao(sql).upsert(closed);
+        SyncQueueDao(sql).enqueue(queued);
+    };
+    co_await m_db.transaction(storeWithUpsert);
+
+    // Best effort: the queued close reaches the cloud later whatever happens here.
+    try {
+        const cloud::DocumentPath document =
+            cloud::tenantDocument(tenantId).collection(QStringLiteral("shifts")).document(closed.id);
+        const cloud::Map close = {
+            {QStringLiteral("status"), ShiftStatus::closed},
+            {QStringLiteral("closedAt"), now},
+            {QStringLiteral("closingFloat_piastres"), closingCashPiastres},
+            {QStringLiteral("updatedAt"), now},
+        };
+        QCoro::Task<bool> merging = mergeClose(m_store, document, close, std::chrono::milliseconds(kCloudCloseLimitMs));
+        co_await firstWithin(m_clock, kCloudCloseLimitMs, std::move(merging));
+    } catch (const std::exception&) {
+        // An id that cannot name a document: the queued close is refused in its turn.
+    }
+    co_return closed;
+}
+
+SyncQueueRow ShiftsRepository::registerOperation(const ShiftRow& row, const QString& deviceId,
+                                                 const QString& cashierName, std::int64_t nowMs)
+{
+    nlohmann::ordered_json payload;
+    payload["tenantId"] = row.tenantId.toStdString();
+    payload["shiftId"] = row.id.toStdString();
+    payload["branchId"] = row.branchId.toStdString();
+    payload["cashierId"] = row.cashierId.toStdString();
+    payload["cashierName"] = cashierName.toStdString();
+    payload["openingFloatPiastres"] = row.openingCashPiastres;
+    payload["openedAt"] = row.openedAtUtcMs;
+    payload["deviceId"] = deviceId.toStdString();
+    return syncop::queueRow(syncop::shiftRegister, payload, nowMs);
+}
+
+SyncQueueRow ShiftsRepository::upsertOperation(const ShiftRow& row, const QString& tenantId, std::int64_t nowMs)
+{
+    const auto orNull = [](const std::optional<std::int64_t>& value) {
+        return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+    };
+    nlohmann::ordered_json body;
+    body["id"] = row.id.toStdString();
+    body["tenantId"] = row.tenantId.toStdString();
+    body["branchId"] = row.branchId.toStdString();
+    body["cashierId"] = row.cashierId.toStdString();
+    body["openedAt"] = row.openedAtUtcMs;
+    body["closedAt"] = orNull(row.closedAtUtcMs);
+    body["openingFloat_piastres"] = row.openingCashPiastres;
+    body["closingFloat_piastres"] = orNull(row.closingCashPiastres);
+    body["status"] = ShiftStatus::closed.toStdString();
+    body["updatedAt"] = row.updatedAtUtcMs;
+    nlohmann::ordered_json envelope;
+    envelope["tenantId"] = tenantId.toStdString();
+    envelope["shift"] = std::move(body);
+    return syncop::queueRow(syncop::shiftUpsert, envelope, nowMs);
+}
 
 QCoro::Task<std::vector<ShiftRow>> ShiftsRepository::openShiftsForCashier(QString cashierId, QString tenantId)
 {
@@ -68,8 +190,8 @@ QCoro::Task<std::vector<ShiftRow>> ShiftsRepository::openShiftsForCashier(QStrin
     } catch (const std::exception&) {
         // Offline, too slow, refused or unreadable: the till's own record still knows its shifts.
     }
-    co_return co_await m_db.run(
-        [=](Sql& sql) { return ShiftsDao(sql).listOpenForCashier(tenantId, cashierId); });
+    const auto listLocal = [=](Sql& sql) { return ShiftsDao(sql).listOpenForCashier(tenantId, cashierId); };
+    co_return co_await m_db.run(listLocal);
 }
 
 QCoro::Task<std::vector<ShiftRow>> ShiftsRepository::cloudOpenShifts(QString cashierId, QString tenantId)

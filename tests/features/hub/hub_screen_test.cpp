@@ -14,6 +14,7 @@
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/placeholder_screen.h"
+#include "support/cloud_clients.h"
 #include "support/emulator_container.h"
 #include "support/event_loop.h"
 #include "support/network_drain.h"
@@ -41,6 +42,7 @@ protected:
         m_cloud.answer(404, "{}");
         const cloud::CloudSettings settings = cloud::CloudSettings::local(
             m_cloud.origin().mid(7), m_cloud.origin().mid(7), QStringLiteral("hub-test"));
+        test::useCloudClients(container(), settings, m_network);
         container().overrideProvider(firestoreProvider, [this, settings](Container& c) -> std::unique_ptr<cloud::DocumentStore> {
             return std::make_unique<cloud::FirestoreDocumentStore>(settings, &m_network, nullptr, &c.read(clockProvider));
         });

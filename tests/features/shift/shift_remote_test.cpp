@@ -224,6 +224,21 @@ TEST_F(ShiftRemoteTest, AnswersAreReadAsTheCallableProtocolSays)
     }
 }
 
+TEST_F(ShiftRemoteTest, AFailureNeverCarriesATokenOrAnAddressQuery)
+{
+    CannedServer server(CannedServer::answer(
+        400, R"({"error":{"message":"refused Bearer eyJhbGciOiJub25lIn0.eyJzdWIiOiJ1In0. for http://10.0.0.1/p?key=AIzaSyA1234567890abcdefghijklmnopqrstu","details":{"reason":"bad token eyJhbGciOiJub25lIn0.eyJzdWIiOiJ1In0.x"}}})"));
+    const auto functions = cannedFunctions(server);
+    ShiftRemote remote(*user_.auth, *functions);
+    const auto [code, message] = failureOf(remote, online(QStringLiteral("s8")));
+    for (const QString& text : {code, message}) {
+        EXPECT_FALSE(text.isEmpty());
+        EXPECT_FALSE(text.contains(QStringLiteral("eyJ"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("AIza"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("?key"))) << text.toStdString();
+    }
+}
+
 TEST_F(ShiftRemoteTest, AReplaySendsTheCashierTheTimeAndTheOfflineFlag)
 {
     CannedServer server(CannedServer::answer(200, R"({"result":{"openedAt":7}})"));

@@ -5,7 +5,16 @@
 #include "core/cloud/cloud_await.h"
 #include "core/cloud/firestore_store.h"
 #include "core/db/daos/shifts_dao.h"
+#include "core/db/daos/sync_queue_dao.h"
+#include "core/repositories/sync_operation.h"
+#include "support/cloud_clients.h"
 #include "support/emulator_test.h"
+#include "support/http_stub.h"
+#include "support/local_backend_fixture.h"
+#include "support/network_drain.h"
+#include "support/test_container.h"
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -59,15 +68,12 @@ void storeLocalShifts(AppDatabase& db)
 }
 
 // A container whose cloud cannot be reached: nothing listens on this port.
-class OfflineShiftsTest : public ::testing::Test {
+class ShiftsRepositoryOfflineTest : public ::testing::Test {
 protected:
-    OfflineShiftsTest()
+    ShiftsRepositoryOfflineTest()
     {
-        m_test.container().overrideProvider(firestoreProvider, [this](Container&) -> std::unique_ptr<cloud::DocumentStore> {
-            return std::make_unique<cloud::FirestoreDocumentStore>(
-                cloud::CloudSettings::local(QStringLiteral("127.0.0.1:1"), QStringLiteral("127.0.0.1:1"), QStringLiteral("p")),
-                &m_network, nullptr);
-        });
+        const QString nowhere = QStringLiteral("127.0.0.1:1");
+        test::useCloudClients(m_test.container(), cloud::CloudSettings::local(nowhere, nowhere, QStringLiteral("p")), m_network);
     }
 
     Container& container() { return m_test.container(); }
@@ -86,7 +92,7 @@ private:
     test::TestContainer m_test;
 };
 
-TEST_F(OfflineShiftsTest, UnreachableCloudListsTheLocalOpenShiftsOfEveryBranch)
+TEST_F(ShiftsRepositoryOfflineTest, UnreachableCloudListsTheLocalOpenShiftsOfEveryBranch)
 {
     storeLocalShifts(db());
     const auto rows = test::await(repository().openShiftsForCashier(QStringLiteral("c1"), QStringLiteral("t1")));
@@ -94,7 +100,7 @@ TEST_F(OfflineShiftsTest, UnreachableCloudListsTheLocalOpenShiftsOfEveryBranch)
     EXPECT_TRUE(test::await(repository().openShiftsForCashier(QStringLiteral("c9"), QStringLiteral("t1"))).empty());
 }
 
-TEST_F(OfflineShiftsTest, ActiveShiftFollowsTheSessionAndTheTable)
+TEST_F(ShiftsRepositoryOfflineTest, ActiveShiftFollowsTheSessionAndTheTable)
 {
     using Active = AsyncValue<std::optional<ShiftRow>>;
     auto& active = container().read(activeShiftProvider);
@@ -128,7 +134,7 @@ TEST_F(OfflineShiftsTest, ActiveShiftFollowsTheSessionAndTheTable)
     EXPECT_EQ(active.value(), Active::ready(std::nullopt));
 }
 
-class CloudShiftsTest : public test::EmulatorTest {
+class ShiftsRepositoryCloudTest : public test::EmulatorTest {
 protected:
     void SetUp() override
     {
@@ -136,6 +142,15 @@ protected:
         if (IsSkipped()) {
             return;
         }
+        // Listing never calls a function: the functions client points where nothing answers.
+        Container& c = m_cloud->container();
+        c.overrideProvider(authClientProvider, [this](Container&) {
+            return std::make_unique<cloud::AuthClient>(m_cloud->settings(), &m_network);
+        });
+        c.overrideProvider(functionsClientProvider, [this](Container& c) {
+            return std::make_unique<cloud::FunctionsClient>(test::withBackendDown(m_cloud->settings()), &m_network,
+                                                            &c.read(authClientProvider));
+        });
         storeLocalShifts(m_cloud->container().read(appDatabaseProvider));
     }
 
@@ -145,9 +160,13 @@ protected:
         return test::await(repository.openShiftsForCashier(QStringLiteral("c1"), QStringLiteral("t1")));
     }
 
+    // The container goes before the network its clients use.
+    void TearDown() override { m_cloud.reset(); }
+
+    QNetworkAccessManager m_network;
 };
 
-TEST_F(CloudShiftsTest, CloudAnswerListsTheOpenDocumentsAsRows)
+TEST_F(ShiftsRepositoryCloudTest, CloudAnswerListsTheOpenDocumentsAsRows)
 {
     m_cloud->put(QStringLiteral("tenants/t1/shifts/s1"), {{QStringLiteral("cashierId"), Value(QStringLiteral("c1"))},
                                                           {QStringLiteral("status"), Value(QStringLiteral("open"))},
@@ -180,7 +199,7 @@ TEST_F(CloudShiftsTest, CloudAnswerListsTheOpenDocumentsAsRows)
     EXPECT_EQ(rows[1], second);
 }
 
-TEST_F(CloudShiftsTest, UnreadableCloudDocumentFallsBackToTheLocalShifts)
+TEST_F(ShiftsRepositoryCloudTest, UnreadableCloudDocumentFallsBackToTheLocalShifts)
 {
     for (const auto& [member, value] : std::vector<std::pair<QString, Value>>{
              {QStringLiteral("branchId"), Value(7)},
@@ -192,6 +211,212 @@ TEST_F(CloudShiftsTest, UnreadableCloudDocumentFallsBackToTheLocalShifts)
         m_cloud->put(QStringLiteral("tenants/t1/shifts/bad"), shift);
         EXPECT_EQ(idsOf(openShifts()), (QStringList{QStringLiteral("l1"), QStringLiteral("l2")})) << member.toStdString();
     }
+}
+
+// A till of the demo restaurant on the local cloud: the demo cashier at Downtown, the till's own clock
+// standing still until a test moves it.
+class ShiftsRepositoryTest : public test::LocalBackendTest {
+protected:
+    using Json = nlohmann::ordered_json;
+
+    // A container whose clients talk to `cloud`; signed in to it only when asked.
+    void startTill(const cloud::CloudSettings& cloud, bool signedIn)
+    {
+        m_till = std::make_unique<test::TestContainer>();
+        test::useCloudClients(container(), cloud, network());
+        if (signedIn) {
+            const QString token = QString::fromStdString(pinSignIn(QStringLiteral("demo"), QStringLiteral("222222")).value("token", ""));
+            test::await(container().read(authClientProvider).signInWithCustomToken(token));
+        }
+        container().read(posSessionProvider).setCashier({{}, QStringLiteral("u_cashier"), QStringLiteral("Demo Cashier"), {},
+                                                        QStringLiteral("cashier"), QStringLiteral("demo")});
+        container().read(posSessionProvider).selectBranch(QStringLiteral("br_downtown"), QStringLiteral("Downtown"));
+    }
+
+    void TearDown() override
+    {
+        test::abortInFlight(network());
+        m_till.reset();
+    }
+
+    Container& container() { return m_till->container(); }
+    test::FakeClock& clock() { return m_till->clock(); }
+    ShiftsRepository& repository() { return container().read(shiftsRepositoryProvider); }
+    AppDatabase& db() { return container().read(appDatabaseProvider); }
+    PosSession session() { return container().read(posSessionProvider).value(); }
+
+    ShiftRow open(std::int64_t openingFloat = 20'000)
+    {
+        return test::await(repository().openShift(QStringLiteral("dev-1"), openingFloat, session()));
+    }
+
+    std::vector<ShiftRow> localShifts()
+    {
+        return test::await(db().run([](Sql& sql) { return sql.select<ShiftRow>("ORDER BY rowid"); }));
+    }
+    std::vector<SyncQueueRow> queue()
+    {
+        return test::await(db().run([](Sql& sql) { return sql.select<SyncQueueRow>("ORDER BY rowid"); }));
+    }
+
+    cloud::DocumentSnapshot cloudShift(const QString& id)
+    {
+        return test::await(adminStore().get(cloud::DocumentPath::parse(QStringLiteral("tenants/demo/shifts/") + id)));
+    }
+
+    std::unique_ptr<test::TestContainer> m_till;
+};
+
+TEST_F(ShiftsRepositoryTest, AnOnlineOpeningTakesTheServersTimeAndQueuesNothing)
+{
+    startTill(settings(), true);
+    const ShiftRow row = open();
+    const auto document = cloudShift(row.id);
+    ASSERT_TRUE(document.exists);
+    EXPECT_EQ(document.field(QStringLiteral("openedAt"))->intValue(), row.openedAtUtcMs);
+    EXPECT_NE(row.openedAtUtcMs, clock().nowMs());  // the server's clock, not the till's
+    EXPECT_EQ(document.field(QStringLiteral("cashierName"))->stringValue(), QStringLiteral("Demo Cashier"));
+    EXPECT_EQ(document.field(QStringLiteral("deviceId"))->stringValue(), QStringLiteral("dev-1"));
+
+    ShiftRow expected;
+    expected.id = row.id;
+    expected.tenantId = QStringLiteral("demo");
+    expected.branchId = QStringLiteral("br_downtown");
+    expected.cashierId = QStringLiteral("u_cashier");
+    expected.openedAtUtcMs = row.openedAtUtcMs;
+    expected.openingCashPiastres = 20'000;
+    expected.status = ShiftStatus::open;
+    expected.updatedAtUtcMs = row.openedAtUtcMs;
+    EXPECT_EQ(row, expected);
+    EXPECT_EQ(localShifts(), std::vector<ShiftRow>{expected});
+    EXPECT_TRUE(queue().empty());
+}
+
+TEST_F(ShiftsRepositoryTest, AnUnreachableCloudOpensOnTheTillAndQueuesTheRegistration)
+{
+    struct Case {
+        const char* name;
+        bool backendUp;
+        bool signedIn;
+    };
+    const Case cases[] = {
+        {"the back end stopped", false, true},
+        {"no cloud user (an offline sign-in)", true, false},
+    };
+    for (const Case& c : cases) {
+        startTill(c.backendUp ? settings() : test::withBackendDown(settings()), c.signedIn);
+        auto& active = container().read(activeShiftProvider);
+        const ShiftRow row = open(15'000);
+        EXPECT_EQ(row.openedAtUtcMs, clock().nowMs()) << c.name;
+        EXPECT_EQ(row.updatedAtUtcMs, clock().nowMs()) << c.name;
+        EXPECT_EQ(localShifts(), std::vector<ShiftRow>{row}) << c.name;
+        EXPECT_FALSE(cloudShift(row.id).exists) << c.name;
+
+        const auto queued = queue();
+        ASSERT_EQ(queued.size(), 1u) << c.name;
+        EXPECT_EQ(queued[0].operation, syncop::shiftRegister) << c.name;
+        EXPECT_EQ(queued[0].status, SyncStatusText::pending) << c.name;
+        Json payload;
+        payload["tenantId"] = "demo";
+        payload["shiftId"] = row.id.toStdString();
+        payload["branchId"] = "br_downtown";
+        payload["cashierId"] = "u_cashier";
+        payload["cashierName"] = "Demo Cashier";
+        payload["openingFloatPiastres"] = 15'000;
+        payload["openedAt"] = clock().nowMs();
+        payload["deviceId"] = "dev-1";
+        EXPECT_EQ(queued[0].payload.toStdString(), payload.dump()) << c.name;
+
+        EXPECT_TRUE(test::waitUntil([&] { return active.value() == AsyncValue<std::optional<ShiftRow>>::ready(row); }))
+            << c.name;
+    }
+}
+
+TEST_F(ShiftsRepositoryTest, ARefusedOpeningStoresAndQueuesNothing)
+{
+    startTill(settings(), true);
+    const ShiftRow first = open();
+    try {
+        open();
+        ADD_FAILURE() << "a second shift was opened";
+    } catch (const ShiftOpenException& error) {
+        EXPECT_EQ(error.code(), QStringLiteral("already_open"));
+    }
+    EXPECT_EQ(localShifts(), std::vector<ShiftRow>{first});
+    EXPECT_TRUE(queue().empty());
+}
+
+TEST_F(ShiftsRepositoryTest, AnOnlineCloseLeavesTheCloudDocumentClosed)
+{
+    startTill(settings(), true);
+    const ShiftRow opened = open();
+    clock().advance(3'600'000);
+    const ShiftRow closed = test::await(repository().closeShift(opened, 31'500, QStringLiteral("demo")));
+    EXPECT_EQ(closed.status, ShiftStatus::closed);
+    EXPECT_EQ(closed.closedAtUtcMs, clock().nowMs());
+    EXPECT_EQ(closed.closingCashPiastres, 31'500);
+    EXPECT_EQ(localShifts(), std::vector<ShiftRow>{closed});
+
+    const auto document = cloudShift(opened.id);
+    EXPECT_EQ(document.field(QStringLiteral("status"))->stringValue(), QStringLiteral("closed"));
+    EXPECT_EQ(document.field(QStringLiteral("closedAt"))->intValue(), clock().nowMs());
+    EXPECT_EQ(document.field(QStringLiteral("closingFloat_piastres"))->intValue(), 31'500);
+    EXPECT_EQ(document.field(QStringLiteral("updatedAt"))->intValue(), clock().nowMs());
+    EXPECT_EQ(document.field(QStringLiteral("openedAt"))->intValue(), opened.openedAtUtcMs);
+    auto& active = container().read(activeShiftProvider);
+    EXPECT_TRUE(test::waitUntil([&] { return active.value() == AsyncValue<std::optional<ShiftRow>>::ready(std::nullopt); }));
+}
+
+TEST_F(ShiftsRepositoryTest, AnOfflineCloseReturnsAfterSixSecondsWithItsCloseQueued)
+{
+    test::HttpStub silentCloud;
+    silentCloud.neverAnswer();
+    cloud::CloudSettings silent = settings();
+    silent.firestoreOrigin = silentCloud.origin();
+    startTill(silent, false);
+
+    ShiftRow opened;
+    opened.id = QStringLiteral("s-offline");
+    opened.tenantId = QStringLiteral("demo");
+    opened.branchId = QStringLiteral("br_downtown");
+    opened.cashierId = QStringLiteral("u_cashier");
+    opened.openedAtUtcMs = clock().nowMs() - 1'000;
+    opened.openingCashPiastres = 20'000;
+    opened.status = ShiftStatus::open;
+    opened.updatedAtUtcMs = opened.openedAtUtcMs;
+    test::await(db().run(&ShiftsDao::upsert, opened));
+
+    std::optional<ShiftRow> closed;
+    auto closing = [&]() -> QCoro::Task<void> {
+        closed = co_await repository().closeShift(opened, 18'000, QStringLiteral("demo"));
+    };
+    auto running = closing();
+    ASSERT_TRUE(test::waitUntil([&] { return !silentCloud.requests().isEmpty(); }));
+    const std::int64_t closedAt = clock().nowMs();
+    clock().advance(ShiftsRepository::kCloudCloseLimitMs - 1);
+    QTest::qWait(50);
+    EXPECT_FALSE(closed.has_value());
+    clock().advance(1);
+    ASSERT_TRUE(test::waitUntil([&] { return closed.has_value(); }));
+    EXPECT_EQ(closed->closedAtUtcMs, closedAt);
+    EXPECT_EQ(localShifts(), std::vector<ShiftRow>{*closed});
+
+    const auto queued = queue();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].operation, syncop::shiftUpsert);
+    EXPECT_EQ(queued[0].status, SyncStatusText::pending);
+    Json body;
+    body["id"] = "s-offline";
+    body["tenantId"] = "demo";
+    body["branchId"] = "br_downtown";
+    body["cashierId"] = "u_cashier";
+    body["openedAt"] = opened.openedAtUtcMs;
+    body["closedAt"] = closedAt;
+    body["openingFloat_piastres"] = 20'000;
+    body["closingFloat_piastres"] = 18'000;
+    body["status"] = "closed";
+    body["updatedAt"] = closedAt;
+    EXPECT_EQ(queued[0].payload.toStdString(), (Json{{"tenantId", "demo"}, {"shift", body}}).dump());
 }
 
 }  // namespace
