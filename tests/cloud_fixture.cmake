@@ -7,6 +7,7 @@ set(VELBAY_CLOUD_TEST_AREAS
   features_auth
   features_sync
   features_shift
+  features_finance
   core_repositories
   features_pos
   core_device

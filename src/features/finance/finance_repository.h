@@ -1,0 +1,157 @@
+#pragma once
+
+// The till's client of the finance side of the cloud, which the restaurant's dashboard manages: money
+// taken from a treasury into the drawer, stock bought with drawer cash, new expense items, the hand-over
+// of drawer cash when a shift closes, tips, and the live lists of treasuries and custodies. Nothing of it
+// is stored on the till or queued: each call needs the network when it is made.
+//
+//     co_await finance.recordDrawerTopUp({.amountPiastres = 5'000, .branchId = session.branchId,
+//                                         .byName = session.cashierName, .note = std::nullopt,
+//                                         .shiftId = shift.id, .treasuryId = target.id});
+//
+// Callers test the actor's permission for the action at the moment of the call; the cloud tests it again.
+
+#include "core/cloud/cloud_providers.h"
+#include "core/platform/platform_providers.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace velbay {
+
+// Why a finance function failed. The status is "unauthenticated" (nobody signed in to the cloud),
+// "offline" (no answer: a time-out or a transport failure), "unknown" (an answer that is not a JSON
+// object), or the server's own status as it sent it ("permission-denied", "already-exists", ...; "error"
+// when it sent none). The message may be shown: it never carries a token, a header or an address's query.
+class FinanceException : public std::exception {
+public:
+    FinanceException(QString status, const QString& message);
+
+    const QString& status() const { return m_status; }
+    const QString& message() const { return m_message; }
+    // "FinanceException(" status "): " message
+    const char* what() const noexcept override { return m_what.c_str(); }
+
+private:
+    QString m_status;
+    QString m_message;
+    std::string m_what;
+};
+
+// A treasury or a custody that drawer cash comes from or goes to.
+struct MoneyTarget {
+    static inline const QString kTreasury = QStringLiteral("treasury");
+    static inline const QString kCustody = QStringLiteral("custody");
+
+    QString id;
+    QString name;  // "" when the document has none
+    QString kind;  // kTreasury or kCustody
+
+    friend bool operator==(const MoneyTarget&, const MoneyTarget&) = default;
+};
+
+// Drawer cash handed over to a treasury or custody when a shift closes.
+struct ShiftDelivery {
+    QString kind;  // MoneyTarget::kTreasury or kCustody
+    QString targetId;
+    std::int64_t amountPiastres = 0;
+};
+
+class FinanceRepository {
+public:
+    // The limit of each cloud function call, over the whole request.
+    static constexpr std::chrono::milliseconds kCallLimit{20'000};
+
+    // Every reference must outlive the repository. `listInterval` is how often the live lists poll.
+    FinanceRepository(cloud::AuthClient& auth, cloud::FunctionsClient& functions, cloud::DocumentStore& store,
+                      Clock& clock, std::chrono::milliseconds listInterval, std::chrono::milliseconds callLimit = kCallLimit);
+
+    struct DrawerTopUp {
+        std::int64_t amountPiastres = 0;
+        QString branchId;
+        QString byName;
+        std::optional<QString> note;  // sent only when not empty
+        QString shiftId;
+        QString treasuryId;
+    };
+    QCoro::Task<void> recordDrawerTopUp(DrawerTopUp topUp);
+
+    struct Purchase {
+        QString branchId;
+        QString byName;
+        std::int64_t costPiastres = 0;  // the total paid
+        QString inventoryItemId;
+        QString note;  // sent only when not empty
+        double qty = 0;
+        QString shiftId;
+    };
+    QCoro::Task<void> recordPurchase(Purchase purchase);
+
+    struct NewExpenseItem {
+        QString byName;
+        QString categoryId;
+        std::optional<QString> code;  // sent only when there is one
+        QString name;
+    };
+    // The new item's id ("" when the answer names none). A name the category has already fails with
+    // the status "already-exists".
+    QCoro::Task<QString> createExpenseItem(NewExpenseItem item);
+
+    struct ShiftDeliveries {
+        QString branchId;
+        QString byName;
+        QList<ShiftDelivery> deliveries;  // in the order the cashier added them
+        QString shiftId;
+    };
+    QCoro::Task<void> recordShiftDeliveries(ShiftDeliveries handOver);
+
+    struct Tip {
+        std::int64_t amountPiastres = 0;
+        QString byName;
+        QString shiftId;
+        QString tenantId;
+    };
+    // Raises the shift's tip total and adds the tip's own document, both or neither, so that a retry
+    // after a failure never counts a tip twice. Document-store errors reach the caller as they are.
+    QCoro::Task<void> addTip(Tip tip);
+
+    // Live lists of the tenant's treasuries and custodies that the dashboard has not deleted, in the
+    // order of each snapshot. The listener runs as long as the handle; an error ends it.
+    using TargetsCallback = std::function<void(const QList<MoneyTarget>&)>;
+    cloud::ListenerHandle watchTreasuries(const QString& tenantId, TargetsCallback onList,
+                                          cloud::DocumentStore::ErrorCallback onError = {});
+    cloud::ListenerHandle watchCustodies(const QString& tenantId, TargetsCallback onList,
+                                         cloud::DocumentStore::ErrorCallback onError = {});
+
+private:
+    // Calls the finance function `name` with `data`; answers its "result" ({} when there is none).
+    QCoro::Task<nlohmann::ordered_json> call(QString name, nlohmann::ordered_json data);
+    cloud::ListenerHandle watchTargets(const QString& tenantId, const QString& kind, TargetsCallback onList,
+                                       cloud::DocumentStore::ErrorCallback onError);
+
+    cloud::AuthClient& m_auth;
+    cloud::FunctionsClient& m_functions;
+    cloud::DocumentStore& m_store;
+    Clock& m_clock;
+    std::chrono::milliseconds m_listInterval;
+    std::chrono::milliseconds m_callLimit;
+};
+
+inline const Provider<FinanceRepository> financeRepositoryProvider{
+    "financeRepositoryProvider", [](Container& c) {
+        return std::make_unique<FinanceRepository>(c.read(authClientProvider), c.read(functionsClientProvider),
+                                                   c.read(firestoreProvider), c.read(clockProvider),
+                                                   c.read(cloudSettingsProvider).pollIntervals.standard);
+    }};
+
+}  // namespace velbay
