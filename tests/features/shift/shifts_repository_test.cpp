@@ -332,6 +332,19 @@ TEST_F(ShiftsRepositoryTest, AnUnreachableCloudOpensOnTheTillAndQueuesTheRegistr
     }
 }
 
+TEST_F(ShiftsRepositoryTest, AShiftChangeWhoseQueueRowCannotBeStoredIsNotStoredEither)
+{
+    startTill(test::withBackendDown(settings()), true);
+    const ShiftRow opened = open();
+    test::await(db().run([](Sql& sql) {
+        sql.execute("CREATE TRIGGER queue_full BEFORE INSERT ON sync_queue BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    }));
+    EXPECT_ANY_THROW(open());
+    EXPECT_ANY_THROW(test::await(repository().closeShift(opened, 1'000, QStringLiteral("demo"))));
+    EXPECT_EQ(localShifts(), std::vector<ShiftRow>{opened});  // still open, and alone
+    EXPECT_EQ(queue().size(), 1u);                             // the first opening's registration
+}
+
 TEST_F(ShiftsRepositoryTest, ARefusedOpeningStoresAndQueuesNothing)
 {
     startTill(settings(), true);
