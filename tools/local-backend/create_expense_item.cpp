@@ -23,14 +23,11 @@ QCoro::Task<nlohmann::ordered_json> createExpenseItem(CallContext& call)
         throw CallableError(QStringLiteral("invalid-argument"), QStringLiteral("name must not be empty."));
     }
     // The tills test the same form before they offer to create an item.
-    const QString nameLower = name.toLower().trimmed();
+    const QString nameLower = name.trimmed().toLower();
 
     const QString tenantId = call.caller->tenantId;
-    const cloud::DocumentPath category = cloud::tenantDocument(tenantId)
-                                             .collection(QStringLiteral("config"))
-                                             .document(QStringLiteral("expenseCategories"))
-                                             .collection(QStringLiteral("items"))
-                                             .document(categoryId);
+    const cloud::DocumentPath category =
+        cloud::tenantConfigItems(tenantId, QStringLiteral("expenseCategories")).document(categoryId);
     cloud::DocumentStore& store = *call.store;
     const cloud::DocumentSnapshot categoryDocument = co_await store.get(category);
     if (!categoryDocument.exists) {
