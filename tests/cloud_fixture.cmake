@@ -15,6 +15,8 @@ set(VELBAY_CLOUD_TEST_AREAS
   features_update
   features_tables
   features_promotions
+  features_printer
+  features_kitchen
   CACHE INTERNAL "Test areas whose executables need the local cloud")
 
 set(VELBAY_CLOUD_ENV_FILE ${CMAKE_BINARY_DIR}/local_cloud.env)

@@ -42,4 +42,14 @@ int closedLoopbackPort()
     return server.serverPort();  // closed again when the server goes
 }
 
+void useUnreachableStore(Container& container, QNetworkAccessManager& network)
+{
+    const QString nowhere = QStringLiteral("127.0.0.1:%1").arg(closedLoopbackPort());
+    const cloud::CloudSettings settings = cloud::CloudSettings::local(nowhere, nowhere, QStringLiteral("offline"));
+    auto* net = &network;
+    container.overrideProvider(firestoreProvider, [settings, net](Container& c) -> std::unique_ptr<cloud::DocumentStore> {
+        return std::make_unique<cloud::FirestoreDocumentStore>(settings, net, nullptr, &c.read(clockProvider));
+    });
+}
+
 }  // namespace velbay::test

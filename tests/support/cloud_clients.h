@@ -19,4 +19,8 @@ cloud::CloudSettings withBackendDown(cloud::CloudSettings settings);
 // A loopback port on which nothing listens.
 int closedLoopbackPort();
 
+// Makes the container's document store one that reaches nothing (a loopback port where nothing listens),
+// as on a till without network. `network` must outlive the container.
+void useUnreachableStore(Container& container, QNetworkAccessManager& network);
+
 }  // namespace velbay::test

@@ -166,6 +166,35 @@ const nlohmann::json* optionalArray(const nlohmann::json& object, const char* ke
     return value;
 }
 
+QStringList textEntries(const nlohmann::json& value)
+{
+    QStringList texts;
+    if (!value.is_array()) {
+        return texts;
+    }
+    for (const auto& entry : value) {
+        if (entry.is_string()) {
+            texts.append(QString::fromStdString(entry.get_ref<const std::string&>()));
+        }
+    }
+    return texts;
+}
+
+QStringList textList(const nlohmann::json& object, const char* key)
+{
+    const auto* array = optionalArray(object, key);
+    return array == nullptr ? QStringList() : textEntries(*array);
+}
+
+nlohmann::ordered_json textArray(const QStringList& texts)
+{
+    auto array = nlohmann::ordered_json::array();
+    for (const QString& text : texts) {
+        array.push_back(utf8(text));
+    }
+    return array;
+}
+
 std::int64_t truncatedNumber(const nlohmann::json& value, const char* key)
 {
     return numberOf(value, key, false);

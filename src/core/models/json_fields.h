@@ -10,6 +10,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <nlohmann/json.hpp>
 
@@ -64,6 +65,14 @@ QSet<QString> textSet(const nlohmann::json& object, const char* key);
 
 // The array member itself (nullptr when absent or null); a present non-array throws.
 const nlohmann::json* optionalArray(const nlohmann::json& object, const char* key);
+
+// The text entries of an array member in their order (other entries skipped); absent or null gives an
+// empty list, a present non-array throws.
+QStringList textList(const nlohmann::json& object, const char* key);
+// The text entries of `value` in their order when it is an array; any other value gives an empty list.
+QStringList textEntries(const nlohmann::json& value);
+// The list as a JSON array of texts.
+nlohmann::ordered_json textArray(const QStringList& texts);
 
 // One array entry or other value read as a number, with `key` naming it in the error.
 std::int64_t truncatedNumber(const nlohmann::json& value, const char* key);

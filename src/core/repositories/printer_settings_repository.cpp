@@ -16,7 +16,9 @@ cloud::DocumentPath PrinterSettingsRepository::settingsDocument(const QString& b
 QCoro::Task<std::optional<nlohmann::json>> PrinterSettingsRepository::load(QString branchId, QString tenantId)
 {
     const cloud::DocumentSnapshot snapshot = co_await m_store.get(settingsDocument(branchId, tenantId));
-    if (!snapshot.exists || snapshot.data.empty()) {
+    // An existing document always has data, even when it holds no member: its empty object is settings
+    // without printers, which the branch chose, not a missing document to fall back from.
+    if (!snapshot.exists) {
         co_return std::nullopt;
     }
     co_return cloud::valueToJson(cloud::Value(snapshot.data));

@@ -20,7 +20,8 @@ class PrinterSettingsRepository {
 public:
     explicit PrinterSettingsRepository(cloud::DocumentStore& store) : m_store(store) {}
 
-    // The document's content; nothing when the document is missing or empty. Fails with the store's error.
+    // The document's content; nothing when the document is missing (an existing empty document is an empty
+    // object). Fails with the store's error.
     QCoro::Task<std::optional<nlohmann::json>> load(QString branchId, QString tenantId);
 
     // Replaces the document's whole content with `settings` (a JSON object; anything else fails

@@ -40,11 +40,11 @@ TEST_F(PrinterSettingsRepositoryTest, SavingReplacesTheWholeDocument)
     EXPECT_EQ(test::await(repository().load(QStringLiteral("b1"), QStringLiteral("t1"))), settings);
 }
 
-TEST_F(PrinterSettingsRepositoryTest, AMissingOrEmptyDocumentLoadsAsNothing)
+TEST_F(PrinterSettingsRepositoryTest, AMissingDocumentLoadsAsNothingAndAnEmptyOneAsAnEmptyObject)
 {
     m_cloud->put(QStringLiteral("tenants/t1/config/printers/branches/b_empty"), {});
     EXPECT_EQ(test::await(repository().load(QStringLiteral("b_missing"), QStringLiteral("t1"))), std::nullopt);
-    EXPECT_EQ(test::await(repository().load(QStringLiteral("b_empty"), QStringLiteral("t1"))), std::nullopt);
+    EXPECT_EQ(test::await(repository().load(QStringLiteral("b_empty"), QStringLiteral("t1"))), Json::object());
 }
 
 TEST_F(PrinterSettingsRepositoryTest, BadIdsAndNonObjectsFailBeforeAnyRequest)

@@ -1,0 +1,20 @@
+#include "support/branch_session.h"
+
+#include "features/pos/pos_session_notifier.h"
+
+namespace velbay::test {
+
+void signInAtBranch(Container& container, const QString& tenantId, const QString& branchId)
+{
+    PosSessionNotifier& session = container.read(posSessionProvider);
+    session.setTenant(tenantId);
+    session.setCashier({.branchIds = {},
+                        .cashierId = QStringLiteral("u_cashier"),
+                        .cashierName = QStringLiteral("Cashier"),
+                        .permissions = {},
+                        .roleId = QStringLiteral("cashier"),
+                        .tenantId = tenantId});
+    session.selectBranch(branchId, branchId);
+}
+
+}  // namespace velbay::test

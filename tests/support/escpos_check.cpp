@@ -1,0 +1,31 @@
+#include "support/escpos_check.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+namespace velbay::test {
+
+std::optional<nlohmann::json> decodeWithNpos(const QByteArray& job)
+{
+    const QDir checker(QStringLiteral(VELBAY_ESCPOS_CHECK_DIR));
+    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    if (node.isEmpty() || !QFile::exists(checker.filePath(QStringLiteral("node_modules/npos/package.json")))) {
+        return std::nullopt;
+    }
+    QTemporaryFile file;
+    if (!file.open() || file.write(job) != job.size()) {
+        return std::nullopt;
+    }
+    file.flush();
+    QProcess process;
+    process.start(node, {checker.filePath(QStringLiteral("decode.js")), file.fileName()});
+    if (!process.waitForFinished(60'000) || process.exitCode() != 0) {
+        throw std::runtime_error("decode.js failed: " + process.readAllStandardError().toStdString());
+    }
+    return nlohmann::json::parse(process.readAllStandardOutput().toStdString());
+}
+
+}  // namespace velbay::test
