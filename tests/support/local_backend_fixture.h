@@ -40,6 +40,8 @@ protected:
     // The emulator with admin access, in this test's project.
     cloud::DocumentStore& adminStore() { return m_emulator->store; }
     const cloud::CloudSettings& settings() const { return m_settings; }
+    // Where the back end listens, for tests that speak to it byte by byte.
+    const LocalCloud& cloud() const { return *m_cloud; }
     QNetworkAccessManager& network() { return m_network; }
 
     // One HTTP exchange with the back end (path starts with "/"); the admin key is sent when asked.

@@ -1,6 +1,7 @@
 #include "local-backend/admin_api.h"
 
 #include "local-backend/backend.h"
+#include "local-backend/json_depth.h"
 #include "local-backend/seed.h"
 
 #include "core/utils/constant_time.h"
@@ -11,11 +12,13 @@ namespace {
 
 const QString kInvalidArgument = QStringLiteral("invalid-argument");
 
-
 nlohmann::ordered_json parseBody(const QByteArray& body)
 {
     if (body.trimmed().isEmpty()) {
         return nlohmann::ordered_json::object();
+    }
+    if (!jsonNestsWithin(body)) {
+        throw SeedError("the body nests deeper than " + std::to_string(kMaxJsonDepth) + " levels");
     }
     auto json = nlohmann::ordered_json::parse(body.toStdString(), nullptr, false);
     if (json.is_discarded() || !json.is_object()) {

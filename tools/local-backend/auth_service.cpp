@@ -1,6 +1,7 @@
 #include "local-backend/auth_service.h"
 
 #include "core/cloud/cloud_error.h"
+#include "local-backend/json_depth.h"
 #include "local-backend/project_clock.h"
 #include "local-backend/project_stores.h"
 #include "local-backend/token_signer.h"
@@ -104,6 +105,9 @@ std::optional<Identity> AuthService::verifyIdToken(const QString& token, const Q
 
 QCoro::Task<HttpReply> AuthService::signInWithCustomToken(HttpRequest request)
 {
+    if (!jsonNestsWithin(request.body)) {
+        co_return authError(400, "INVALID_ARGUMENT");
+    }
     const auto body = nlohmann::json::parse(request.body.toStdString(), nullptr, false);
     if (!body.is_object() || !body.contains("token") || !body["token"].is_string()) {
         co_return authError(400, "INVALID_CUSTOM_TOKEN");
@@ -135,6 +139,9 @@ QCoro::Task<HttpReply> AuthService::refresh(HttpRequest request)
     // The hosted service takes a form body; JSON is accepted as well.
     QString grantType;
     QString refreshToken;
+    if (!jsonNestsWithin(request.body)) {
+        co_return authError(400, "INVALID_ARGUMENT");
+    }
     const auto json = nlohmann::json::parse(request.body.toStdString(), nullptr, false);
     if (json.is_object()) {
         grantType = QString::fromStdString(json.value("grant_type", ""));

@@ -2,6 +2,7 @@
 
 #include "local-backend/admin_api.h"
 #include "local-backend/functions_catalog.h"
+#include "local-backend/json_depth.h"
 
 #include "core/cloud/cloud_error.h"
 #include "core/cloud/cloud_settings.h"
@@ -17,6 +18,7 @@ namespace {
 
 constexpr qsizetype kCallsKeptPerProject = 1000;
 constexpr qsizetype kMaxWritesPerCommit = 500;
+constexpr std::size_t kLoggedDataBytes = 16 * 1024;
 
 Seed readSeed(const QString& path)
 {
@@ -31,12 +33,17 @@ Seed readSeed(const QString& path)
     }
 }
 
-// What the call log keeps of a call's data: everything but the PIN.
+// What the call log keeps of a call's data: everything but the PIN, and only when it is small. Anyone
+// may call, a thousand calls are kept per project, and the bodies may be up to a mebibyte each.
 nlohmann::json loggable(const nlohmann::json& data)
 {
     nlohmann::json copy = data;
     if (copy.is_object()) {
         copy.erase("pin");
+    }
+    const std::size_t size = copy.dump().size();
+    if (size > kLoggedDataBytes) {
+        return {{"omitted", "the data is " + std::to_string(size) + " bytes long"}};
     }
     return copy;
 }
@@ -179,12 +186,17 @@ QCoro::Task<HttpReply> Backend::callFunction(HttpRequest request, QString projec
         recordCall(projectId, {call.nowMs, name, 404, QStringLiteral("not-found"), nullptr});
         co_return errorReply(QStringLiteral("not-found"), QStringLiteral("Function %1 not found.").arg(name));
     }
-    const auto body = nlohmann::json::parse(request.body.toStdString(), nullptr, false);
+    if (!jsonNestsWithin(request.body)) {
+        recordCall(projectId, {call.nowMs, name, 400, QStringLiteral("invalid-argument"), nullptr});
+        co_return errorReply(QStringLiteral("invalid-argument"),
+                             QStringLiteral("The body nests deeper than %1 levels.").arg(kMaxJsonDepth));
+    }
+    auto body = nlohmann::json::parse(request.body.constData(), request.body.constData() + request.body.size(), nullptr, false);
     if (!body.is_object() || !body.contains("data")) {
         recordCall(projectId, {call.nowMs, name, 400, QStringLiteral("invalid-argument"), nullptr});
         co_return errorReply(QStringLiteral("invalid-argument"), QStringLiteral("The body must be {\"data\": …}."));
     }
-    call.data = body["data"];
+    call.data = std::move(body["data"]);
 
     HttpReply reply;
     QString status;

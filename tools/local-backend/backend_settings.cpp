@@ -27,7 +27,17 @@ std::optional<BackendSettings> BackendSettings::parse(const QStringList& argumen
     const QCommandLineOption cloudDir(QStringLiteral("cloud-dir"),
                                       QStringLiteral("Folder with demo_seed.json and static/."), QStringLiteral("folder"));
     const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Load the demo tenant at start."));
-    parser.addOptions({port, firestore, project, cloudDir, seed});
+    const QCommandLineOption adminBody(QStringLiteral("admin-body-limit"),
+                                       QStringLiteral("Largest request body of the admin surface, in bytes."),
+                                       QStringLiteral("bytes"), QString::number(HttpLimits().adminBodyBytes));
+    const QCommandLineOption requestTime(
+        QStringLiteral("request-time-limit"),
+        QStringLiteral("Milliseconds a request may take to arrive once it has begun; slower ones are dropped."),
+        QStringLiteral("ms"), QString::number(HttpLimits().requestTime.count()));
+    const QCommandLineOption idleTime(QStringLiteral("idle-time-limit"),
+                                      QStringLiteral("Milliseconds a connection may wait without a request."),
+                                      QStringLiteral("ms"), QString::number(HttpLimits().idleTime.count()));
+    parser.addOptions({port, firestore, project, cloudDir, seed, adminBody, requestTime, idleTime});
     if (!parser.parse(arguments)) {
         error = parser.errorText();
         return std::nullopt;
@@ -58,6 +68,17 @@ std::optional<BackendSettings> BackendSettings::parse(const QStringList& argumen
         return std::nullopt;
     }
     settings.seedAtStart = parser.isSet(seed);
+    bool adminBodyOk = false;
+    bool requestTimeOk = false;
+    bool idleTimeOk = false;
+    settings.http.adminBodyBytes = parser.value(adminBody).toLongLong(&adminBodyOk);
+    settings.http.requestTime = std::chrono::milliseconds(parser.value(requestTime).toLongLong(&requestTimeOk));
+    settings.http.idleTime = std::chrono::milliseconds(parser.value(idleTime).toLongLong(&idleTimeOk));
+    if (!adminBodyOk || settings.http.adminBodyBytes < 0 || !requestTimeOk || settings.http.requestTime.count() <= 0
+        || !idleTimeOk || settings.http.idleTime.count() <= 0) {
+        error = QStringLiteral("--admin-body-limit, --request-time-limit and --idle-time-limit take whole positive numbers");
+        return std::nullopt;
+    }
     settings.adminKey = environment.value(QStringLiteral("VELBAY_BACKEND_ADMIN_KEY")).toUtf8();
     settings.signingKey = environment.value(QStringLiteral("VELBAY_BACKEND_SIGNING_KEY")).toUtf8();
     if (settings.adminKey.size() < kMinimumKeyLength || settings.signingKey.size() < kMinimumKeyLength) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "local-backend/http_framing.h"
+
 #include <QByteArray>
 #include <QProcessEnvironment>
 #include <QString>
@@ -20,6 +22,7 @@ struct BackendSettings {
     bool seedAtStart = false;
     QByteArray adminKey;
     QByteArray signingKey;
+    HttpLimits http;  // the admin surface's body limit and the time limits are settings
 
     // Parses the command line and the environment; on a mistake fills `error` and answers nothing.
     static std::optional<BackendSettings> parse(const QStringList& arguments, const QProcessEnvironment& environment,

@@ -4,79 +4,220 @@
 
 #include <QCoro/QCoroTask>
 #include <QDebug>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
 #include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
 
-#include <memory>
+#include <optional>
 
 namespace velbay::backend {
 namespace {
 
-QByteArray methodName(QHttpServerRequest::Method method)
+constexpr qint64 kSocketBufferBytes = 64 * 1024;
+// After a refusal the client may still be sending; its bytes are read and dropped for a moment, so the
+// refusal is not lost to a reset before the client reads it.
+constexpr std::chrono::milliseconds kLingerTime{2000};
+constexpr auto kAcceptPause = std::chrono::milliseconds(200);
+
+HttpRequest requestOf(const HttpHead& head, QByteArray body, const QHostAddress& remoteAddress)
 {
-    switch (method) {
-    case QHttpServerRequest::Method::Get: return "GET";
-    case QHttpServerRequest::Method::Put: return "PUT";
-    case QHttpServerRequest::Method::Delete: return "DELETE";
-    case QHttpServerRequest::Method::Post: return "POST";
-    case QHttpServerRequest::Method::Head: return "HEAD";
-    case QHttpServerRequest::Method::Options: return "OPTIONS";
-    case QHttpServerRequest::Method::Patch: return "PATCH";
-    default: return "OTHER";
+    HttpRequest request;
+    request.method = head.method;
+    // Split by hand: a URL parser would read a target such as "//host/path" as naming another server.
+    const qsizetype question = head.target.indexOf('?');
+    request.path = QString::fromLatin1(question < 0 ? head.target : head.target.first(question));
+    for (const auto& segment : request.path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        request.pathSegments.append(QUrl::fromPercentEncoding(segment.toLatin1()));
+    }
+    if (question >= 0) {
+        request.query = QUrlQuery(QString::fromLatin1(head.target.mid(question + 1)));
+    }
+    request.headers = head.headers;
+    request.body = std::move(body);
+    request.remoteAddress = remoteAddress;
+    return request;
+}
+
+// The status text of a refusal, in the form of the back end's other error answers.
+std::string refusalStatus(int httpStatus)
+{
+    switch (httpStatus) {
+    case 408: return "deadline-exceeded";
+    case 413:
+    case 431: return "resource-exhausted";
+    default: return "invalid-argument";
     }
 }
 
-HttpRequest copyOf(const QHttpServerRequest& request)
-{
-    HttpRequest copy;
-    copy.method = methodName(request.method());
-    copy.path = request.url().path(QUrl::FullyEncoded);
-    for (const auto& segment : copy.path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        copy.pathSegments.append(QUrl::fromPercentEncoding(segment.toUtf8()));
+// One client connection: reads a request, waits for the back end's answer, writes it, reads the next.
+class HttpConnection : public QObject {
+public:
+    HttpConnection(Backend& backend, const HttpLimits& limits, QTcpSocket* socket, QObject* parent)
+        : QObject(parent), m_backend(backend), m_limits(limits), m_socket(socket)
+    {
+        m_socket->setParent(this);
+        // Unread bytes stay in the system's buffers, not ours, while an answer is on its way.
+        m_socket->setReadBufferSize(kSocketBufferBytes);
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, &HttpConnection::timedOut);
+        connect(m_socket, &QTcpSocket::readyRead, this, &HttpConnection::readAvailable);
+        connect(m_socket, &QTcpSocket::disconnected, this, &HttpConnection::deleteLater);
+        waitForRequest();
     }
-    copy.query = request.query();
-    for (const auto& [name, value] : request.headers()) {
-        copy.headers.insert(name.toLower(), value);
-    }
-    copy.body = request.body();
-    copy.remoteAddress = request.remoteAddress();
-    return copy;
-}
 
-QCoro::Task<> answer(Backend& backend, HttpRequest request, std::shared_ptr<QHttpServerResponder> responder,
-                     QPointer<QTcpSocket> socket)
-{
-    HttpReply reply;
-    try {
-        reply = co_await backend.handle(std::move(request));
-    } catch (const std::exception& error) {
-        qWarning().noquote() << "request failed:" << error.what();
-        reply = errorReply(QStringLiteral("internal"), QStringLiteral("Internal error."));
+private:
+    enum class Phase { Idle, Receiving, Answering, Closing };
+
+    void waitForRequest()
+    {
+        m_phase = Phase::Idle;
+        m_head.reset();
+        m_timer.start(m_limits.idleTime);
     }
-    // The client may have hung up while we waited; its socket is gone then.
-    if (socket.isNull()) {
-        co_return;
+
+    void readAvailable()
+    {
+        if (m_phase == Phase::Closing) {
+            m_socket->readAll();
+            return;
+        }
+        if (m_phase == Phase::Answering) {
+            return;  // read once the answer is out
+        }
+        m_received += m_socket->readAll();
+        readRequest();
     }
-    responder->write(reply.body, reply.contentType, static_cast<QHttpServerResponder::StatusCode>(reply.status));
-}
+
+    void readRequest()
+    {
+        if (m_received.isEmpty()) {
+            return;
+        }
+        if (m_phase == Phase::Idle) {
+            m_phase = Phase::Receiving;
+            m_timer.start(m_limits.requestTime);
+        }
+        if (!m_head) {
+            auto head = readHttpHead(m_received, m_limits);
+            if (const auto* refused = std::get_if<HttpRefusal>(&head)) {
+                refuse(*refused);
+                return;
+            }
+            if (std::holds_alternative<HttpNeedMore>(head)) {
+                return;
+            }
+            m_head = std::get<HttpHead>(std::move(head));
+            if (m_head->expectsContinue && m_head->contentLength > 0) {
+                m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+            }
+        }
+        const qsizetype whole = m_head->headLength + m_head->contentLength;
+        if (m_received.size() < whole) {
+            return;
+        }
+        QByteArray body = m_received.mid(m_head->headLength, m_head->contentLength);
+        m_received.remove(0, whole);
+        m_timer.stop();
+        m_phase = Phase::Answering;
+        auto answering = answer(requestOf(*m_head, std::move(body), m_socket->peerAddress()), m_head->method != "HEAD",
+                                m_head->keepAlive);
+        Q_UNUSED(answering);  // runs on by itself; the coroutine frame lives until it answers
+    }
+
+    QCoro::Task<> answer(HttpRequest request, bool withBody, bool keepAlive)
+    {
+        QPointer<HttpConnection> self(this);
+        HttpReply reply;
+        try {
+            reply = co_await m_backend.handle(std::move(request));
+        } catch (const std::exception& error) {
+            qWarning().noquote() << "request failed:" << error.what();
+            reply = errorReply(QStringLiteral("internal"), QStringLiteral("Internal error."));
+        }
+        // The client may have hung up while we waited; the connection is gone then.
+        if (!self) {
+            co_return;
+        }
+        self->m_socket->write(httpResponse(reply.status, reply.contentType, reply.body, withBody, keepAlive));
+        if (!keepAlive) {
+            self->close();
+            co_return;
+        }
+        self->waitForRequest();
+        self->m_received += self->m_socket->readAll();
+        self->readRequest();
+    }
+
+    void refuse(const HttpRefusal& refusal)
+    {
+        const nlohmann::ordered_json body = {
+            {"error", {{"status", refusalStatus(refusal.status)}, {"message", refusal.message.toStdString()}}}};
+        m_socket->write(httpResponse(refusal.status, "application/json", QByteArray::fromStdString(body.dump()), true, false));
+        // The client may still be sending what was refused. Closing now, with its bytes unread, would
+        // reset the connection and could lose the answer before the client reads it: its bytes are
+        // dropped instead until it hangs up, for a moment at most.
+        m_phase = Phase::Closing;
+        m_received.clear();
+        m_timer.start(kLingerTime);
+    }
+
+    void timedOut()
+    {
+        switch (m_phase) {
+        case Phase::Receiving:
+            refuse({408, "The request did not arrive in time."});
+            break;
+        case Phase::Closing:
+            m_socket->abort();
+            deleteLater();
+            break;
+        case Phase::Idle:
+        case Phase::Answering:
+            close();
+            break;
+        }
+    }
+
+    // Closes once what was written has gone out; a client that does not read it is cut off in time.
+    void close()
+    {
+        m_phase = Phase::Closing;
+        m_received.clear();
+        m_socket->disconnectFromHost();
+        if (m_socket->state() == QAbstractSocket::UnconnectedState) {
+            deleteLater();
+            return;
+        }
+        m_timer.start(m_limits.requestTime);
+    }
+
+    Backend& m_backend;
+    const HttpLimits m_limits;
+    QTcpSocket* m_socket;
+    QTimer m_timer;
+    Phase m_phase = Phase::Idle;
+    QByteArray m_received;
+    std::optional<HttpHead> m_head;
+};
 
 }  // namespace
 
-HttpServer::HttpServer(Backend& backend, QObject* parent) : QAbstractHttpServer(parent), m_backend(backend) {}
-
-bool HttpServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
+HttpServer::HttpServer(Backend& backend, HttpLimits limits, QObject* parent)
+    : QTcpServer(parent), m_backend(backend), m_limits(limits)
 {
-    auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
-    auto task = answer(m_backend, copyOf(request), responder, QPointer<QTcpSocket>(socket));
-    Q_UNUSED(task);  // runs on by itself; the coroutine frame lives until it answers
-    return true;
+    // Out of file descriptors, the server stops accepting for good unless told to go on.
+    connect(this, &QTcpServer::acceptError, this, [this] { QTimer::singleShot(kAcceptPause, this, &QTcpServer::resumeAccepting); });
 }
 
-void HttpServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)
+void HttpServer::incomingConnection(qintptr descriptor)
 {
-    makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
+    auto* socket = new QTcpSocket();
+    if (!socket->setSocketDescriptor(descriptor)) {
+        delete socket;
+        return;
+    }
+    new HttpConnection(m_backend, m_limits, socket, this);
 }
 
 }  // namespace velbay::backend

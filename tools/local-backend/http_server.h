@@ -1,24 +1,27 @@
 #pragma once
 
-#include <QAbstractHttpServer>
+#include "local-backend/http_framing.h"
+
+#include <QTcpServer>
 
 namespace velbay::backend {
 
 class Backend;
 
-// Hands every request to the back end and writes its answer when it is ready, so that a handler may
-// wait on the emulator without holding up other connections.
-class HttpServer : public QAbstractHttpServer {
+// HTTP/1.1 on loopback for the back end: reads each request within the limits, hands it to the back end
+// and writes its answer when it is ready, so that a handler may wait on the emulator without holding up
+// other connections. Requests on one connection are answered in turn.
+class HttpServer : public QTcpServer {
     Q_OBJECT
 public:
-    explicit HttpServer(Backend& backend, QObject* parent = nullptr);
+    HttpServer(Backend& backend, HttpLimits limits, QObject* parent = nullptr);
 
 protected:
-    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
-    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    void incomingConnection(qintptr descriptor) override;
 
 private:
     Backend& m_backend;
+    HttpLimits m_limits;
 };
 
 }  // namespace velbay::backend

@@ -45,7 +45,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "local back end: %s\n", startError.what());
         return 1;
     }
-    HttpServer server(*backend);
+    HttpServer server(*backend, settings->http);
+    // Room for many clients connecting at once (tills, tests and anyone else on the machine).
+    server.setListenBacklogSize(1024);
     // Loopback only: the admin surface and the test accounts must never be reachable from outside.
     if (server.listen(QHostAddress::LocalHost, settings->port) == 0) {
         std::fprintf(stderr, "local back end: cannot listen on 127.0.0.1:%u\n", unsigned(settings->port));

@@ -63,9 +63,10 @@ QCoro::Task<nlohmann::ordered_json> pinSignIn(CallContext& call, SignInThrottle&
         throttle.recordFailure(throttleKey, call.nowMs);
         throw wrongPin();
     }
-    if (throttle.isBlocked(throttleKey, call.nowMs)) {
+    if (!throttle.tryReserve(throttleKey, call.nowMs)) {
         throw CallableError(QStringLiteral("resource-exhausted"), QStringLiteral("Too many attempts. Try again in 5 minutes."));
     }
+    ThrottleReservation attempt(throttle, throttleKey, call.nowMs);
 
     cloud::Query activeUsers;
     activeUsers.collection = tenantPath.collection(QStringLiteral("users"));
@@ -87,7 +88,7 @@ QCoro::Task<nlohmann::ordered_json> pinSignIn(CallContext& call, SignInThrottle&
     });
     const int matched = co_await matching;
     if (matched < 0) {
-        throttle.recordFailure(throttleKey, call.nowMs);
+        attempt.keepAsFailure();
         throw wrongPin();
     }
 

@@ -7,18 +7,27 @@ void SignInThrottle::dropExpired(QList<std::int64_t>& failures, std::int64_t now
     failures.removeIf([&](std::int64_t at) { return at <= nowMs - kWindowMs; });
 }
 
-bool SignInThrottle::isBlocked(const QString& key, std::int64_t nowMs)
+bool SignInThrottle::tryReserve(const QString& key, std::int64_t nowMs)
+{
+    auto& failures = m_failures[key];
+    dropExpired(failures, nowMs);
+    if (failures.size() >= kLimit) {
+        return false;
+    }
+    failures.append(nowMs);
+    return true;
+}
+
+void SignInThrottle::release(const QString& key, std::int64_t reservedAtMs)
 {
     auto found = m_failures.find(key);
     if (found == m_failures.end()) {
-        return false;
+        return;
     }
-    dropExpired(*found, nowMs);
+    found->removeOne(reservedAtMs);
     if (found->isEmpty()) {
         m_failures.erase(found);
-        return false;
     }
-    return found->size() >= kLimit;
 }
 
 void SignInThrottle::recordFailure(const QString& key, std::int64_t nowMs)

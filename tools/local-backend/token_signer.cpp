@@ -1,5 +1,7 @@
 #include "local-backend/token_signer.h"
 
+#include "local-backend/json_depth.h"
+
 #include "core/utils/constant_time.h"
 
 #include <QByteArrayList>
@@ -19,7 +21,7 @@ QByteArray encodePart(const std::string& json)
 std::optional<nlohmann::json> decodePart(const QByteArray& part)
 {
     const auto decoded = QByteArray::fromBase64Encoding(part, kBase64Url | QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded) {
+    if (!decoded || !jsonNestsWithin(decoded.decoded)) {
         return std::nullopt;
     }
     auto json = nlohmann::json::parse(decoded.decoded.toStdString(), nullptr, false);
