@@ -107,6 +107,10 @@ cloud::Value valueFromSeed(const nlohmann::ordered_json& json, const SeedContext
             if (json.contains("$ts")) {
                 return timestampOf(json["$ts"], context);
             }
+            if (json.contains("$rest")) {
+                // A value in the store's own REST form, for the kinds the till never writes (bytes, ...).
+                return cloud::Value(cloud::Opaque{nlohmann::json(json["$rest"])});
+            }
             throw SeedError("unknown special value " + json.dump());
         }
         return mapFromSeed(json, context);
@@ -151,6 +155,8 @@ nlohmann::ordered_json valueToSeed(const cloud::Value& value)
         }
         return array;
     }
+    case cloud::ValueKind::Opaque:
+        return {{"$rest", value.opaqueValue()->rest}};
     }
     return nullptr;
 }

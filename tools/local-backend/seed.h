@@ -22,6 +22,8 @@ namespace velbay::backend {
 // - {"$ms": "now-1d"} is epoch milliseconds and {"$ts": "now-7d"} a timestamp, both taken when the
 //   documents are written ("now", or "now" plus or minus a count of s, min, h or d); an absolute
 //   {"$ms": 1700000000000} or {"$ts": "2025-01-31T09:00:00Z"} is kept as written;
+// - {"$rest": {"bytesValue": "AAE="}} is a value in the store's REST form, for the kinds the till never
+//   writes itself (bytes, geo points, references, vectors);
 // - "{{backendUrl}}" in a text becomes the back end's own address, "{{installerSha256}}" the digest
 //   of the installer it serves;
 // - the member "$pins" maps user document paths to their PINs, so that a seed in which two active
@@ -67,7 +69,8 @@ private:
 cloud::Value valueFromSeed(const nlohmann::ordered_json& json, const SeedContext& context);
 // A document's fields in the seed notation; throws SeedError unless `json` is an object.
 cloud::Map mapFromSeed(const nlohmann::ordered_json& json, const SeedContext& context);
-// A stored value back in the seed notation (timestamps as {"$ts": RFC 3339}).
+// A stored value back in the seed notation (timestamps as {"$ts": RFC 3339}, kinds the till does not
+// use as {"$rest": REST form}).
 nlohmann::ordered_json valueToSeed(const cloud::Value& value);
 nlohmann::ordered_json mapToSeed(const cloud::Map& map);
 

@@ -48,7 +48,9 @@ struct Query {
 
 struct FieldIncrement {
     FieldPath field;
-    Value by;  // Integer or Double; the field keeps that kind (a missing field counts as 0)
+    // Integer or Double. The sum is an Integer only when the field and `by` are both Integers: an
+    // Integer field incremented by a Double becomes a Double. A missing field counts as 0.
+    Value by;
 };
 
 // One write of a batch or a transaction.

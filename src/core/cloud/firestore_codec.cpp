@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace velbay::cloud::firestore {
 namespace {
@@ -13,7 +15,16 @@ std::string utf8(const QString& text)
 
 QString text(const nlohmann::json& json)
 {
-    return json.is_string() ? QString::fromStdString(json.get<std::string>()) : QString();
+    return json.is_string() ? textFromUtf8(json.get_ref<const std::string&>()) : QString();
+}
+
+// The first second of year 1 and the last of year 9999: the range of the store's timestamps.
+constexpr std::int64_t kMinTimestampSeconds = -62'135'596'800;
+constexpr std::int64_t kMaxTimestampSeconds = 253'402'300'799;
+
+CloudError undecodable(const QString& why)
+{
+    return CloudError(codes::Internal, QStringLiteral("The cloud service answered a value that cannot be read: %1.").arg(why));
 }
 
 void collectLeafPaths(const Map& data, FieldPath& prefix, QStringList& out)
@@ -41,19 +52,179 @@ nlohmann::json encodeDouble(double number)
     return number;
 }
 
+nlohmann::json encodeTimestamp(const Timestamp& timestamp)
+{
+    // Out of range, the text would name another instant, or one the store refuses after the write was
+    // counted as sent.
+    if (timestamp.nanos < 0 || timestamp.nanos > 999'999'999 || timestamp.seconds < kMinTimestampSeconds
+        || timestamp.seconds > kMaxTimestampSeconds) {
+        throw CloudError(codes::InvalidArgument,
+                         QStringLiteral("A timestamp must lie between the years 1 and 9999 with at most 999999999 "
+                                        "nanoseconds; this one has %1 s and %2 ns.")
+                             .arg(timestamp.seconds)
+                             .arg(timestamp.nanos));
+    }
+    return utf8(timestamp.toRfc3339());
+}
+
+// The store sends the reals JSON cannot hold as texts; everything else must be a finite number.
 double decodeDouble(const nlohmann::json& json)
 {
     if (json.is_number()) {
-        return json.get<double>();
+        const double number = json.get<double>();
+        if (!std::isfinite(number)) {
+            throw undecodable(QStringLiteral("a real number out of range"));
+        }
+        return number;
     }
-    const std::string special = json.is_string() ? json.get<std::string>() : std::string();
-    if (special == "Infinity") {
-        return std::numeric_limits<double>::infinity();
+    if (json.is_string()) {
+        const auto& special = json.get_ref<const std::string&>();
+        if (special == "NaN") {
+            return std::numeric_limits<double>::quiet_NaN();
+        }
+        if (special == "Infinity") {
+            return std::numeric_limits<double>::infinity();
+        }
+        if (special == "-Infinity") {
+            return -std::numeric_limits<double>::infinity();
+        }
     }
-    if (special == "-Infinity") {
-        return -std::numeric_limits<double>::infinity();
+    throw undecodable(QStringLiteral("\"doubleValue\" is not a number"));
+}
+
+std::int64_t decodeInteger(const nlohmann::json& json)
+{
+    if (json.is_number_integer()) {
+        if (json.is_number_unsigned()
+            && json.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            throw undecodable(QStringLiteral("an integer out of range"));
+        }
+        return json.get<std::int64_t>();
     }
-    return std::numeric_limits<double>::quiet_NaN();
+    bool ok = false;
+    const qlonglong number = text(json).toLongLong(&ok);
+    if (!json.is_string() || !ok) {
+        throw undecodable(QStringLiteral("\"integerValue\" is not a whole number"));
+    }
+    return number;
+}
+
+// Nesting of a JSON value the till keeps without reading (an Opaque value), counted without recursion.
+bool nestedWithin(const nlohmann::json& json, int levels)
+{
+    std::vector<std::pair<const nlohmann::json*, int>> pending{{&json, 0}};
+    while (!pending.empty()) {
+        const auto [current, depth] = pending.back();
+        pending.pop_back();
+        if (!current->is_structured()) {
+            continue;
+        }
+        if (depth >= levels) {
+            return false;
+        }
+        for (const auto& element : *current) {
+            pending.emplace_back(&element, depth + 1);
+        }
+    }
+    return true;
+}
+
+Map decodeFieldsAt(const nlohmann::json& fields, int depth);
+
+CloudError tooDeep()
+{
+    return undecodable(QStringLiteral("maps or arrays nested deeper than %1 levels").arg(kMaxValueDepth));
+}
+
+// `depth` is the level of the value: 1 for a document's own fields, one more inside each map or array.
+// A map or an array may stand at level kMaxValueDepth at most, as in the store.
+Value decodeValueAt(const nlohmann::json& json, int depth)
+{
+    if (!json.is_object() || json.empty()) {
+        throw undecodable(QStringLiteral("a value is not an object of one kind"));
+    }
+    const auto first = json.begin();
+    const std::string& kind = first.key();
+    const nlohmann::json& content = first.value();
+    if (kind == "nullValue") {
+        return Value();
+    }
+    if (kind == "booleanValue") {
+        if (!content.is_boolean()) {
+            throw undecodable(QStringLiteral("\"booleanValue\" is not true or false"));
+        }
+        return Value(content.get<bool>());
+    }
+    if (kind == "integerValue") {
+        return Value(decodeInteger(content));
+    }
+    if (kind == "doubleValue") {
+        return Value(decodeDouble(content));
+    }
+    if (kind == "stringValue") {
+        if (!content.is_string()) {
+            throw undecodable(QStringLiteral("\"stringValue\" is not text"));
+        }
+        return Value(text(content));
+    }
+    if (kind == "timestampValue") {
+        const auto timestamp = Timestamp::parseRfc3339(text(content));
+        if (!timestamp) {
+            throw undecodable(QStringLiteral("\"timestampValue\" is not an RFC 3339 time"));
+        }
+        return Value(*timestamp);
+    }
+    if (kind == "mapValue") {
+        if (depth > kMaxValueDepth) {
+            throw tooDeep();
+        }
+        if (!content.is_object()) {
+            throw undecodable(QStringLiteral("\"mapValue\" is not an object"));
+        }
+        const auto fields = content.find("fields");
+        Map map = fields == content.end() ? Map() : decodeFieldsAt(*fields, depth + 1);
+        const auto type = map.find(QStringLiteral("__type__"));
+        if (type != map.end() && type->second.stringValue() == QStringLiteral("__vector__")) {
+            return Value(Opaque{json});
+        }
+        return Value(std::move(map));
+    }
+    if (kind == "arrayValue") {
+        if (depth > kMaxValueDepth) {
+            throw tooDeep();
+        }
+        if (!content.is_object()) {
+            throw undecodable(QStringLiteral("\"arrayValue\" is not an object"));
+        }
+        Array array;
+        if (const auto values = content.find("values"); values != content.end()) {
+            if (!values->is_array()) {
+                throw undecodable(QStringLiteral("\"values\" of an array is not a list"));
+            }
+            array.reserve(values->size());
+            for (const auto& element : *values) {
+                array.push_back(decodeValueAt(element, depth + 1));
+            }
+        }
+        return Value(std::move(array));
+    }
+    // Bytes, geo points, references and kinds yet to come: kept as sent, within the same nesting limit.
+    if (!nestedWithin(content, kMaxValueDepth - depth + 1)) {
+        throw tooDeep();
+    }
+    return Value(Opaque{json});
+}
+
+Map decodeFieldsAt(const nlohmann::json& fields, int depth)
+{
+    if (!fields.is_object()) {
+        throw undecodable(QStringLiteral("\"fields\" is not an object"));
+    }
+    Map map;
+    for (const auto& [key, value] : fields.items()) {
+        map.emplace(textFromUtf8(key), decodeValueAt(value, depth));
+    }
+    return map;
 }
 
 }  // namespace
@@ -72,7 +243,7 @@ nlohmann::json encodeValue(const Value& value)
     case ValueKind::String:
         return {{"stringValue", utf8(*value.stringValue())}};
     case ValueKind::Timestamp:
-        return {{"timestampValue", utf8(value.timestampValue()->toRfc3339())}};
+        return {{"timestampValue", encodeTimestamp(*value.timestampValue())}};
     case ValueKind::Map:
         return {{"mapValue", {{"fields", encodeFields(*value.mapValue())}}}};
     case ValueKind::Array: {
@@ -82,6 +253,8 @@ nlohmann::json encodeValue(const Value& value)
         }
         return {{"arrayValue", {{"values", values}}}};
     }
+    case ValueKind::Opaque:
+        return value.opaqueValue()->rest;
     }
     return {{"nullValue", nullptr}};
 }
@@ -97,53 +270,12 @@ nlohmann::json encodeFields(const Map& fields)
 
 Value decodeValue(const nlohmann::json& json)
 {
-    if (!json.is_object()) {
-        return Value();
-    }
-    if (const auto found = json.find("booleanValue"); found != json.end() && found->is_boolean()) {
-        return Value(found->get<bool>());
-    }
-    if (const auto found = json.find("integerValue"); found != json.end()) {
-        if (found->is_number_integer()) {
-            return Value(found->get<std::int64_t>());
-        }
-        bool ok = false;
-        const qlonglong number = text(*found).toLongLong(&ok);
-        return ok ? Value(number) : Value();
-    }
-    if (const auto found = json.find("doubleValue"); found != json.end()) {
-        return Value(decodeDouble(*found));
-    }
-    if (const auto found = json.find("stringValue"); found != json.end()) {
-        return Value(text(*found));
-    }
-    if (const auto found = json.find("timestampValue"); found != json.end()) {
-        const auto timestamp = Timestamp::parseRfc3339(text(*found));
-        return timestamp ? Value(*timestamp) : Value();
-    }
-    if (const auto found = json.find("mapValue"); found != json.end() && found->is_object()) {
-        return Value(decodeFields(found->value("fields", nlohmann::json::object())));
-    }
-    if (const auto found = json.find("arrayValue"); found != json.end() && found->is_object()) {
-        Array array;
-        for (const auto& element : found->value("values", nlohmann::json::array())) {
-            array.push_back(decodeValue(element));
-        }
-        return Value(std::move(array));
-    }
-    return Value();
+    return decodeValueAt(json, 1);
 }
 
 Map decodeFields(const nlohmann::json& fields)
 {
-    Map map;
-    if (!fields.is_object()) {
-        return map;
-    }
-    for (const auto& [key, value] : fields.items()) {
-        map.emplace(QString::fromStdString(key), decodeValue(value));
-    }
-    return map;
+    return decodeFieldsAt(fields, 1);
 }
 
 QString documentName(const QString& databaseName, const DocumentPath& path)
@@ -164,11 +296,19 @@ DocumentPath pathFromName(const QString& name)
 DocumentSnapshot decodeDocument(const nlohmann::json& document)
 {
     DocumentSnapshot snapshot;
-    snapshot.path = pathFromName(text(document.value("name", nlohmann::json())));
+    if (!document.is_object()) {
+        throw undecodable(QStringLiteral("a document is not an object"));
+    }
+    const auto name = document.find("name");
+    snapshot.path = pathFromName(name == document.end() ? QString() : text(*name));
     snapshot.exists = true;
-    snapshot.data = decodeFields(document.value("fields", nlohmann::json::object()));
-    if (const auto time = Timestamp::parseRfc3339(text(document.value("updateTime", nlohmann::json())))) {
-        snapshot.updateTime = *time;
+    if (const auto fields = document.find("fields"); fields != document.end()) {
+        snapshot.data = decodeFields(*fields);
+    }
+    if (const auto time = document.find("updateTime"); time != document.end()) {
+        if (const auto parsed = Timestamp::parseRfc3339(text(*time))) {
+            snapshot.updateTime = *parsed;
+        }
     }
     return snapshot;
 }
@@ -239,19 +379,23 @@ nlohmann::json encodeQuery(const Query& query)
 
 CloudError errorFromAnswer(int httpStatus, const QByteArray& body)
 {
-    nlohmann::json json = nlohmann::json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
-    if (json.is_array() && !json.empty()) {
-        json = json.front();
+    const nlohmann::json json = nlohmann::json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+    // Looked at in place: a copy of a deeply nested answer would recurse as deep as it goes.
+    const nlohmann::json* answer = &json;
+    if (answer->is_array() && !answer->empty()) {
+        answer = &answer->front();
     }
-    if (json.is_object() && json.contains("error") && json["error"].is_object()) {
-        const nlohmann::json& error = json["error"];
-        const QString status = text(error.value("status", nlohmann::json()));
-        const QString code = status.isEmpty() ? codeFromHttpStatus(httpStatus) : codeFromRestStatus(status);
-        QString message = redactSecrets(text(error.value("message", nlohmann::json())));
-        if (message.isEmpty()) {
-            message = QStringLiteral("The cloud service refused the request (HTTP %1).").arg(httpStatus);
+    const auto error = answer->is_object() ? answer->find("error") : answer->end();
+    if (answer->is_object() && error != answer->end() && error->is_object()) {
+        const auto status = error->find("status");
+        const auto message = error->find("message");
+        const QString statusText = status == error->end() ? QString() : text(*status);
+        const QString code = statusText.isEmpty() ? codeFromHttpStatus(httpStatus) : codeFromRestStatus(statusText);
+        QString shown = message == error->end() ? QString() : redactSecrets(text(*message));
+        if (shown.isEmpty()) {
+            shown = QStringLiteral("The cloud service refused the request (HTTP %1).").arg(httpStatus);
         }
-        return CloudError(code, message);
+        return CloudError(code, shown);
     }
     return CloudError(codeFromHttpStatus(httpStatus),
                       QStringLiteral("The cloud service refused the request (HTTP %1).").arg(httpStatus));

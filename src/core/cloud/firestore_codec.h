@@ -8,9 +8,18 @@ namespace velbay::cloud::firestore {
 
 // The Firestore REST v1 JSON forms of values, documents, writes and queries.
 
+// The store refuses maps and arrays nested deeper than this: a map that is a document's field is at the
+// first level, a map inside it at the second, and so on.
+inline constexpr int kMaxValueDepth = 20;
+
+// Throws CloudError "invalid-argument" for a timestamp the store cannot hold (before year 1, after
+// year 9999, or nanoseconds outside 0..999999999), before anything is sent.
 nlohmann::json encodeValue(const Value& value);
 nlohmann::json encodeFields(const Map& fields);
-// Kinds the till never uses (bytes, geo points, references) read as Null.
+// A value, or a document's fields, as the store answered it. Kinds the till never uses (bytes, geo
+// points, references, vectors) are kept as Opaque values. Throws CloudError "internal" for what the
+// store never sends: a value nested deeper than kMaxValueDepth, a malformed value, or a real number
+// out of range (NaN and the infinities arrive as the texts "NaN", "Infinity" and "-Infinity").
 Value decodeValue(const nlohmann::json& json);
 Map decodeFields(const nlohmann::json& fields);
 

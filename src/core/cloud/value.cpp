@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QTimeZone>
 
 #include <limits>
@@ -121,6 +122,11 @@ const Array* Value::arrayValue() const
     return std::get_if<Array>(&m_storage);
 }
 
+const Opaque* Value::opaqueValue() const
+{
+    return std::get_if<Opaque>(&m_storage);
+}
+
 const Value* Value::field(const QString& key) const
 {
     const Map* map = mapValue();
@@ -129,6 +135,16 @@ const Value* Value::field(const QString& key) const
     }
     const auto found = map->find(key);
     return found == map->end() ? nullptr : &found->second;
+}
+
+QString textFromUtf8(std::string_view utf8)
+{
+    const QByteArrayView bytes(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    if (!utf8.starts_with("\xEF\xBB\xBF")) {
+        return QString::fromUtf8(bytes);
+    }
+    QStringDecoder keepingMark(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return keepingMark.decode(bytes);
 }
 
 Value valueFromJson(const nlohmann::json& json)
@@ -148,7 +164,7 @@ Value valueFromJson(const nlohmann::json& json)
     case nlohmann::json::value_t::number_float:
         return Value(json.get<double>());
     case nlohmann::json::value_t::string:
-        return Value(QString::fromStdString(json.get<std::string>()));
+        return Value(textFromUtf8(json.get_ref<const std::string&>()));
     case nlohmann::json::value_t::array: {
         Array array;
         array.reserve(json.size());
@@ -171,7 +187,7 @@ Map mapFromJson(const nlohmann::json& object)
         return map;
     }
     for (const auto& [key, element] : object.items()) {
-        map.emplace(QString::fromStdString(key), valueFromJson(element));
+        map.emplace(textFromUtf8(key), valueFromJson(element));
     }
     return map;
 }
@@ -205,6 +221,8 @@ nlohmann::json valueToJson(const Value& value)
         }
         return array;
     }
+    case ValueKind::Opaque:
+        return value.opaqueValue()->rest;
     }
     return nullptr;
 }

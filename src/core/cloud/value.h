@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -40,7 +41,16 @@ struct Timestamp {
     auto operator<=>(const Timestamp&) const = default;
 };
 
-enum class ValueKind { Null, Bool, Integer, Double, String, Timestamp, Map, Array };
+// A value of a kind the till has no use for (bytes, a geo point, a reference, a vector, or a kind the
+// store adds later), held in the store's own REST form so that writing a document back after reading
+// it leaves that value as another writer stored it.
+struct Opaque {
+    nlohmann::json rest;  // e.g. {"bytesValue": "AAE="}
+
+    bool operator==(const Opaque&) const = default;
+};
+
+enum class ValueKind { Null, Bool, Integer, Double, String, Timestamp, Map, Array, Opaque };
 
 class Value {
 public:
@@ -57,6 +67,7 @@ public:
     Value(Timestamp value) : m_storage(value) {}
     Value(Map value) : m_storage(std::move(value)) {}
     Value(Array value) : m_storage(std::move(value)) {}
+    Value(Opaque value) : m_storage(std::move(value)) {}
     // Guards against a pointer or another integer type silently becoming a bool or an int.
     template <typename T>
     Value(T*) = delete;
@@ -74,6 +85,7 @@ public:
     std::optional<Timestamp> timestampValue() const;
     const Map* mapValue() const;
     const Array* arrayValue() const;
+    const Opaque* opaqueValue() const;
 
     // Member of a Map value; nullptr when this is not a map or the key is absent.
     const Value* field(const QString& key) const;
@@ -83,12 +95,16 @@ public:
     bool operator==(const Value& other) const { return m_storage == other.m_storage; }
 
 private:
-    std::variant<Null, bool, std::int64_t, double, QString, Timestamp, Map, Array> m_storage;
+    std::variant<Null, bool, std::int64_t, double, QString, Timestamp, Map, Array, Opaque> m_storage;
 };
+
+// UTF-8 text as it stands. QString::fromUtf8 drops a byte-order mark at the start, which would rename a
+// field "\uFEFFkey" to "key" on its way through the till.
+QString textFromUtf8(std::string_view utf8);
 
 // Plain JSON (the sync queue's payloads, function arguments) to a cloud value and back. JSON integers
 // become Integer and JSON reals Double, so a payload written as 5.0 stays a Double; a Timestamp is
-// written as its RFC 3339 text, since JSON has no instant type.
+// written as its RFC 3339 text, since JSON has no instant type, and an Opaque value as its REST form.
 Value valueFromJson(const nlohmann::json& json);
 Map mapFromJson(const nlohmann::json& object);  // a non-object gives an empty map
 nlohmann::json valueToJson(const Value& value);

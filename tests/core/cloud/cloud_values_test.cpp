@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace velbay::cloud {
 namespace {
 
@@ -107,6 +110,150 @@ TEST(ValueCodecTest, TimestampsKeepTheirPrecision)
     EXPECT_EQ(Timestamp::fromMs(-1), (Timestamp{-1, 999'000'000}));
     EXPECT_EQ(Timestamp::fromMs(1'738'314'000'123).toMs(), 1'738'314'000'123);
     EXPECT_FALSE(Timestamp::parseRfc3339(QStringLiteral("2025-01-31 09:00:00")).has_value());
+}
+
+// Every kind of value the store has, in both directions: what the till reads is what it writes back.
+TEST(ValueCodecTest, EveryKindOfValueSurvivesAReadAndAWriteBack)
+{
+    const QString bom = QString(QChar(0xFEFF));
+    struct Case {
+        const char* rest;  // the store's own form
+        Value value;
+    };
+    const Case cases[] = {
+        {R"({"nullValue":null})", Value(Null{})},
+        {R"({"booleanValue":false})", Value(false)},
+        {R"({"integerValue":"-9007199254740993"})", Value(std::int64_t{-9'007'199'254'740'993})},
+        {R"({"doubleValue":5.0})", Value(5.0)},
+        {R"({"doubleValue":-0.25})", Value(-0.25)},
+        {R"({"doubleValue":"Infinity"})", Value(std::numeric_limits<double>::infinity())},
+        {R"({"doubleValue":"-Infinity"})", Value(-std::numeric_limits<double>::infinity())},
+        {R"({"stringValue":"شاورما"})", Value(QStringLiteral("شاورما"))},
+        // A byte-order mark at the start is a character like any other, in texts and in field names.
+        {"{\"stringValue\":\"\xEF\xBB\xBF" "value\"}", Value(bom + QStringLiteral("value"))},
+        {"{\"stringValue\":\"\xEF\xBB\xBF\xEF\xBB\xBF\"}", Value(bom + bom)},
+        {R"({"timestampValue":"2025-01-31T09:00:00.123456789Z"})", Value(Timestamp{1'738'314'000, 123'456'789})},
+        {R"({"timestampValue":"0001-01-01T00:00:00Z"})", Value(Timestamp{-62'135'596'800, 0})},
+        {"{\"mapValue\":{\"fields\":{\"\xEF\xBB\xBFkey\":{\"integerValue\":\"1\"}}}}", Value(Map{{bom + QStringLiteral("key"), Value(1)}})},
+        {R"({"mapValue":{"fields":{}}})", Value(Map{})},
+        {R"({"arrayValue":{"values":[{"integerValue":"1"},{"doubleValue":1.0}]}})", Value(Array{Value(1), Value(1.0)})},
+        // Kinds the till has no use for are kept exactly as sent.
+        {R"({"bytesValue":"AAE="})", Value(Opaque{nlohmann::json::parse(R"({"bytesValue":"AAE="})")})},
+        {R"({"geoPointValue":{"latitude":30.1,"longitude":31.2}})",
+         Value(Opaque{nlohmann::json::parse(R"({"geoPointValue":{"latitude":30.1,"longitude":31.2}})")})},
+        {R"({"referenceValue":"projects/p/databases/(default)/documents/c/x"})",
+         Value(Opaque{nlohmann::json::parse(R"({"referenceValue":"projects/p/databases/(default)/documents/c/x"})")})},
+        {R"({"mapValue":{"fields":{"__type__":{"stringValue":"__vector__"},"value":{"arrayValue":{"values":[{"doubleValue":1.5}]}}}}})",
+         Value(Opaque{nlohmann::json::parse(
+             R"({"mapValue":{"fields":{"__type__":{"stringValue":"__vector__"},"value":{"arrayValue":{"values":[{"doubleValue":1.5}]}}}}})")})},
+    };
+    for (const Case& c : cases) {
+        const auto rest = nlohmann::json::parse(c.rest);
+        EXPECT_EQ(firestore::decodeValue(rest), c.value) << c.rest;
+        EXPECT_EQ(firestore::encodeValue(c.value), rest) << c.rest;
+    }
+    EXPECT_TRUE(std::isnan(*firestore::decodeValue(nlohmann::json::parse(R"({"doubleValue":"NaN"})")).doubleValue()));
+    EXPECT_EQ(firestore::encodeValue(Value(std::numeric_limits<double>::quiet_NaN())).dump(), R"({"doubleValue":"NaN"})");
+
+    // Forms the store may use that read the same.
+    EXPECT_EQ(firestore::decodeValue(nlohmann::json::parse(R"({"doubleValue":12})")), Value(12.0));
+    EXPECT_EQ(firestore::decodeValue(nlohmann::json::parse(R"({"integerValue":12})")), Value(12));
+    EXPECT_EQ(firestore::decodeValue(nlohmann::json::parse(R"({"mapValue":{}})")), Value(Map{}));
+    EXPECT_EQ(firestore::decodeValue(nlohmann::json::parse(R"({"arrayValue":{}})")), Value(Array{}));
+
+    // A kept value is one leaf of a merge, never descended into.
+    const Map vector{{QStringLiteral("embedding"), cases[std::size(cases) - 1].value}};
+    EXPECT_EQ(firestore::mergeFieldPaths(vector), QStringList{QStringLiteral("embedding")});
+
+    // The sync queue's JSON keeps the mark too.
+    EXPECT_EQ(valueFromJson(nlohmann::json::parse("{\"\xEF\xBB\xBFk\":\"\xEF\xBB\xBFv\"}")),
+              Value(Map{{bom + QStringLiteral("k"), Value(bom + QStringLiteral("v"))}}));
+}
+
+TEST(ValueCodecTest, WhatTheStoreNeverSendsIsADecodingErrorNotAValue)
+{
+    const char* const undecodable[] = {
+        R"({"doubleValue":"1e400"})",  // a text that is not one of the store's special reals
+        R"({"doubleValue":true})",
+        R"({"doubleValue":null})",
+        R"({"integerValue":"12x"})",
+        R"({"integerValue":"99999999999999999999"})",
+        R"({"integerValue":18446744073709551615})",
+        R"({"integerValue":1.5})",
+        R"({"booleanValue":"true"})",
+        R"({"stringValue":5})",
+        R"({"timestampValue":"yesterday"})",
+        R"({"mapValue":[]})",
+        R"({"mapValue":{"fields":[]}})",
+        R"({"arrayValue":{"values":{}}})",
+        R"({})",
+        R"(5)",
+    };
+    for (const char* text : undecodable) {
+        try {
+            const Value value = firestore::decodeValue(nlohmann::json::parse(text));
+            ADD_FAILURE() << text << " was read as a value of kind " << static_cast<int>(value.kind());
+        } catch (const CloudError& error) {
+            EXPECT_EQ(error.code(), codes::Internal) << text;
+        }
+    }
+    // A JSON number too large for a double arrives as infinity, which the store writes as "Infinity".
+    EXPECT_THROW(firestore::decodeValue({{"doubleValue", std::numeric_limits<double>::infinity()}}), CloudError);
+    EXPECT_THROW(firestore::decodeFields(nlohmann::json::parse(R"({"a":{"doubleValue":"1e400"}})")), CloudError);
+}
+
+// Maps nested `levels` deep around a number, in the store's form (built as text: parsing is not recursive).
+std::string nestedMaps(int levels)
+{
+    std::string text;
+    for (int i = 0; i < levels; ++i) {
+        text += R"({"mapValue":{"fields":{"a":)";
+    }
+    text += R"({"integerValue":"1"})";
+    for (int i = 0; i < levels; ++i) {
+        text += "}}}";
+    }
+    return text;
+}
+
+TEST(ValueCodecTest, ValuesNestedDeeperThanTheStoreAllowsAreRefusedAtOnce)
+{
+    const auto twenty = nlohmann::json::parse(nestedMaps(20));
+    const Value decoded = firestore::decodeValue(twenty);
+    EXPECT_EQ(firestore::encodeValue(decoded), twenty);
+
+    for (const int levels : {21, 10'000}) {
+        const auto deep = nlohmann::json::parse(nestedMaps(levels));
+        try {
+            firestore::decodeValue(deep);
+            ADD_FAILURE() << levels << " levels were read";
+        } catch (const CloudError& error) {
+            EXPECT_EQ(error.code(), codes::Internal);
+            EXPECT_TRUE(error.message().contains(QStringLiteral("nested deeper than 20 levels"))) << error.what();
+        }
+    }
+    // A document's own fields are the first level.
+    const auto document = nlohmann::json{{"name", "projects/p/databases/(default)/documents/c/d"},
+                                         {"fields", {{"f", nlohmann::json::parse(nestedMaps(21))}}}};
+    EXPECT_THROW(firestore::decodeDocument(document), CloudError);
+    // A kept value of an unknown kind is held to the same limit.
+    std::string unknown = R"({"futureValue":)" + std::string(10'000, '[') + std::string(10'000, ']') + "}";
+    EXPECT_THROW(firestore::decodeValue(nlohmann::json::parse(unknown)), CloudError);
+}
+
+TEST(ValueCodecTest, TimestampsTheStoreCannotHoldAreRefusedBeforeSending)
+{
+    for (const Timestamp bad : {Timestamp{0, 1'000'000'000}, Timestamp{0, -1}, Timestamp{253'402'300'800, 0},
+                                Timestamp{-62'135'596'801, 0}, Timestamp::fromMs(std::numeric_limits<std::int64_t>::max() / 2)}) {
+        try {
+            firestore::encodeValue(Value(bad));
+            ADD_FAILURE() << bad.seconds << " s " << bad.nanos << " ns was encoded";
+        } catch (const CloudError& error) {
+            EXPECT_EQ(error.code(), codes::InvalidArgument);
+        }
+    }
+    EXPECT_EQ(firestore::encodeValue(Value(Timestamp{253'402'300'799, 999'999'999})).dump(),
+              R"({"timestampValue":"9999-12-31T23:59:59.999999999Z"})");
 }
 
 TEST(CloudErrorTest, RestStatusesBecomeLowerCaseCodes)

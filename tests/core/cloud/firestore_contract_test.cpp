@@ -32,6 +32,14 @@ protected:
         return velbay::test::await(sendHttp(&m_cloud->network, request, std::chrono::seconds(20), AfterDeadline::Abort));
     }
 
+    HttpAnswer get(const QString& path)
+    {
+        HttpRequest request;
+        request.url = m_cloud->settings.documentsRoot() + QLatin1Char('/') + path;
+        request.bearer = QStringLiteral("owner");
+        return velbay::test::await(sendHttp(&m_cloud->network, request, std::chrono::seconds(20), AfterDeadline::Abort));
+    }
+
     std::string name(const QString& path) const
     {
         return firestore::documentName(m_cloud->settings.databaseName(), DocumentPath::parse(path)).toStdString();
@@ -95,6 +103,53 @@ TEST_F(FirestoreContractTest, EveryRequestKindIsCheckedByTheServer)
             EXPECT_EQ(accepted.status, 200) << accepted.body.toStdString();
         }
     }
+}
+
+// Another writer's values (Google's own clients write bytes, geo points, references and vectors, and keep
+// a text's byte-order mark) come back unchanged after the till reads the document and writes it back.
+TEST_F(FirestoreContractTest, ValuesOfOtherWritersSurviveAReadAndAWriteBack)
+{
+    const QString path = QStringLiteral("tenants/demo/foreign/f1");
+    // A merge names the path of every leaf, and the store takes paths of at most 20 names.
+    const auto nested = [](int levels) {
+        nlohmann::json value = {{"integerValue", "1"}};
+        for (int level = 0; level < levels; ++level) {
+            value = {{"mapValue", {{"fields", {{"a", value}}}}}};
+        }
+        return value;
+    };
+    const nlohmann::json fields = {
+        {"bytes", {{"bytesValue", "AAE="}}},
+        {"place", {{"geoPointValue", {{"latitude", 30.1}, {"longitude", 31.2}}}}},
+        {"link", {{"referenceValue", name(QStringLiteral("tenants/demo/orders/o1"))}}},
+        {"embedding", {{"mapValue", {{"fields", {{"__type__", {{"stringValue", "__vector__"}}},
+                                                 {"value", {{"arrayValue", {{"values", {{{"doubleValue", 1.5}}, {{"doubleValue", 2.0}}}}}}}}}}}}}},
+        {"\xEF\xBB\xBFkey", {{"stringValue", "\xEF\xBB\xBFvalue"}}},
+        {"notANumber", {{"doubleValue", "NaN"}}},
+        {"deep", nested(firestore::kMaxValueDepth - 1)},
+    };
+    ASSERT_EQ(post(QStringLiteral(":commit"), {{"writes", {{{"update", {{"name", name(path)}, {"fields", fields}}}}}}}).status, 200);
+    const auto stored = [&] { return nlohmann::json::parse(get(path).body.toStdString())["fields"]; };
+    const nlohmann::json original = stored();
+    ASSERT_EQ(original.size(), fields.size());
+
+    const DocumentSnapshot read = velbay::test::await(m_cloud->store.get(DocumentPath::parse(path)));
+    EXPECT_EQ(read.field(QStringLiteral("bytes"))->kind(), ValueKind::Opaque);
+    EXPECT_EQ(read.field(QStringLiteral("embedding"))->kind(), ValueKind::Opaque);
+    EXPECT_NE(read.field(QString(QChar(0xFEFF)) + QStringLiteral("key")), nullptr);
+
+    velbay::test::await(m_cloud->store.merge(DocumentPath::parse(path), read.data));
+    EXPECT_EQ(stored(), original);
+    velbay::test::await(m_cloud->store.set(DocumentPath::parse(path), read.data));
+    EXPECT_EQ(stored(), original);
+
+    // The store's own limit of nesting is the decoder's: the deepest it takes is read, one more it refuses.
+    const auto write = [&](const QString& at, int levels) {
+        return post(QStringLiteral(":commit"), {{"writes", {{{"update", {{"name", name(at)}, {"fields", {{"f", nested(levels)}}}}}}}}}).status;
+    };
+    ASSERT_EQ(write(QStringLiteral("tenants/demo/foreign/deepest"), firestore::kMaxValueDepth), 200);
+    EXPECT_NO_THROW(velbay::test::await(m_cloud->store.get(DocumentPath::parse(QStringLiteral("tenants/demo/foreign/deepest")))));
+    EXPECT_EQ(write(QStringLiteral("tenants/demo/foreign/deeper"), firestore::kMaxValueDepth + 1), 400);
 }
 
 }  // namespace

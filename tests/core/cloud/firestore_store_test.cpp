@@ -185,6 +185,12 @@ TEST_F(FirestoreStoreTest, IncrementsKeepTheKindOfTheirStep)
     EXPECT_EQ(tips.data, (Map{{QStringLiteral("updatedAt"), Value(1001)}, {QStringLiteral("totalTips_piastres"), Value(500)}}));
     const DocumentSnapshot onHand = run(store().get(level));
     EXPECT_EQ(onHand.data, (Map{{QStringLiteral("onHand"), Value(0.5)}}));
+
+    // A whole number stepped by a real becomes a real.
+    const DocumentPath counted = CollectionPath::parse(QStringLiteral("tenants/demo/inventory")).document(QStringLiteral("br_int"));
+    run(store().set(counted, {{QStringLiteral("onHand"), Value(2)}}));
+    run(store().commit({Write::merge(counted, {}).increment({QStringLiteral("onHand")}, Value(0.5))}));
+    EXPECT_EQ(run(store().get(counted)).data, (Map{{QStringLiteral("onHand"), Value(2.5)}}));
 }
 
 TEST_F(FirestoreStoreTest, BatchIsAllOrNothing)

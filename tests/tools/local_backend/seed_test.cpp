@@ -67,6 +67,14 @@ TEST(SeedValue, TimesAreFilledInWhenWritten)
     EXPECT_EQ(valueOf(R"({"$ms": "now", "x": 1})").kind(), cloud::ValueKind::Map);
 }
 
+TEST(SeedValue, KindsTheTillDoesNotUseAreWrittenInTheStoresOwnForm)
+{
+    const cloud::Value bytes = valueOf(R"({"$rest": {"bytesValue": "AAE="}})");
+    ASSERT_EQ(bytes.kind(), cloud::ValueKind::Opaque);
+    EXPECT_EQ(bytes.opaqueValue()->rest, nlohmann::json::parse(R"({"bytesValue": "AAE="})"));
+    EXPECT_EQ(valueToSeed(bytes).dump(), R"({"$rest":{"bytesValue":"AAE="}})");
+}
+
 TEST(SeedValue, PlaceholdersTakeTheBackEndsAddressAndTheInstallerDigest)
 {
     EXPECT_EQ(valueOf(R"("{{backendUrl}}/static/logo.png")").stringValue(), QStringLiteral("http://127.0.0.1:4321/static/logo.png"));

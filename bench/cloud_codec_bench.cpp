@@ -1,0 +1,51 @@
+// Reading cloud values: an answer nested far deeper than the store allows must be refused at once, not
+// decoded level by level (which once took seconds and gigabytes at a few thousand levels), and a
+// document of ordinary depth must stay cheap. Bound: refusing 10,000 levels within 10 ms.
+#include "core/cloud/cloud_error.h"
+#include "core/cloud/firestore_codec.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+using namespace velbay::cloud;
+
+nlohmann::json nestedMaps(int levels)
+{
+    std::string text;
+    for (int i = 0; i < levels; ++i) {
+        text += R"({"mapValue":{"fields":{"a":)";
+    }
+    text += R"({"integerValue":"1"})";
+    for (int i = 0; i < levels; ++i) {
+        text += "}}}";
+    }
+    return nlohmann::json::parse(text);
+}
+
+void BM_RefuseTenThousandLevels(benchmark::State& state)
+{
+    const nlohmann::json deep = nestedMaps(10'000);
+    for (auto _ : state) {
+        try {
+            benchmark::DoNotOptimize(firestore::decodeValue(deep));
+            state.SkipWithError("a value nested 10,000 levels deep was read");
+        } catch (const CloudError&) {
+        }
+    }
+    state.counters["bound_ms"] = 10;
+}
+BENCHMARK(BM_RefuseTenThousandLevels)->Unit(benchmark::kMicrosecond);
+
+void BM_DecodeTwentyLevels(benchmark::State& state)
+{
+    const nlohmann::json deepest = nestedMaps(firestore::kMaxValueDepth);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(firestore::decodeValue(deepest));
+    }
+}
+BENCHMARK(BM_DecodeTwentyLevels)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
