@@ -2,6 +2,8 @@
 
 #include "core/utils/constant_time.h"
 
+#include <QtGlobal>
+
 #include <crypt.h>
 
 #include <memory>
@@ -34,6 +36,18 @@ QString bcryptHash(const QString& secret, int cost)
 bool bcryptMatches(const QString& secret, const QString& hash)
 {
     if (!looksLikeBcrypt(hash)) {
+        return false;
+    }
+    // Each step of the cost doubles the work: a stored hash of cost 31 would hold a check for some 41
+    // hours. Hashes come from the cloud and the device's cache, so their cost is not ours to trust.
+    bool costIsNumber = false;
+    const int cost = hash.mid(4, 2).toInt(&costIsNumber);
+    if (!costIsNumber || hash.size() < 7 || hash.at(6) != QLatin1Char('$')) {
+        return false;
+    }
+    if (cost > kMaxBcryptCost) {
+        qWarning("A stored PIN hash of bcrypt cost %d was refused: costs above %d are never checked.", cost,
+                 kMaxBcryptCost);
         return false;
     }
     const QByteArray setting = hash.toUtf8();

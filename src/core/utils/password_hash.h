@@ -13,8 +13,11 @@ bool looksLikeBcrypt(const QString& stored);
 // cannot hash.
 QString bcryptHash(const QString& secret, int cost = 10);
 
-// True when `hash` is a bcrypt hash ("$2a$", "$2b$" or "$2y$") of `secret`. A malformed hash, or any
-// failure of the hashing library, never matches.
+// The highest bcrypt cost a stored hash may have to be checked at all (about a second's work here).
+inline constexpr int kMaxBcryptCost = 14;
+
+// True when `hash` is a bcrypt hash ("$2a$", "$2b$" or "$2y$") of `secret`. A malformed hash, a hash
+// whose cost is above kMaxBcryptCost (logged), or any failure of the hashing library never matches.
 bool bcryptMatches(const QString& secret, const QString& hash);
 
 // A stored PIN is a bcrypt hash, or, in older staff records, the PIN itself as plain digits. A bcrypt

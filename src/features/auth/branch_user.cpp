@@ -1,5 +1,7 @@
 #include "features/auth/branch_user.h"
 
+#include <QtGlobal>
+
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -145,6 +147,32 @@ std::optional<BranchUser> BranchUser::fromJson(const nlohmann::json& json)
     }
     user.branchIds = json_read::stringEntries(json, "branchIds");
     return user;
+}
+
+QList<BranchUser> branchUsersFromCache(const QByteArray& utf8)
+{
+    const auto json = nlohmann::json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
+    if (json.is_discarded()) {
+        throw std::runtime_error("the cached staff list is not JSON");
+    }
+    if (!json.is_array()) {
+        throw std::runtime_error("the cached staff list is not a JSON list");
+    }
+    QList<BranchUser> users;
+    for (std::size_t index = 0; index < json.size(); ++index) {
+        const auto& element = json[index];
+        if (!element.is_object()) {
+            continue;
+        }
+        try {
+            if (auto user = BranchUser::fromJson(element)) {
+                users.append(std::move(*user));
+            }
+        } catch (const std::invalid_argument& error) {
+            qWarning("Cached staff entry %zu was left out: %s", index, error.what());
+        }
+    }
+    return users;
 }
 
 }  // namespace velbay

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -36,6 +38,12 @@ struct BranchUser {
 
     friend bool operator==(const BranchUser&, const BranchUser&) = default;
 };
+
+// The cached staff list: a JSON list of toJson() forms. Entries that are not objects or lack an id, a name
+// or a role are left out; so is an entry with a member of the wrong type (logged), so that one damaged
+// entry never costs everyone else their offline sign-in. Throws std::runtime_error when the text is not a
+// JSON list at all.
+QList<BranchUser> branchUsersFromCache(const QByteArray& utf8);
 
 namespace json_read {
 

@@ -259,24 +259,11 @@ std::int64_t UsersRepository::readInt(const QString& key) const
 
 QList<BranchUser> UsersRepository::readCachedList(const QString& key) const
 {
-    QList<BranchUser> users;
     const auto text = m_preferences.string(key);
     if (!text) {
-        return users;
+        return {};
     }
-    const auto json = nlohmann::json::parse(text->toStdString());  // throws on text that is not JSON
-    if (!json.is_array()) {
-        throw std::runtime_error("the cached staff list is not a JSON list");
-    }
-    for (const auto& element : json) {
-        if (!element.is_object()) {
-            continue;
-        }
-        if (auto user = BranchUser::fromJson(element)) {
-            users.append(std::move(*user));
-        }
-    }
-    return users;
+    return branchUsersFromCache(text->toUtf8());
 }
 
 void UsersRepository::writeCachedList(const QString& key, const QList<BranchUser>& users)

@@ -12,6 +12,8 @@ namespace {
 const QString kHash2b111111 = QStringLiteral("$2b$10$yjUJRGGzsLOv6agAr2J/LubVe5X/MaseRrSrQ/KYWMl4jewe2ff.K");
 const QString kHash2a333333 = QStringLiteral("$2a$10$mFSiW12myT1m7FMFffkDn.tz4lsgdeA8CHKXk4oldFQNbhkKhTw4e");
 const QString kHash2y555555 = QStringLiteral("$2y$10$6vkCybUvNh1iCmrki7RJEuxBH5y4m1ku8il42FFaCerpgL6Jk2QZG");
+// A true hash of "111111" at cost 15, one step above what is ever checked (seconds of work each time).
+const QString kHash2b111111Cost15 = QStringLiteral("$2b$15$49bgoUlJlyHpcGxfktzuLuu58HaMGQA9WixCJXf9ewNwbYah2H1xy");
 
 struct PinCase {
     const char* name;
@@ -41,6 +43,11 @@ TEST(PinMatches, ChecksBcryptHashesAndPlainDigits)
         {"truncated hash typed as pin", kHash2b111111.left(40), kHash2b111111.left(40), false},
         {"bare prefix", QStringLiteral("$2b$"), QStringLiteral("$2b$"), false},
         {"cost out of range", QStringLiteral("111111"), QString(kHash2b111111).replace(4, 2, QStringLiteral("99")), false},
+        // A cost the cloud or a damaged cache could carry, too slow to ever check: a day and a half per
+        // check at cost 31, so it is refused before any work, even when the PIN is right.
+        {"right pin under cost 15", QStringLiteral("111111"), kHash2b111111Cost15, false},
+        {"cost 31", QStringLiteral("111111"), QString(kHash2b111111).replace(4, 2, QStringLiteral("31")), false},
+        {"cost not written with two digits", QStringLiteral("111111"), QString(kHash2b111111).replace(4, 2, QStringLiteral("1$")), false},
         {"md5-crypt is plain text here", QStringLiteral("111111"), QStringLiteral("$1$abcdefgh$abcdefghijklmnopqrstuv"), false},
     };
     for (const auto& c : cases) {

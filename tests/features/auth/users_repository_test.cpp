@@ -181,7 +181,7 @@ TEST_F(UsersRepositoryOnEmulator, OfflineSignInFindsTheFirstCachedUserWithTheTyp
     EXPECT_EQ(signIn("444444", "t2"), QStringLiteral("none"));  // nothing cached for that tenant
 }
 
-TEST(OfflineSignIn, TakesTheFirstMatchAndRefusesADamagedCache)
+TEST(OfflineSignIn, TakesTheFirstMatchAndSkipsDamagedEntries)
 {
     test::TestContainer test;
     QNetworkAccessManager network;
@@ -195,7 +195,16 @@ TEST(OfflineSignIn, TakesTheFirstMatchAndRefusesADamagedCache)
     ASSERT_TRUE(first);
     EXPECT_EQ(first->id, QStringLiteral("a"));
 
-    for (const char* damaged : {"not json", R"({"id":"a"})", R"([{"id":"a","name":"A","roleId":"r","pinHash":5}])"}) {
+    // One entry with a member of the wrong type is left out; everyone else still signs in.
+    test.preferences().setString(key, QStringLiteral(R"([{"id":"a","name":"A","roleId":"r","pinHash":5},)"
+                                                     R"({"id":"b","name":"B","roleId":"r","permissions":"*","pinHash":"111111"},)"
+                                                     R"({"id":"c","name":"C","roleId":"r","pinHash":"123456"}])"));
+    const auto survivor = test::await(repository.offlineSignIn(QStringLiteral("123456"), QStringLiteral("t")));
+    ASSERT_TRUE(survivor);
+    EXPECT_EQ(survivor->id, QStringLiteral("c"));
+    EXPECT_FALSE(test::await(repository.offlineSignIn(QStringLiteral("111111"), QStringLiteral("t"))));
+
+    for (const char* damaged : {"not json", R"({"id":"a"})"}) {
         test.preferences().setString(key, QString::fromLatin1(damaged));
         EXPECT_ANY_THROW(test::await(repository.offlineSignIn(QStringLiteral("123456"), QStringLiteral("t")))) << damaged;
     }
