@@ -2,6 +2,7 @@
 
 #include "core/db/file_healing.h"
 #include "core/db/schema.h"
+#include "core/platform/private_file.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -90,6 +91,9 @@ private:
             if (!QDir().mkpath(file.absolutePath())) {
                 throw std::runtime_error("Cannot create the folder " + file.absolutePath().toStdString());
             }
+            // Orders hold customers' names, phones and addresses. SQLite gives its journal the mode of
+            // the database file, so both stay with their user. When this fails, opening reports why.
+            makePrivateFile(file.absoluteFilePath());
             connection_ = std::make_unique<SQLite::Database>(file.absoluteFilePath().toStdString(),
                                                              SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
             sql_ = std::make_unique<Sql>(*connection_);

@@ -1,12 +1,16 @@
 #include "core/diag/diag_log.h"
 
+#include "core/platform/private_file.h"
 #include "core/utils/datetime.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <chrono>
+#include <memory>
+#include <mutex>
 
 namespace velbay {
 
@@ -39,12 +43,39 @@ void diagLog(const QString& event)
         const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
             std::chrono::system_clock::now().time_since_epoch())
                                 .count();
-        QFile file(diagLogPath());
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        const QByteArray line = (diagTimestamp(micros) + QStringLiteral("  ") + event + QLatin1Char('\n')).toUtf8();
+
+        // The folder is shared with every user of the computer. When the log's name there is taken by
+        // something that is not a plain file of ours, the lines go to a new file of our own beside it,
+        // kept for the rest of the run.
+        static std::mutex mutex;
+        static QString refusedPath;
+        static QString freshPath;
+        const std::lock_guard lock(mutex);
+        const QString path = diagLogPath();
+        std::unique_ptr<QFile> file;
+        if (path != refusedPath) {
+            file = openPrivateFileToAppend(path);
+            const QFileInfo taken(path);
+            if (!file && (taken.exists() || taken.isSymLink())) {
+                refusedPath = path;
+                freshPath.clear();
+            }
+        }
+        if (!file && path == refusedPath) {
+            if (!freshPath.isEmpty()) {
+                file = openPrivateFileToAppend(freshPath);
+            }
+            if (!file) {
+                freshPath = createFreshPrivateFile(QFileInfo(path).absolutePath(), QStringLiteral("orvane_diag-XXXXXX.log"));
+                file = freshPath.isEmpty() ? nullptr : openPrivateFileToAppend(freshPath);
+            }
+        }
+        if (!file) {
             return;
         }
-        file.write((diagTimestamp(micros) + QStringLiteral("  ") + event + QLatin1Char('\n')).toUtf8());
-        file.flush();
+        file->write(line);
+        file->flush();
     } catch (...) {
         // The log must never disturb the sign-in it describes.
     }

@@ -1,5 +1,7 @@
 #include "core/platform/preferences.h"
 
+#include "core/platform/private_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,14 +25,9 @@ Preferences::Preferences(const QString& filePath)
 {
     const QFileInfo file(filePath);
     QDir().mkpath(file.absolutePath());
-    if (!file.exists()) {
-        // Created empty and private before the first value is written into it.
-        QFile created(file.absoluteFilePath());
-        if (created.open(QIODevice::WriteOnly)) {
-            created.close();
-            QFile::setPermissions(created.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        }
-    }
+    // Cached staff lists and the device binding live here. Created private before the first value is
+    // written into it; later saves replace the file with one of the same mode.
+    makePrivateFile(file.absoluteFilePath());
     m_settings = std::make_unique<QSettings>(file.absoluteFilePath(), QSettings::IniFormat);
 }
 
@@ -77,8 +74,7 @@ void Preferences::flush()
     if (m_settings->status() != QSettings::NoError) {
         throw PreferencesError("the preferences file could not be written");
     }
-    // Cached staff lists and the device binding live here: keep the file to its user.
-    QFile::setPermissions(m_settings->fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    makePrivateFile(m_settings->fileName());
 }
 
 }  // namespace velbay

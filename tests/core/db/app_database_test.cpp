@@ -57,6 +57,41 @@ TEST(AppDatabase, TouchesNoFileBeforeTheFirstStatement)
     EXPECT_EQ(t.db.filePath(), QDir(t.folder()).filePath(QStringLiteral("velbay.sqlite")));
 }
 
+constexpr QFileDevice::Permissions kOthersAccess = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
+    | QFileDevice::WriteOther;
+
+// Orders hold customers' names, phones and addresses: no other user of the computer may read the file or
+// the journal SQLite writes beside it.
+TEST(AppDatabase, TheFileAndItsJournalAreTheirUsersOnly)
+{
+    TempDatabase t;
+    t.run([](Sql& sql) { SyncQueueDao(sql).enqueue(queueRow(QStringLiteral("a"))); });
+    const QString path = t.db.filePath();
+    EXPECT_EQ(QFile::permissions(path) & kOthersAccess, QFileDevice::Permissions());
+
+    // The rollback journal exists while a write is under way.
+    SQLite::Database writer(path.toStdString(), SQLite::OPEN_READWRITE);
+    writer.exec("BEGIN IMMEDIATE; CREATE TABLE journal_probe(x); INSERT INTO journal_probe VALUES (1)");
+    ASSERT_TRUE(QFile::exists(path + QStringLiteral("-journal")));
+    EXPECT_EQ(QFile::permissions(path + QStringLiteral("-journal")) & kOthersAccess, QFileDevice::Permissions());
+    writer.exec("ROLLBACK");
+}
+
+TEST(AppDatabase, AFileOthersCouldReadIsMadeItsUsersOnly)
+{
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("velbay.sqlite"));
+    {
+        SQLite::Database earlier(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        earlier.exec("PRAGMA user_version = 0");
+    }
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                                | QFileDevice::ReadOther));
+    AppDatabase db(folder.path());
+    test::await(db.run([](Sql& sql) { return SyncQueueDao(sql).pendingCount(); }));
+    EXPECT_EQ(QFile::permissions(path) & kOthersAccess, QFileDevice::Permissions());
+}
+
 TEST(AppDatabase, TheContainerHoldsOneDatabase)
 {
     test::TestContainer t;

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 using namespace velbay;
@@ -68,6 +71,84 @@ TEST(DiagLog, NeverFailsWhenTheFolderCannotBeWritten)
     ScopedEnv a("TEMP", QStringLiteral("/nonexistent/folder/for/the/log"));
     diagLog(QStringLiteral("lost"));
     EXPECT_FALSE(QFile::exists(diagLogPath()));
+}
+
+constexpr QFileDevice::Permissions kOthersAccess = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
+    | QFileDevice::WriteOther;
+
+// The lines of the log files of our own beside the given name, other than that name.
+QStringList freshLogs(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral("orvane_diag-*.log")}, QDir::Files);
+}
+
+TEST(DiagLog, TheLogIsItsUsersOnly)
+{
+    QTemporaryDir temp;
+    ScopedEnv a("TEMP", temp.path());
+    diagLog(QStringLiteral("first"));
+    EXPECT_EQ(QFile::permissions(diagLogPath()) & kOthersAccess, QFileDevice::Permissions());
+
+    // A log others could read, from an earlier version, is closed to them.
+    ASSERT_TRUE(QFile::setPermissions(diagLogPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+    diagLog(QStringLiteral("second"));
+    EXPECT_EQ(QFile::permissions(diagLogPath()) & kOthersAccess, QFileDevice::Permissions());
+    EXPECT_EQ(readAll(diagLogPath()).count(QLatin1Char('\n')), 2);
+}
+
+// The temporary folder is shared: whatever someone else left at the log's name, the till writes only to a
+// plain file of its own.
+TEST(DiagLog, APathTakenByALinkOrAFolderIsLeftAloneForAFreshFileOfOurOwn)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path, const QString& victim)> plant;
+    };
+    const Case cases[] = {
+        {"a symbolic link to another file", [](const QString& path, const QString& victim) { QFile::link(victim, path); }},
+        {"a dangling symbolic link", [](const QString& path, const QString& victim) { QFile::link(victim + QStringLiteral(".new"), path); }},
+        {"a folder", [](const QString& path, const QString&) { QDir().mkpath(path); }},
+        {"a second name of another file",
+         [](const QString& path, const QString& victim) { QProcess::execute(QStringLiteral("ln"), {victim, path}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir temp;
+        ScopedEnv a("TEMP", temp.path());
+        const QString victim = QDir(temp.path()).filePath(QStringLiteral("victim.txt"));
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("untouched\n");
+        file.close();
+        c.plant(diagLogPath(), victim);
+
+        diagLog(QStringLiteral("first"));
+        diagLog(QStringLiteral("second"));
+
+        EXPECT_EQ(readAll(victim), QStringLiteral("untouched\n"));
+        EXPECT_FALSE(QFile::exists(victim + QStringLiteral(".new")));
+        const QStringList fresh = freshLogs(temp.path());
+        ASSERT_EQ(fresh.size(), 1) << fresh.join(u' ').toStdString();
+        const QString written = QDir(temp.path()).filePath(fresh.first());
+        EXPECT_EQ(readAll(written).count(QLatin1Char('\n')), 2);
+        EXPECT_EQ(QFile::permissions(written) & kOthersAccess, QFileDevice::Permissions());
+    }
+}
+
+TEST(DiagLog, AnotherUsersFileIsLeftAlone)
+{
+    QTemporaryDir temp;
+    ScopedEnv a("TEMP", temp.path());
+    QFile planted(diagLogPath());
+    ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+    planted.close();
+    // Only the system's administrator can give a file away.
+    if (QProcess::execute(QStringLiteral("chown"), {QStringLiteral("nobody"), diagLogPath()}) != 0) {
+        GTEST_SKIP() << "files cannot be given to another user here";
+    }
+    diagLog(QStringLiteral("event"));
+    EXPECT_EQ(QFileInfo(diagLogPath()).size(), 0);
+    EXPECT_EQ(freshLogs(temp.path()).size(), 1);
 }
 
 TEST(DiagLog, StampsLocalTimeWithMicrosecondsOnlyWhenNotZero)

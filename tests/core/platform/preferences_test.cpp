@@ -38,6 +38,28 @@ TEST(PreferencesTest, ValuesSurviveAReopenExactly)
               QFileDevice::Permissions());
 }
 
+TEST(PreferencesTest, TheFileIsItsUsersOnlyFromTheStart)
+{
+    constexpr auto othersAccess = QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
+        | QFileDevice::WriteOther;
+    QTemporaryDir directory;
+    const QString fresh = directory.filePath(QStringLiteral("fresh.ini"));
+    Preferences created(fresh);
+    ASSERT_TRUE(QFile::exists(fresh));
+    EXPECT_EQ(QFile::permissions(fresh) & othersAccess, QFileDevice::Permissions());
+
+    // A file left readable by an earlier version is closed to others when it is opened.
+    const QString earlier = directory.filePath(QStringLiteral("earlier.ini"));
+    QFile file(earlier);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[General]\nvelbay.locale=ar\n");
+    file.close();
+    ASSERT_TRUE(QFile::setPermissions(earlier, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+    Preferences reopened(earlier);
+    EXPECT_EQ(QFile::permissions(earlier) & othersAccess, QFileDevice::Permissions());
+    EXPECT_EQ(reopened.string(QStringLiteral("velbay.locale")), QStringLiteral("ar"));
+}
+
 TEST(PreferencesTest, AWriteThatCannotReachTheFileThrows)
 {
     QTemporaryDir directory;
