@@ -44,14 +44,18 @@
 //       Sql& sql_;
 //   };
 //
-// Calling from a coroutine on the event loop:
+// Calling from a coroutine on the event loop. A closure is named before the co_await, never written
+// inside it: GCC 12 destroys a closure made inside a co_await statement twice (heap corruption in the
+// optimised build; tests/source_rules checks every file for it).
 //
 //   co_await db.run(&ShiftsDao::upsert, row);                          // one DAO call
-//   auto rows = co_await db.run([=](Sql& sql) { return ShiftsDao(sql).openFor(t); });
-//   co_await db.transaction([=](Sql& sql) {                            // all or nothing
+//   const auto openFor = [=](Sql& sql) { return ShiftsDao(sql).openFor(t); };
+//   auto rows = co_await db.run(openFor);
+//   const auto commitOrder = [=](Sql& sql) {                           // all or nothing
 //       OrdersDao(sql).insertOrderWithItems(order, items);
 //       SyncQueueDao(sql).enqueue(queueRow);                           // queued in the same transaction
-//   });
+//   };
+//   co_await db.transaction(commitOrder);
 //   auto count = watch<std::int64_t>(db, {&SyncQueueRow::table()}, [](Sql& sql) { ... });  // watched_query.h
 
 #include "core/db/sql.h"

@@ -55,13 +55,14 @@ QCoro::Task<void> runUpdate(QWidget* context, Container& container, AppRelease r
     }
 
     try {
+        const UpdateInstaller::Progress showProgress = [progress](double fraction) {
+            if (progress) {
+                progress->setRange(0, 100);
+                progress->setValue(static_cast<int>(std::lround(fraction * 100.0)));
+            }
+        };
         co_await container.read(updateInstallerProvider)
-            .downloadAndRunInstaller(release.downloadUrl, release.sha256, [progress](double fraction) {
-                if (progress) {
-                    progress->setRange(0, 100);
-                    progress->setValue(static_cast<int>(std::lround(fraction * 100.0)));
-                }
-            });
+            .downloadAndRunInstaller(release.downloadUrl, release.sha256, showProgress);
         co_return;  // the program is ending
     } catch (const std::exception& error) {
         diagLog(QStringLiteral("update failed: ") + QString::fromUtf8(error.what()));

@@ -4,7 +4,8 @@
 // through AppDatabase::run on its own, or inside a transaction so that a record and its queue row
 // commit together:
 //
-//   co_await db.transaction([=](Sql& sql) { OrdersDao(sql).insert(...); SyncQueueDao(sql).enqueue(row); });
+//   const auto commitOrder = [=](Sql& sql) { OrdersDao(sql).insert(...); SyncQueueDao(sql).enqueue(row); };
+//   co_await db.transaction(commitOrder);
 
 #include "core/db/sql.h"
 #include "core/db/tables/sync_queue_table.h"
