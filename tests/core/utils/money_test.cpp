@@ -26,6 +26,10 @@ TEST(FormatMoney, WritesTwoDecimalsAndTheCurrencyOfTheLanguage)
         {100, QString(), QStringLiteral("1.00 EGP")},
         {1234567, QStringLiteral("en"), QStringLiteral("12345.67 EGP")},  // no grouping
         {-123456789, QStringLiteral("en"), QStringLiteral("-1234567.89 EGP")},
+        // Beyond 2^53 a double no longer holds every piastre: the digits must still be the amount's own.
+        {9007199254740993, QStringLiteral("en"), QStringLiteral("90071992547409.93 EGP")},
+        {std::numeric_limits<Piastres>::max(), QStringLiteral("en"), QStringLiteral("92233720368547758.07 EGP")},
+        {std::numeric_limits<Piastres>::min(), QStringLiteral("en"), QStringLiteral("-92233720368547758.08 EGP")},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(formatMoney(c.piastres, c.language), c.expected) << c.piastres << " " << c.language.toStdString();
@@ -63,8 +67,43 @@ TEST(ApplyPercent, TakesThePercentAndRoundsHalvesToEven)
     const Case cases[] = {
         {1050, 10, 105}, {125, 10, 12}, {135, 10, 14}, {999, 15, 150},
         {0, 50, 0}, {5, 50, 2}, {-5, 50, -2}, {100, 0, 0}, {100, 100, 100},
+        {250, -1, -2}, {-350, 1, -4}, {1, 150, 2}, {-1, 250, -2},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(applyPercent(c.amount, c.percent), c.expected) << c.amount << " x " << c.percent;
+    }
+}
+
+// The product of amount and percent leaves the 64-bit range long before the result does.
+TEST(ApplyPercent, IsExactUpToTheEdgesOfTheRangeAndRefusesWhatLiesBeyond)
+{
+    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t least = std::numeric_limits<std::int64_t>::min();
+    struct Case {
+        std::int64_t amount;
+        std::int64_t percent;
+        std::int64_t expected;
+    };
+    const Case cases[] = {
+        {most, 2, 184467440737095516},    // .14 rounds down
+        {most, 50, 4611686018427387904},  // exactly ...903.5: the even neighbour
+        {most, 100, most},
+        {least, 100, least},
+        {least, 1, -92233720368547758},   // -...758.08
+        {most, -100, -most},
+        {100, most, most},
+        {3, most, 276701161105643274},    // 276701161105643274.21
+        {least / 100, 10000, least / 100 * 100},
+        {9007199254740993, 100, 9007199254740993},  // beyond 2^53, where a double drops the last piastre
+        {9007199254740993, 50, 4503599627370496},    // ...496.5: the even neighbour
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(applyPercent(c.amount, c.percent), c.expected) << c.amount << " x " << c.percent;
+    }
+    const std::pair<std::int64_t, std::int64_t> outOfRange[] = {
+        {most, 101}, {least, 101}, {least, -100}, {most, most}, {least, least}, {most / 50, 5001}, {101, most},
+    };
+    for (const auto& [amount, percent] : outOfRange) {
+        EXPECT_THROW(applyPercent(amount, percent), std::domain_error) << amount << " x " << percent;
     }
 }
