@@ -5,7 +5,9 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTemporaryDir>
@@ -70,7 +72,13 @@ void UpdateInstaller::checkAddress(const QString& url) const
 QCoro::Task<void> UpdateInstaller::downloadAndRunInstaller(QString url, std::optional<QString> sha256, Progress onProgress)
 {
     const QString installer = co_await downloadInstaller(std::move(url), std::move(sha256), std::move(onProgress));
-    m_launcher.launch(installer);
+    try {
+        m_launcher.launch(installer);
+    } catch (...) {
+        // Nothing was started, so nothing will ever clear the installer's private folder but us.
+        QDir(QFileInfo(installer).absolutePath()).removeRecursively();
+        throw;
+    }
     // Gives the installer a moment to show itself before the till goes away.
     co_await sleepOn(m_clock, kExitDelayMs);
     m_endProgram();

@@ -13,6 +13,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -69,6 +75,95 @@ public:
 
 private:
     QTcpServer m_server;
+};
+
+// A loopback https server with a certificate made for this run (by the openssl tool) that the test
+// trusts for as long as the server lives. A request for "/hop" is redirected to `redirectTo`; any other
+// path is answered with `body`.
+class TlsServer : public QObject {
+public:
+    explicit TlsServer(QByteArray body) : m_body(std::move(body))
+    {
+        if (!QSslSocket::supportsSsl()) {
+            return;
+        }
+        const QString key = m_folder.filePath(QStringLiteral("key.pem"));
+        const QString certificate = m_folder.filePath(QStringLiteral("certificate.pem"));
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                       QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("1"),
+                       QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                       QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-keyout"), key,
+                       QStringLiteral("-out"), certificate});
+        if (!openssl.waitForFinished(60'000) || openssl.exitCode() != 0) {
+            return;
+        }
+        QFile keyFile(key);
+        QFile certificateFile(certificate);
+        if (!keyFile.open(QIODevice::ReadOnly) || !certificateFile.open(QIODevice::ReadOnly)) {
+            return;
+        }
+        const QSslCertificate trusted(certificateFile.readAll());
+        QSslConfiguration serverSide = QSslConfiguration::defaultConfiguration();
+        serverSide.setLocalCertificate(trusted);
+        serverSide.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
+        m_server.setSslConfiguration(serverSide);
+        m_previousDefault = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration clientSide = m_previousDefault;
+        clientSide.addCaCertificate(trusted);
+        QSslConfiguration::setDefaultConfiguration(clientSide);
+        m_trusting = true;
+        connect(&m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
+                answer(socket);
+            }
+        });
+        m_server.listen(QHostAddress::LocalHost);
+    }
+    ~TlsServer() override
+    {
+        if (m_trusting) {
+            QSslConfiguration::setDefaultConfiguration(m_previousDefault);
+        }
+    }
+
+    bool isListening() const { return m_server.isListening(); }
+    QString url(const QString& path) const
+    {
+        return QStringLiteral("https://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
+    }
+
+    QString redirectTo;
+    QStringList requested;
+
+private:
+    void answer(QTcpSocket* socket)
+    {
+        QByteArray received = socket->property("received").toByteArray() + socket->readAll();
+        socket->setProperty("received", received);
+        if (!received.contains("\r\n\r\n") || socket->property("answered").toBool()) {
+            return;
+        }
+        socket->setProperty("answered", true);
+        const QString path = QString::fromLatin1(received.split(' ').value(1));
+        requested.append(path);
+        if (path == QLatin1String("/hop")) {
+            socket->write("HTTP/1.1 302 Found\r\nLocation: " + redirectTo.toLatin1() +
+                          "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        } else {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(m_body.size()) +
+                          "\r\nConnection: close\r\n\r\n" + m_body);
+        }
+        socket->disconnectFromHost();
+    }
+
+    QTemporaryDir m_folder;
+    QSslServer m_server;
+    QByteArray m_body;
+    QSslConfiguration m_previousDefault;
+    bool m_trusting = false;
 };
 
 QString sha256Of(const QByteArray& bytes)
@@ -219,6 +314,33 @@ TEST_F(UpdateInstallerTest, OnlyHttpsAddressesAreFetchedOutsideTheEmulatorBuild)
     EXPECT_EQ(server.connections, 1);
 }
 
+TEST_F(UpdateInstallerTest, ARedirectFromHttpsToPlainHttpIsNotFollowed)
+{
+    const QByteArray body("installer");
+    ScriptedServer plain("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n", body, false);
+    TlsServer redirecting(body);
+    if (!redirecting.isListening()) {
+        GTEST_SKIP() << "no TLS on this machine (Qt's TLS plug-in or the openssl tool is missing)";
+    }
+    // Either build: even the emulator build, which may start on plain http, never steps down to it.
+    redirecting.redirectTo = plain.url();
+    for (const bool emulatorBuild : {false, true}) {
+        const Outcome outcome =
+            runToEnd(installer(emulatorBuild), redirecting.url(QStringLiteral("/hop")), sha256Of(body));
+        ASSERT_TRUE(outcome.error) << "emulator build " << emulatorBuild;
+    }
+    EXPECT_EQ(plain.connections, 0);
+    EXPECT_TRUE(m_launcher.launched.isEmpty());
+    EXPECT_EQ(leftovers(), QStringList());
+
+    // A redirect that stays on https is followed: the refusal above is the scheme's, not a TLS failure.
+    redirecting.redirectTo = redirecting.url(QStringLiteral("/OrvanePOSSetup.exe"));
+    const Outcome followed = runToEnd(installer(false), redirecting.url(QStringLiteral("/hop")), sha256Of(body));
+    EXPECT_EQ(followed.error, std::nullopt);
+    EXPECT_EQ(m_launcher.launched.size(), 1);
+    EXPECT_EQ(redirecting.requested.mid(2), (QStringList{QStringLiteral("/hop"), QStringLiteral("/OrvanePOSSetup.exe")}));
+}
+
 TEST_F(UpdateInstallerTest, ADownloadThatReceivesNothingForAMinuteFails)
 {
     ScriptedServer server("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n", QByteArray(10, 'x'), true);
@@ -255,6 +377,7 @@ TEST_F(UpdateInstallerTest, AnInstallerThePlatformRefusesEndsNothing)
     const Outcome outcome = runToEnd(installer(true), release.downloadUrl, release.sha256);
     EXPECT_EQ(outcome.error, "not supported on this platform");
     EXPECT_EQ(m_ended, 0);
+    EXPECT_EQ(leftovers(), QStringList());  // the checked installer and its private folder are gone
 }
 
 #ifndef Q_OS_WIN
