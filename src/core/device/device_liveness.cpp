@@ -1,5 +1,7 @@
 #include "core/device/device_liveness.h"
 
+#include <QtNumeric>
+
 #include <cmath>
 
 namespace velbay {
@@ -22,6 +24,15 @@ std::optional<std::int64_t> lastSeenAtMs(const cloud::DocumentSnapshot& device)
         return std::nullopt;
     }
     return static_cast<std::int64_t>(std::trunc(*real));
+}
+
+bool isLiveAt(std::int64_t lastSeenAtMs, std::int64_t nowMs)
+{
+    std::int64_t age = 0;
+    if (qSubOverflow(nowMs, lastSeenAtMs, &age)) {
+        return false;  // centuries apart, one way or the other
+    }
+    return age < kDeviceLiveWindowMs && age >= -kDeviceClockAheadMs;
 }
 
 }  // namespace velbay

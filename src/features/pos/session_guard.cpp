@@ -53,14 +53,20 @@ QCoro::Task<bool> SessionGuard::isDeviceLive(QString tenantId, QString deviceId)
     if (deviceId.isEmpty()) {
         co_return true;
     }
+    // Unreadable: better to refuse a second till than to let two run on one account.
+    const std::optional<bool> live = co_await deviceLiveness(std::move(tenantId), std::move(deviceId));
+    co_return live.value_or(true);
+}
+
+QCoro::Task<std::optional<bool>> SessionGuard::deviceLiveness(QString tenantId, QString deviceId)
+{
     try {
         const cloud::DocumentPath path = deviceDocumentPath(tenantId, deviceId);
         const cloud::DocumentSnapshot device = co_await m_store.get(path);
         const auto lastSeen = lastSeenAtMs(device);
         co_return lastSeen && isLiveAt(*lastSeen, m_clock.nowMs());
     } catch (const std::exception&) {
-        // Unreadable: better to refuse a second till than to let two run on one account.
-        co_return true;
+        co_return std::nullopt;
     }
 }
 

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <optional>
+
 #include <qcoro/qcorotask.h>
 
 namespace velbay {
@@ -59,6 +61,8 @@ public:
 
     // Whether the device's last heartbeat is recent. An empty id and a failed read count as live.
     QCoro::Task<bool> isDeviceLive(QString tenantId, QString deviceId);
+    // The same, with nothing when the device document could not be read (or its id names no document).
+    QCoro::Task<std::optional<bool>> deviceLiveness(QString tenantId, QString deviceId);
     // The branch's open-till limit (kDefaultMaxOpenPos when its document cannot be read).
     QCoro::Task<int> maxOpen(QString tenantId, QString branchId);
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace velbay {
 namespace {
 
@@ -39,8 +41,35 @@ TEST(DeviceLivenessTest, LastSeenAtRules)
     EXPECT_FALSE(lastSeenAtMs(snapshot(Value(1e300))));
     EXPECT_FALSE(lastSeenAtMs(snapshot(std::nullopt)));
     EXPECT_FALSE(lastSeenAtMs(snapshot(Value(1000), false)));
-    EXPECT_TRUE(isLiveAt(0, 89'999));
-    EXPECT_FALSE(isLiveAt(0, 90'000));
+}
+
+TEST(DeviceLivenessTest, LiveOnlyWithinTheWindowAndAFewMinutesOfClockAhead)
+{
+    constexpr std::int64_t now = 1'700'000'000'000;
+    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t least = std::numeric_limits<std::int64_t>::min();
+    const struct {
+        std::int64_t lastSeenAt;
+        std::int64_t now;
+        bool live;
+    } cases[] = {
+        {0, 89'999, true},
+        {0, 90'000, false},
+        {now, now, true},
+        {now - 89'999, now, true},
+        {now - 90'000, now, false},
+        {now + 5 * 60'000, now, true},       // a clock a few minutes ahead
+        {now + 5 * 60'000 + 1, now, false},  // further ahead is no heartbeat
+        {most, now, false},                  // far future: was live for ever
+        {least, now, false},                 // now - lastSeenAt overflowed
+        {most, least, false},
+        {least, most, false},
+        {most, most, true},
+        {least, least, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isLiveAt(c.lastSeenAt, c.now), c.live) << c.lastSeenAt << " at " << c.now;
+    }
 }
 
 TEST(DeviceNameTest, BranchNameAfterTheMiddleDot)
