@@ -1,6 +1,7 @@
 // The presence watch on the cashier's open shifts and the watcher that ends a session taken over on
 // another live device, against the emulator.
 #include "core/cloud/auth_client.h"
+#include "core/cloud/firestore_store.h"
 #include "features/pos/session_blocked_dialog.h"
 #include "features/pos/session_blocked_texts.h"
 #include "features/pos/session_presence_view.h"
@@ -8,11 +9,14 @@
 #include "shared/widgets/screen.h"
 #include "support/emulator_test.h"
 #include "support/event_loop.h"
+#include "support/fault_proxy.h"
 
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTest>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +100,43 @@ TEST_F(SessionPresenceTest, OnlyALiveOtherDeviceMakesThePresenceActive)
     EXPECT_EQ(presence().value(), (SessionPresence{true, QStringLiteral("ios")}));
 
     session().signOut();
+    EXPECT_EQ(presence().value(), SessionPresence::inactive());
+}
+
+TEST_F(SessionPresenceTest, AFailedReadOfTheOtherDeviceIsNoEvidenceAndIsAskedAgainNextTick)
+{
+    // The till's store talks to the emulator through a proxy that fails the first read of one device.
+    test::FaultProxy proxy(m_cloud->settings().firestoreOrigin);
+    cloud::CloudSettings throughProxy = m_cloud->settings();
+    throughProxy.firestoreOrigin = proxy.origin();
+    cloud::FixedBearer admin(QStringLiteral("owner"));
+    container().overrideProvider(firestoreProvider, [&](Container& c) -> std::unique_ptr<cloud::DocumentStore> {
+        return std::make_unique<cloud::FirestoreDocumentStore>(throughProxy, &m_network, &admin, &c.read(clockProvider));
+    });
+    const auto readsOfDeadDevice = [&proxy] {
+        return std::count_if(proxy.requests().begin(), proxy.requests().end(), [](const test::FaultProxy::Request& r) {
+            return r.method == "GET" && r.path.contains("/devices/dead");
+        });
+    };
+    proxy.failNext([](const test::FaultProxy::Request& r) { return r.method == "GET" && r.path.contains("/devices/dead"); });
+
+    device(QStringLiteral("dead"), 91'000);
+    openShift(QStringLiteral("s1"), QStringLiteral("c1"), QStringLiteral("dead"));  // the sign-in check let c1 in
+    session().setTenant(QStringLiteral("t1"));
+    bool everActive = false;
+    QObject::connect(&presence(), &StateHolderBase::changed, [&] { everActive = everActive || presence().value().active; });
+
+    signIn(QStringLiteral("c1"));
+    ASSERT_TRUE(test::waitUntil([&] { return proxy.failed() == 1; }));
+    test::waitUntil([] { return false; }, 500);
+    EXPECT_FALSE(everActive) << "one failed read ended a valid session";
+
+    // The next tick reads the device again, finds it dead, and the session goes on.
+    const auto readsBefore = readsOfDeadDevice();
+    m_cloud->clock().advance(m_cloud->settings().pollIntervals.presence.count());
+    ASSERT_TRUE(test::waitUntil([&] { return readsOfDeadDevice() > readsBefore; }));
+    test::waitUntil([] { return false; }, 500);
+    EXPECT_FALSE(everActive);
     EXPECT_EQ(presence().value(), SessionPresence::inactive());
 }
 
