@@ -2,7 +2,10 @@
 
 // The till's local database: one SQLite file ("velbay.sqlite" in the Documents folder), opened on the
 // first statement (healed, created or upgraded), owned by one background worker thread that runs the
-// statements one at a time in the order they were issued. Code on the Qt event loop co_awaits them.
+// statements one at a time in the order they were issued. Code on the Qt event loop co_awaits them. A
+// file SQLite finds corrupt or not a database, at its header or while opening or upgrading, is moved
+// aside and a new one begins; a file locked by another program is waited for and, when the lock stays,
+// opened again in the background (see unavailableReason()).
 //
 // How a table is described (once; DDL, column map, reading and integrity check are derived):
 //
@@ -69,9 +72,11 @@
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 
 namespace velbay {
@@ -88,11 +93,23 @@ class AppDatabase : public QObject {
 public:
     static constexpr const char* fileName = "velbay.sqlite";
 
+    struct Timing {
+        // How long a statement waits for another program's lock on the file before it fails.
+        std::chrono::milliseconds busyTimeout{5'000};
+        // How soon a failed opening is tried again (the file may be locked only for a while).
+        std::chrono::milliseconds reopenInterval{5'000};
+    };
+
     // `folder` holds the file; the application passes documentsFolder(), tests a temporary folder.
     explicit AppDatabase(QString folder = documentsFolder(), QObject* parent = nullptr);
+    AppDatabase(QString folder, Timing timing, QObject* parent = nullptr);
     ~AppDatabase() override;
 
     QString filePath() const;
+
+    // Why the file cannot be opened now, for the screen that needs it; nothing while it opens or is open.
+    // Statements fail with that reason until an opening succeeds; the openings go on in the background.
+    const std::optional<QString>& unavailableReason() const { return unavailableReason_; }
 
     // Runs `body(Sql&)` on the worker as one unit (no other statement interleaves) and resumes the caller
     // on its event loop with the result or the exception. A failed opening fails every call with its error.
@@ -149,7 +166,10 @@ public:
 
 signals:
     // Tables written through the table descriptions, after the write committed (never after a rollback).
+    // After a failed opening finally succeeds, every table, so that watchers read again.
     void tablesChanged(const QStringList& tables);
+    // unavailableReason() changed.
+    void availabilityChanged();
 
 private:
     using Job = std::function<void(Sql* sql, const std::exception_ptr& error)>;
@@ -158,6 +178,7 @@ private:
 
     class Worker;
     std::unique_ptr<Worker> worker_;
+    std::optional<QString> unavailableReason_;
 };
 
 }  // namespace velbay

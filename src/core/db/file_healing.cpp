@@ -50,6 +50,11 @@ void healIfCorrupt(const QString& path)
     if (rc != SQLITE_NOTADB && rc != SQLITE_CORRUPT) {
         return;
     }
+    moveAsideAsCorrupt(path);
+}
+
+void moveAsideAsCorrupt(const QString& path)
+{
     const QString stamp = QStringLiteral(".corrupt-%1").arg(nowMs());
     for (const auto* suffix : {"", "-wal", "-shm"}) {
         const QString name = path + QLatin1String(suffix);

@@ -11,4 +11,8 @@ namespace velbay {
 // Never throws.
 void healIfCorrupt(const QString& path);
 
+// Renames the file and its "-wal" and "-shm" companions aside as above, whatever their state. For a file
+// that SQLite found corrupt or not a database only. Never throws.
+void moveAsideAsCorrupt(const QString& path);
+
 }  // namespace velbay

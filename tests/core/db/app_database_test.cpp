@@ -2,6 +2,7 @@
 #include "core/db/daos/sync_queue_dao.h"
 #include "core/db/schema.h"
 #include "core/db/app_database_provider.h"
+#include "support/emulator_container.h"
 #include "support/temp_database.h"
 #include "support/test_container.h"
 
@@ -155,6 +156,36 @@ TEST(AppDatabase, AFailedOpeningFailsEveryLaterStatementWithItsError)
         EXPECT_EQ(e.what(), first);
     }
     EXPECT_TRUE(QFileInfo(t.db.filePath()).isDir());
+}
+
+// Another program's lock at start fails the first statements with its reason for the screen that needs
+// them; the opening goes on in the background and the till has its database once the lock goes, with
+// no restart, and watchers that failed meanwhile read again.
+TEST(AppDatabase, AFileLockedAtStartIsOpenedInTheBackgroundOnceTheLockGoes)
+{
+    TempDatabase t;
+    t.run(&SyncQueueDao::enqueue, queueRow(QStringLiteral("kept")));
+    t.db.close();
+    SQLite::Database holder(t.db.filePath().toStdString(), SQLite::OPEN_READWRITE);
+    holder.exec("BEGIN EXCLUSIVE");
+    holder.exec("UPDATE sync_queue SET retries = 1");
+
+    AppDatabase locked(t.folder(),
+                       AppDatabase::Timing{std::chrono::milliseconds{50}, std::chrono::milliseconds{200}});
+    auto pending = SyncQueueDao::watchPendingCount(locked);
+    Emissions<std::int64_t> seen(*pending);
+    const auto count = [](Sql& sql) { return SyncQueueDao(sql).pendingCount(); };
+    EXPECT_THROW(test::await(locked.run(count)), SQLite::Exception);
+    ASSERT_TRUE(test::waitUntil([&] { return locked.unavailableReason().has_value(); }));
+    EXPECT_TRUE(locked.unavailableReason()->contains(QStringLiteral("locked"))) << locked.unavailableReason()->toStdString();
+    EXPECT_TRUE(seen.values.empty());
+
+    holder.exec("ROLLBACK");
+    ASSERT_TRUE(test::waitUntil([&] { return !locked.unavailableReason().has_value(); }));
+    ASSERT_TRUE(seen.waitFor(1));
+    EXPECT_EQ(seen.values.back(), 1);
+    EXPECT_EQ(test::await(locked.run(count)), 1);
+    EXPECT_EQ(QDir(t.folder()).entryList(QDir::Files), QStringList{QStringLiteral("velbay.sqlite")});
 }
 
 TEST(AppDatabase, StatementsAfterCloseFail)

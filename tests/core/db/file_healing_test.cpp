@@ -70,6 +70,27 @@ TEST(FileHealing, AFileThatIsNotADatabaseIsMovedAsideWithItsCompanions)
     EXPECT_EQ(fresh.execAndGet("PRAGMA user_version").getInt(), schemaVersion);
 }
 
+TEST(FileHealing, AFileDamagedPastItsFirstPageIsMovedAsideWhenItsOpeningFindsIt)
+{
+    TempDatabase t;
+    t.run(&SyncQueueDao::recoverInFlight, std::int64_t{0});
+    t.db.close();
+    // The header still reads; the schema and every table behind it do not.
+    QByteArray damaged = readFile(t.db.filePath());
+    ASSERT_GT(damaged.size(), 2 * 4096);
+    damaged.replace(4096, damaged.size() - 4096, noise(static_cast<int>(damaged.size()) - 4096));
+    writeFile(t.db.filePath(), damaged);
+
+    AppDatabase second(t.folder());
+    EXPECT_EQ(test::await(second.run([](Sql& sql) { return SyncQueueDao(sql).pendingCount(); })), 0);
+    second.close();
+    const QStringList aside = filesIn(t.folder()).filter(QStringLiteral("velbay.sqlite.corrupt-"));
+    ASSERT_EQ(aside.size(), 1) << filesIn(t.folder()).join(u' ').toStdString();
+    EXPECT_EQ(readFile(QDir(t.folder()).filePath(aside.first())), damaged);
+    SQLite::Database fresh(t.db.filePath().toStdString(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(fresh.execAndGet("PRAGMA user_version").getInt(), schemaVersion);
+}
+
 TEST(FileHealing, AFileHeldByAnotherConnectionIsLeftAloneAndTheOpeningFails)
 {
     TempDatabase t;
@@ -81,7 +102,7 @@ TEST(FileHealing, AFileHeldByAnotherConnectionIsLeftAloneAndTheOpeningFails)
     holder.exec("BEGIN EXCLUSIVE");
     holder.exec("UPDATE sync_queue SET retries = 1");
 
-    AppDatabase second(t.folder());
+    AppDatabase second(t.folder(), AppDatabase::Timing{std::chrono::milliseconds{50}, std::chrono::minutes{1}});
     try {
         test::await(second.run([](Sql& sql) { return SyncQueueDao(sql).pendingCount(); }));
         FAIL() << "the opening should fail while the file is locked";
