@@ -19,10 +19,13 @@
 #include "features/update/app_release.h"
 #include "features/update/release_notifier.h"
 #include "features/update/update_dialog.h"
+#include "core/db/app_database_provider.h"
 #include "core/state/owned_wait.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
+#include "shared/l10n/texts.h"
 #include "shared/widgets/navigator.h"
+#include "shared/widgets/snack_bar.h"
 #include "shared/widgets/text_alignment.h"
 #include "shared/widgets/top_bar.h"
 
@@ -335,14 +338,18 @@ QCoro::Task<void> HubScreen::openShift()
         shift = co_await whenReady(container().read(activeShiftProvider), container().read(clockProvider),
                                    kActiveShiftWaitMs, lifetime());
     } catch (const std::exception&) {
-        // The shift could not be read: neither screen can be chosen safely, so the tap does nothing.
-        known = false;
+        known = false;  // the shift could not be read
     }
     if (!alive) {
         co_return;
     }
     m_openingShift = false;
     if (!known) {
+        // Neither screen can be chosen safely, so the tap does nothing; when the cause is the database
+        // itself, the cashier is told why and that it is being opened again.
+        if (const auto& reason = container().read(appDatabaseProvider).unavailableReason()) {
+            showSnackBar(this, l10n()(texts::databaseUnavailable) + *reason);
+        }
         co_return;
     }
     if (shift) {

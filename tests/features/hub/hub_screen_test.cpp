@@ -25,7 +25,10 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <SQLiteCpp/Database.h>
 
 #include <gtest/gtest.h>
 
@@ -186,6 +189,34 @@ TEST_F(HubScreenTest, OpenShiftLeadsByTheCashiersShiftHereAndCloseShiftShowsOnly
     button("openShiftButton")->click();
     test::settle();
     EXPECT_EQ(top(), QStringLiteral("OpenShiftScreen"));
+}
+
+TEST_F(HubScreenTest, OpenShiftSaysWhyWhileTheDatabaseCannotBeOpened)
+{
+    // Another program holds the till's database file locked.
+    QTemporaryDir folder;
+    {
+        AppDatabase creating(folder.path());
+        QCoro::waitFor(creating.run(&ShiftsDao::upsert, shiftOf(QStringLiteral("s1"), QStringLiteral("c9"),
+                                                                QStringLiteral("b9"), ShiftStatus::closed)));
+    }
+    SQLite::Database holder(QDir(folder.path()).filePath(QStringLiteral("velbay.sqlite")).toStdString(),
+                            SQLite::OPEN_READWRITE);
+    holder.exec("BEGIN EXCLUSIVE");
+    holder.exec("UPDATE shifts SET status = status");
+    container().overrideProvider(appDatabaseProvider, [&folder](Container&) {
+        return std::make_unique<AppDatabase>(folder.path(),
+                                             AppDatabase::Timing{std::chrono::milliseconds{50}, std::chrono::minutes{1}});
+    });
+
+    openHub();
+    button("openShiftButton")->click();
+    QLabel* notice = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (notice = m_window.findChild<QLabel*>(QStringLiteral("snackBar"))); }));
+    EXPECT_TRUE(notice->text().startsWith(QStringLiteral("The till's database cannot be opened now"))) << notice->text().toStdString();
+    EXPECT_TRUE(notice->text().contains(QStringLiteral("locked"))) << notice->text().toStdString();
+    EXPECT_EQ(m_navigator->screens().size(), 1);  // neither shift screen can be chosen without it
+    holder.exec("ROLLBACK");
 }
 
 TEST_F(HubScreenTest, VersionFooterOffersOnlyANewerReleaseWithADownload)
