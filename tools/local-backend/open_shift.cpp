@@ -3,6 +3,7 @@
 #include "local-backend/callable_functions.h"
 
 #include "core/cloud/cloud_error.h"
+#include "core/device/device_liveness.h"
 
 #include <QCoroSignal>
 #include <QObject>
@@ -13,7 +14,6 @@
 namespace velbay::backend {
 namespace {
 
-constexpr std::int64_t kDeviceLiveMs = 90'000;
 constexpr int kDefaultOpenPosLimit = 3;
 
 const QString kOpen = QStringLiteral("open");
@@ -110,9 +110,8 @@ QCoro::Task<void> refuseWhenTheCashierOrBranchIsTaken(cloud::DocumentStore& stor
             try {
                 const cloud::DocumentPath devicePath = tenant.collection(QStringLiteral("devices")).document(otherDevice);
                 const auto device = co_await store.get(devicePath);
-                const cloud::Value* seen = device.field(QStringLiteral("lastSeenAt"));
-                const double lastSeen = seen ? seen->numberValue().value_or(0) : 0;
-                deviceLive = lastSeen > 0 && nowMs - static_cast<std::int64_t>(lastSeen) < kDeviceLiveMs;
+                const std::optional<std::int64_t> lastSeen = lastSeenAtMs(device);
+                deviceLive = lastSeen && *lastSeen > 0 && isLiveAt(*lastSeen, nowMs);
             } catch (const cloud::CloudError&) {
                 // A device id that cannot name a document names no live device.
             }
