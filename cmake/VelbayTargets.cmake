@@ -11,7 +11,7 @@ function(velbay_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # GCC 12 at -O2 reports copies of an empty std::optional<QString> as "maybe uninitialized"
-    # (a known false positive of its inliner); the sanitizers catch real reads of uninitialised memory.
+    # (a known false positive of its inliner with std::optional and std::variant).
     target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
   endif()
   if(VELBAY_WERROR)

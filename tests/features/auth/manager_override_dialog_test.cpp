@@ -250,7 +250,7 @@ TEST_F(ApprovalDialogTest, ANewDialogDuringALockoutShowsTheTimeLeftRoundedUp)
 TEST_F(ApprovalDialogTest, StaffThatCannotBeLoadedIsAFailureWithoutAStrike)
 {
     m_till.preferences().setString(UsersRepository::shadowKey(QStringLiteral("t1"), QStringLiteral("b1")),
-                                   QStringLiteral("[{\"id\":\"u\",\"name\":\"n\",\"roleId\":\"r\",\"pinHash\":7}]"));
+                                   QStringLiteral("[{\"id\":\"u\",\"name\":"));  // cut short: not JSON
     container().read(posSessionProvider).selectBranch(QStringLiteral("b1"), QStringLiteral("again"));
     auto task = open();
     reason(QStringLiteral("void"));
