@@ -10,9 +10,14 @@ endif()
 function(velbay_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    # GCC 12 at -O2 reports copies of an empty std::optional<QString> as "maybe uninitialized"
-    # (a known false positive of its inliner with std::optional and std::variant).
+    # GCC 12 at -O2 reports copies of an empty std::optional<QString> as "maybe uninitialized": a known
+    # false positive of its inliner.
     target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+    if(NOT VELBAY_SANITIZE)
+      # Without the sanitizers it also reports a std::string moved into an optional inside a coroutine
+      # as an out-of-bounds copy; AddressSanitizer checks the real bounds in the test build.
+      target_compile_options(${target} PRIVATE -Wno-array-bounds)
+    endif()
   endif()
   if(VELBAY_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
