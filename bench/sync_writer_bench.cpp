@@ -10,12 +10,12 @@
 #include "core/db/daos/sync_queue_dao.h"
 #include "core/platform/clock.h"
 #include "core/platform/connectivity.h"
-#include "core/repositories/firestore_op_writer.h"
-#include "core/repositories/sync_operation.h"
+#include "core/sync/firestore_op_writer.h"
+#include "core/sync/sync_operation.h"
 #include "core/utils/ids.h"
-#include "features/shift/shift_remote.h"
-#include "features/sync/sync_engine.h"
-#include "features/sync/sync_status.h"
+#include "core/cloud/shift_remote.h"
+#include "core/sync/sync_engine.h"
+#include "core/sync/sync_status.h"
 #include "support/bench_cloud.h"
 
 #include <QCoro/QCoroTask>

@@ -1,6 +1,6 @@
 // The staff list cached in the preferences, as a damaged or planted file may hold it: reading never
 // crashes, and every entry it keeps survives being cached again unchanged.
-#include "features/auth/branch_user.h"
+#include "core/session/branch_user.h"
 
 #include <QtGlobal>
 

@@ -5,7 +5,7 @@ set(VELBAY_CLOUD_TEST_AREAS
   core_cloud
   tools_local_backend
   features_auth
-  features_sync
+  core_sync
   features_shift
   features_finance
   core_repositories

@@ -5,9 +5,9 @@
 #include "core/cloud/firestore_store.h"
 #include "core/platform/error_reporting.h"
 #include "core/platform/platform_providers.h"
-#include "features/pos/pos_session_notifier.h"
-#include "features/shift/shift_remote.h"
-#include "features/sync/sync_providers.h"
+#include "core/session/pos_session_notifier.h"
+#include "core/cloud/shift_remote.h"
+#include "core/sync/sync_providers.h"
 #include "shared/theme/app_theme.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "core/device/device_id.h"
 #include "core/device/device_liveness.h"
 #include "features/auth/device_provisioning.h"
-#include "features/pos/pos_session_notifier.h"
+#include "core/session/pos_session_notifier.h"
 #include "features/pos/session_blocked_texts.h"
 #include "features/tables/tables_sync_listener.h"
 #include "shared/l10n/locale_notifier.h"

@@ -1,6 +1,6 @@
 #include "support/branch_session.h"
 
-#include "features/pos/pos_session_notifier.h"
+#include "core/session/pos_session_notifier.h"
 
 namespace velbay::test {
 

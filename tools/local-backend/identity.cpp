@@ -1,8 +1,8 @@
 #include "local-backend/identity.h"
 
 #include "core/cloud/cloud_error.h"
-#include "features/auth/branch_user.h"
-#include "features/auth/role.h"
+#include "core/session/branch_user.h"
+#include "core/session/role.h"
 
 namespace velbay::backend {
 namespace {

@@ -5,8 +5,8 @@
 #include "core/state/async_value.h"
 #include "core/state/rebuilder.h"
 #include "core/state/state_holder.h"
-#include "features/pos/pos_session_notifier.h"
-#include "features/sync/sync_providers.h"
+#include "core/session/pos_session_notifier.h"
+#include "core/sync/sync_providers.h"
 
 namespace velbay {
 

@@ -4,7 +4,7 @@
 #include "core/cloud/document_store.h"
 #include "core/platform/clock.h"
 #include "core/platform/platform_providers.h"
-#include "features/sync/sync_status.h"
+#include "core/sync/sync_status.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 
 #include "core/db/daos/customers_dao.h"
 #include "core/db/daos/sync_queue_dao.h"
-#include "core/repositories/sync_operation.h"
+#include "core/sync/sync_operation.h"
 #include "core/utils/ids.h"
 
 namespace velbay {

@@ -3,7 +3,7 @@
 #include "core/cloud/tenant_paths.h"
 #include "core/db/daos/sync_queue_dao.h"
 #include "core/db/daos/tables_dao.h"
-#include "core/repositories/sync_operation.h"
+#include "core/sync/sync_operation.h"
 
 #include <algorithm>
 #include <cmath>

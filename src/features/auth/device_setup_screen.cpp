@@ -3,7 +3,7 @@
 #include "core/cloud/document_path.h"
 #include "features/auth/device_provisioning.h"
 #include "features/auth/pin_login_screen.h"
-#include "features/pos/pos_session_notifier.h"
+#include "core/session/pos_session_notifier.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/icons.h"

@@ -1,6 +1,6 @@
 #include "features/auth/pin_sign_in.h"
 
-#include "features/auth/branch_user.h"
+#include "core/session/branch_user.h"
 
 #include <optional>
 #include <stdexcept>

@@ -1,6 +1,6 @@
 #include "features/auth/role_display_name.h"
 
-#include "features/auth/role.h"
+#include "core/session/role.h"
 
 namespace velbay {
 

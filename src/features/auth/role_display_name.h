@@ -4,7 +4,7 @@
 #include "core/cloud/document_store.h"
 #include "core/state/async_value.h"
 #include "core/state/rebuilder.h"
-#include "features/pos/pos_session_notifier.h"
+#include "core/session/pos_session_notifier.h"
 #include "shared/l10n/locale_notifier.h"
 
 namespace velbay {

@@ -5,7 +5,7 @@
 #include "features/auth/device_provisioning.h"
 #include "features/auth/device_setup_screen.h"
 #include "features/auth/pin_login_screen.h"
-#include "features/pos/pos_session_notifier.h"
+#include "core/session/pos_session_notifier.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/spinner_widget.h"

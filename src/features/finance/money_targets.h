@@ -10,7 +10,7 @@
 #include "core/state/rebuilder.h"
 #include "core/state/state_holder.h"
 #include "features/finance/finance_repository.h"
-#include "features/pos/pos_session_notifier.h"
+#include "core/session/pos_session_notifier.h"
 
 #include <memory>
 

@@ -5,7 +5,7 @@
 #include "core/platform/platform_providers.h"
 #include "core/state/lifetime.h"
 #include "core/state/state_holder.h"
-#include "features/pos/pos_session_notifier.h"
+#include "core/session/pos_session_notifier.h"
 
 #include <QCoro/QCoroTask>
 

@@ -1,6 +1,6 @@
 #include "features/hub/hub_screen.h"
 
-#include "features/auth/role.h"
+#include "core/session/role.h"
 #include "features/auth/role_display_name.h"
 #include "features/hub/firebase_reachability.h"
 #include "features/inventory/inventory_screen.h"
@@ -8,7 +8,7 @@
 #include "features/orders/incoming_orders_auto_print.h"
 #include "features/orders/incoming_orders_screen.h"
 #include "features/pos/branch_picker_screen.h"
-#include "features/pos/pos_session_notifier.h"
+#include "core/session/pos_session_notifier.h"
 #include "features/printing/kitchen_stations_screen.h"
 #include "features/printing/printer_setup_screen.h"
 #include "features/shift/close_shift_dialog.h"

@@ -2,7 +2,7 @@
 
 #include "core/platform/platform_providers.h"
 #include "features/kitchen/kitchen_stations_repository.h"
-#include "features/pos/pos_session_notifier.h"
+#include "core/session/pos_session_notifier.h"
 #include "features/printer/branch_document_holder.h"
 
 namespace velbay {

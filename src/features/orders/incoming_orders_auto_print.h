@@ -2,7 +2,7 @@
 
 #include "core/state/container.h"
 #include "core/state/rebuilder.h"
-#include "features/pos/pos_session_notifier.h"
+#include "core/session/pos_session_notifier.h"
 
 #include <QObject>
 #include <QString>

@@ -6,7 +6,7 @@
 #include "features/auth/pin_login_screen.h"
 #include "features/hub/hub_screen.h"
 #include "features/pos/branches_repository.h"
-#include "features/pos/pos_session_notifier.h"
+#include "core/session/pos_session_notifier.h"
 #include "features/shift/shifts_repository.h"
 #include "features/sync/sync_status_widget.h"
 #include "shared/l10n/locale_notifier.h"

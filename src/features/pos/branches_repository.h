@@ -6,7 +6,7 @@
 #include "core/state/rebuilder.h"
 #include "core/state/state_holder.h"
 #include "features/pos/branch.h"
-#include "features/pos/pos_session_notifier.h"
+#include "core/session/pos_session_notifier.h"
 
 #include <QList>
 

@@ -4,7 +4,7 @@
 #include "core/device/device_id.h"
 #include "core/state/rebuilder.h"
 #include "core/state/state_holder.h"
-#include "features/pos/pos_session_notifier.h"
+#include "core/session/pos_session_notifier.h"
 #include "features/pos/session_guard.h"
 
 #include <QString>

@@ -24,7 +24,7 @@
 #include "core/state/owned_wait.h"
 #include "core/state/rebuilder.h"
 #include "core/state/state_holder.h"
-#include "features/pos/pos_session_notifier.h"
+#include "core/session/pos_session_notifier.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

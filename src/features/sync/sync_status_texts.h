@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/sync/sync_status.h"
+#include "core/sync/sync_status.h"
 #include "shared/l10n/app_localizations.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "features/sync/sync_status_widget.h"
 
-#include "features/sync/sync_providers.h"
+#include "core/sync/sync_providers.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/snack_bar.h"

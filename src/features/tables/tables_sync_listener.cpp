@@ -3,7 +3,7 @@
 #include "core/cloud/cloud_providers.h"
 #include "core/cloud/tenant_paths.h"
 #include "core/repositories/tables_repository.h"
-#include "features/pos/pos_session_notifier.h"
+#include "core/session/pos_session_notifier.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
 // What follows the session: the branch users, the current actor, the token keep-alive, the role's name.
 #include "core/cloud/cloud_providers.h"
 #include "features/auth/auth_token_keep_alive.h"
-#include "features/auth/current_actor.h"
+#include "core/session/current_actor.h"
 #include "features/auth/role_display_name.h"
 #include "support/cloud_clients.h"
 #include "support/event_loop.h"

@@ -2,7 +2,7 @@
 // both languages there, for a person to look at.
 #include "features/auth/manager_override_dialog.h"
 #include "features/auth/pin_login_screen.h"
-#include "features/pos/pos_session_notifier.h"
+#include "core/session/pos_session_notifier.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/navigator.h"

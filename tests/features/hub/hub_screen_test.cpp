@@ -6,7 +6,7 @@
 #include "features/hub/firebase_reachability.h"
 #include "features/hub/hub_screen.h"
 #include "features/orders/incoming_orders_auto_print.h"
-#include "features/pos/pos_session_notifier.h"
+#include "core/session/pos_session_notifier.h"
 #include "features/shift/shifts_repository.h"
 #include "features/tables/tables_screen.h"
 #include "features/update/release_notifier.h"

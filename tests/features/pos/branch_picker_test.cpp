@@ -6,7 +6,7 @@
 #include "core/cloud/functions_client.h"
 #include "features/hub/hub_screen.h"
 #include "features/pos/branch_picker_screen.h"
-#include "features/pos/pos_session_notifier.h"
+#include "core/session/pos_session_notifier.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/navigator.h"

@@ -6,7 +6,7 @@
 #include "core/cloud/firestore_store.h"
 #include "core/db/daos/shifts_dao.h"
 #include "core/db/daos/sync_queue_dao.h"
-#include "core/repositories/sync_operation.h"
+#include "core/sync/sync_operation.h"
 #include "support/cloud_clients.h"
 #include "support/emulator_test.h"
 #include "support/http_stub.h"

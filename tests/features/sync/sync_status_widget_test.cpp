@@ -3,8 +3,8 @@
 #include "features/sync/sync_status_widget.h"
 
 #include "core/db/daos/sync_queue_dao.h"
-#include "core/repositories/sync_operation.h"
-#include "features/sync/sync_providers.h"
+#include "core/sync/sync_operation.h"
+#include "core/sync/sync_providers.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
 #include "support/fake_connectivity.h"

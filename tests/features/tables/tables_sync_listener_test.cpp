@@ -6,7 +6,7 @@
 #include "core/cloud/firestore_store.h"
 #include "core/db/daos/tables_dao.h"
 #include "core/repositories/tables_repository.h"
-#include "features/pos/pos_session_notifier.h"
+#include "core/session/pos_session_notifier.h"
 #include "support/emulator_container.h"
 #include "support/event_loop.h"
 #include "support/local_backend_fixture.h"

@@ -1,0 +1,161 @@
+#include "core/sync/firestore_op_writer.h"
+
+#include "core/cloud/document_store.h"
+#include "core/sync/sync_operation.h"
+
+#include <nlohmann/json.hpp>
+
+namespace velbay {
+namespace {
+
+using Json = nlohmann::json;
+
+[[noreturn]] void fail(const QString& message)
+{
+    throw SyncOpError(message.toStdString());
+}
+
+QString missing(const char* key)
+{
+    return QStringLiteral("sync op payload missing ") + QString::fromUtf8(key);
+}
+
+QString requireTenantId(const Json& payload)
+{
+    const auto found = payload.find("tenantId");
+    if (found == payload.end() || !found->is_string() || found->get<std::string>().empty()) {
+        fail(QStringLiteral("sync op payload missing tenantId"));
+    }
+    return QString::fromStdString(found->get<std::string>());
+}
+
+Json& requireMap(Json& object, const char* key)
+{
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_object()) {
+        fail(missing(key));
+    }
+    return *found;
+}
+
+QString requireString(const Json& object, const char* key)
+{
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_string() || found->get<std::string>().empty()) {
+        fail(missing(key));
+    }
+    return QString::fromStdString(found->get<std::string>());
+}
+
+void ensureTenantId(Json& body, const QString& tenantId)
+{
+    const auto found = body.find("tenantId");
+    if (found == body.end() || found->is_null()) {
+        body["tenantId"] = tenantId.toStdString();
+        return;
+    }
+    if (*found != Json(tenantId.toStdString())) {
+        const QString bodyTenant = found->is_string() ? QString::fromStdString(found->get<std::string>())
+                                                      : QString::fromStdString(found->dump());
+        fail(QStringLiteral("tenantId mismatch in sync op payload (path=%1, body=%2)").arg(tenantId, bodyTenant));
+    }
+}
+
+Json decodePayload(const QString& payload)
+{
+    const QByteArray bytes = payload.toUtf8();
+    Json json = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+    if (json.is_discarded() || !json.is_object()) {
+        fail(QStringLiteral("sync op payload is not a JSON object"));
+    }
+    return json;
+}
+
+cloud::DocumentPath documentAt(const QString& tenantId, const QString& collection, const QString& id)
+{
+    // Each id is checked as one path segment, so a body can only ever name its own document.
+    return cloud::CollectionPath::root(QStringLiteral("tenants")).document(tenantId).collection(collection).document(id);
+}
+
+}  // namespace
+
+FirestoreOpWriter::FirestoreOpWriter(cloud::DocumentStore& store, ShiftRemote shifts,
+                                     std::function<QString()> deviceTenant)
+    : store_(store), shifts_(std::move(shifts)), deviceTenant_(std::move(deviceTenant))
+{
+}
+
+SyncOpWriter FirestoreOpWriter::asSyncOpWriter()
+{
+    return [this](const SyncQueueRow& row) { return call(row); };
+}
+
+QCoro::Task<void> FirestoreOpWriter::call(SyncQueueRow row)
+{
+    Json payload = decodePayload(row.payload);
+    const QString& operation = row.operation;
+
+    if (const auto kind = syncop::documentKind(operation)) {
+        const QString tenantId = requireTenantId(payload);
+        Json& body = requireMap(payload, kind->bodyKey);
+        const QString id = requireString(body, "id");
+        ensureTenantId(body, tenantId);
+        const cloud::DocumentPath path = documentAt(tenantId, kind->collection, id);
+        const cloud::Map data = cloud::mapFromJson(body);
+        co_await store_.merge(path, data);
+        co_return;
+    }
+    if (operation == syncop::orderUpdate) {
+        const QString tenantId = requireTenantId(payload);
+        const QString orderId = requireString(payload, "orderId");
+        Json& patch = requireMap(payload, "patch");
+        ensureTenantId(patch, tenantId);
+        const cloud::DocumentPath path = documentAt(tenantId, QStringLiteral("orders"), orderId);
+        const cloud::Map data = cloud::mapFromJson(patch);
+        co_await store_.merge(path, data);
+        co_return;
+    }
+    if (operation == syncop::shiftRegister) {
+        co_await registerShift(row.payload);
+        co_return;
+    }
+    if (operation == syncop::stockAdjust) {
+        co_return;
+    }
+    fail(QStringLiteral("Unknown sync op: ") + operation);
+}
+
+QCoro::Task<void> FirestoreOpWriter::registerShift(const QString& payloadText)
+{
+    const Json payload = decodePayload(payloadText);
+    ShiftRemote::OpenShiftRequest request;
+    request.shiftId = requireString(payload, "shiftId");
+    request.branchId = requireString(payload, "branchId");
+    request.cashierId = requireString(payload, "cashierId");
+
+    // The cloud function registers the shift under the signed-in user's tenant, so a row queued for
+    // another tenant (the till was bound to another restaurant since) must not be replayed here.
+    const QString tenantId = requireTenantId(payload);
+    const QString deviceTenant = deviceTenant_ ? deviceTenant_() : QString();
+    if (tenantId != deviceTenant) {
+        fail(QStringLiteral("shift.register for another tenant (device=%1, op=%2)").arg(deviceTenant, tenantId));
+    }
+
+    const auto text = [&payload](const char* key) {
+        const auto found = payload.find(key);
+        return found != payload.end() && found->is_string() ? QString::fromStdString(found->get<std::string>()) : QString();
+    };
+    request.deviceId = text("deviceId");
+    request.cashierName = text("cashierName");
+    const auto opening = payload.find("openingFloatPiastres");
+    request.openingFloatPiastres =
+        opening != payload.end() && opening->is_number_integer() ? opening->get<std::int64_t>() : 0;
+    const auto openedAt = payload.find("openedAt");
+    if (openedAt != payload.end() && openedAt->is_number_integer()) {
+        request.openedAtMs = openedAt->get<std::int64_t>();
+    }
+    request.openedOffline = true;
+    co_await shifts_.openShift(request);
+}
+
+}  // namespace velbay

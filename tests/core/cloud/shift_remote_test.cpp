@@ -1,0 +1,259 @@
+// ShiftRemote against the "openShift" function of the local back end, and against canned answers for the
+// answer shapes a healthy server never sends.
+#include "core/cloud/shift_remote.h"
+
+#include "core/cloud/cloud_await.h"
+#include "support/local_backend_fixture.h"
+
+#include <QCoro/QCoroTask>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+namespace velbay {
+namespace {
+
+using test::await;
+
+const QString kTenant = QStringLiteral("demo");
+const QString kCashier = QStringLiteral("u_cashier");
+
+// Answers every request with the same raw HTTP response and counts the requests.
+class CannedServer : public QTcpServer {
+public:
+    explicit CannedServer(QByteArray response) : response_(std::move(response))
+    {
+        listen(QHostAddress::LocalHost, 0);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    received_ += socket->readAll();
+                    const qsizetype headerEnd = received_.indexOf("\r\n\r\n");
+                    if (headerEnd < 0) {
+                        return;
+                    }
+                    const qsizetype lengthAt = received_.toLower().indexOf("content-length:");
+                    const qsizetype length = lengthAt < 0 ? 0 : received_.mid(lengthAt + 15, received_.indexOf("\r\n", lengthAt) - lengthAt - 15).trimmed().toLongLong();
+                    if (received_.size() < headerEnd + 4 + length) {
+                        return;
+                    }
+                    ++requests;
+                    lastRequest = received_;
+                    received_.clear();
+                    socket->write(response_);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+
+    static QByteArray answer(int status, const QByteArray& body, const QByteArray& type = "application/json")
+    {
+        return "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: " + type + "\r\nContent-Length: "
+            + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    }
+
+    int requests = 0;
+    QByteArray lastRequest;
+
+private:
+    QByteArray response_;
+    QByteArray received_;
+};
+
+// The demo cashier, signed in like a till.
+class ShiftRemoteTest : public test::LocalBackendTest {
+protected:
+    void SetUp() override
+    {
+        LocalBackendTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        user_ = signIn(kTenant, QStringLiteral("222222"));
+        functions_ = std::make_unique<cloud::FunctionsClient>(settings(), &network(), user_.auth.get());
+        remote_ = std::make_unique<ShiftRemote>(*user_.auth, *functions_);
+    }
+
+    // A functions client that sends the cashier's token to a canned server.
+    std::unique_ptr<cloud::FunctionsClient> cannedFunctions(const CannedServer& server)
+    {
+        return std::make_unique<cloud::FunctionsClient>(
+            cloud::CloudSettings::local(QStringLiteral("127.0.0.1:1"), QStringLiteral("127.0.0.1:%1").arg(server.serverPort()),
+                                        QStringLiteral("p")),
+            &network(), user_.auth.get());
+    }
+
+    static ShiftRemote::OpenShiftRequest online(const QString& shiftId, const QString& deviceId = QStringLiteral("dev1"))
+    {
+        return {.branchId = QStringLiteral("b1"), .cashierName = QStringLiteral("Test Cashier"), .deviceId = deviceId,
+                .openingFloatPiastres = 20000, .shiftId = shiftId};
+    }
+
+    // The exception's code and message, or ("", "") when the call succeeded.
+    static std::pair<QString, QString> failureOf(ShiftRemote& remote, ShiftRemote::OpenShiftRequest request)
+    {
+        try {
+            await(remote.openShift(request));
+        } catch (const ShiftOpenException& e) {
+            return {e.code(), e.message()};
+        }
+        return {};
+    }
+
+    cloud::DocumentSnapshot shift(const QString& id)
+    {
+        return await(adminStore().get(cloud::DocumentPath::parse(QStringLiteral("tenants/%1/shifts/%2").arg(kTenant, id))));
+    }
+
+    void putDocument(const QString& path, cloud::Map data)
+    {
+        await(adminStore().set(cloud::DocumentPath::parse(path), std::move(data)));
+    }
+
+    test::SignedInUser user_;
+    std::unique_ptr<cloud::FunctionsClient> functions_;
+    std::unique_ptr<ShiftRemote> remote_;
+};
+
+TEST_F(ShiftRemoteTest, OpensTheShiftOfTheSignedInCashierOncePerShiftId)
+{
+    const std::int64_t openedAt = await(remote_->openShift(online(QStringLiteral("s1"))));
+    EXPECT_GT(openedAt, 1'700'000'000'000);
+    const auto document = shift(QStringLiteral("s1"));
+    ASSERT_TRUE(document.exists);
+    EXPECT_EQ(document.field(QStringLiteral("cashierId"))->stringValue(), kCashier);  // from the token
+    EXPECT_EQ(document.field(QStringLiteral("status"))->stringValue(), QStringLiteral("open"));
+    EXPECT_EQ(document.field(QStringLiteral("kind"))->stringValue(), QStringLiteral("pos"));
+    EXPECT_EQ(document.field(QStringLiteral("platform"))->stringValue(), QStringLiteral("windows"));
+    EXPECT_EQ(document.field(QStringLiteral("openingFloat_piastres"))->intValue(), 20000);
+    EXPECT_EQ(document.field(QStringLiteral("openedAt"))->intValue(), openedAt);
+    EXPECT_EQ(document.field(QStringLiteral("openedOffline"))->boolValue(), false);
+
+    // The answer of a repeated call (its first answer was lost) is the first opening time.
+    EXPECT_EQ(await(remote_->openShift(online(QStringLiteral("s1")))), openedAt);
+}
+
+TEST_F(ShiftRemoteTest, TheServerRefusesASecondShiftAndAFullBranchButNeverAReplay)
+{
+    await(remote_->openShift(online(QStringLiteral("s1"))));
+    EXPECT_EQ(failureOf(*remote_, online(QStringLiteral("s2"))),
+              std::make_pair(QStringLiteral("already_open"), QStringLiteral("Cashier already has an open shift.")));
+
+    // The branch takes one till; another cashier's live till holds it.
+    const QString tenant = QStringLiteral("tenants/") + kTenant;
+    putDocument(tenant + QStringLiteral("/config/branches/items/b2"), {{QStringLiteral("maxOpenPos"), 1}});
+    putDocument(tenant + QStringLiteral("/devices/devB"), {{QStringLiteral("lastSeenAt"), QDateTime::currentMSecsSinceEpoch()}});
+    putDocument(tenant + QStringLiteral("/shifts/other"),
+                {{QStringLiteral("cashierId"), QStringLiteral("u_else")}, {QStringLiteral("branchId"), QStringLiteral("b2")},
+                 {QStringLiteral("status"), QStringLiteral("open")}, {QStringLiteral("kind"), QStringLiteral("pos")},
+                 {QStringLiteral("deviceId"), QStringLiteral("devB")}});
+    putDocument(tenant + QStringLiteral("/shifts/s1"), {{QStringLiteral("status"), QStringLiteral("closed")}});
+    auto request = online(QStringLiteral("s3"));
+    request.branchId = QStringLiteral("b2");
+    EXPECT_EQ(failureOf(*remote_, request),
+              std::make_pair(QStringLiteral("branch_full"), QStringLiteral("Branch is at its open-POS limit.")));
+
+    // A shift opened on the till while offline has happened already: its replay is registered.
+    request.openedOffline = true;
+    request.cashierId = QStringLiteral("u_offline");
+    request.openedAtMs = 1'700'000'000'000;
+    EXPECT_EQ(await(remote_->openShift(request)), 1'700'000'000'000);
+    EXPECT_EQ(shift(QStringLiteral("s3")).field(QStringLiteral("cashierId"))->stringValue(), QStringLiteral("u_offline"));
+}
+
+TEST_F(ShiftRemoteTest, WithoutAValidSignInTheCallFailsAsUnauthenticated)
+{
+    // A token the server does not accept: the answer names "unauthenticated" as its reason.
+    cloud::FixedBearer forged(QStringLiteral("eyJhbGciOiJub25lIn0.eyJzdWIiOiJ4In0."));
+    cloud::FunctionsClient forgedFunctions(settings(), &network(), &forged);
+    ShiftRemote forgedRemote(*user_.auth, forgedFunctions);
+    EXPECT_EQ(failureOf(forgedRemote, online(QStringLiteral("s4"))),
+              std::make_pair(QStringLiteral("unauthenticated"), QStringLiteral("unauthenticated")));
+
+    // Nobody signed in: nothing is sent.
+    CannedServer server(CannedServer::answer(200, R"({"result":{"openedAt":1}})"));
+    const auto functions = cannedFunctions(server);
+    ShiftRemote remote(*user_.auth, *functions);
+    user_.auth->signOut();
+    EXPECT_EQ(failureOf(remote, online(QStringLiteral("s5"))),
+              std::make_pair(QStringLiteral("unauthenticated"), QStringLiteral("Not signed in.")));
+    EXPECT_EQ(server.requests, 0);
+}
+
+TEST_F(ShiftRemoteTest, AnswersAreReadAsTheCallableProtocolSays)
+{
+    struct Case {
+        const char* name;
+        QByteArray response;
+        std::int64_t openedAt;  // when it succeeds
+        const char* code;       // when it fails
+        const char* message;
+    };
+    const Case cases[] = {
+        {"integer", CannedServer::answer(200, R"({"result":{"openedAt":1700000000123}})"), 1'700'000'000'123, nullptr, nullptr},
+        {"real number", CannedServer::answer(200, R"({"result":{"openedAt":1700000000123.9}})"), 1'700'000'000'123, nullptr, nullptr},
+        {"error beside a result is ignored", CannedServer::answer(200, R"({"result":{"openedAt":5},"error":{"message":"x"}})"), 5, nullptr, nullptr},
+        {"empty result", CannedServer::answer(200, R"({"result":{}})"), 0, "unknown", "openShift returned no openedAt."},
+        {"no result", CannedServer::answer(200, R"({})"), 0, "unknown", "openShift returned no openedAt."},
+        {"text opening time", CannedServer::answer(200, R"({"result":{"openedAt":"1"}})"), 0, "unknown", "openShift returned no openedAt."},
+        {"HTML error page", CannedServer::answer(500, "<html>oops</html>", "text/html"), 0, "unknown", "openShift returned non-JSON (HTTP 500)."},
+        {"reason, message and status", CannedServer::answer(400, R"({"error":{"status":"failed-precondition","message":"Cashier already has an open shift.","details":{"reason":"already_open"}}})"),
+         0, "already_open", "Cashier already has an open shift."},
+        {"message only", CannedServer::answer(400, R"({"error":{"message":"Closed today"}})"), 0, "Closed today", "Closed today"},
+        {"empty object", CannedServer::answer(403, R"({})"), 0, "unknown", "unknown"},
+    };
+    for (const Case& c : cases) {
+        CannedServer server(c.response);
+        const auto functions = cannedFunctions(server);
+        ShiftRemote remote(*user_.auth, *functions);
+        auto request = online(QStringLiteral("s6"), QString());
+        request.cashierName.clear();
+        if (c.code == nullptr) {
+            EXPECT_EQ(await(remote.openShift(request)), c.openedAt) << c.name;
+        } else {
+            EXPECT_EQ(failureOf(remote, request), std::make_pair(QString::fromUtf8(c.code), QString::fromUtf8(c.message))) << c.name;
+        }
+        EXPECT_EQ(server.requests, 1) << c.name;
+        // The request body: members in order, empty and false ones left out, the bearer sent.
+        const QByteArray body = server.lastRequest.mid(server.lastRequest.indexOf("\r\n\r\n") + 4);
+        EXPECT_EQ(body, R"({"data":{"shiftId":"s6","branchId":"b1","openingFloatPiastres":20000,"deviceId":"","platform":"windows","kind":"pos"}})")
+            << c.name;
+        EXPECT_TRUE(server.lastRequest.contains("Authorization: Bearer ey")) << c.name;
+    }
+}
+
+TEST_F(ShiftRemoteTest, AFailureNeverCarriesATokenOrAnAddressQuery)
+{
+    CannedServer server(CannedServer::answer(
+        400, R"({"error":{"message":"refused Bearer eyJhbGciOiJub25lIn0.eyJzdWIiOiJ1In0. for http://10.0.0.1/p?key=AIzaSyA1234567890abcdefghijklmnopqrstu","details":{"reason":"bad token eyJhbGciOiJub25lIn0.eyJzdWIiOiJ1In0.x"}}})"));
+    const auto functions = cannedFunctions(server);
+    ShiftRemote remote(*user_.auth, *functions);
+    const auto [code, message] = failureOf(remote, online(QStringLiteral("s8")));
+    for (const QString& text : {code, message}) {
+        EXPECT_FALSE(text.isEmpty());
+        EXPECT_FALSE(text.contains(QStringLiteral("eyJ"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("AIza"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("?key"))) << text.toStdString();
+    }
+}
+
+TEST_F(ShiftRemoteTest, AReplaySendsTheCashierTheTimeAndTheOfflineFlag)
+{
+    CannedServer server(CannedServer::answer(200, R"({"result":{"openedAt":7}})"));
+    const auto functions = cannedFunctions(server);
+    ShiftRemote remote(*user_.auth, *functions);
+    auto request = online(QStringLiteral("s7"));
+    request.cashierId = QStringLiteral("u9");
+    request.openedAtMs = 42;
+    request.openedOffline = true;
+    await(remote.openShift(request));
+    const QByteArray body = server.lastRequest.mid(server.lastRequest.indexOf("\r\n\r\n") + 4);
+    EXPECT_EQ(body, R"({"data":{"shiftId":"s7","branchId":"b1","openingFloatPiastres":20000,"deviceId":"dev1","platform":"windows","kind":"pos","openedOffline":true,"cashierId":"u9","cashierName":"Test Cashier","openedAt":42}})");
+    const ShiftOpenException text(QStringLiteral("offline"), QStringLiteral("Opening the shift timed out."));
+    EXPECT_STREQ(text.what(), "ShiftOpenException(offline): Opening the shift timed out.");
+}
+
+}  // namespace
+}  // namespace velbay

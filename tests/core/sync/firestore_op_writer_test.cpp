@@ -1,0 +1,243 @@
+// The cloud operation writer against the Firestore emulator and the local back end of the run.
+#include "core/sync/firestore_op_writer.h"
+
+#include "core/sync/sync_operation.h"
+#include "core/cloud/shift_remote.h"
+#include "core/cloud/cloud_await.h"
+#include "support/local_backend_fixture.h"
+
+#include <QCoro/QCoroTask>
+
+#include <gtest/gtest.h>
+
+namespace velbay {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using test::await;
+
+// Writes as the demo cashier, signed in like a till, so the emulator's rules apply.
+class FirestoreOpWriterTest : public test::LocalBackendTest {
+protected:
+    void SetUp() override
+    {
+        LocalBackendTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        user_ = signIn(QStringLiteral("demo"), QStringLiteral("222222"));
+        functions_ = std::make_unique<cloud::FunctionsClient>(settings(), &network(), user_.auth.get());
+        writer_ = std::make_unique<FirestoreOpWriter>(*user_.store, ShiftRemote(*user_.auth, *functions_),
+                                                      [this] { return deviceTenant_; });
+    }
+
+    void write(const QString& operation, const Json& payload)
+    {
+        await(writer_->call(syncop::queueRow(operation, payload, 1'000)));
+    }
+
+    // The text of the error the row fails with, or "" when it is written.
+    QString failureOf(const QString& operation, const std::string& payload)
+    {
+        SyncQueueRow row = syncop::queueRow(operation, Json::object(), 1'000);
+        row.payload = QString::fromStdString(payload);
+        try {
+            await(writer_->call(row));
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what());
+        }
+        return {};
+    }
+
+    cloud::DocumentSnapshot document(const QString& path)
+    {
+        return await(adminStore().get(cloud::DocumentPath::parse(path)));
+    }
+
+    test::SignedInUser user_;
+    std::unique_ptr<cloud::FunctionsClient> functions_;
+    std::unique_ptr<FirestoreOpWriter> writer_;
+    QString deviceTenant_ = QStringLiteral("demo");
+};
+
+Json withTenant(Json body, const char* key)
+{
+    Json payload;
+    payload["tenantId"] = "demo";
+    payload[key] = std::move(body);
+    return payload;
+}
+
+TEST_F(FirestoreOpWriterTest, EveryKindWritesItsDocument)
+{
+    const Json items = Json::array({Json{{"id", "01JLINE"}, {"productId", "p1"}, {"quantity", 2}, {"unitPrice_piastres", 2500},
+                                         {"modifiers", Json::array()}, {"notes", nullptr}, {"kitchenPrinted", true}}});
+    struct Case {
+        QString operation;
+        const char* bodyKey;
+        Json body;
+        QString path;
+    };
+    const Case cases[] = {
+        {syncop::orderCommit, "order",
+         Json{{"id", "o1"}, {"localOrderNumber", 7}, {"branchId", "b1"}, {"type", "takeaway"}, {"status", "paid"},
+              {"items", items}, {"total_piastres", 5000}, {"payments", Json::array({Json{{"method", "cash"}, {"amount_piastres", 5000}, {"change_piastres", 0}, {"cashLike", true}}})},
+              {"voidReason", nullptr}, {"createdAt", 1'700'000'000'000}},
+         QStringLiteral("tenants/demo/orders/o1")},
+        {syncop::paymentCapture, "payment",
+         Json{{"id", "pay1"}, {"orderId", "o1"}, {"method", "cash"}, {"amount_piastres", 5000}, {"cashLike", true},
+              {"status", "approved"}, {"providerRef", nullptr}, {"tenantId", "demo"}},
+         QStringLiteral("tenants/demo/payments/pay1")},
+        {syncop::refundCreate, "refund",
+         Json{{"id", "r1"}, {"orderId", "o1"}, {"amount_piastres", 1000}, {"originalMethods", Json::array({"cash"})},
+              {"lines", Json::array({Json{{"productId", "p1"}, {"qty", 1}}})}, {"restock", false}},
+         QStringLiteral("tenants/demo/refunds/r1")},
+        {syncop::customerUpsert, "customer",
+         Json{{"id", "c1"}, {"name", "منى"}, {"phone", "0100"}, {"email", nullptr}, {"loyaltyPoints", 3}, {"active", true}},
+         QStringLiteral("tenants/demo/customers/c1")},
+        {syncop::shiftUpsert, "shift",
+         Json{{"id", "s1"}, {"branchId", "b1"}, {"cashierId", "u1"}, {"openedAt", 1}, {"closedAt", 2},
+              {"openingFloat_piastres", 10000}, {"closingFloat_piastres", 15000}, {"status", "closed"}, {"updatedAt", 2}},
+         QStringLiteral("tenants/demo/shifts/s1")},
+        {syncop::cashMovementCreate, "movement",
+         Json{{"id", "cm1"}, {"shiftId", "s1"}, {"type", "expense"}, {"amount_piastres", 700}, {"categoryId", nullptr}},
+         QStringLiteral("tenants/demo/cash_movements/cm1")},
+        {syncop::stockMovement, "movement",
+         Json{{"id", "sm1"}, {"productId", "p1"}, {"delta", 5.0}, {"reason", "adjustment"}, {"refType", "manual"}, {"refId", nullptr}},
+         QStringLiteral("tenants/demo/stock_movements/sm1")},
+        {syncop::tableUpsert, "table",
+         Json{{"id", "tb1"}, {"label", "T1"}, {"capacity", 4}, {"status", "occupied"}, {"posX", 0.25}, {"posY", 0.0},
+              {"width", 0.12}, {"seatedAt", nullptr}, {"updatedAt", 5}},
+         QStringLiteral("tenants/demo/tables/tb1")},
+        {syncop::auditLog, "entry",
+         Json{{"id", "a1"}, {"action", "discount.apply"}, {"targetType", "cart"}, {"targetId", nullptr},
+              {"payload", Json{{"reason", "vip"}, {"percent", 15}, {"amount_piastres", 300}, {"scope", "order"}}},
+              {"requiredManagerOverride", true}},
+         QStringLiteral("tenants/demo/audit_log/a1")},
+    };
+    for (const Case& c : cases) {
+        write(c.operation, withTenant(c.body, c.bodyKey));
+        Json expected = c.body;
+        expected["tenantId"] = "demo";
+        const auto written = document(c.path);
+        ASSERT_TRUE(written.exists) << c.path.toStdString();
+        EXPECT_EQ(written.data, cloud::mapFromJson(nlohmann::json::parse(expected.dump()))) << c.path.toStdString();
+    }
+    // Kinds stay apart end to end: a whole stock change is still a real number in the cloud.
+    EXPECT_EQ(document(QStringLiteral("tenants/demo/stock_movements/sm1")).field(QStringLiteral("delta"))->kind(),
+              cloud::ValueKind::Double);
+
+    // "order.update" merges its patch into the order; the other members stay.
+    Json patch;
+    patch["tenantId"] = "demo";
+    patch["orderId"] = "o1";
+    patch["patch"] = Json{{"status", "voided"}, {"voidReason", "wrong order"}, {"updatedAt", 9}};
+    write(syncop::orderUpdate, patch);
+    const auto order = document(QStringLiteral("tenants/demo/orders/o1"));
+    EXPECT_EQ(order.field(QStringLiteral("status"))->stringValue(), QStringLiteral("voided"));
+    EXPECT_EQ(order.field(QStringLiteral("voidReason"))->stringValue(), QStringLiteral("wrong order"));
+    EXPECT_EQ(order.field(QStringLiteral("total_piastres"))->intValue(), 5000);
+    EXPECT_EQ(order.field(QStringLiteral("tenantId"))->stringValue(), QStringLiteral("demo"));
+
+    // The same row twice (a retry after a time-out) leaves the same document.
+    write(syncop::tableUpsert, withTenant(cases[7].body, "table"));
+    Json expectedTable = cases[7].body;
+    expectedTable["tenantId"] = "demo";
+    EXPECT_EQ(document(QStringLiteral("tenants/demo/tables/tb1")).data, cloud::mapFromJson(nlohmann::json::parse(expectedTable.dump())));
+
+    // "stock.adjust" writes nothing and completes.
+    EXPECT_EQ(failureOf(syncop::stockAdjust, R"({"tenantId":"demo","movement":{"id":"x"}})"), QString());
+    EXPECT_FALSE(document(QStringLiteral("tenants/demo/stock_movements/x")).exists);
+}
+
+TEST_F(FirestoreOpWriterTest, MalformedRowsFailWithTheirReasonAndWriteNothing)
+{
+    struct Case {
+        QString operation;
+        std::string payload;
+        const char* error;
+    };
+    const Case cases[] = {
+        {syncop::customerUpsert, R"({"customer":{"id":"c9"}})", "sync op payload missing tenantId"},
+        {syncop::customerUpsert, R"({"tenantId":"","customer":{"id":"c9"}})", "sync op payload missing tenantId"},
+        {syncop::customerUpsert, R"({"tenantId":7,"customer":{"id":"c9"}})", "sync op payload missing tenantId"},
+        {syncop::orderCommit, R"({"tenantId":"demo"})", "sync op payload missing order"},
+        {syncop::orderCommit, R"({"tenantId":"demo","order":[1]})", "sync op payload missing order"},
+        {syncop::orderCommit, R"({"tenantId":"demo","order":{"id":""}})", "sync op payload missing id"},
+        {syncop::orderUpdate, R"({"tenantId":"demo"})", "sync op payload missing orderId"},
+        {syncop::orderUpdate, R"({"tenantId":"demo","orderId":"o9"})", "sync op payload missing patch"},
+        {syncop::customerUpsert, R"({"tenantId":"demo","customer":{"id":"c9","tenantId":"t2"}})",
+         "tenantId mismatch in sync op payload (path=demo, body=t2)"},
+        {syncop::orderUpdate, R"({"tenantId":"demo","orderId":"o9","patch":{"tenantId":"t2"}})",
+         "tenantId mismatch in sync op payload (path=demo, body=t2)"},
+        {syncop::shiftRegister, R"({"tenantId":"demo","branchId":"b1","cashierId":"u1"})", "sync op payload missing shiftId"},
+        {syncop::shiftRegister, R"({"tenantId":"demo","shiftId":"s9","cashierId":"u1"})", "sync op payload missing branchId"},
+        {syncop::shiftRegister, R"({"tenantId":"demo","shiftId":"s9","branchId":"b1"})", "sync op payload missing cashierId"},
+        {syncop::shiftRegister, R"({"tenantId":"other","shiftId":"s9","branchId":"b1","cashierId":"u1"})",
+         "shift.register for another tenant (device=demo, op=other)"},
+        {QStringLiteral("stock.adjusted"), R"({"tenantId":"demo"})", "Unknown sync op: stock.adjusted"},
+        {syncop::customerUpsert, R"([1,2])", "sync op payload is not a JSON object"},
+        {syncop::customerUpsert, R"({"tenantId":"demo","customer":{"id":"a/b"}})", "invalid-argument"},
+    };
+    for (const Case& c : cases) {
+        const QString failure = failureOf(c.operation, c.payload);
+        EXPECT_TRUE(failure.contains(QString::fromUtf8(c.error))) << c.payload << " -> " << failure.toStdString();
+    }
+    cloud::Query allCustomers;
+    allCustomers.collection = cloud::CollectionPath::parse(QStringLiteral("tenants/demo/customers"));
+    const auto customers = await(adminStore().query(allCustomers));
+    EXPECT_TRUE(customers.empty());
+    EXPECT_FALSE(document(QStringLiteral("tenants/demo/shifts/s9")).exists);
+}
+
+TEST_F(FirestoreOpWriterTest, AShiftOpenedOfflineIsRegisteredOnceHoweverOftenItIsReplayed)
+{
+    Json payload;
+    payload["tenantId"] = "demo";
+    payload["shiftId"] = "s1";
+    payload["branchId"] = "b1";
+    payload["cashierId"] = "u_other";  // opened by another cashier while offline
+    payload["cashierName"] = "Other";
+    payload["openingFloatPiastres"] = 25000;
+    payload["openedAt"] = 1'700'000'000'123;
+    payload["deviceId"] = "dev1";
+    write(syncop::shiftRegister, payload);
+    write(syncop::shiftRegister, payload);
+
+    const auto shift = document(QStringLiteral("tenants/demo/shifts/s1"));
+    ASSERT_TRUE(shift.exists);
+    EXPECT_EQ(shift.field(QStringLiteral("cashierId"))->stringValue(), QStringLiteral("u_other"));
+    EXPECT_EQ(shift.field(QStringLiteral("status"))->stringValue(), QStringLiteral("open"));
+    EXPECT_EQ(shift.field(QStringLiteral("openedAt"))->intValue(), 1'700'000'000'123);
+    EXPECT_EQ(shift.field(QStringLiteral("openingFloat_piastres"))->intValue(), 25000);
+    EXPECT_EQ(shift.field(QStringLiteral("openedOffline"))->boolValue(), true);
+    EXPECT_EQ(shift.field(QStringLiteral("openedByUid"))->stringValue(), QStringLiteral("u_cashier"));
+    EXPECT_EQ(shift.field(QStringLiteral("deviceId"))->stringValue(), QStringLiteral("dev1"));
+
+    // A replay arriving after the close landed leaves the closed shift closed.
+    write(syncop::shiftUpsert, withTenant(Json{{"id", "s2"}, {"status", "closed"}, {"closedAt", 9}, {"openedAt", 5},
+                                                {"closingFloat_piastres", 100}, {"openingFloat_piastres", 50}},
+                                           "shift"));
+    payload["shiftId"] = "s2";
+    payload["openingFloatPiastres"] = "not a number";  // sent as 0
+    payload.erase("deviceId");                         // sent as ""
+    write(syncop::shiftRegister, payload);
+    const auto closed = document(QStringLiteral("tenants/demo/shifts/s2"));
+    EXPECT_EQ(closed.field(QStringLiteral("status"))->stringValue(), QStringLiteral("closed"));
+    EXPECT_EQ(closed.field(QStringLiteral("openedAt"))->intValue(), 5);
+    EXPECT_EQ(closed.field(QStringLiteral("closedAt"))->intValue(), 9);
+    EXPECT_EQ(closed.field(QStringLiteral("openingFloat_piastres"))->intValue(), 50);
+    EXPECT_EQ(closed.field(QStringLiteral("cashierId"))->stringValue(), QStringLiteral("u_other"));
+    EXPECT_EQ(closed.field(QStringLiteral("deviceId"))->stringValue(), QString());
+}
+
+TEST_F(FirestoreOpWriterTest, AReplayWithoutASignedInUserFailsAsUnauthenticated)
+{
+    user_.auth->signOut();
+    const QString failure =
+        failureOf(syncop::shiftRegister, R"({"tenantId":"demo","shiftId":"s3","branchId":"b1","cashierId":"u1"})");
+    EXPECT_EQ(failure, QStringLiteral("ShiftOpenException(unauthenticated): Not signed in."));
+}
+
+}  // namespace
+}  // namespace velbay

@@ -1,0 +1,129 @@
+// The cloud goes away in the middle of a flush and comes back: a private Firestore emulator is killed
+// after some rows were delivered and restarted with what it had stored.
+#include "core/sync/sync_engine.h"
+
+#include "core/cloud/auth_client.h"
+#include "core/cloud/bearer_source.h"
+#include "core/cloud/firestore_store.h"
+#include "core/cloud/functions_client.h"
+#include "core/db/daos/sync_queue_dao.h"
+#include "core/sync/firestore_op_writer.h"
+#include "core/sync/sync_operation.h"
+#include "core/utils/ids.h"
+#include "core/cloud/shift_remote.h"
+#include "core/sync/sync_status.h"
+#include "support/fake_clock.h"
+#include "support/fake_connectivity.h"
+#include "support/private_emulator.h"
+#include "support/temp_database.h"
+
+#include <QCoro/QCoroTask>
+#include <QNetworkAccessManager>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace velbay {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+TEST(SyncEngineOutage, TheCloudStoppedMidFlushGetsEverythingOnceAndInOrder)
+{
+    if (!test::PrivateEmulator::isInstalled()) {
+        GTEST_SKIP() << "the Firestore emulator is not installed";
+    }
+    test::PrivateEmulator emulator;
+    ASSERT_TRUE(emulator.start());
+
+    const QString project = QStringLiteral("outage-") + newId().toLower();
+    const auto settings = cloud::CloudSettings::local(emulator.hostPort(), emulator.hostPort(), project);
+    QNetworkAccessManager network;
+    cloud::FixedBearer admin(QStringLiteral("owner"));
+    cloud::FirestoreDocumentStore store(settings, &network, &admin);
+    cloud::AuthClient auth(settings, &network);
+    cloud::FunctionsClient functions(settings, &network, &auth);
+    ShiftRemote shifts(auth, functions);
+    FirestoreOpWriter writer(store, shifts, [] { return QStringLiteral("t1"); });
+
+    // Six tables changing ten times each, interleaved with customers; each table change carries its
+    // version, so a document left in an older state shows.
+    test::TempDatabase db;
+    test::FakeClock clock;
+    constexpr int kTables = 6;
+    constexpr int kVersions = 10;
+    constexpr int kCustomers = 20;
+    int customers = 0;
+    for (int version = 1; version <= kVersions; ++version) {
+        for (int table = 0; table < kTables; ++table) {
+            Json payload;
+            payload["tenantId"] = "t1";
+            payload["table"] = Json{{"id", "tb" + std::to_string(table)}, {"label", "T"}, {"version", version},
+                                    {"status", version % 2 ? "occupied" : "free"}, {"updatedAt", version}};
+            const SyncQueueRow row = syncop::queueRow(syncop::tableUpsert, payload, clock.nowMs());
+            db.run([row](Sql& sql) { SyncQueueDao(sql).enqueue(row); });
+        }
+        for (int i = 0; i < 2; ++i, ++customers) {
+            Json payload;
+            payload["tenantId"] = "t1";
+            payload["customer"] = Json{{"id", "c" + std::to_string(customers)}, {"name", "Guest"}};
+            const SyncQueueRow row = syncop::queueRow(syncop::customerUpsert, payload, clock.nowMs());
+            db.run([row](Sql& sql) { SyncQueueDao(sql).enqueue(row); });
+        }
+    }
+
+    // The emulator dies right after the 15th acknowledged write, in the middle of the first flush.
+    int acknowledged = 0;
+    SyncOpWriter real = writer.asSyncOpWriter();
+    SyncOpWriter stopping = [&](const SyncQueueRow& row) -> QCoro::Task<void> {
+        co_await real(row);
+        if (++acknowledged == 15) {
+            co_await emulator.stop(project);
+        }
+    };
+    SyncStatusNotifier status;
+    test::FakeConnectivity connectivity;
+    SyncEngine engine(db.db, status, stopping, connectivity, clock, [] { return true; });
+    QCoro::waitFor(engine.start());
+
+    const auto rows = [&] { return db.run([](Sql& sql) { return sql.select<SyncQueueRow>("ORDER BY rowid"); }); };
+    int doneAfterOutage = 0;
+    for (const auto& row : rows()) {
+        doneAfterOutage += row.status == SyncStatusText::done ? 1 : 0;
+        EXPECT_NE(row.status, SyncStatusText::terminalError);
+        EXPECT_EQ(row.retries, 0);  // an outage is never counted against a row
+    }
+    EXPECT_EQ(doneAfterOutage, 15);
+
+    ASSERT_TRUE(emulator.start());
+    for (int flushes = 0; flushes < 20; ++flushes) {
+        // The 30 s ticks on the way start flushes of their own; each must end before the next is
+        // asked for, or the one asked for returns at once.
+        clock.advance(60'000);
+        while (engine.isFlushing()) {
+            QTest::qWait(5);
+        }
+        QCoro::waitFor(engine.flush());
+    }
+    QCoro::waitFor(engine.dispose());
+
+    for (const auto& row : rows()) {
+        EXPECT_EQ(row.status, SyncStatusText::done) << row.payload.toStdString();
+        EXPECT_EQ(row.retries, 0);
+    }
+    const auto tenant = cloud::CollectionPath::root(QStringLiteral("tenants")).document(QStringLiteral("t1"));
+    cloud::Query tables;
+    tables.collection = tenant.collection(QStringLiteral("tables"));
+    const auto tableDocs = QCoro::waitFor(store.query(tables));
+    ASSERT_EQ(tableDocs.size(), static_cast<std::size_t>(kTables));
+    for (const auto& doc : tableDocs) {
+        EXPECT_EQ(doc.field(QStringLiteral("version"))->intValue(), kVersions) << doc.id().toStdString();
+        EXPECT_EQ(doc.field(QStringLiteral("status"))->stringValue(), QStringLiteral("free"));
+    }
+    cloud::Query customerQuery;
+    customerQuery.collection = tenant.collection(QStringLiteral("customers"));
+    EXPECT_EQ(QCoro::waitFor(store.query(customerQuery)).size(), static_cast<std::size_t>(kCustomers));
+}
+
+}  // namespace
+}  // namespace velbay
