@@ -45,9 +45,6 @@ function(velbay_target_defaults target)
   endif()
 endfunction()
 
-# Screens live beside their feature's services; these file names mark the ones that need Qt Widgets.
-set(VELBAY_UI_FILE_REGEX "_(screen|sheet|dialog|panel|bar|view|widget)\\.(cpp|h)$")
-
 # Precompiled headers: the heavy library headers (Qt, QCoro, nlohmann json, GoogleTest) are parsed once
 # per layer instead of once per source file. Each layer compiles them with its first library; the
 # targets above it reuse that result, which holds only while they share its compile flags (all of ours

@@ -2,8 +2,8 @@
 
 #include "core/device/device_heartbeat.h"
 #include "features/auth/auth_token_keep_alive.h"
-#include "features/auth/splash_screen.h"
-#include "features/pos/session_presence_view.h"
+#include "features/auth/ui/splash_screen.h"
+#include "features/pos/ui/session_presence_watcher.h"
 #include "features/tables/tables_sync_listener.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/widgets/child_wrapper.h"

@@ -2,9 +2,9 @@
 // another live device, against the emulator.
 #include "core/cloud/auth_client.h"
 #include "core/cloud/firestore_store.h"
-#include "features/pos/session_blocked_dialog.h"
+#include "features/pos/ui/session_blocked_dialog.h"
 #include "features/pos/session_blocked_texts.h"
-#include "features/pos/session_presence_view.h"
+#include "features/pos/ui/session_presence_watcher.h"
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/screen.h"
 #include "support/emulator_test.h"

@@ -1,0 +1,350 @@
+#include "features/auth/ui/pin_login_screen.h"
+
+#include "core/cloud/cloud_providers.h"
+#include "core/device/device_id.h"
+#include "features/auth/auth_repository.h"
+#include "features/auth/device_provisioning.h"
+#include "features/auth/ui/device_setup_screen.h"
+#include "features/auth/ui/login_version_footer_widget.h"
+#include "features/auth/ui/pin_pad_widget.h"
+#include "core/repositories/users_repository.h"
+#include "features/auth/ui/wrong_app_dialog.h"
+#include "features/pos/ui/branch_picker_screen.h"
+#include "core/session/pos_session_notifier.h"
+#include "features/pos/ui/session_blocked_dialog.h"
+#include "features/pos/session_guard.h"
+#include "features/sync/ui/sync_status_widget.h"
+#include "shared/l10n/locale_notifier.h"
+#include "shared/theme/app_theme.h"
+#include "shared/widgets/icons.h"
+#include "shared/widgets/modal.h"
+#include "shared/widgets/navigator.h"
+#include "shared/widgets/top_bar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace velbay {
+namespace {
+
+const QString kCaptainRole = QStringLiteral("captain");
+
+QPushButton* textButton(QWidget* parent, const char* objectName)
+{
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QLatin1String(objectName));
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1;"
+                                         " font-size: 13pt; font-weight: 600; }"
+                                         "QPushButton:disabled { color: #A5A1F2; }")
+                              .arg(AppTheme::indigo.name()));
+    return button;
+}
+
+}  // namespace
+
+PinLoginScreen::PinLoginScreen(Container& container)
+    : Screen(container),
+      m_topBar(new TopBar(this)),
+      m_languageButton(new QToolButton(this)),
+      m_dots(new PinDotsWidget(22, true, this)),
+      m_errorLabel(new QLabel(this)),
+      m_keypad(new PinKeypadWidget(88, 32, this)),
+      m_forgot(textButton(this, "forgotPinButton")),
+      m_changeRestaurant(textButton(this, "changeRestaurantButton"))
+{
+    setObjectName(QStringLiteral("PinLoginScreen"));
+
+    m_languageButton->setObjectName(QStringLiteral("languageButton"));
+    m_languageButton->setText(QStringLiteral("A/ع"));
+    m_languageButton->setStyleSheet(QStringLiteral("color: %1; font-size: 14pt;").arg(AppTheme::indigo.name()));
+    m_topBar->addAction(m_languageButton);
+    connect(m_languageButton, &QToolButton::clicked, this,
+            [this] { this->container().read(localeProvider).toggle(); });
+
+    m_errorLabel->setObjectName(QStringLiteral("pinError"));
+    m_errorLabel->setAlignment(Qt::AlignCenter);
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 16pt;").arg(AppTheme::error.name()));
+
+    connect(m_keypad, &PinKeypadWidget::digitPressed, this, &PinLoginScreen::press);
+    connect(m_keypad, &PinKeypadWidget::backspacePressed, this, &PinLoginScreen::backspace);
+    connect(m_forgot, &QPushButton::clicked, this, &PinLoginScreen::showEmailFallback);
+    m_changeRestaurant->setIcon(QIcon(icons::storefront(20, AppTheme::indigo)));
+    connect(m_changeRestaurant, &QPushButton::clicked, this, &PinLoginScreen::changeRestaurant);
+
+    auto* page = new QWidget;
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(24, 16, 24, 16);
+    pageLayout->setSpacing(0);
+
+    // Top: the sync state at the end side of the line.
+    auto* top = new QHBoxLayout;
+    top->addStretch();
+    top->addWidget(new SyncStatusWidget(container, page));
+    pageLayout->addLayout(top);
+    pageLayout->addStretch();
+
+    // Middle: dots, the message under them, the keypad.
+    auto* middle = new QVBoxLayout;
+    middle->setSpacing(16);
+    middle->addWidget(m_dots, 0, Qt::AlignHCenter);
+    middle->addWidget(m_errorLabel);
+    middle->addSpacing(8);
+    middle->addWidget(m_keypad, 0, Qt::AlignHCenter);
+    pageLayout->addLayout(middle);
+    pageLayout->addStretch();
+
+    // Bottom: the two ways out and the version.
+    auto* bottom = new QVBoxLayout;
+    bottom->setSpacing(0);
+    bottom->addWidget(m_forgot, 0, Qt::AlignHCenter);
+    bottom->addWidget(m_changeRestaurant, 0, Qt::AlignHCenter);
+    bottom->addWidget(new LoginVersionFooterWidget(container, page));
+    pageLayout->addLayout(bottom);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(page);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_topBar);
+    layout->addWidget(scroll);
+    refresh();
+}
+
+void PinLoginScreen::retranslate()
+{
+    const AppLocalizations& text = l10n();
+    m_topBar->setTitle(text(texts::pinTitle));
+    m_languageButton->setToolTip(text(texts::language));
+    m_forgot->setText(text(texts::pinForgot));
+    m_changeRestaurant->setText(text(texts::pinChangeRestaurant));
+}
+
+void PinLoginScreen::refresh()
+{
+    m_dots->setCount(typedDigits());
+    m_errorLabel->setText(m_error.value_or(QString()));
+    m_errorLabel->setVisible(m_error.has_value());
+    m_keypad->setDigitsEnabled(typedDigits() < kPinLength);
+    m_changeRestaurant->setEnabled(!m_busy);
+}
+
+void PinLoginScreen::press(int digit)
+{
+    if (m_busy || typedDigits() >= kPinLength || digit < 0 || digit > 9) {
+        return;
+    }
+    m_digits.append(digit);
+    m_error.reset();
+    refresh();
+    if (typedDigits() == kPinLength) {
+        attempt();
+    }
+}
+
+void PinLoginScreen::backspace()
+{
+    if (m_busy || m_digits.isEmpty()) {
+        return;
+    }
+    m_digits.removeLast();
+    m_error.reset();
+    refresh();
+}
+
+QCoro::Task<void> PinLoginScreen::attempt()
+{
+    if (m_busy) {
+        co_return;
+    }
+    m_busy = true;
+    refresh();
+    const Guard alive = guard();
+    Container& c = container();
+    const AppLocalizations* text = &l10n();
+    QString pin;
+    for (const int digit : std::as_const(m_digits)) {
+        pin += QString::number(digit);
+    }
+    const QString tenantId = c.read(posSessionProvider).value().tenantId;
+
+    bool broke = false;
+    try {
+        co_await signIn(pin, tenantId, text, alive);
+    } catch (...) {
+        broke = true;
+    }
+    if (!broke || !alive) {
+        co_return;
+    }
+    // Something other than a refusal broke the attempt off (the device id, the open-shift check, a
+    // dialog, a damaged staff cache). Nobody may stay half signed in, and the keypad must work again.
+    try {
+        auto& session = c.read(posSessionProvider);
+        const bool authSignedIn = c.read(authClientProvider).currentUid().has_value();
+        if (authSignedIn || session.value().isSignedIn()) {
+            c.read(authRepositoryProvider).signOut();
+            session.signOut();
+        }
+    } catch (...) {
+        // Sign-out is best effort here; the screen must still come back.
+    }
+    failedWith((*text)(texts::somethingWentWrong));
+}
+
+QCoro::Task<void> PinLoginScreen::signIn(QString pin, QString tenantId, const AppLocalizations* text, Guard alive)
+{
+    Container& c = container();
+    AuthRepository& auth = c.read(authRepositoryProvider);
+    PosSessionNotifier& session = c.read(posSessionProvider);
+
+    std::optional<PinSignInException> refusal;
+    try {
+        const PinSignInResult result = co_await auth.signInWithPin(pin, tenantId);
+        if (isCaptainRole(result.roleId)) {
+            auth.signOut();
+            session.signOut();
+            co_await refuseCaptain(alive);
+            co_return;
+        }
+        session.setCashier({.branchIds = result.branchIds,
+                            .cashierId = result.uid,
+                            .cashierName = displayNameFor(result),
+                            .permissions = result.permissions,
+                            .roleId = result.roleId,
+                            .tenantId = result.tenantId});
+        const QString deviceId = c.read(deviceIdProvider).id();
+        const SessionCheck check =
+            co_await c.read(sessionGuardProvider).precheckCashier(result.uid, deviceId, result.tenantId);
+        if (check.blocked) {
+            auth.signOut();
+            session.signOut();
+            if (!alive) {
+                co_return;
+            }
+            co_await showSessionBlockedDialog(this, check, isArabic());
+            if (alive) {
+                failedWith(std::nullopt);
+            }
+            co_return;
+        }
+        if (alive) {
+            navigator()->replace(new BranchPickerScreen(c));
+        }
+        co_return;
+    } catch (const PinSignInException& error) {
+        refusal = error;
+    }
+
+    if (!alive) {
+        co_return;
+    }
+    // The cloud could not be reached: the staff cached on this device may still know the PIN. No
+    // open-shift check can run then, and there is no cloud identity to sign in.
+    if (refusal->status() == QLatin1String("unavailable") || refusal->status() == QLatin1String("deadline-exceeded")) {
+        const std::optional<BranchUser> user = co_await c.read(usersRepositoryProvider).offlineSignIn(pin, tenantId);
+        if (user && isCaptainRole(user->roleId)) {
+            session.signOut();
+            co_await refuseCaptain(alive);
+            co_return;
+        }
+        if (user) {
+            session.setCashier({.branchIds = user->branchIds,
+                                .cashierId = user->id,
+                                .cashierName = user->name,
+                                .permissions = user->permissions,
+                                .roleId = user->roleId,
+                                .tenantId = tenantId});
+            if (alive) {
+                navigator()->replace(new BranchPickerScreen(c));
+            }
+            co_return;
+        }
+    }
+    if (alive) {
+        failedWith(messageForCode(*text, *refusal));
+    }
+}
+
+QCoro::Task<void> PinLoginScreen::refuseCaptain(Guard alive)
+{
+    if (!alive) {
+        co_return;
+    }
+    co_await showWrongAppDialog(this, isArabic());
+    if (alive) {
+        failedWith(std::nullopt);
+    }
+}
+
+void PinLoginScreen::failedWith(std::optional<QString> message)
+{
+    m_digits.clear();
+    m_error = std::move(message);
+    m_busy = false;
+    refresh();
+}
+
+QString PinLoginScreen::messageForCode(const AppLocalizations& text, const PinSignInException& error)
+{
+    if (error.status() == QLatin1String("permission-denied")) {
+        return text(texts::pinWrong);
+    }
+    if (error.status() == QLatin1String("not-found")) {
+        return text(texts::pinUnknownRestaurant);
+    }
+    return error.message();
+}
+
+bool PinLoginScreen::isCaptainRole(const QString& roleId)
+{
+    return roleId == kCaptainRole;
+}
+
+QString PinLoginScreen::displayNameFor(const PinSignInResult& result)
+{
+    const QString name = result.name.trimmed();
+    if (!name.isEmpty()) {
+        return name;
+    }
+    return result.roleId.isEmpty() ? result.uid : result.roleId;
+}
+
+void PinLoginScreen::changeRestaurant()
+{
+    if (m_busy) {
+        return;
+    }
+    try {
+        container().read(deviceProvisioningProvider).clear();
+    } catch (const std::exception&) {
+        showError();
+        return;
+    }
+    container().read(posSessionProvider).setTenant(QString());
+    navigator()->replace(new DeviceSetupScreen(container()));
+}
+
+void PinLoginScreen::showEmailFallback()
+{
+    const AppLocalizations& text = l10n();
+    showMessageDialog(this, text(texts::pinEmailTitle), text(texts::pinEmailBody), text(texts::cancel));
+}
+
+bool PinLoginScreen::isArabic() const
+{
+    return container().read(localeProvider).localizations().isArabic();
+}
+
+}  // namespace velbay

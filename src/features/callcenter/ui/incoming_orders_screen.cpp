@@ -1,0 +1,7 @@
+#include "features/callcenter/ui/incoming_orders_screen.h"
+
+namespace velbay {
+
+IncomingOrdersScreen::IncomingOrdersScreen(Container& container) : PlaceholderScreen(container, QStringLiteral("IncomingOrdersScreen")) {}
+
+}  // namespace velbay

@@ -1,7 +1,0 @@
-#include "features/inventory/inventory_screen.h"
-
-namespace velbay {
-
-InventoryScreen::InventoryScreen(Container& container) : PlaceholderScreen(container, QStringLiteral("InventoryScreen")) {}
-
-}  // namespace velbay

@@ -1,0 +1,7 @@
+#include "features/inventory/ui/inventory_screen.h"
+
+namespace velbay {
+
+InventoryScreen::InventoryScreen(Container& container) : PlaceholderScreen(container, QStringLiteral("InventoryScreen")) {}
+
+}  // namespace velbay

@@ -1,7 +1,0 @@
-#include "features/menu/pos_menu_screen.h"
-
-namespace velbay {
-
-PosMenuScreen::PosMenuScreen(Container& container) : PlaceholderScreen(container, QStringLiteral("PosMenuScreen")) {}
-
-}  // namespace velbay

@@ -1,7 +1,0 @@
-#include "features/orders/incoming_orders_screen.h"
-
-namespace velbay {
-
-IncomingOrdersScreen::IncomingOrdersScreen(Container& container) : PlaceholderScreen(container, QStringLiteral("IncomingOrdersScreen")) {}
-
-}  // namespace velbay

@@ -1,0 +1,539 @@
+#include "features/pos/ui/branch_picker_screen.h"
+
+#include "core/platform/platform_providers.h"
+#include "core/state/first_within.h"
+#include "features/auth/auth_repository.h"
+#include "features/auth/ui/pin_login_screen.h"
+#include "features/hub/ui/hub_screen.h"
+#include "features/pos/branches_repository.h"
+#include "core/session/pos_session_notifier.h"
+#include "features/shift/shifts_repository.h"
+#include "features/sync/ui/sync_status_widget.h"
+#include "shared/l10n/locale_notifier.h"
+#include "shared/theme/app_theme.h"
+#include "shared/widgets/modal.h"
+#include "shared/widgets/navigator.h"
+#include "shared/widgets/snack_bar.h"
+#include "shared/widgets/spinner_widget.h"
+#include "shared/widgets/text_alignment.h"
+#include "shared/widgets/top_bar.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSet>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorosignal.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace velbay {
+namespace {
+
+// How long the whole location check may take before it counts as "no position".
+constexpr std::int64_t kGeofenceCheckLimitMs = 20'000;
+
+QLabel* glyph(const QString& text, const QColor& colour, int points, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2pt;").arg(colour.name()).arg(points));
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+// Whole metres, halves away from zero; a missing distance reads 0.
+QString wholeMetres(const std::optional<double>& metres)
+{
+    return QString::number(static_cast<long long>(std::llround(metres.value_or(0.0))));
+}
+
+// The refusal of a branch while the cashier's shift is still open at another one; its button or a tap
+// outside closes it.
+QFrame* openShiftElsewhereDialog(const AppLocalizations& text)
+{
+    auto* dialog = new QFrame;
+    dialog->setObjectName(QStringLiteral("dialog"));
+    dialog->setMinimumWidth(380);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(24, 24, 24, 16);
+    layout->setSpacing(12);
+    auto* title = new QLabel(text(texts::openShiftElsewhereTitle), dialog);
+    title->setObjectName(QStringLiteral("dialogTitle"));
+    title->setStyleSheet(QStringLiteral("font-size: 16pt; font-weight: 700;"));
+    auto* message = new QLabel(text(texts::openShiftElsewhereMessage), dialog);
+    message->setObjectName(QStringLiteral("dialogMessage"));
+    message->setWordWrap(true);
+    auto* ok = new QPushButton(text(texts::ok), dialog);
+    ok->setObjectName(QStringLiteral("confirmButton"));
+    ok->setProperty("role", QStringLiteral("primary"));
+    QObject::connect(ok, &QPushButton::clicked, dialog, [dialog] { Modal::of(dialog)->answer(true); });
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    layout->addWidget(title);
+    layout->addWidget(message);
+    layout->addLayout(buttons);
+    return dialog;
+}
+
+QFrame* checkingLocationDialog(const QString& message)
+{
+    auto* dialog = new QFrame;
+    dialog->setObjectName(QStringLiteral("dialog"));
+    dialog->setMinimumWidth(320);
+    auto* layout = new QHBoxLayout(dialog);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(16);
+    layout->addWidget(new SpinnerWidget(28, AppTheme::indigo, dialog));
+    auto* text = new QLabel(message, dialog);
+    text->setObjectName(QStringLiteral("checkingLocationMessage"));
+    text->setWordWrap(true);
+    layout->addWidget(text, 1);
+    return dialog;
+}
+
+}  // namespace
+
+BranchTile::BranchTile(const Branch& branch, QWidget* parent)
+    : QFrame(parent),
+      m_branch(branch),
+      m_name(new QLabel(branch.name, this)),
+      m_address(nullptr),
+      m_chevron(glyph(QStringLiteral("›"), AppTheme::mutedText, 20, this))
+{
+    setObjectName(QStringLiteral("branchTile"));
+    setProperty("role", QStringLiteral("card"));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(branch.name);
+
+    auto* icon = glyph(QStringLiteral("⌂"), AppTheme::indigo, 22, this);
+    icon->setFixedWidth(40);
+    m_name->setObjectName(QStringLiteral("branchName"));
+    m_name->setStyleSheet(QStringLiteral("font-size: 16pt; font-weight: 600;"));
+    m_name->setWordWrap(true);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(m_name);
+    if (branch.address && !branch.address->isEmpty()) {
+        m_address = new QLabel(*branch.address, this);
+        m_address->setObjectName(QStringLiteral("branchAddress"));
+        m_address->setProperty("role", QStringLiteral("muted"));
+        m_address->setStyleSheet(QStringLiteral("font-size: 11pt;"));
+        m_address->setWordWrap(true);
+        texts->addWidget(m_address);
+    }
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 14, 16, 14);
+    layout->setSpacing(12);
+    layout->addWidget(icon);
+    layout->addLayout(texts, 1);
+    layout->addWidget(m_chevron);
+}
+
+void BranchTile::setDirection(Qt::LayoutDirection direction)
+{
+    m_chevron->setText(direction == Qt::RightToLeft ? QStringLiteral("‹") : QStringLiteral("›"));
+    alignToStart(m_name, direction);
+    if (m_address != nullptr) {
+        alignToStart(m_address, direction);
+    }
+}
+
+void BranchTile::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        emit tapped();
+    }
+    QFrame::mouseReleaseEvent(event);
+}
+
+void BranchTile::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+        emit tapped();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+QString GeofenceBlockedDialog::message(const GeofenceCheck& result, const Branch& branch, bool isArabic)
+{
+    const AppLocalizations& text = AppLocalizations::of(isArabic ? AppLanguage::Arabic : AppLanguage::English);
+    switch (result.outcome) {
+    case GeofenceOutcome::outside:
+        return text(texts::geofenceTooFarStart) + branch.name + text(texts::geofenceTooFarDistance) +
+               wholeMetres(result.distanceM) + text(texts::geofenceTooFarAllowed) + wholeMetres(result.radiusM) +
+               text(texts::geofenceTooFarEnd);
+    case GeofenceOutcome::denied:
+        return text(texts::geofenceDenied);
+    case GeofenceOutcome::ok:
+    case GeofenceOutcome::unavailable:
+        break;
+    }
+    return text(texts::geofenceUnavailable);
+}
+
+GeofenceBlockedDialog::GeofenceBlockedDialog(const GeofenceCheck& result, const Branch& branch, bool isArabic,
+                                             Location& location)
+{
+    const AppLocalizations& text = AppLocalizations::of(isArabic ? AppLanguage::Arabic : AppLanguage::English);
+    setObjectName(QStringLiteral("dialog"));
+    setMinimumWidth(420);
+    setMaximumWidth(560);
+    setLayoutDirection(text.direction());
+
+    auto* content = new QWidget;
+    auto* contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(12);
+    auto* icon = glyph(QStringLiteral("⊘"), AppTheme::error, 28, content);
+    icon->setObjectName(QStringLiteral("locationOffIcon"));
+    auto* title = new QLabel(text(texts::geofenceBlockedTitle), content);
+    title->setObjectName(QStringLiteral("dialogTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setWordWrap(true);
+    title->setStyleSheet(QStringLiteral("font-size: 16pt; font-weight: 700;"));
+    auto* body = new QLabel(message(result, branch, isArabic), content);
+    body->setObjectName(QStringLiteral("dialogMessage"));
+    body->setWordWrap(true);
+    contentLayout->addWidget(icon);
+    contentLayout->addWidget(title);
+    contentLayout->addWidget(body);
+
+    if (result.outcome == GeofenceOutcome::denied || result.outcome == GeofenceOutcome::unavailable) {
+        auto* heading = new QLabel(text(texts::turnOnLocationHeading), content);
+        heading->setObjectName(QStringLiteral("turnOnLocationHeading"));
+        heading->setStyleSheet(QStringLiteral("font-weight: 700;"));
+        contentLayout->addWidget(heading);
+        const TextPair* steps[] = {&texts::turnOnLocationStep1, &texts::turnOnLocationStep2,
+                                   &texts::turnOnLocationStep3, &texts::turnOnLocationStep4};
+        int number = 1;
+        for (const TextPair* step : steps) {
+            auto* line = new QLabel(QStringLiteral("%1. ").arg(number++) + text(*step), content);
+            line->setObjectName(QStringLiteral("turnOnLocationStep"));
+            line->setWordWrap(true);
+            contentLayout->addWidget(line);
+        }
+        auto* settings = new QPushButton(QStringLiteral("⚙  ") + text(texts::openLocationSettings), content);
+        settings->setObjectName(QStringLiteral("openLocationSettingsButton"));
+        settings->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
+        connect(settings, &QPushButton::clicked, this, [&location] {
+            // Settings that cannot be opened leave the cashier on the dialog with its steps.
+            try {
+                location.openSettings();
+            } catch (...) {
+            }
+        });
+        auto* settingsRow = new QHBoxLayout;
+        settingsRow->addWidget(settings);
+        settingsRow->addStretch();
+        contentLayout->addLayout(settingsRow);
+    }
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    // The scroll area asks only for what its content needs, so a short message keeps the dialog small.
+    content->adjustSize();
+    scroll->setMinimumHeight(qMin(content->sizeHint().height(), 420));
+
+    auto* cancel = new QPushButton(text(texts::cancel), this);
+    cancel->setObjectName(QStringLiteral("refuseButton"));
+    auto* again = new QPushButton(QStringLiteral("↻  ") + text(texts::checkAgain), this);
+    again->setObjectName(QStringLiteral("checkAgainButton"));
+    again->setProperty("role", QStringLiteral("primary"));
+    connect(cancel, &QPushButton::clicked, this, [this] { Modal::of(this)->answer(false); });
+    connect(again, &QPushButton::clicked, this, [this] { Modal::of(this)->answer(true); });
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addWidget(again);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 16);
+    layout->setSpacing(16);
+    layout->addWidget(scroll, 1);
+    layout->addLayout(buttons);
+}
+
+BranchPickerScreen::BranchPickerScreen(Container& container)
+    : Screen(container),
+      m_topBar(new TopBar(this)),
+      m_logOutButton(new QToolButton(this)),
+      m_languageButton(new QToolButton(this)),
+      m_subtitle(new QLabel(this)),
+      m_area(new QStackedWidget(this)),
+      m_loadingPage(new QWidget),
+      m_errorPage(new QWidget),
+      m_errorMessage(new QLabel),
+      m_retryButton(new QPushButton),
+      m_listPage(new QWidget),
+      m_listLayout(new QVBoxLayout),
+      m_loads(this, [this](BuildScope& scope) { loadBranches(scope); })
+{
+    setObjectName(QStringLiteral("BranchPickerScreen"));
+
+    m_logOutButton->setObjectName(QStringLiteral("logOutButton"));
+    m_logOutButton->setText(QStringLiteral("⏻"));
+    m_logOutButton->setStyleSheet(QStringLiteral("color: %1; font-size: 16pt;").arg(AppTheme::indigo.name()));
+    connect(m_logOutButton, &QToolButton::clicked, this, [this] { signOut(); });
+    m_languageButton->setObjectName(QStringLiteral("languageButton"));
+    m_languageButton->setText(QStringLiteral("A/ع"));
+    m_languageButton->setStyleSheet(QStringLiteral("color: %1; font-size: 14pt;").arg(AppTheme::indigo.name()));
+    connect(m_languageButton, &QToolButton::clicked, this,
+            [this] { this->container().read(localeProvider).toggle(); });
+    m_topBar->addAction(m_logOutButton);
+    m_topBar->addAction(m_languageButton);
+
+    auto* syncRow = new QHBoxLayout;
+    syncRow->addStretch();
+    syncRow->addWidget(new SyncStatusWidget(container, this));
+
+    m_subtitle->setObjectName(QStringLiteral("subtitle"));
+    m_subtitle->setProperty("role", QStringLiteral("muted"));
+    m_subtitle->setWordWrap(true);
+
+    auto* loadingLayout = new QVBoxLayout(m_loadingPage);
+    loadingLayout->addStretch();
+    auto* spinner = new SpinnerWidget(36, AppTheme::indigo, m_loadingPage);
+    loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
+    loadingLayout->addStretch();
+
+    auto* errorLayout = new QVBoxLayout(m_errorPage);
+    errorLayout->setSpacing(12);
+    errorLayout->addStretch();
+    errorLayout->addWidget(glyph(QStringLiteral("⚠"), AppTheme::error, 32, m_errorPage));
+    m_errorMessage->setObjectName(QStringLiteral("errorMessage"));
+    m_errorMessage->setAlignment(Qt::AlignCenter);
+    m_errorMessage->setWordWrap(true);
+    errorLayout->addWidget(m_errorMessage);
+    m_retryButton->setObjectName(QStringLiteral("retryButton"));
+    m_retryButton->setProperty("role", QStringLiteral("primary"));
+    connect(m_retryButton, &QPushButton::clicked, this, [this] { m_loads.rebuild(); });
+    errorLayout->addWidget(m_retryButton, 0, Qt::AlignCenter);
+    errorLayout->addStretch();
+
+    m_listLayout->setContentsMargins(0, 0, 0, 0);
+    m_listLayout->setSpacing(10);
+    auto* listHolder = new QVBoxLayout(m_listPage);
+    listHolder->setContentsMargins(0, 0, 0, 0);
+    listHolder->addLayout(m_listLayout);
+    listHolder->addStretch();
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("branchList"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(m_listPage);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+
+    m_area->addWidget(m_loadingPage);
+    m_area->addWidget(m_errorPage);
+    m_area->addWidget(scroll);
+
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(24, 16, 24, 24);
+    body->setSpacing(12);
+    body->addLayout(syncRow);
+    body->addWidget(m_subtitle);
+    body->addWidget(m_area, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_topBar);
+    layout->addLayout(body, 1);
+
+    m_loads.dependOn(container.read(posSessionProvider));
+    m_loads.rebuild();
+}
+
+void BranchPickerScreen::retranslate()
+{
+    const AppLocalizations& text = l10n();
+    m_topBar->setTitle(text(texts::pickBranchTitle));
+    m_logOutButton->setToolTip(text(texts::logOut));
+    m_languageButton->setToolTip(text(texts::language));
+    m_subtitle->setText(text(texts::pickBranchSubtitle));
+    m_retryButton->setText(text(texts::retry));
+    showBranches();
+}
+
+void BranchPickerScreen::loadBranches(BuildScope& scope)
+{
+    m_branches = AsyncValue<QList<Branch>>::loading();
+    showBranches();
+    const PosSession& session = container().read(posSessionProvider).value();
+    fetchBranches(session.tenantId, session.branchIds, Guard(&scope));
+}
+
+QCoro::Task<void> BranchPickerScreen::fetchBranches(QString tenantId, QStringList allowedIds, Guard alive)
+{
+    AsyncValue<QList<Branch>> loaded;
+    try {
+        const QList<Branch> active = co_await container().read(branchesRepositoryProvider).listActive(tenantId);
+        if (!alive) {
+            co_return;
+        }
+        // No list of branches on the cashier means every branch of the tenant.
+        const QSet<QString> allowed(allowedIds.begin(), allowedIds.end());
+        QList<Branch> shown;
+        for (const Branch& branch : active) {
+            if (allowed.isEmpty() || allowed.contains(branch.id)) {
+                shown.append(branch);
+            }
+        }
+        loaded = AsyncValue<QList<Branch>>::ready(shown);
+    } catch (const std::exception& error) {
+        if (!alive) {
+            co_return;
+        }
+        loaded = AsyncValue<QList<Branch>>::failed(QString::fromUtf8(error.what()));
+    }
+    m_branches = loaded;
+    showBranches();
+}
+
+void BranchPickerScreen::showBranches()
+{
+    const AppLocalizations& text = l10n();
+    if (m_branches.isLoading()) {
+        m_area->setCurrentWidget(m_loadingPage);
+        return;
+    }
+    if (m_branches.hasFailed() || m_branches.data->isEmpty()) {
+        m_errorMessage->setText(text(m_branches.hasFailed() ? texts::branchesLoadFailed : texts::noActiveBranches));
+        m_area->setCurrentWidget(m_errorPage);
+        return;
+    }
+    m_area->setCurrentIndex(2);
+    bool same = m_tiles.size() == m_branches.data->size();
+    for (int i = 0; same && i < m_tiles.size(); ++i) {
+        same = m_tiles[i]->branch() == m_branches.data->at(i);
+    }
+    if (!same) {
+        qDeleteAll(m_tiles);
+        m_tiles.clear();
+        for (const Branch& branch : *m_branches.data) {
+            auto* tile = new BranchTile(branch, m_listPage);
+            connect(tile, &BranchTile::tapped, this, [this, branch] { pick(branch); });
+            m_listLayout->addWidget(tile);
+            m_tiles.append(tile);
+        }
+    }
+    for (BranchTile* tile : m_tiles) {
+        tile->setDirection(text.direction());
+    }
+}
+
+QCoro::Task<void> BranchPickerScreen::pick(Branch branch)
+{
+    if (m_picking) {
+        co_return;
+    }
+    const Guard alive = guard();
+    m_picking = true;
+    try {
+        co_await pickInner(std::move(branch));
+    } catch (const std::exception&) {
+        if (alive) {
+            showSnackBar(this, l10n()(texts::branchOpenFailed), std::chrono::seconds(6), SnackBarTone::error);
+        }
+    }
+    if (alive) {
+        m_picking = false;
+    }
+}
+
+QCoro::Task<void> BranchPickerScreen::pickInner(Branch branch)
+{
+    const Guard alive = guard();
+    const PosSession session = container().read(posSessionProvider).value();
+    // An open shift here is the cashier's own to go on with; one anywhere else must be closed first. A
+    // shift whose branch the cloud does not name counts as elsewhere.
+    const std::vector<ShiftRow> open =
+        co_await container().read(shiftsRepositoryProvider).openShiftsForCashier(session.cashierId, session.tenantId);
+    if (!alive) {
+        co_return;
+    }
+    if (std::any_of(open.begin(), open.end(), [&branch](const ShiftRow& shift) { return shift.branchId != branch.id; })) {
+        co_await showModal(this, openShiftElsewhereDialog(l10n()), Modal::Kind::Dialog);
+        co_return;
+    }
+    if (branch.hasGeofence()) {
+        const bool inside = co_await verifyGeofence(branch, l10n().isArabic());
+        if (!alive || !inside) {
+            co_return;
+        }
+    }
+    container().read(posSessionProvider).selectBranch(branch.id, branch.name);
+    if (alive) {
+        navigator()->replace(new HubScreen(container()));
+    }
+}
+
+QCoro::Task<bool> BranchPickerScreen::verifyGeofence(Branch branch, bool isArabic)
+{
+    const Guard alive = guard();
+    Location& location = container().read(locationProvider);
+    Clock& clock = container().read(clockProvider);
+    const AppLocalizations& text = AppLocalizations::of(isArabic ? AppLanguage::Arabic : AppLanguage::English);
+    while (true) {
+        if (!alive) {
+            co_return false;
+        }
+        const QPointer<Modal> checking(
+            new Modal(this, checkingLocationDialog(text(texts::checkingLocation)), Modal::Kind::Dialog));
+        checking->setBarrierDismissible(false);
+        const std::optional<GeofenceCheck> answered =
+            co_await firstWithin(clock, kGeofenceCheckLimitMs, checkBranchGeofence(branch, location, clock));
+        if (!alive) {
+            co_return false;
+        }
+        if (checking) {
+            checking->answer(std::nullopt);
+        }
+        const GeofenceCheck result = answered.value_or(GeofenceCheck{GeofenceOutcome::unavailable, {}, {}});
+        if (result.outcome == GeofenceOutcome::ok) {
+            co_return true;
+        }
+        const std::optional<bool> again =
+            co_await showModal(this, new GeofenceBlockedDialog(result, branch, isArabic, location), Modal::Kind::Dialog);
+        if (again != true) {
+            co_return false;
+        }
+    }
+}
+
+QCoro::Task<void> BranchPickerScreen::signOut()
+{
+    const Guard alive = guard();
+    const AppLocalizations& text = l10n();
+    const std::optional<bool> answer = co_await showConfirmDialog(
+        this, text(texts::logOutQuestion), text(texts::logOutExplanation), text(texts::logOutConfirm), text(texts::cancel));
+    if (!alive || answer != true) {
+        co_return;
+    }
+    // Leaving the till must never hang on the cloud: forgetting the identity is local, and whatever
+    // goes wrong there the cashier still gets back to the PIN screen.
+    try {
+        container().read(authRepositoryProvider).signOut();
+    } catch (...) {
+    }
+    container().read(posSessionProvider).signOut();
+    if (alive) {
+        navigator()->clearTo(new PinLoginScreen(container()));
+    }
+}
+
+}  // namespace velbay

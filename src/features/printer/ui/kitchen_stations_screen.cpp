@@ -1,0 +1,7 @@
+#include "features/printer/ui/kitchen_stations_screen.h"
+
+namespace velbay {
+
+KitchenStationsScreen::KitchenStationsScreen(Container& container) : PlaceholderScreen(container, QStringLiteral("KitchenStationsScreen")) {}
+
+}  // namespace velbay

@@ -1,7 +1,0 @@
-#include "features/printing/kitchen_stations_screen.h"
-
-namespace velbay {
-
-KitchenStationsScreen::KitchenStationsScreen(Container& container) : PlaceholderScreen(container, QStringLiteral("KitchenStationsScreen")) {}
-
-}  // namespace velbay

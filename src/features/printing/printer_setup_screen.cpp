@@ -1,7 +1,0 @@
-#include "features/printing/printer_setup_screen.h"
-
-namespace velbay {
-
-PrinterSetupScreen::PrinterSetupScreen(Container& container) : PlaceholderScreen(container, QStringLiteral("PrinterSetupScreen")) {}
-
-}  // namespace velbay

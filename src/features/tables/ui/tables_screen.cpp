@@ -1,0 +1,10 @@
+#include "features/tables/ui/tables_screen.h"
+
+namespace velbay {
+
+TablesScreen::TablesScreen(Container& container, bool pickMode)
+    : PlaceholderScreen(container, QStringLiteral("TablesScreen")), m_pickMode(pickMode)
+{
+}
+
+}  // namespace velbay
