@@ -180,24 +180,24 @@ class RawWriter {
 public:
     explicit RawWriter(const QString& path)
     {
-        check(sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr));
-        order_ = prepare(R"(INSERT INTO "orders" ("id", "tenant_id", "branch_id", "status", "total_piastres", )"
+        check(sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr));
+        m_order = prepare(R"(INSERT INTO "orders" ("id", "tenant_id", "branch_id", "status", "total_piastres", )"
                          R"("payment_method", "cashier_id", "shift_id", "sync_status", "local_order_number", )"
                          R"("order_discount_piastres", "payments_json", "created_at_utc_ms", "updated_at_utc_ms", )"
                          R"("order_type") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))");
-        item_ = prepare(R"(INSERT INTO "order_items" ("id", "order_id", "product_id", "qty", "unit_price_piastres", )"
+        m_item = prepare(R"(INSERT INTO "order_items" ("id", "order_id", "product_id", "qty", "unit_price_piastres", )"
                         R"("discount_piastres", "item_status", "marked_at_utc_ms", "kitchen_printer_ids_json") )"
                         R"(VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?))");
-        queue_ = prepare(R"(INSERT INTO "sync_queue" ("id", "operation", "payload", "retries", "max_retries", )"
+        m_queue = prepare(R"(INSERT INTO "sync_queue" ("id", "operation", "payload", "retries", "max_retries", )"
                          R"("status", "created_at_utc_ms", "next_attempt_utc_ms") VALUES (?, ?, ?, ?, ?, ?, ?, ?))");
     }
 
     ~RawWriter()
     {
-        for (auto* statement : {order_, item_, queue_}) {
+        for (auto* statement : {m_order, m_item, m_queue}) {
             sqlite3_finalize(statement);
         }
-        sqlite3_close(db_);
+        sqlite3_close(m_db);
     }
 
     RawWriter(const RawWriter&) = delete;
@@ -205,33 +205,33 @@ public:
 
     void commit(const Sale& sale)
     {
-        check(sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr));
-        run(order_, {sale.orderId, tenant, branch, QStringLiteral("paid"), sale.totalPiastres, QStringLiteral("cash"), cashier,
+        check(sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr));
+        run(m_order, {sale.orderId, tenant, branch, QStringLiteral("paid"), sale.totalPiastres, QStringLiteral("cash"), cashier,
                      shift, QStringLiteral("pending"), sale.number, std::int64_t{0}, sale.paymentsJson, sale.nowMs,
                      sale.nowMs, QStringLiteral("takeaway")});
         for (const auto& line : sale.lines) {
-            run(item_, {line.id, sale.orderId, line.productId, line.qty, line.unitPricePiastres, line.discountPiastres,
+            run(m_item, {line.id, sale.orderId, line.productId, line.qty, line.unitPricePiastres, line.discountPiastres,
                         QStringLiteral("ready"), sale.nowMs, QStringLiteral("[]")});
         }
         for (const auto& row : sale.queue) {
-            run(queue_, {row.id, row.operation, row.payload, row.retries, row.maxRetries, row.status,
+            run(m_queue, {row.id, row.operation, row.payload, row.retries, row.maxRetries, row.status,
                          row.createdAtUtcMs, row.nextAttemptUtcMs});
         }
-        check(sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr));
+        check(sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr));
     }
 
 private:
     void check(int rc)
     {
         if (rc != SQLITE_OK && rc != SQLITE_DONE) {
-            throw std::runtime_error(sqlite3_errmsg(db_));
+            throw std::runtime_error(sqlite3_errmsg(m_db));
         }
     }
 
     sqlite3_stmt* prepare(const char* sql)
     {
         sqlite3_stmt* statement = nullptr;
-        check(sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr));
+        check(sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr));
         return statement;
     }
 
@@ -252,10 +252,10 @@ private:
         sqlite3_reset(statement);
     }
 
-    sqlite3* db_ = nullptr;
-    sqlite3_stmt* order_ = nullptr;
-    sqlite3_stmt* item_ = nullptr;
-    sqlite3_stmt* queue_ = nullptr;
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_order = nullptr;
+    sqlite3_stmt* m_item = nullptr;
+    sqlite3_stmt* m_queue = nullptr;
 };
 
 void BM_SaleCommit(benchmark::State& state)

@@ -14,7 +14,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 #include <benchmark/benchmark.h>
-#include <qcoro/qcorotask.h>
+#include <QCoro/QCoroTask>
 
 #include <memory>
 #include <string>

@@ -50,21 +50,21 @@ protected:
         if (IsSkipped()) {
             return;
         }
-        wireProductionServices(container_, settings());
-        container_.overrideProvider(preferencesProvider, [this](Container&) {
-            return std::make_unique<Preferences>(folder_.filePath(QStringLiteral("preferences.ini")));
+        wireProductionServices(m_container, settings());
+        m_container.overrideProvider(preferencesProvider, [this](Container&) {
+            return std::make_unique<Preferences>(m_folder.filePath(QStringLiteral("preferences.ini")));
         });
-        container_.overrideProvider(appDatabaseProvider,
-                                    [this](Container&) { return std::make_unique<AppDatabase>(folder_.path()); });
+        m_container.overrideProvider(appDatabaseProvider,
+                                    [this](Container&) { return std::make_unique<AppDatabase>(m_folder.path()); });
         // The machine's own network state is no business of a test.
-        container_.overrideProvider(connectivityProvider,
+        m_container.overrideProvider(connectivityProvider,
                                     [](Container&) -> std::unique_ptr<Connectivity> { return std::make_unique<test::FakeConnectivity>(); });
     }
 
     void TearDown() override
     {
-        if (container_.isCreated(syncEngineProvider)) {
-            test::await(container_.read(syncEngineProvider).dispose());
+        if (m_container.isCreated(syncEngineProvider)) {
+            test::await(m_container.read(syncEngineProvider).dispose());
         }
     }
 
@@ -73,41 +73,41 @@ protected:
         nlohmann::ordered_json payload;
         payload["tenantId"] = "demo";
         payload["customer"] = {{"id", id.toStdString()}, {"name", "Guest"}, {"phone", "0100"}};
-        const SyncQueueRow row = syncop::queueRow(syncop::customerUpsert, payload, container_.read(clockProvider).nowMs());
-        test::await(container_.read(appDatabaseProvider).run([row](Sql& sql) { SyncQueueDao(sql).enqueue(row); }));
+        const SyncQueueRow row = syncop::queueRow(syncop::customerUpsert, payload, m_container.read(clockProvider).nowMs());
+        test::await(m_container.read(appDatabaseProvider).run([row](Sql& sql) { SyncQueueDao(sql).enqueue(row); }));
         return row;
     }
 
     QString statusOf(const QString& id)
     {
-        return test::await(container_.read(appDatabaseProvider).run([id](Sql& sql) {
+        return test::await(m_container.read(appDatabaseProvider).run([id](Sql& sql) {
             const auto rows = sql.select<SyncQueueRow>("WHERE \"id\" = ?", id);
             return rows.empty() ? QString() : rows.front().status;
         }));
     }
 
-    QTemporaryDir folder_;
-    Container container_;
+    QTemporaryDir m_folder;
+    Container m_container;
 };
 
 TEST_F(StartupSyncTest, TheStartedEngineDeliversQueuedRowsThroughTheCloudWriter)
 {
-    container_.read(posSessionProvider).setTenant(QStringLiteral("demo"));
+    m_container.read(posSessionProvider).setTenant(QStringLiteral("demo"));
     const SyncQueueRow before = queueCustomer(QStringLiteral("c_before_sign_in"));
-    startSyncEngine(container_);
-    ASSERT_TRUE(test::waitUntil([&] { return container_.read(syncStatusProvider).value().pendingCount == 1; }));
+    startSyncEngine(m_container);
+    ASSERT_TRUE(test::waitUntil([&] { return m_container.read(syncStatusProvider).value().pendingCount == 1; }));
     EXPECT_EQ(statusOf(before.id), SyncStatusText::pending);  // no cloud user yet
 
     // Signing in the application's own auth client starts a flush.
     const auto signedIn = pinSignIn(QStringLiteral("demo"), QStringLiteral("222222"));
-    test::await(container_.read(authClientProvider).signInWithCustomToken(QString::fromStdString(signedIn.value("token", ""))));
+    test::await(m_container.read(authClientProvider).signInWithCustomToken(QString::fromStdString(signedIn.value("token", ""))));
     ASSERT_TRUE(test::waitUntil([&] { return statusOf(before.id) == SyncStatusText::done; }));
     const auto document =
         test::await(adminStore().get(cloud::DocumentPath::parse(QStringLiteral("tenants/demo/customers/c_before_sign_in"))));
     ASSERT_TRUE(document.exists);
     EXPECT_EQ(document.field(QStringLiteral("name"))->stringValue(), QStringLiteral("Guest"));
     EXPECT_EQ(document.field(QStringLiteral("tenantId"))->stringValue(), QStringLiteral("demo"));
-    EXPECT_EQ(container_.read(syncStatusProvider).value().state, SyncEngineState::idle);
+    EXPECT_EQ(m_container.read(syncStatusProvider).value().state, SyncEngineState::idle);
 }
 
 }  // namespace

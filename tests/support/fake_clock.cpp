@@ -4,57 +4,57 @@ namespace velbay::test {
 
 class FakeClock::Handle final : public ClockTimer {
 public:
-    Handle(std::weak_ptr<State> state, std::int64_t id) : state_(std::move(state)), id_(id) {}
+    Handle(std::weak_ptr<State> state, std::int64_t id) : m_state(std::move(state)), m_id(id) {}
     ~Handle() override
     {
-        if (const auto state = state_.lock()) {
-            state->timers.erase(id_);
+        if (const auto state = m_state.lock()) {
+            state->timers.erase(m_id);
         }
     }
 
 private:
-    std::weak_ptr<State> state_;
-    std::int64_t id_;
+    std::weak_ptr<State> m_state;
+    std::int64_t m_id;
 };
 
-FakeClock::FakeClock(std::int64_t startMs) : state_(std::make_shared<State>())
+FakeClock::FakeClock(std::int64_t startMs) : m_state(std::make_shared<State>())
 {
-    state_->now = startMs;
+    m_state->now = startMs;
 }
 
 std::unique_ptr<ClockTimer> FakeClock::startTimer(std::int64_t intervalMs, bool repeating,
                                                   std::function<void()> callback)
 {
-    const std::int64_t id = state_->nextId++;
-    state_->timers[id] = Entry{state_->now + intervalMs, std::max<std::int64_t>(intervalMs, 1), repeating,
+    const std::int64_t id = m_state->nextId++;
+    m_state->timers[id] = Entry{m_state->now + intervalMs, std::max<std::int64_t>(intervalMs, 1), repeating,
                                std::move(callback)};
-    return std::make_unique<Handle>(state_, id);
+    return std::make_unique<Handle>(m_state, id);
 }
 
 void FakeClock::advance(std::int64_t ms)
 {
-    const std::int64_t target = state_->now + ms;
+    const std::int64_t target = m_state->now + ms;
     for (;;) {
-        auto next = state_->timers.end();
-        for (auto it = state_->timers.begin(); it != state_->timers.end(); ++it) {
-            if (it->second.due <= target && (next == state_->timers.end() || it->second.due < next->second.due)) {
+        auto next = m_state->timers.end();
+        for (auto it = m_state->timers.begin(); it != m_state->timers.end(); ++it) {
+            if (it->second.due <= target && (next == m_state->timers.end() || it->second.due < next->second.due)) {
                 next = it;
             }
         }
-        if (next == state_->timers.end()) {
+        if (next == m_state->timers.end()) {
             break;
         }
-        state_->now = std::max(state_->now, next->second.due);
+        m_state->now = std::max(m_state->now, next->second.due);
         // The callback may stop this timer or start others, so it runs on a copy.
         const std::function<void()> callback = next->second.callback;
         if (next->second.repeating) {
             next->second.due += next->second.interval;
         } else {
-            state_->timers.erase(next);
+            m_state->timers.erase(next);
         }
         callback();
     }
-    state_->now = target;
+    m_state->now = target;
 }
 
 }  // namespace velbay::test

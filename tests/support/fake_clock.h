@@ -12,14 +12,14 @@ class FakeClock final : public Clock {
 public:
     explicit FakeClock(std::int64_t startMs = 1'760'000'000'000);
 
-    std::int64_t nowMs() const override { return state_->now; }
+    std::int64_t nowMs() const override { return m_state->now; }
     std::unique_ptr<ClockTimer> startTimer(std::int64_t intervalMs, bool repeating,
                                            std::function<void()> callback) override;
 
     // Moves time forward by `ms`, firing every timer that falls due on the way at its own time.
     void advance(std::int64_t ms);
-    void set(std::int64_t nowMs) { state_->now = nowMs; }
-    int activeTimers() const { return static_cast<int>(state_->timers.size()); }
+    void set(std::int64_t nowMs) { m_state->now = nowMs; }
+    int activeTimers() const { return static_cast<int>(m_state->timers.size()); }
 
 private:
     struct Entry {
@@ -34,7 +34,7 @@ private:
         std::map<std::int64_t, Entry> timers;
     };
     class Handle;
-    std::shared_ptr<State> state_;
+    std::shared_ptr<State> m_state;
 };
 
 }  // namespace velbay::test

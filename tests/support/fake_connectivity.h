@@ -8,17 +8,17 @@ namespace velbay::test {
 class FakeConnectivity final : public Connectivity {
     Q_OBJECT
 public:
-    explicit FakeConnectivity(QStringList kinds = {QStringLiteral("ethernet")}) : kinds_(std::move(kinds)) {}
+    explicit FakeConnectivity(QStringList kinds = {QStringLiteral("ethernet")}) : m_kinds(std::move(kinds)) {}
 
-    QStringList current() const override { return kinds_; }
+    QStringList current() const override { return m_kinds; }
     void set(const QStringList& kinds)
     {
-        kinds_ = kinds;
-        emit changed(kinds_);
+        m_kinds = kinds;
+        emit changed(m_kinds);
     }
 
 private:
-    QStringList kinds_;
+    QStringList m_kinds;
 };
 
 }  // namespace velbay::test

@@ -2,7 +2,7 @@
 
 #include "core/platform/location.h"
 
-#include <qcoro/qcorosignal.h>
+#include <QCoro/QCoroSignal>
 
 namespace velbay::test {
 

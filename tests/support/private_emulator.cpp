@@ -38,7 +38,7 @@ bool answers(const QString& hostPort)
 
 }  // namespace
 
-PrivateEmulator::PrivateEmulator() : port_(freePort())
+PrivateEmulator::PrivateEmulator() : m_port(freePort())
 {
 }
 
@@ -54,13 +54,13 @@ bool PrivateEmulator::isInstalled()
 
 bool PrivateEmulator::start()
 {
-    QStringList arguments = {kLauncher, QStringLiteral("--host=127.0.0.1"), QStringLiteral("--port=%1").arg(port_)};
-    QDirIterator found(exports_.path(), {QStringLiteral("*.overall_export_metadata")}, QDir::Files,
+    QStringList arguments = {kLauncher, QStringLiteral("--host=127.0.0.1"), QStringLiteral("--port=%1").arg(m_port)};
+    QDirIterator found(m_exports.path(), {QStringLiteral("*.overall_export_metadata")}, QDir::Files,
                        QDirIterator::Subdirectories);
     QString latest;
     while (found.hasNext()) {
         const QString path = found.next();
-        if (path.contains(QStringLiteral("/export%1/").arg(exportCount_))) {
+        if (path.contains(QStringLiteral("/export%1/").arg(m_exportCount))) {
             latest = path;
         }
     }
@@ -71,9 +71,9 @@ bool PrivateEmulator::start()
     QProcess process;
     process.setProgram(QStringLiteral("setsid"));
     process.setArguments(arguments);
-    process.setStandardOutputFile(exports_.filePath(QStringLiteral("emulator.log")), QIODevice::Append);
-    process.setStandardErrorFile(exports_.filePath(QStringLiteral("emulator.log")), QIODevice::Append);
-    if (!process.startDetached(&group_)) {
+    process.setStandardOutputFile(m_exports.filePath(QStringLiteral("emulator.log")), QIODevice::Append);
+    process.setStandardErrorFile(m_exports.filePath(QStringLiteral("emulator.log")), QIODevice::Append);
+    if (!process.startDetached(&m_group)) {
         return false;
     }
     for (int attempt = 0; attempt < 240; ++attempt) {
@@ -87,8 +87,8 @@ bool PrivateEmulator::start()
 
 QCoro::Task<void> PrivateEmulator::stop(QString projectId)
 {
-    ++exportCount_;
-    const QString folder = exports_.filePath(QStringLiteral("export%1").arg(exportCount_));
+    ++m_exportCount;
+    const QString folder = m_exports.filePath(QStringLiteral("export%1").arg(m_exportCount));
     QDir().mkpath(folder);
     QNetworkAccessManager network;
     QNetworkRequest request(QUrl(QStringLiteral("http://%1/emulator/v1/projects/%2:export").arg(hostPort(), projectId)));
@@ -101,9 +101,9 @@ QCoro::Task<void> PrivateEmulator::stop(QString projectId)
 
 void PrivateEmulator::kill()
 {
-    if (group_ > 0) {
-        QProcess::execute(QStringLiteral("kill"), {QStringLiteral("-KILL"), QStringLiteral("--"), QStringLiteral("-%1").arg(group_)});
-        group_ = 0;
+    if (m_group > 0) {
+        QProcess::execute(QStringLiteral("kill"), {QStringLiteral("-KILL"), QStringLiteral("--"), QStringLiteral("-%1").arg(m_group)});
+        m_group = 0;
         // The port is free again once the group is gone.
         for (int attempt = 0; attempt < 100 && answers(hostPort()); ++attempt) {
             QTest::qWait(50);

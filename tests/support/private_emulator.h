@@ -22,15 +22,15 @@ public:
     // Exports every document, then kills the emulator at once, as a crash would.
     QCoro::Task<void> stop(QString projectId);
 
-    QString hostPort() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+    QString hostPort() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
 
 private:
     void kill();
 
-    QTemporaryDir exports_;
-    int port_ = 0;
-    qint64 group_ = 0;
-    int exportCount_ = 0;
+    QTemporaryDir m_exports;
+    int m_port = 0;
+    qint64 m_group = 0;
+    int m_exportCount = 0;
 };
 
 }  // namespace velbay::test

@@ -5,7 +5,7 @@
 #include "core/cloud/cloud_error.h"
 #include "core/device/device_liveness.h"
 
-#include <QCoroSignal>
+#include <QCoro/QCoroSignal>
 #include <QObject>
 #include <QSet>
 

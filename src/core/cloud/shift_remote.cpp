@@ -23,22 +23,22 @@ QString textMember(const nlohmann::json& object, const char* key)
 }  // namespace
 
 ShiftOpenException::ShiftOpenException(QString code, QString message, int httpStatus)
-    : code_(cloud::redactSecrets(std::move(code))), message_(cloud::redactSecrets(std::move(message))), httpStatus_(httpStatus),
-      what_(QStringLiteral("ShiftOpenException(%1): %2").arg(code_, message_).toStdString())
+    : m_code(cloud::redactSecrets(std::move(code))), m_message(cloud::redactSecrets(std::move(message))), m_httpStatus(httpStatus),
+      m_what(QStringLiteral("ShiftOpenException(%1): %2").arg(m_code, m_message).toStdString())
 {
 }
 
-ShiftRemote::ShiftRemote(cloud::AuthClient& auth, cloud::FunctionsClient& functions) : auth_(auth), functions_(functions)
+ShiftRemote::ShiftRemote(cloud::AuthClient& auth, cloud::FunctionsClient& functions) : m_auth(auth), m_functions(functions)
 {
 }
 
 QCoro::Task<std::int64_t> ShiftRemote::openShift(OpenShiftRequest request)
 {
-    if (!auth_.currentUid()) {
+    if (!m_auth.currentUid()) {
         throw ShiftOpenException(QStringLiteral("unauthenticated"), QStringLiteral("Not signed in."));
     }
     try {
-        co_await auth_.idToken(false);
+        co_await m_auth.idToken(false);
     } catch (const std::exception& error) {
         throw ShiftOpenException(QStringLiteral("unauthenticated"), QString::fromUtf8(error.what()));
     }
@@ -66,7 +66,7 @@ QCoro::Task<std::int64_t> ShiftRemote::openShift(OpenShiftRequest request)
     nlohmann::ordered_json answer;
     try {
         const QString name = QStringLiteral("openShift");
-        answer = co_await functions_.call(name, data, kCallLimit);
+        answer = co_await m_functions.call(name, data, kCallLimit);
     } catch (const cloud::FunctionsError& error) {
         switch (error.kind()) {
         case cloud::FunctionsError::Kind::Timeout:

@@ -22,18 +22,18 @@ class ShiftOpenException : public std::exception {
 public:
     ShiftOpenException(QString code, QString message, int httpStatus = 0);
 
-    const QString& code() const { return code_; }
-    const QString& message() const { return message_; }
+    const QString& code() const { return m_code; }
+    const QString& message() const { return m_message; }
     // The HTTP status of the answer, 0 when none came.
-    int httpStatus() const { return httpStatus_; }
+    int httpStatus() const { return m_httpStatus; }
     // "ShiftOpenException(" code "): " message
-    const char* what() const noexcept override { return what_.c_str(); }
+    const char* what() const noexcept override { return m_what.c_str(); }
 
 private:
-    QString code_;
-    QString message_;
-    int httpStatus_;
-    std::string what_;
+    QString m_code;
+    QString m_message;
+    int m_httpStatus;
+    std::string m_what;
 };
 
 // The till's client of the "openShift" cloud function, which registers a shift in the cloud and answers
@@ -58,8 +58,8 @@ public:
     QCoro::Task<std::int64_t> openShift(OpenShiftRequest request);
 
 private:
-    cloud::AuthClient& auth_;
-    cloud::FunctionsClient& functions_;
+    cloud::AuthClient& m_auth;
+    cloud::FunctionsClient& m_functions;
 };
 
 inline const Provider<ShiftRemote> shiftRemoteProvider{

@@ -26,7 +26,7 @@ public:
     using Announce = std::function<void(std::optional<QString> unavailableReason, bool reopened)>;
 
     Worker(QString path, Timing timing, Announce announce)
-        : path_(std::move(path)), timing_(timing), announce_(std::move(announce))
+        : m_path(std::move(path)), m_timing(timing), m_announce(std::move(announce))
     {
     }
 
@@ -34,35 +34,35 @@ public:
 
     void submit(Job job)
     {
-        std::unique_lock lock(mutex_);
-        if (closed_) {
+        std::unique_lock lock(m_mutex);
+        if (m_closed) {
             lock.unlock();
             job(nullptr, std::make_exception_ptr(DatabaseClosedError()));
             return;
         }
-        if (!thread_.joinable()) {
-            thread_ = std::thread([this] { loop(); });
+        if (!m_thread.joinable()) {
+            m_thread = std::thread([this] { loop(); });
         }
-        jobs_.push_back(std::move(job));
-        wake_.notify_one();
+        m_jobs.push_back(std::move(job));
+        m_wake.notify_one();
     }
 
     void close()
     {
         {
-            std::lock_guard lock(mutex_);
-            if (closed_) {
+            std::lock_guard lock(m_mutex);
+            if (m_closed) {
                 return;
             }
-            closed_ = true;
+            m_closed = true;
         }
-        wake_.notify_one();
-        if (thread_.joinable()) {
-            thread_.join();
+        m_wake.notify_one();
+        if (m_thread.joinable()) {
+            m_thread.join();
         }
     }
 
-    const QString& path() const { return path_; }
+    const QString& path() const { return m_path; }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -72,45 +72,45 @@ private:
         for (;;) {
             Job job;
             {
-                std::unique_lock lock(mutex_);
-                const auto ready = [this] { return closed_ || !jobs_.empty(); };
-                if (openError_) {
-                    wake_.wait_until(lock, lastAttempt_ + timing_.reopenInterval, ready);
+                std::unique_lock lock(m_mutex);
+                const auto ready = [this] { return m_closed || !m_jobs.empty(); };
+                if (m_openError) {
+                    m_wake.wait_until(lock, m_lastAttempt + m_timing.reopenInterval, ready);
                 } else {
-                    wake_.wait(lock, ready);
+                    m_wake.wait(lock, ready);
                 }
-                if (closed_ && jobs_.empty()) {
+                if (m_closed && m_jobs.empty()) {
                     break;
                 }
-                if (!jobs_.empty()) {
-                    job = std::move(jobs_.front());
-                    jobs_.pop_front();
+                if (!m_jobs.empty()) {
+                    job = std::move(m_jobs.front());
+                    m_jobs.pop_front();
                 }
             }
-            if (!sql_ && (!openError_ || Clock::now() >= lastAttempt_ + timing_.reopenInterval)) {
+            if (!m_sql && (!m_openError || Clock::now() >= m_lastAttempt + m_timing.reopenInterval)) {
                 open();
             }
             if (!job) {
                 continue;  // an idle retry of the opening
             }
-            if (sql_) {
-                job(sql_.get(), nullptr);
+            if (m_sql) {
+                job(m_sql.get(), nullptr);
             } else {
-                job(nullptr, openError_);
+                job(nullptr, m_openError);
             }
         }
-        sql_.reset();
-        connection_.reset();
+        m_sql.reset();
+        m_connection.reset();
     }
 
     void open()
     {
-        const bool failedBefore = static_cast<bool>(openError_);
-        lastAttempt_ = Clock::now();
+        const bool failedBefore = static_cast<bool>(m_openError);
+        m_lastAttempt = Clock::now();
         try {
-            const QFileInfo file(path_);
+            const QFileInfo file(m_path);
             if (file.exists()) {
-                healIfCorrupt(path_);
+                healIfCorrupt(m_path);
             }
             if (!QDir().mkpath(file.absolutePath())) {
                 throw std::runtime_error("Cannot create the folder " + file.absolutePath().toStdString());
@@ -124,13 +124,13 @@ private:
                 if (code != SQLITE_CORRUPT && code != SQLITE_NOTADB) {
                     throw;
                 }
-                sql_.reset();
-                connection_.reset();
-                moveAsideAsCorrupt(path_);
+                m_sql.reset();
+                m_connection.reset();
+                moveAsideAsCorrupt(m_path);
                 connect(file);
             }
-            openError_ = nullptr;
-            announce_(std::nullopt, failedBefore);
+            m_openError = nullptr;
+            m_announce(std::nullopt, failedBefore);
         } catch (const std::exception& error) {
             failOpening(QString::fromUtf8(error.what()));
         } catch (...) {
@@ -140,10 +140,10 @@ private:
 
     void failOpening(const QString& reason)
     {
-        openError_ = std::current_exception();
-        sql_.reset();
-        connection_.reset();
-        announce_(reason, false);
+        m_openError = std::current_exception();
+        m_sql.reset();
+        m_connection.reset();
+        m_announce(reason, false);
     }
 
     void connect(const QFileInfo& file)
@@ -151,28 +151,28 @@ private:
         // Orders hold customers' names, phones and addresses. SQLite gives its journal the mode of
         // the database file, so both stay with their user. When this fails, opening reports why.
         makePrivateFile(file.absoluteFilePath());
-        connection_ = std::make_unique<SQLite::Database>(file.absoluteFilePath().toStdString(),
+        m_connection = std::make_unique<SQLite::Database>(file.absoluteFilePath().toStdString(),
                                                          SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
-                                                         static_cast<int>(timing_.busyTimeout.count()));
-        sql_ = std::make_unique<Sql>(*connection_);
-        runVersionHandshake(*sql_, allSchemaEntities(), upgradeSteps());
-        sql_->takeChangedTables();  // creating the schema is not a change anyone watches
+                                                         static_cast<int>(m_timing.busyTimeout.count()));
+        m_sql = std::make_unique<Sql>(*m_connection);
+        runVersionHandshake(*m_sql, allSchemaEntities(), upgradeSteps());
+        m_sql->takeChangedTables();  // creating the schema is not a change anyone watches
     }
 
-    const QString path_;
-    const Timing timing_;
-    const Announce announce_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Job> jobs_;
-    bool closed_ = false;
-    std::thread thread_;
+    const QString m_path;
+    const Timing m_timing;
+    const Announce m_announce;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Job> m_jobs;
+    bool m_closed = false;
+    std::thread m_thread;
 
     // Touched only by the worker thread.
-    std::unique_ptr<SQLite::Database> connection_;
-    std::unique_ptr<Sql> sql_;
-    std::exception_ptr openError_;
-    Clock::time_point lastAttempt_;
+    std::unique_ptr<SQLite::Database> m_connection;
+    std::unique_ptr<Sql> m_sql;
+    std::exception_ptr m_openError;
+    Clock::time_point m_lastAttempt;
 };
 
 AppDatabase::AppDatabase(QString folder, QObject* parent) : AppDatabase(std::move(folder), Timing{}, parent)
@@ -187,8 +187,8 @@ AppDatabase::AppDatabase(QString folder, Timing timing, QObject* parent) : QObje
         QMetaObject::invokeMethod(
             this,
             [this, reason, reopened] {
-                if (reason != unavailableReason_) {
-                    unavailableReason_ = reason;
+                if (reason != m_unavailableReason) {
+                    m_unavailableReason = reason;
                     emit availabilityChanged();
                 }
                 if (reopened) {
@@ -201,7 +201,7 @@ AppDatabase::AppDatabase(QString folder, Timing timing, QObject* parent) : QObje
             },
             Qt::QueuedConnection);
     };
-    worker_ = std::make_unique<Worker>(QDir(folder).filePath(QString::fromLatin1(fileName)), timing, announce);
+    m_worker = std::make_unique<Worker>(QDir(folder).filePath(QString::fromLatin1(fileName)), timing, announce);
 }
 
 AppDatabase::~AppDatabase()
@@ -211,17 +211,17 @@ AppDatabase::~AppDatabase()
 
 QString AppDatabase::filePath() const
 {
-    return worker_->path();
+    return m_worker->path();
 }
 
 void AppDatabase::close()
 {
-    worker_->close();
+    m_worker->close();
 }
 
 void AppDatabase::submit(Job job)
 {
-    worker_->submit(std::move(job));
+    m_worker->submit(std::move(job));
 }
 
 void AppDatabase::publishChanges(Sql& sql)

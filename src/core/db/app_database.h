@@ -38,13 +38,13 @@
 //
 //   class ShiftsDao {
 //   public:
-//       explicit ShiftsDao(Sql& sql) : sql_(sql) {}
-//       void upsert(const ShiftRow& row) { sql_.upsert(row); }
+//       explicit ShiftsDao(Sql& sql) : m_sql(sql) {}
+//       void upsert(const ShiftRow& row) { m_sql.upsert(row); }
 //       std::vector<ShiftRow> openFor(const QString& tenant) {
-//           return sql_.select<ShiftRow>("WHERE \"tenant_id\" = ? AND \"status\" = 'open'", tenant);
+//           return m_sql.select<ShiftRow>("WHERE \"tenant_id\" = ? AND \"status\" = 'open'", tenant);
 //       }
 //   private:
-//       Sql& sql_;
+//       Sql& m_sql;
 //   };
 //
 // Calling from a coroutine on the event loop. A closure is named before the co_await, never written
@@ -69,8 +69,8 @@
 #include <QPromise>
 #include <QStringList>
 
-#include <qcoro/qcorofuture.h>
-#include <qcoro/qcorotask.h>
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
 
 #include <chrono>
 #include <exception>
@@ -109,7 +109,7 @@ public:
 
     // Why the file cannot be opened now, for the screen that needs it; nothing while it opens or is open.
     // Statements fail with that reason until an opening succeeds; the openings go on in the background.
-    const std::optional<QString>& unavailableReason() const { return unavailableReason_; }
+    const std::optional<QString>& unavailableReason() const { return m_unavailableReason; }
 
     // Runs `body(Sql&)` on the worker as one unit (no other statement interleaves) and resumes the caller
     // on its event loop with the result or the exception. A failed opening fails every call with its error.
@@ -177,8 +177,8 @@ private:
     void publishChanges(Sql& sql);
 
     class Worker;
-    std::unique_ptr<Worker> worker_;
-    std::optional<QString> unavailableReason_;
+    std::unique_ptr<Worker> m_worker;
+    std::optional<QString> m_unavailableReason;
 };
 
 }  // namespace velbay

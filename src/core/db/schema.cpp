@@ -54,7 +54,7 @@ const std::vector<const TableInfo*>& allSchemaEntities()
         &CategoryRow::table(),      &ProductRow::table(),       &OrderRow::table(),
         &OrderItemRow::table(),     &ShiftRow::table(),         &HeldCartRow::table(),
         &CustomerRow::table(),      &StockMovementRow::table(), &TableRow::table(),
-        &CashMovementRow::table(),  &Refund::table(),           &SyncQueueRow::table(),
+        &CashMovementRow::table(),  &RefundRow::table(),           &SyncQueueRow::table(),
         &InventoryItemRow::table(), &InventoryLevelRow::table(), &RecipeLineRow::table(),
     };
     return tables;
@@ -108,7 +108,7 @@ const std::vector<UpgradeStep>& upgradeSteps()
         {20, {add(inventoryItems, "sub_unit"), add(inventoryItems, "sub_units_per_unit"), add(inventoryItems, "cost_mode")}},
         {21, {add(orders, "local_order_number")}},
         {22, {add(orders, "order_discount_piastres")}},
-        {23, {create(Refund::table())}},
+        {23, {create(RefundRow::table())}},
         {24,
          {add(orders, "delivery_fee_piastres"), add(orders, "customer_name"), add(orders, "customer_phone"),
           add(orders, "customer_address")}},

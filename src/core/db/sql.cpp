@@ -19,7 +19,7 @@ std::string updateFromExcluded(const ColumnMap& values)
 }  // namespace
 
 
-Sql::Sql(SQLite::Database& database) : database_(database) {}
+Sql::Sql(SQLite::Database& database) : m_database(database) {}
 
 Sql::~Sql() = default;
 
@@ -48,36 +48,36 @@ bool Sql::needsRefusal(const TableInfo& table, const ColumnMap& values, bool isI
 }
 
 Sql::Lease::Lease(CachedStatement* cached, std::unique_ptr<SQLite::Statement> own)
-    : cached_(cached), own_(std::move(own))
+    : m_cached(cached), m_own(std::move(own))
 {
 }
 
 Sql::Lease::~Lease()
 {
-    if (cached_ == nullptr && !own_) {
+    if (m_cached == nullptr && !m_own) {
         return;  // moved from
     }
     statement().tryReset();  // releases any read it still holds
-    if (cached_ != nullptr) {
-        cached_->busy = false;
+    if (m_cached != nullptr) {
+        m_cached->busy = false;
     }
 }
 
 SQLite::Statement& Sql::Lease::statement()
 {
-    return cached_ != nullptr ? *cached_->statement : *own_;
+    return m_cached != nullptr ? *m_cached->statement : *m_own;
 }
 
 Sql::Lease Sql::prepare(std::string_view sql, const std::vector<SqlValue>& args)
 {
-    auto& slot = statements_[std::string(sql)];
+    auto& slot = m_statements[std::string(sql)];
     // A statement still stepping (the same query issued from inside its own row callback) gets a twin.
     std::optional<Lease> lease;
     if (!slot.statement) {
-        slot.statement = std::make_unique<SQLite::Statement>(database_, std::string(sql));
+        slot.statement = std::make_unique<SQLite::Statement>(m_database, std::string(sql));
     }
     if (slot.busy) {
-        lease.emplace(nullptr, std::make_unique<SQLite::Statement>(database_, std::string(sql)));
+        lease.emplace(nullptr, std::make_unique<SQLite::Statement>(m_database, std::string(sql)));
     } else {
         slot.busy = true;
         lease.emplace(&slot, nullptr);
@@ -118,7 +118,7 @@ std::int64_t Sql::writeInsert(const TableInfo& table, const ColumnMap& values, b
     auto& statement = lease.statement();
     statement.exec();
     markChanged(table);
-    return database_.getLastInsertRowid();
+    return m_database.getLastInsertRowid();
 }
 
 int Sql::writeInsertOnConflict(const TableInfo& table, const ColumnMap& values, bool update, std::string_view condition)
@@ -212,47 +212,47 @@ std::string Sql::selectSql(const TableInfo& table, std::string_view tail)
 
 void Sql::markChanged(const TableInfo& table)
 {
-    changed_.insert(table.name());
+    m_changed.insert(table.name());
 }
 
 std::set<std::string> Sql::takeChangedTables()
 {
-    return std::exchange(changed_, {});
+    return std::exchange(m_changed, {});
 }
 
 void Sql::begin()
 {
-    const auto depth = savedChanges_.size();
-    database_.exec(depth == 0 ? std::string("BEGIN") : "SAVEPOINT level" + std::to_string(depth));
-    savedChanges_.push_back(changed_);
+    const auto depth = m_savedChanges.size();
+    m_database.exec(depth == 0 ? std::string("BEGIN") : "SAVEPOINT level" + std::to_string(depth));
+    m_savedChanges.push_back(m_changed);
 }
 
 void Sql::commit()
 {
-    const auto depth = savedChanges_.size() - 1;
-    database_.exec(depth == 0 ? std::string("COMMIT") : "RELEASE level" + std::to_string(depth));
-    savedChanges_.pop_back();
+    const auto depth = m_savedChanges.size() - 1;
+    m_database.exec(depth == 0 ? std::string("COMMIT") : "RELEASE level" + std::to_string(depth));
+    m_savedChanges.pop_back();
 }
 
 void Sql::rollback()
 {
-    const auto depth = savedChanges_.size() - 1;
+    const auto depth = m_savedChanges.size() - 1;
     try {
         if (depth == 0) {
             // A failed COMMIT may already have ended the transaction; ROLLBACK then has nothing to do.
-            if (sqlite3_get_autocommit(database_.getHandle()) == 0) {
-                database_.exec("ROLLBACK");
+            if (sqlite3_get_autocommit(m_database.getHandle()) == 0) {
+                m_database.exec("ROLLBACK");
             }
         } else {
             const std::string name = "level" + std::to_string(depth);
-            database_.exec("ROLLBACK TO " + name);
-            database_.exec("RELEASE " + name);
+            m_database.exec("ROLLBACK TO " + name);
+            m_database.exec("RELEASE " + name);
         }
     } catch (const SQLite::Exception&) {
         // The body's own error is the one the caller needs to see.
     }
-    changed_ = std::move(savedChanges_.back());
-    savedChanges_.pop_back();
+    m_changed = std::move(m_savedChanges.back());
+    m_savedChanges.pop_back();
 }
 
 }  // namespace velbay

@@ -163,14 +163,14 @@ public:
         }
     }
 
-    bool inTransaction() const { return !savedChanges_.empty(); }
+    bool inTransaction() const { return !m_savedChanges.empty(); }
 
     // Tells the watchers of a table that it changed (done by every mapped write above).
     void markChanged(const TableInfo& table);
     // The tables changed since the last call; called by the worker when nothing is left to roll back.
     std::set<std::string> takeChangedTables();
 
-    SQLite::Database& database() { return database_; }
+    SQLite::Database& database() { return m_database; }
 
 private:
     // The row's text form is built only when there is something to refuse.
@@ -222,7 +222,7 @@ private:
     public:
         Lease(CachedStatement* cached, std::unique_ptr<SQLite::Statement> own);
         Lease(Lease&& other) noexcept
-            : cached_(std::exchange(other.cached_, nullptr)), own_(std::move(other.own_))
+            : m_cached(std::exchange(other.m_cached, nullptr)), m_own(std::move(other.m_own))
         {
         }
         Lease(const Lease&) = delete;
@@ -232,8 +232,8 @@ private:
         SQLite::Statement& statement();
 
     private:
-        CachedStatement* cached_;
-        std::unique_ptr<SQLite::Statement> own_;
+        CachedStatement* m_cached;
+        std::unique_ptr<SQLite::Statement> m_own;
     };
     Lease prepare(std::string_view sql, const std::vector<SqlValue>& args);
 
@@ -241,10 +241,10 @@ private:
     void commit();
     void rollback();
 
-    SQLite::Database& database_;
-    std::unordered_map<std::string, CachedStatement> statements_;
-    std::set<std::string> changed_;
-    std::vector<std::set<std::string>> savedChanges_;  // one per open transaction level
+    SQLite::Database& m_database;
+    std::unordered_map<std::string, CachedStatement> m_statements;
+    std::set<std::string> m_changed;
+    std::vector<std::set<std::string>> m_savedChanges;  // one per open transaction level
 };
 
 }  // namespace velbay

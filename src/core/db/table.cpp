@@ -44,28 +44,28 @@ std::string ColumnInfo::definition() const
 
 TableInfo::TableInfo(std::string name, QString rowName, QString partialName, std::vector<ColumnInfo> columns,
                      std::vector<IndexInfo> indexes)
-    : name_(std::move(name)),
-      rowName_(std::move(rowName)),
-      partialName_(std::move(partialName)),
-      columns_(std::move(columns)),
-      indexes_(std::move(indexes))
+    : m_name(std::move(name)),
+      m_rowName(std::move(rowName)),
+      m_partialName(std::move(partialName)),
+      m_columns(std::move(columns)),
+      m_indexes(std::move(indexes))
 {
 }
 
 const ColumnInfo& TableInfo::column(std::string_view sqlName) const
 {
-    for (const auto& c : columns_) {
+    for (const auto& c : m_columns) {
         if (c.name == sqlName) {
             return c;
         }
     }
-    throw std::logic_error(name_ + " has no column " + std::string(sqlName));
+    throw std::logic_error(m_name + " has no column " + std::string(sqlName));
 }
 
 std::string TableInfo::createStatement() const
 {
     std::string out = "CREATE TABLE IF NOT EXISTS " + quotedName() + " (";
-    for (const auto& c : columns_) {
+    for (const auto& c : m_columns) {
         out += c.definition() + ", ";
     }
     return out + "PRIMARY KEY (\"id\"))";
@@ -74,7 +74,7 @@ std::string TableInfo::createStatement() const
 std::vector<std::string> TableInfo::createIndexStatements() const
 {
     std::vector<std::string> out;
-    for (const auto& index : indexes_) {
+    for (const auto& index : m_indexes) {
         std::string columns;
         for (const auto& c : index.columns) {
             columns += (columns.empty() ? "" : ", ") + quoteName(c);
@@ -93,7 +93,7 @@ std::string TableInfo::addColumnStatement(std::string_view columnName) const
 std::string TableInfo::selectList(std::string_view alias) const
 {
     std::string out;
-    for (const auto& c : columns_) {
+    for (const auto& c : m_columns) {
         if (!out.empty()) {
             out += ", ";
         }

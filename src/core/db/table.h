@@ -72,13 +72,13 @@ struct IndexInfo {
 // The part of a table description that does not depend on the row type: names and DDL.
 class TableInfo {
 public:
-    const std::string& name() const { return name_; }
-    const QString& rowName() const { return rowName_; }
-    const QString& partialName() const { return partialName_; }
-    const std::vector<ColumnInfo>& columns() const { return columns_; }
-    const std::vector<IndexInfo>& indexes() const { return indexes_; }
+    const std::string& name() const { return m_name; }
+    const QString& rowName() const { return m_rowName; }
+    const QString& partialName() const { return m_partialName; }
+    const std::vector<ColumnInfo>& columns() const { return m_columns; }
+    const std::vector<IndexInfo>& indexes() const { return m_indexes; }
     const ColumnInfo& column(std::string_view sqlName) const;
-    std::string quotedName() const { return '"' + name_ + '"'; }
+    std::string quotedName() const { return '"' + m_name + '"'; }
 
     std::string createStatement() const;
     std::vector<std::string> createIndexStatements() const;
@@ -91,11 +91,11 @@ protected:
               std::vector<IndexInfo> indexes);
 
 private:
-    std::string name_;
-    QString rowName_;
-    QString partialName_;
-    std::vector<ColumnInfo> columns_;
-    std::vector<IndexInfo> indexes_;
+    std::string m_name;
+    QString m_rowName;
+    QString m_partialName;
+    std::vector<ColumnInfo> m_columns;
+    std::vector<IndexInfo> m_indexes;
 };
 
 QString fieldNameOf(std::string_view sqlName);
@@ -216,14 +216,14 @@ public:
     Table(std::string name, QString rowName, QString partialName, std::vector<Column<Row>> columns,
           std::vector<IndexInfo> indexes = {})
         : TableInfo(std::move(name), std::move(rowName), std::move(partialName), infos(columns), std::move(indexes)),
-          typed_(std::move(columns))
+          m_typed(std::move(columns))
     {
     }
 
     std::size_t indexOf(std::size_t offset) const
     {
-        for (std::size_t i = 0; i < typed_.size(); ++i) {
-            if (typed_[i].offset == offset) {
+        for (std::size_t i = 0; i < m_typed.size(); ++i) {
+            if (m_typed[i].offset == offset) {
                 return i;
             }
         }
@@ -238,14 +238,14 @@ public:
                                                 reinterpret_cast<const char*>(&probe)));
     }
 
-    SqlValue value(const Row& row, std::size_t i) const { return typed_[i].get(row, typed_[i].offset); }
+    SqlValue value(const Row& row, std::size_t i) const { return m_typed[i].get(row, m_typed[i].offset); }
 
     // Every non-null field: an insert lets the others take their default, an upsert keeps their stored value.
     ColumnMap columnMap(const Row& row) const
     {
         ColumnMap map;
-        map.reserve(typed_.size());
-        for (std::size_t i = 0; i < typed_.size(); ++i) {
+        map.reserve(m_typed.size());
+        for (std::size_t i = 0; i < m_typed.size(); ++i) {
             SqlValue v = value(row, i);
             if (!std::holds_alternative<std::nullptr_t>(v)) {
                 map.emplace_back(&columns()[i], std::move(v));
@@ -258,7 +258,7 @@ public:
     Row read(const SQLite::Statement& statement, std::string_view prefix = {}) const
     {
         Row row{};
-        for (const auto& c : typed_) {
+        for (const auto& c : m_typed) {
             const std::string name = prefix.empty() ? c.info.name : std::string(prefix) + '.' + c.info.name;
             c.read(row, c.offset, statement.getColumn(name.c_str()));
         }
@@ -268,7 +268,7 @@ public:
     QString text(const Row& row) const
     {
         QString out = rowName() + QLatin1Char('(');
-        for (std::size_t i = 0; i < typed_.size(); ++i) {
+        for (std::size_t i = 0; i < m_typed.size(); ++i) {
             if (i > 0) {
                 out += QStringLiteral(", ");
             }
@@ -280,7 +280,7 @@ public:
     nlohmann::ordered_json json(const Row& row) const
     {
         nlohmann::ordered_json out = nlohmann::ordered_json::object();
-        for (std::size_t i = 0; i < typed_.size(); ++i) {
+        for (std::size_t i = 0; i < m_typed.size(); ++i) {
             out[columns()[i].field.toStdString()] = jsonValue(value(row, i), columns()[i].type);
         }
         return out;
@@ -289,7 +289,7 @@ public:
     std::size_t hash(const Row& row) const
     {
         std::size_t seed = 0;
-        for (std::size_t i = 0; i < typed_.size(); ++i) {
+        for (std::size_t i = 0; i < m_typed.size(); ++i) {
             const SqlValue v = value(row, i);
             seed = qHashMulti(seed, v.index());  // tells null from an empty text or a zero
             if (const auto* text = std::get_if<QString>(&v)) {
@@ -314,7 +314,7 @@ private:
         return out;
     }
 
-    std::vector<Column<Row>> typed_;
+    std::vector<Column<Row>> m_typed;
 };
 
 // A row type names its table with `static const Table<Row>& table();`. (Not "TableRow": that is the row
@@ -344,12 +344,12 @@ void PrintTo(const Row& row, std::ostream* out)
 template <DescribedRow Row>
 class Partial {
 public:
-    Partial() : values_(Row::table().columns().size()) {}
+    Partial() : m_values(Row::table().columns().size()) {}
 
     template <class Field>
     Partial& set(Field Row::*member, std::type_identity_t<Field> value)
     {
-        values_[Row::table().indexOf(member)] = FieldTraits<Field>::toSql(value);
+        m_values[Row::table().indexOf(member)] = FieldTraits<Field>::toSql(value);
         return *this;
     }
 
@@ -357,29 +357,29 @@ public:
     template <class Field>
     Partial& setNull(Field Row::*member)
     {
-        values_[Row::table().indexOf(member)] = SqlValue{nullptr};
+        m_values[Row::table().indexOf(member)] = SqlValue{nullptr};
         return *this;
     }
 
     template <class Field>
     Partial& unset(Field Row::*member)
     {
-        values_[Row::table().indexOf(member)].reset();
+        m_values[Row::table().indexOf(member)].reset();
         return *this;
     }
 
     template <class Field>
     bool isPresent(Field Row::*member) const
     {
-        return values_[Row::table().indexOf(member)].has_value();
+        return m_values[Row::table().indexOf(member)].has_value();
     }
 
     // Every column present, nulls included: a write of it stores the whole row and can clear values.
     static Partial whole(const Row& row)
     {
         Partial p;
-        for (std::size_t i = 0; i < p.values_.size(); ++i) {
-            p.values_[i] = Row::table().value(row, i);
+        for (std::size_t i = 0; i < p.m_values.size(); ++i) {
+            p.m_values[i] = Row::table().value(row, i);
         }
         return p;
     }
@@ -390,9 +390,9 @@ public:
     {
         ColumnMap map;
         const auto& columns = Row::table().columns();
-        for (std::size_t i = 0; i < values_.size(); ++i) {
-            if (values_[i]) {
-                map.emplace_back(&columns[i], *values_[i]);
+        for (std::size_t i = 0; i < m_values.size(); ++i) {
+            if (m_values[i]) {
+                map.emplace_back(&columns[i], *m_values[i]);
             }
         }
         return map;
@@ -402,9 +402,9 @@ public:
     {
         const auto& columns = Row::table().columns();
         QString out = Row::table().partialName() + QLatin1Char('(');
-        for (std::size_t i = 0; i < values_.size(); ++i) {
+        for (std::size_t i = 0; i < m_values.size(); ++i) {
             out += columns[i].field + QStringLiteral(": ") +
-                   (values_[i] ? displayValue(*values_[i], columns[i].type) : QStringLiteral("absent")) + QStringLiteral(", ");
+                   (m_values[i] ? displayValue(*m_values[i], columns[i].type) : QStringLiteral("absent")) + QStringLiteral(", ");
         }
         return out + QStringLiteral("rowid: ") + (rowid ? QString::number(*rowid) : QStringLiteral("absent")) + QLatin1Char(')');
     }
@@ -412,7 +412,7 @@ public:
     bool operator==(const Partial&) const = default;
 
 private:
-    std::vector<std::optional<SqlValue>> values_;
+    std::vector<std::optional<SqlValue>> m_values;
 };
 
 template <DescribedRow Row>

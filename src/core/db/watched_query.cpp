@@ -2,14 +2,14 @@
 
 namespace velbay {
 
-WatchedQuery::WatchedQuery(AppDatabase& db, const std::vector<const TableInfo*>& tables) : db_(&db)
+WatchedQuery::WatchedQuery(AppDatabase& db, const std::vector<const TableInfo*>& tables) : m_db(&db)
 {
     for (const auto* table : tables) {
-        tables_ << QString::fromStdString(table->name());
+        m_tables << QString::fromStdString(table->name());
     }
     connect(&db, &AppDatabase::tablesChanged, this, [this](const QStringList& changed) {
         for (const auto& table : changed) {
-            if (tables_.contains(table)) {
+            if (m_tables.contains(table)) {
                 refresh();
                 return;
             }
@@ -19,8 +19,8 @@ WatchedQuery::WatchedQuery(AppDatabase& db, const std::vector<const TableInfo*>&
 
 void WatchedQuery::refresh()
 {
-    if (running_) {
-        stale_ = true;
+    if (m_running) {
+        m_stale = true;
         return;
     }
     rerun();
@@ -30,10 +30,10 @@ QCoro::Task<> WatchedQuery::rerun()
 {
     QPointer<WatchedQuery> self(this);
     do {
-        running_ = true;
-        stale_ = false;
+        m_running = true;
+        m_stale = false;
         QString error;
-        if (!db_) {
+        if (!m_db) {
             error = QStringLiteral("The database is closed");
         } else {
             try {
@@ -45,7 +45,7 @@ QCoro::Task<> WatchedQuery::rerun()
         if (!self) {
             co_return;
         }
-        running_ = false;
+        m_running = false;
         if (error.isEmpty()) {
             emit changed();
         } else {
@@ -54,7 +54,7 @@ QCoro::Task<> WatchedQuery::rerun()
         if (!self) {
             co_return;  // a receiver may delete the watch
         }
-    } while (stale_);
+    } while (m_stale);
 }
 
 }  // namespace velbay

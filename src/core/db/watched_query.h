@@ -37,42 +37,42 @@ signals:
 protected:
     void refresh();
     virtual QCoro::Task<> runQuery() = 0;
-    QPointer<AppDatabase> db_;
+    QPointer<AppDatabase> m_db;
 
 private:
     QCoro::Task<> rerun();
 
-    QStringList tables_;
-    bool running_ = false;
-    bool stale_ = false;
+    QStringList m_tables;
+    bool m_running = false;
+    bool m_stale = false;
 };
 
 template <class T>
 class Watched final : public WatchedQuery {
 public:
     Watched(AppDatabase& db, const std::vector<const TableInfo*>& tables, std::function<T(Sql&)> query)
-        : WatchedQuery(db, tables), query_(std::move(query))
+        : WatchedQuery(db, tables), m_query(std::move(query))
     {
         // The first run starts from the event loop: a worker that answers at once (or a closed database)
         // would otherwise report before the caller has connected to changed() or failed().
         QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
     }
 
-    bool hasValue() const { return value_.has_value(); }
-    const T& value() const { return *value_; }
+    bool hasValue() const { return m_value.has_value(); }
+    const T& value() const { return *m_value; }
 
 private:
     QCoro::Task<> runQuery() override
     {
         QPointer<Watched> self(this);
-        auto result = co_await db_->run(query_);
+        auto result = co_await m_db->run(m_query);
         if (self) {
-            value_ = std::move(result);
+            m_value = std::move(result);
         }
     }
 
-    std::function<T(Sql&)> query_;
-    std::optional<T> value_;
+    std::function<T(Sql&)> m_query;
+    std::optional<T> m_value;
 };
 
 template <class T>

@@ -4,7 +4,7 @@
 
 #include <QTimer>
 
-#include <qcoro/qcorosignal.h>
+#include <QCoro/QCoroSignal>
 
 namespace velbay {
 namespace {
@@ -13,15 +13,15 @@ class QtClockTimer final : public ClockTimer {
 public:
     QtClockTimer(std::int64_t intervalMs, bool repeating, std::function<void()> callback)
     {
-        timer_.setTimerType(Qt::CoarseTimer);
-        timer_.setSingleShot(!repeating);
-        timer_.setInterval(std::chrono::milliseconds(intervalMs));
-        QObject::connect(&timer_, &QTimer::timeout, &timer_, std::move(callback));
-        timer_.start();
+        m_timer.setTimerType(Qt::CoarseTimer);
+        m_timer.setSingleShot(!repeating);
+        m_timer.setInterval(std::chrono::milliseconds(intervalMs));
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, std::move(callback));
+        m_timer.start();
     }
 
 private:
-    QTimer timer_;
+    QTimer m_timer;
 };
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QProcess>
 
-#include <qcoro/qcorosignal.h>
+#include <QCoro/QCoroSignal>
 
 #include <cmath>
 #include <memory>

@@ -4,7 +4,7 @@
 // tests can stand anywhere with a fake, and Windows and Linux each answer through QtPositioning.
 #include <QObject>
 
-#include <qcoro/qcorotask.h>
+#include <QCoro/QCoroTask>
 
 #include <chrono>
 #include <stdexcept>

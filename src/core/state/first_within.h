@@ -6,8 +6,8 @@
 //     if (!read) { /* failed or too slow */ }
 #include "core/platform/clock.h"
 
-#include <qcoro/qcorosignal.h>
-#include <qcoro/qcorotask.h>
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTask>
 
 #include <memory>
 #include <optional>

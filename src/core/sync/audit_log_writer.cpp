@@ -8,7 +8,7 @@
 
 namespace velbay {
 
-AuditLogWriter::AuditLogWriter(AppDatabase& db, Clock& clock) : db_(db), clock_(clock)
+AuditLogWriter::AuditLogWriter(AppDatabase& db, Clock& clock) : m_db(db), m_clock(clock)
 {
 }
 
@@ -35,8 +35,8 @@ SyncQueueRow AuditLogWriter::queueRowFor(const AuditEntry& entry, std::int64_t n
 
 QCoro::Task<void> AuditLogWriter::log(AuditEntry entry)
 {
-    const auto store = [row = queueRowFor(entry, clock_.nowMs())](Sql& sql) { SyncQueueDao(sql).enqueue(row); };
-    co_await db_.run(store);
+    const auto store = [row = queueRowFor(entry, m_clock.nowMs())](Sql& sql) { SyncQueueDao(sql).enqueue(row); };
+    co_await m_db.run(store);
 }
 
 }  // namespace velbay

@@ -38,8 +38,8 @@ public:
     static SyncQueueRow queueRowFor(const AuditEntry& entry, std::int64_t nowMs);
 
 private:
-    AppDatabase& db_;
-    Clock& clock_;
+    AppDatabase& m_db;
+    Clock& m_clock;
 };
 
 }  // namespace velbay

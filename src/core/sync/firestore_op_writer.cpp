@@ -81,7 +81,7 @@ cloud::DocumentPath documentAt(const QString& tenantId, const QString& collectio
 
 FirestoreOpWriter::FirestoreOpWriter(cloud::DocumentStore& store, ShiftRemote shifts,
                                      std::function<QString()> deviceTenant)
-    : store_(store), shifts_(std::move(shifts)), deviceTenant_(std::move(deviceTenant))
+    : m_store(store), m_shifts(std::move(shifts)), m_deviceTenant(std::move(deviceTenant))
 {
 }
 
@@ -102,7 +102,7 @@ QCoro::Task<void> FirestoreOpWriter::call(SyncQueueRow row)
         ensureTenantId(body, tenantId);
         const cloud::DocumentPath path = documentAt(tenantId, kind->collection, id);
         const cloud::Map data = cloud::mapFromJson(body);
-        co_await store_.merge(path, data);
+        co_await m_store.merge(path, data);
         co_return;
     }
     if (operation == syncop::orderUpdate) {
@@ -112,7 +112,7 @@ QCoro::Task<void> FirestoreOpWriter::call(SyncQueueRow row)
         ensureTenantId(patch, tenantId);
         const cloud::DocumentPath path = documentAt(tenantId, QStringLiteral("orders"), orderId);
         const cloud::Map data = cloud::mapFromJson(patch);
-        co_await store_.merge(path, data);
+        co_await m_store.merge(path, data);
         co_return;
     }
     if (operation == syncop::shiftRegister) {
@@ -136,7 +136,7 @@ QCoro::Task<void> FirestoreOpWriter::registerShift(const QString& payloadText)
     // The cloud function registers the shift under the signed-in user's tenant, so a row queued for
     // another tenant (the till was bound to another restaurant since) must not be replayed here.
     const QString tenantId = requireTenantId(payload);
-    const QString deviceTenant = deviceTenant_ ? deviceTenant_() : QString();
+    const QString deviceTenant = m_deviceTenant ? m_deviceTenant() : QString();
     if (tenantId != deviceTenant) {
         fail(QStringLiteral("shift.register for another tenant (device=%1, op=%2)").arg(deviceTenant, tenantId));
     }
@@ -155,7 +155,7 @@ QCoro::Task<void> FirestoreOpWriter::registerShift(const QString& payloadText)
         request.openedAtMs = openedAt->get<std::int64_t>();
     }
     request.openedOffline = true;
-    co_await shifts_.openShift(request);
+    co_await m_shifts.openShift(request);
 }
 
 }  // namespace velbay

@@ -42,9 +42,9 @@ public:
 private:
     QCoro::Task<void> registerShift(const QString& payload);
 
-    cloud::DocumentStore& store_;
-    ShiftRemote shifts_;
-    std::function<QString()> deviceTenant_;
+    cloud::DocumentStore& m_store;
+    ShiftRemote m_shifts;
+    std::function<QString()> m_deviceTenant;
 };
 
 }  // namespace velbay

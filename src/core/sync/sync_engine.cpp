@@ -11,7 +11,7 @@
 #include "core/sync/sync_policy.h"
 #include "core/sync/sync_status.h"
 
-#include <QCoroSignal>
+#include <QCoro/QCoroSignal>
 #include <QPointer>
 #include <QSet>
 
@@ -84,8 +84,8 @@ QCoro::Task<void> runWrite(std::shared_ptr<WriteRace> race, SyncOpWriter writer,
 
 SyncEngine::SyncEngine(AppDatabase& db, SyncStatusNotifier& status, SyncOpWriter writer, Connectivity& connectivity,
                        Clock& clock, std::function<bool()> hasCloudUser, QObject* parent)
-    : QObject(parent), db_(db), status_(status), writer_(std::move(writer)), connectivity_(connectivity),
-      clock_(clock), hasCloudUser_(std::move(hasCloudUser))
+    : QObject(parent), m_db(db), m_status(status), m_writer(std::move(writer)), m_connectivity(connectivity),
+      m_clock(clock), m_hasCloudUser(std::move(hasCloudUser))
 {
 }
 
@@ -93,7 +93,7 @@ SyncEngine::~SyncEngine() = default;
 
 bool SyncEngine::canFlush() const
 {
-    return online_ && !disposed_ && (!hasCloudUser_ || hasCloudUser_());
+    return m_online && !m_disposed && (!m_hasCloudUser || m_hasCloudUser());
 }
 
 QCoro::Task<void> SyncEngine::start()
@@ -101,49 +101,49 @@ QCoro::Task<void> SyncEngine::start()
     QPointer<SyncEngine> self(this);
     // GCC 12 destroys a closure passed as a temporary inside a co_await expression twice, so every job
     // handed to the database is a named object.
-    const auto recover = [now = clock_.nowMs()](Sql& sql) { return SyncQueueDao(sql).recoverInFlight(now); };
-    co_await db_.run(recover);
-    if (!self || disposed_) {
+    const auto recover = [now = m_clock.nowMs()](Sql& sql) { return SyncQueueDao(sql).recoverInFlight(now); };
+    co_await m_db.run(recover);
+    if (!self || m_disposed) {
         co_return;
     }
 
-    auto pending = SyncQueueDao::watchPendingCount(db_);
+    auto pending = SyncQueueDao::watchPendingCount(m_db);
     connect(pending.get(), &WatchedQuery::changed, this,
-            [this, watched = pending.get()] { status_.reportPending(static_cast<int>(watched->value())); });
-    pendingWatch_ = std::move(pending);
-    auto terminal = SyncQueueDao::watchTerminalCount(db_);
+            [this, watched = pending.get()] { m_status.reportPending(static_cast<int>(watched->value())); });
+    m_pendingWatch = std::move(pending);
+    auto terminal = SyncQueueDao::watchTerminalCount(m_db);
     connect(terminal.get(), &WatchedQuery::changed, this,
-            [this, watched = terminal.get()] { status_.reportTerminalCount(static_cast<int>(watched->value())); });
-    terminalWatch_ = std::move(terminal);
+            [this, watched = terminal.get()] { m_status.reportTerminalCount(static_cast<int>(watched->value())); });
+    m_terminalWatch = std::move(terminal);
 
-    lastReading_ = connectivity_.current();
-    online_ = sync::isOnline(*lastReading_);
-    if (!online_) {
-        status_.reportOffline();
+    m_lastReading = m_connectivity.current();
+    m_online = sync::isOnline(*m_lastReading);
+    if (!m_online) {
+        m_status.reportOffline();
     }
-    connectivityConnection_ = connect(&connectivity_, &Connectivity::changed, this, &SyncEngine::onConnectivity);
+    m_connectivityConnection = connect(&m_connectivity, &Connectivity::changed, this, &SyncEngine::onConnectivity);
 
-    timer_ = clock_.startTimer(sync::kFlushIntervalMs, true, [this] {
-        if (online_) {
+    m_timer = m_clock.startTimer(sync::kFlushIntervalMs, true, [this] {
+        if (m_online) {
             flushInBackground();
         }
     });
 
-    if (online_) {
+    if (m_online) {
         co_await flush();
     }
 }
 
 void SyncEngine::onConnectivity(const QStringList& kinds)
 {
-    if (lastReading_ && *lastReading_ == kinds) {
+    if (m_lastReading && *m_lastReading == kinds) {
         return;
     }
-    lastReading_ = kinds;
-    const bool wasOnline = online_;
-    online_ = sync::isOnline(kinds);
-    if (!online_) {
-        status_.reportOffline();
+    m_lastReading = kinds;
+    const bool wasOnline = m_online;
+    m_online = sync::isOnline(kinds);
+    if (!m_online) {
+        m_status.reportOffline();
     } else if (!wasOnline) {
         flushInBackground();
     }
@@ -171,25 +171,25 @@ void SyncEngine::flushInBackground()
 
 QCoro::Task<void> SyncEngine::flush()
 {
-    if (flushing_ || !canFlush()) {
+    if (m_flushing || !canFlush()) {
         co_return;
     }
     QPointer<SyncEngine> self(this);
-    flushing_ = true;
+    m_flushing = true;
     struct ClearFlag {
         QPointer<SyncEngine> engine;
         ~ClearFlag()
         {
             if (engine) {
-                engine->flushing_ = false;
+                engine->m_flushing = false;
             }
         }
     } clearFlag{self};
 
-    status_.reportSyncing();
-    const std::int64_t now = clock_.nowMs();
+    m_status.reportSyncing();
+    const std::int64_t now = m_clock.nowMs();
     const auto readQueue = [](Sql& sql) { return SyncQueueDao(sql).unfinishedOps(); };
-    const std::vector<SyncQueueRow> unfinished = co_await db_.run(readQueue);
+    const std::vector<SyncQueueRow> unfinished = co_await m_db.run(readQueue);
     if (!self) {
         co_return;
     }
@@ -200,12 +200,12 @@ QCoro::Task<void> SyncEngine::flush()
     QList<sync::QueuedOp> queue;
     queue.reserve(static_cast<qsizetype>(unfinished.size()));
     for (const SyncQueueRow& row : unfinished) {
-        const auto known = targets_.constFind(row.id);
-        const QString target = known != targets_.constEnd() ? *known : syncop::targetDocument(row.operation, row.payload);
+        const auto known = m_targets.constFind(row.id);
+        const QString target = known != m_targets.constEnd() ? *known : syncop::targetDocument(row.operation, row.payload);
         targets.insert(row.id, target);
         queue.append({row.id, row.status, row.nextAttemptUtcMs, target});
     }
-    targets_ = std::move(targets);
+    m_targets = std::move(targets);
     const QList<int> picked = sync::deliverableRows(queue, now);
 
     std::vector<Attempt> attempts;
@@ -235,7 +235,7 @@ QCoro::Task<void> SyncEngine::flush()
             co_return;
         }
     }
-    status_.reportIdle(clock_.nowMs());
+    m_status.reportIdle(m_clock.nowMs());
 }
 
 QCoro::Task<SyncEngine::Attempt> SyncEngine::attemptOne(SyncQueueRow row)
@@ -244,12 +244,12 @@ QCoro::Task<SyncEngine::Attempt> SyncEngine::attemptOne(SyncQueueRow row)
     Attempt attempt;
     attempt.id = row.id;
     attempt.retries = row.retries;
-    attempt.attemptedAtUtcMs = clock_.nowMs();
+    attempt.attemptedAtUtcMs = m_clock.nowMs();
 
     auto race = std::make_shared<WriteRace>();
-    const auto timeout = clock_.startTimer(sync::kWriteTimeoutMs, false,
+    const auto timeout = m_clock.startTimer(sync::kWriteTimeoutMs, false,
                                            [race] { race->settle(std::make_exception_ptr(WriteTimedOut())); });
-    runWrite(race, writer_, row);
+    runWrite(race, m_writer, row);
     if (!race->settled) {
         co_await qCoro(race.get(), &WriteRace::done);
     }
@@ -263,7 +263,7 @@ QCoro::Task<SyncEngine::Attempt> SyncEngine::attemptOne(SyncQueueRow row)
     const Failure failure = readFailure(race->outcome);
     attempt.error = sync::shortErrorText(failure.text);
     attempt.transient = failure.transient;
-    attempt.failedAtUtcMs = clock_.nowMs();
+    attempt.failedAtUtcMs = m_clock.nowMs();
     co_return attempt;
 }
 
@@ -318,7 +318,7 @@ QCoro::Task<void> SyncEngine::recordAttempts(const std::vector<Attempt>& attempt
             }
         }
     };
-    co_await db_.transaction(record);
+    co_await m_db.transaction(record);
     if (!self) {
         co_return;
     }
@@ -327,9 +327,9 @@ QCoro::Task<void> SyncEngine::recordAttempts(const std::vector<Attempt>& attempt
             continue;
         }
         if (outcome.nextAttempt) {
-            status_.reportBackingOff(outcome.error, *outcome.nextAttempt);
+            m_status.reportBackingOff(outcome.error, *outcome.nextAttempt);
         } else {
-            status_.reportFailure(outcome.error);
+            m_status.reportFailure(outcome.error);
         }
     }
 }
@@ -337,20 +337,20 @@ QCoro::Task<void> SyncEngine::recordAttempts(const std::vector<Attempt>& attempt
 QCoro::Task<void> SyncEngine::retryTerminal()
 {
     QPointer<SyncEngine> self(this);
-    const auto requeue = [now = clock_.nowMs()](Sql& sql) { return SyncQueueDao(sql).requeueTerminal(now); };
-    co_await db_.run(requeue);
-    if (self && online_) {
+    const auto requeue = [now = m_clock.nowMs()](Sql& sql) { return SyncQueueDao(sql).requeueTerminal(now); };
+    co_await m_db.run(requeue);
+    if (self && m_online) {
         co_await flush();
     }
 }
 
 QCoro::Task<void> SyncEngine::dispose()
 {
-    disposed_ = true;
-    disconnect(connectivityConnection_);
-    pendingWatch_.reset();
-    terminalWatch_.reset();
-    timer_.reset();
+    m_disposed = true;
+    disconnect(m_connectivityConnection);
+    m_pendingWatch.reset();
+    m_terminalWatch.reset();
+    m_timer.reset();
     co_return;
 }
 

@@ -48,7 +48,7 @@ public:
     // Stops the listeners and the timer; a flush in progress ends after its current row.
     QCoro::Task<void> dispose();
 
-    bool isFlushing() const { return flushing_; }
+    bool isFlushing() const { return m_flushing; }
 
 public slots:
     void cloudUserChanged();
@@ -72,22 +72,22 @@ private:
     // Stores the outcomes of a batch in one transaction, then reports the failures.
     QCoro::Task<void> recordAttempts(const std::vector<Attempt>& attempts);
 
-    AppDatabase& db_;
-    SyncStatusNotifier& status_;
-    SyncOpWriter writer_;
-    Connectivity& connectivity_;
-    Clock& clock_;
-    std::function<bool()> hasCloudUser_;
+    AppDatabase& m_db;
+    SyncStatusNotifier& m_status;
+    SyncOpWriter m_writer;
+    Connectivity& m_connectivity;
+    Clock& m_clock;
+    std::function<bool()> m_hasCloudUser;
 
-    std::unique_ptr<WatchedQuery> pendingWatch_;
-    std::unique_ptr<WatchedQuery> terminalWatch_;
-    std::unique_ptr<ClockTimer> timer_;
-    QMetaObject::Connection connectivityConnection_;
-    std::optional<QStringList> lastReading_;
-    QHash<QString, QString> targets_;  // unfinished row id -> its cloud document; payloads never change
-    bool flushing_ = false;
-    bool online_ = false;
-    bool disposed_ = false;
+    std::unique_ptr<WatchedQuery> m_pendingWatch;
+    std::unique_ptr<WatchedQuery> m_terminalWatch;
+    std::unique_ptr<ClockTimer> m_timer;
+    QMetaObject::Connection m_connectivityConnection;
+    std::optional<QStringList> m_lastReading;
+    QHash<QString, QString> m_targets;  // unfinished row id -> its cloud document; payloads never change
+    bool m_flushing = false;
+    bool m_online = false;
+    bool m_disposed = false;
 };
 
 }  // namespace velbay

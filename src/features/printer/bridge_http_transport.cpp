@@ -5,7 +5,7 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
-#include <qcoro/qcoronetworkreply.h>
+#include <QCoro/QCoroNetworkReply>
 
 #include <nlohmann/json.hpp>
 

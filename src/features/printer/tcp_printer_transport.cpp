@@ -7,7 +7,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-#include <qcoro/qcorotimer.h>
+#include <QCoro/QCoroTimer>
 
 #include <functional>
 

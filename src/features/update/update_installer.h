@@ -9,7 +9,7 @@
 #include <QNetworkAccessManager>
 #include <QString>
 
-#include <qcoro/qcorotask.h>
+#include <QCoro/QCoroTask>
 
 #include <functional>
 #include <optional>

@@ -13,7 +13,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <qcoro/qcorotask.h>
+#include <QCoro/QCoroTask>
 
 #include <optional>
 

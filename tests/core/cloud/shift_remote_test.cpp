@@ -22,26 +22,26 @@ const QString kCashier = QStringLiteral("u_cashier");
 // Answers every request with the same raw HTTP response and counts the requests.
 class CannedServer : public QTcpServer {
 public:
-    explicit CannedServer(QByteArray response) : response_(std::move(response))
+    explicit CannedServer(QByteArray response) : m_response(std::move(response))
     {
         listen(QHostAddress::LocalHost, 0);
         connect(this, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = nextPendingConnection()) {
                 connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    received_ += socket->readAll();
-                    const qsizetype headerEnd = received_.indexOf("\r\n\r\n");
+                    m_received += socket->readAll();
+                    const qsizetype headerEnd = m_received.indexOf("\r\n\r\n");
                     if (headerEnd < 0) {
                         return;
                     }
-                    const qsizetype lengthAt = received_.toLower().indexOf("content-length:");
-                    const qsizetype length = lengthAt < 0 ? 0 : received_.mid(lengthAt + 15, received_.indexOf("\r\n", lengthAt) - lengthAt - 15).trimmed().toLongLong();
-                    if (received_.size() < headerEnd + 4 + length) {
+                    const qsizetype lengthAt = m_received.toLower().indexOf("content-length:");
+                    const qsizetype length = lengthAt < 0 ? 0 : m_received.mid(lengthAt + 15, m_received.indexOf("\r\n", lengthAt) - lengthAt - 15).trimmed().toLongLong();
+                    if (m_received.size() < headerEnd + 4 + length) {
                         return;
                     }
                     ++requests;
-                    lastRequest = received_;
-                    received_.clear();
-                    socket->write(response_);
+                    lastRequest = m_received;
+                    m_received.clear();
+                    socket->write(m_response);
                     socket->disconnectFromHost();
                 });
             }
@@ -58,8 +58,8 @@ public:
     QByteArray lastRequest;
 
 private:
-    QByteArray response_;
-    QByteArray received_;
+    QByteArray m_response;
+    QByteArray m_received;
 };
 
 // The demo cashier, signed in like a till.
@@ -71,9 +71,9 @@ protected:
         if (IsSkipped()) {
             return;
         }
-        user_ = signIn(kTenant, QStringLiteral("222222"));
-        functions_ = std::make_unique<cloud::FunctionsClient>(settings(), &network(), user_.auth.get());
-        remote_ = std::make_unique<ShiftRemote>(*user_.auth, *functions_);
+        m_user = signIn(kTenant, QStringLiteral("222222"));
+        m_functions = std::make_unique<cloud::FunctionsClient>(settings(), &network(), m_user.auth.get());
+        m_remote = std::make_unique<ShiftRemote>(*m_user.auth, *m_functions);
     }
 
     // A functions client that sends the cashier's token to a canned server.
@@ -82,7 +82,7 @@ protected:
         return std::make_unique<cloud::FunctionsClient>(
             cloud::CloudSettings::local(QStringLiteral("127.0.0.1:1"), QStringLiteral("127.0.0.1:%1").arg(server.serverPort()),
                                         QStringLiteral("p")),
-            &network(), user_.auth.get());
+            &network(), m_user.auth.get());
     }
 
     static ShiftRemote::OpenShiftRequest online(const QString& shiftId, const QString& deviceId = QStringLiteral("dev1"))
@@ -112,14 +112,14 @@ protected:
         await(adminStore().set(cloud::DocumentPath::parse(path), std::move(data)));
     }
 
-    test::SignedInUser user_;
-    std::unique_ptr<cloud::FunctionsClient> functions_;
-    std::unique_ptr<ShiftRemote> remote_;
+    test::SignedInUser m_user;
+    std::unique_ptr<cloud::FunctionsClient> m_functions;
+    std::unique_ptr<ShiftRemote> m_remote;
 };
 
 TEST_F(ShiftRemoteTest, OpensTheShiftOfTheSignedInCashierOncePerShiftId)
 {
-    const std::int64_t openedAt = await(remote_->openShift(online(QStringLiteral("s1"))));
+    const std::int64_t openedAt = await(m_remote->openShift(online(QStringLiteral("s1"))));
     EXPECT_GT(openedAt, 1'700'000'000'000);
     const auto document = shift(QStringLiteral("s1"));
     ASSERT_TRUE(document.exists);
@@ -132,13 +132,13 @@ TEST_F(ShiftRemoteTest, OpensTheShiftOfTheSignedInCashierOncePerShiftId)
     EXPECT_EQ(document.field(QStringLiteral("openedOffline"))->boolValue(), false);
 
     // The answer of a repeated call (its first answer was lost) is the first opening time.
-    EXPECT_EQ(await(remote_->openShift(online(QStringLiteral("s1")))), openedAt);
+    EXPECT_EQ(await(m_remote->openShift(online(QStringLiteral("s1")))), openedAt);
 }
 
 TEST_F(ShiftRemoteTest, TheServerRefusesASecondShiftAndAFullBranchButNeverAReplay)
 {
-    await(remote_->openShift(online(QStringLiteral("s1"))));
-    EXPECT_EQ(failureOf(*remote_, online(QStringLiteral("s2"))),
+    await(m_remote->openShift(online(QStringLiteral("s1"))));
+    EXPECT_EQ(failureOf(*m_remote, online(QStringLiteral("s2"))),
               std::make_pair(QStringLiteral("already_open"), QStringLiteral("Cashier already has an open shift.")));
 
     // The branch takes one till; another cashier's live till holds it.
@@ -152,14 +152,14 @@ TEST_F(ShiftRemoteTest, TheServerRefusesASecondShiftAndAFullBranchButNeverARepla
     putDocument(tenant + QStringLiteral("/shifts/s1"), {{QStringLiteral("status"), QStringLiteral("closed")}});
     auto request = online(QStringLiteral("s3"));
     request.branchId = QStringLiteral("b2");
-    EXPECT_EQ(failureOf(*remote_, request),
+    EXPECT_EQ(failureOf(*m_remote, request),
               std::make_pair(QStringLiteral("branch_full"), QStringLiteral("Branch is at its open-POS limit.")));
 
     // A shift opened on the till while offline has happened already: its replay is registered.
     request.openedOffline = true;
     request.cashierId = QStringLiteral("u_offline");
     request.openedAtMs = 1'700'000'000'000;
-    EXPECT_EQ(await(remote_->openShift(request)), 1'700'000'000'000);
+    EXPECT_EQ(await(m_remote->openShift(request)), 1'700'000'000'000);
     EXPECT_EQ(shift(QStringLiteral("s3")).field(QStringLiteral("cashierId"))->stringValue(), QStringLiteral("u_offline"));
 }
 
@@ -168,15 +168,15 @@ TEST_F(ShiftRemoteTest, WithoutAValidSignInTheCallFailsAsUnauthenticated)
     // A token the server does not accept: the answer names "unauthenticated" as its reason.
     cloud::FixedBearer forged(QStringLiteral("eyJhbGciOiJub25lIn0.eyJzdWIiOiJ4In0."));
     cloud::FunctionsClient forgedFunctions(settings(), &network(), &forged);
-    ShiftRemote forgedRemote(*user_.auth, forgedFunctions);
+    ShiftRemote forgedRemote(*m_user.auth, forgedFunctions);
     EXPECT_EQ(failureOf(forgedRemote, online(QStringLiteral("s4"))),
               std::make_pair(QStringLiteral("unauthenticated"), QStringLiteral("unauthenticated")));
 
     // Nobody signed in: nothing is sent.
     CannedServer server(CannedServer::answer(200, R"({"result":{"openedAt":1}})"));
     const auto functions = cannedFunctions(server);
-    ShiftRemote remote(*user_.auth, *functions);
-    user_.auth->signOut();
+    ShiftRemote remote(*m_user.auth, *functions);
+    m_user.auth->signOut();
     EXPECT_EQ(failureOf(remote, online(QStringLiteral("s5"))),
               std::make_pair(QStringLiteral("unauthenticated"), QStringLiteral("Not signed in.")));
     EXPECT_EQ(server.requests, 0);
@@ -207,7 +207,7 @@ TEST_F(ShiftRemoteTest, AnswersAreReadAsTheCallableProtocolSays)
     for (const Case& c : cases) {
         CannedServer server(c.response);
         const auto functions = cannedFunctions(server);
-        ShiftRemote remote(*user_.auth, *functions);
+        ShiftRemote remote(*m_user.auth, *functions);
         auto request = online(QStringLiteral("s6"), QString());
         request.cashierName.clear();
         if (c.code == nullptr) {
@@ -229,7 +229,7 @@ TEST_F(ShiftRemoteTest, AFailureNeverCarriesATokenOrAnAddressQuery)
     CannedServer server(CannedServer::answer(
         400, R"({"error":{"message":"refused Bearer eyJhbGciOiJub25lIn0.eyJzdWIiOiJ1In0. for http://10.0.0.1/p?key=AIzaSyA1234567890abcdefghijklmnopqrstu","details":{"reason":"bad token eyJhbGciOiJub25lIn0.eyJzdWIiOiJ1In0.x"}}})"));
     const auto functions = cannedFunctions(server);
-    ShiftRemote remote(*user_.auth, *functions);
+    ShiftRemote remote(*m_user.auth, *functions);
     const auto [code, message] = failureOf(remote, online(QStringLiteral("s8")));
     for (const QString& text : {code, message}) {
         EXPECT_FALSE(text.isEmpty());
@@ -243,7 +243,7 @@ TEST_F(ShiftRemoteTest, AReplaySendsTheCashierTheTimeAndTheOfflineFlag)
 {
     CannedServer server(CannedServer::answer(200, R"({"result":{"openedAt":7}})"));
     const auto functions = cannedFunctions(server);
-    ShiftRemote remote(*user_.auth, *functions);
+    ShiftRemote remote(*m_user.auth, *functions);
     auto request = online(QStringLiteral("s7"));
     request.cashierId = QStringLiteral("u9");
     request.openedAtMs = 42;

@@ -200,7 +200,7 @@ TEST(AppDatabase, InsertOfRequiredColumnsOnlyTakesTheSqlDefaults)
 {
     TempDatabase t;
     const auto stored = t.run([](Sql& sql) {
-        sql.insert(SyncQueueCompanion()
+        sql.insert(Partial<SyncQueueRow>()
                        .set(&SyncQueueRow::id, QStringLiteral("a"))
                        .set(&SyncQueueRow::operation, QStringLiteral("audit.log"))
                        .set(&SyncQueueRow::payload, QStringLiteral("{}"))
@@ -222,7 +222,7 @@ TEST(AppDatabase, RefusedAndDuplicateInsertsWriteNothing)
     t.run(&SyncQueueDao::enqueue, queueRow(QStringLiteral("a")));
     EXPECT_THROW(t.run(&SyncQueueDao::enqueue, queueRow(QStringLiteral("a"))), SQLite::Exception);
     try {
-        t.run([](Sql& sql) { sql.insert(SyncQueueCompanion().set(&SyncQueueRow::id, QStringLiteral("b"))); });
+        t.run([](Sql& sql) { sql.insert(Partial<SyncQueueRow>().set(&SyncQueueRow::id, QStringLiteral("b"))); });
         FAIL() << "expected a refusal";
     } catch (const InvalidDataError& e) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QStringLiteral("Sorry, SyncQueueCompanion(id: b,")));

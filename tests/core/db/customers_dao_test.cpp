@@ -130,11 +130,11 @@ TEST(HeldCartsTable, StatusDefaultsToHeldAndTheRestIsRequired)
 {
     TempDatabase t;
     const HeldCartRow stored = t.run([](Sql& sql) {
-        sql.insert(HeldCartsCompanion::whole(heldCart("h1", 1000)).unset(&HeldCartRow::status));
+        sql.insert(Partial<HeldCartRow>::whole(heldCart("h1", 1000)).unset(&HeldCartRow::status));
         return *HeldCartsDao(sql).findById("h1");
     });
     EXPECT_EQ(stored.status, "held");
-    EXPECT_THROW(t.run([](Sql& sql) { sql.insert(HeldCartsCompanion::whole(heldCart("h2", 1)).unset(&HeldCartRow::cartJson)); }),
+    EXPECT_THROW(t.run([](Sql& sql) { sql.insert(Partial<HeldCartRow>::whole(heldCart("h2", 1)).unset(&HeldCartRow::cartJson)); }),
                  InvalidDataError);
 }
 
@@ -169,7 +169,7 @@ TEST(HeldCartsDao, TabsAreReplacedRecalledCartsLeaveTheListDiscardedOnesGo)
         const int none = dao.markRecalled("nope");
         const int d = dao.deleteById("new");
         const int gone = dao.deleteById("new");
-        sql.update(HeldCartsCompanion().set(&HeldCartRow::status, "recalled"), R"("id" = ?)", "tbl_T4");
+        sql.update(Partial<HeldCartRow>().set(&HeldCartRow::status, "recalled"), R"("id" = ?)", "tbl_T4");
         dao.insert(saved);  // saving a tab again replaces every column, status included
         return std::tuple{r, none, d, gone, *dao.findById("tbl_T4"), *dao.findById("old")};
     });

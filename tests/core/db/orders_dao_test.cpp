@@ -104,14 +104,14 @@ TEST(OrdersDao, InsertOrderWithItemsIsAllOrNothing)
 {
     TempDatabase t;
     t.run([](Sql& sql) {
-        OrdersDao(sql).insertOrderWithItems(OrdersCompanion::whole(orderRow("alone")), {});
+        OrdersDao(sql).insertOrderWithItems(Partial<OrderRow>::whole(orderRow("alone")), {});
         sql.insert(itemRow("taken", "alone"));
     });
     EXPECT_THROW(t.run([](Sql& sql) {
                      OrdersDao(sql).insertOrderWithItems(
-                         OrdersCompanion::whole(orderRow("o2")),
-                         {OrderItemsCompanion::whole(itemRow("fresh", "o2")),
-                          OrderItemsCompanion::whole(itemRow("taken", "o2"))});
+                         Partial<OrderRow>::whole(orderRow("o2")),
+                         {Partial<OrderItemRow>::whole(itemRow("fresh", "o2")),
+                          Partial<OrderItemRow>::whole(itemRow("taken", "o2"))});
                  }),
                  SQLite::Exception);
     const auto [alone, o2, fresh] = t.run([](Sql& sql) {
@@ -298,9 +298,9 @@ TEST(OrdersDao, LinesOfAnOrderAndTheirQuantityChange)
     printed.markedAtUtcMs = 77;
     const auto [empty, changed, items] = t.run([printed](Sql& sql) {
         OrdersDao dao(sql);
-        dao.insertItem(OrderItemsCompanion::whole(printed));
-        dao.insertItem(OrderItemsCompanion::whole(itemRow("b", "o1")));
-        dao.insertItem(OrderItemsCompanion::whole(itemRow("c", "o2")));
+        dao.insertItem(Partial<OrderItemRow>::whole(printed));
+        dao.insertItem(Partial<OrderItemRow>::whole(itemRow("b", "o1")));
+        dao.insertItem(Partial<OrderItemRow>::whole(itemRow("c", "o2")));
         const bool none = dao.itemsFor("o3").empty();
         const int n = dao.setItemQty("a", 3);
         return std::tuple{none, n, dao.itemsFor("o1")};

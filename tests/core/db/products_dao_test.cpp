@@ -46,7 +46,7 @@ TEST(ProductsTable, InsertOfRequiredColumnsOnlyTakesTheDefaults)
 {
     TempDatabase t;
     const auto [p, c] = t.run([](Sql& sql) {
-        sql.insert(ProductsCompanion()
+        sql.insert(Partial<ProductRow>()
                        .set(&ProductRow::id, "p1")
                        .set(&ProductRow::tenantId, "t1")
                        .set(&ProductRow::branchId, "b1")

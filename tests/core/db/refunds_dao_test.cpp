@@ -16,9 +16,9 @@ using test::idsOf;
 using test::orderRow;
 using test::TempDatabase;
 
-Refund refund(const QString& id, const QString& orderId, const QString& shiftId, std::int64_t amount)
+RefundRow refund(const QString& id, const QString& orderId, const QString& shiftId, std::int64_t amount)
 {
-    Refund row;
+    RefundRow row;
     row.id = id;
     row.tenantId = "t1";
     row.branchId = "b1";
@@ -35,21 +35,21 @@ Refund refund(const QString& id, const QString& orderId, const QString& shiftId,
 TEST(RefundsTable, InsertOfTheTenRequiredValuesTakesTheDefaults)
 {
     TempDatabase t;
-    const Refund stored = t.run([](Sql& sql) {
-        sql.insert(RefundsCompanion()
-                       .set(&Refund::id, "r1")
-                       .set(&Refund::tenantId, "t1")
-                       .set(&Refund::branchId, "b1")
-                       .set(&Refund::orderId, "o1")
-                       .set(&Refund::shiftId, "s1")
-                       .set(&Refund::cashierId, "c1")
-                       .set(&Refund::amountPiastres, 3000)
-                       .set(&Refund::method, "card")
-                       .set(&Refund::byUserId, "c1")
-                       .set(&Refund::createdAtUtcMs, 1000));
+    const RefundRow stored = t.run([](Sql& sql) {
+        sql.insert(Partial<RefundRow>()
+                       .set(&RefundRow::id, "r1")
+                       .set(&RefundRow::tenantId, "t1")
+                       .set(&RefundRow::branchId, "b1")
+                       .set(&RefundRow::orderId, "o1")
+                       .set(&RefundRow::shiftId, "s1")
+                       .set(&RefundRow::cashierId, "c1")
+                       .set(&RefundRow::amountPiastres, 3000)
+                       .set(&RefundRow::method, "card")
+                       .set(&RefundRow::byUserId, "c1")
+                       .set(&RefundRow::createdAtUtcMs, 1000));
         return *RefundsDao(sql).findById("r1");
     });
-    Refund expected = refund("r1", "o1", "s1", 3000);
+    RefundRow expected = refund("r1", "o1", "s1", 3000);
     expected.method = "card";
     expected.cashLike = false;
     expected.originalMethodsJson = "[]";
@@ -62,7 +62,7 @@ TEST(RefundsTable, InsertOfTheTenRequiredValuesTakesTheDefaults)
 TEST(RefundsDao, SumsPerOrderAndListsPerShift)
 {
     TempDatabase t;
-    Refund foreign = refund("r4", "o1", "s2", 100);
+    RefundRow foreign = refund("r4", "o1", "s2", 100);
     foreign.tenantId = "t2";
     const auto [none, total, shiftOne, shiftTwo] = t.run([foreign](Sql& sql) {
         RefundsDao dao(sql);

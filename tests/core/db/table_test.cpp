@@ -73,8 +73,8 @@ TEST(ColumnMap, LeavesNullFieldsOfAWholeRowOut)
 
 TEST(PartialRow, TellsAbsentFromPresentNull)
 {
-    SyncQueueCompanion absent;
-    SyncQueueCompanion presentNull;
+    Partial<SyncQueueRow> absent;
+    Partial<SyncQueueRow> presentNull;
     presentNull.set(&SyncQueueRow::lastError, std::nullopt);
     EXPECT_NE(absent, presentNull);
     EXPECT_TRUE(presentNull.isPresent(&SyncQueueRow::lastError));
@@ -89,7 +89,7 @@ TEST(PartialRow, TellsAbsentFromPresentNull)
 
 TEST(IntegrityCheck, RefusesMissingRequiredValuesAndNullsInOneMessage)
 {
-    SyncQueueCompanion row;
+    Partial<SyncQueueRow> row;
     row.set(&SyncQueueRow::id, QStringLiteral("x")).setNull(&SyncQueueRow::status);
     try {
         checkIntegrity(SyncQueueRow::table(), row.columnMap(), true, row.text());
@@ -106,7 +106,7 @@ TEST(IntegrityCheck, RefusesMissingRequiredValuesAndNullsInOneMessage)
                                      "• nextAttemptUtcMs: This value was required, but isn't present"));
     }
     // An update only looks at what it writes.
-    EXPECT_NO_THROW(checkIntegrity(SyncQueueRow::table(), SyncQueueCompanion().set(&SyncQueueRow::retries, 2).columnMap(),
+    EXPECT_NO_THROW(checkIntegrity(SyncQueueRow::table(), Partial<SyncQueueRow>().set(&SyncQueueRow::retries, 2).columnMap(),
                                    false, QString()));
 }
 

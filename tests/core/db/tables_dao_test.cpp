@@ -27,7 +27,7 @@ TEST(RestaurantTablesTable, InsertOfRequiredColumnsOnlyTakesTheDefaults)
 {
     TempDatabase t;
     const TableRow stored = t.run([](Sql& sql) {
-        sql.insert(RestaurantTablesCompanion()
+        sql.insert(Partial<TableRow>()
                        .set(&TableRow::id, "T1")
                        .set(&TableRow::tenantId, "t1")
                        .set(&TableRow::branchId, "b1")

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <qcoro/qcorosignal.h>
-#include <qcoro/qcorotask.h>
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTask>
 
 namespace velbay {
 namespace {

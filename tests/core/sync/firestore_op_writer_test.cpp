@@ -25,15 +25,15 @@ protected:
         if (IsSkipped()) {
             return;
         }
-        user_ = signIn(QStringLiteral("demo"), QStringLiteral("222222"));
-        functions_ = std::make_unique<cloud::FunctionsClient>(settings(), &network(), user_.auth.get());
-        writer_ = std::make_unique<FirestoreOpWriter>(*user_.store, ShiftRemote(*user_.auth, *functions_),
-                                                      [this] { return deviceTenant_; });
+        m_user = signIn(QStringLiteral("demo"), QStringLiteral("222222"));
+        m_functions = std::make_unique<cloud::FunctionsClient>(settings(), &network(), m_user.auth.get());
+        m_writer = std::make_unique<FirestoreOpWriter>(*m_user.store, ShiftRemote(*m_user.auth, *m_functions),
+                                                      [this] { return m_deviceTenant; });
     }
 
     void write(const QString& operation, const Json& payload)
     {
-        await(writer_->call(syncop::queueRow(operation, payload, 1'000)));
+        await(m_writer->call(syncop::queueRow(operation, payload, 1'000)));
     }
 
     // The text of the error the row fails with, or "" when it is written.
@@ -42,7 +42,7 @@ protected:
         SyncQueueRow row = syncop::queueRow(operation, Json::object(), 1'000);
         row.payload = QString::fromStdString(payload);
         try {
-            await(writer_->call(row));
+            await(m_writer->call(row));
         } catch (const std::exception& e) {
             return QString::fromUtf8(e.what());
         }
@@ -54,10 +54,10 @@ protected:
         return await(adminStore().get(cloud::DocumentPath::parse(path)));
     }
 
-    test::SignedInUser user_;
-    std::unique_ptr<cloud::FunctionsClient> functions_;
-    std::unique_ptr<FirestoreOpWriter> writer_;
-    QString deviceTenant_ = QStringLiteral("demo");
+    test::SignedInUser m_user;
+    std::unique_ptr<cloud::FunctionsClient> m_functions;
+    std::unique_ptr<FirestoreOpWriter> m_writer;
+    QString m_deviceTenant = QStringLiteral("demo");
 };
 
 Json withTenant(Json body, const char* key)
@@ -233,7 +233,7 @@ TEST_F(FirestoreOpWriterTest, AShiftOpenedOfflineIsRegisteredOnceHoweverOftenItI
 
 TEST_F(FirestoreOpWriterTest, AReplayWithoutASignedInUserFailsAsUnauthenticated)
 {
-    user_.auth->signOut();
+    m_user.auth->signOut();
     const QString failure =
         failureOf(syncop::shiftRegister, R"({"tenantId":"demo","shiftId":"s3","branchId":"b1","cashierId":"u1"})");
     EXPECT_EQ(failure, QStringLiteral("ShiftOpenException(unauthenticated): Not signed in."));

@@ -44,41 +44,41 @@ class SyncEngineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        cloud_ = test::emulatorStore(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        if (!cloud_) {
+        m_cloud = test::emulatorStore(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        if (!m_cloud) {
             GTEST_SKIP() << "no local cloud for this run";
         }
-        auth_ = std::make_unique<cloud::AuthClient>(cloud_->settings, &cloud_->network);
-        functions_ = std::make_unique<cloud::FunctionsClient>(cloud_->settings, &cloud_->network, auth_.get());
-        shifts_ = std::make_unique<ShiftRemote>(*auth_, *functions_);
-        writer_ = std::make_unique<FirestoreOpWriter>(cloud_->store, *shifts_, [] { return kTenant; });
-        engine_ = makeEngine(writer_->asSyncOpWriter());
-        QObject::connect(&status_, &SyncStatusNotifier::changed, [this] { states_.push_back(status_.value().state); });
+        m_auth = std::make_unique<cloud::AuthClient>(m_cloud->settings, &m_cloud->network);
+        m_functions = std::make_unique<cloud::FunctionsClient>(m_cloud->settings, &m_cloud->network, m_auth.get());
+        m_shifts = std::make_unique<ShiftRemote>(*m_auth, *m_functions);
+        m_writer = std::make_unique<FirestoreOpWriter>(m_cloud->store, *m_shifts, [] { return kTenant; });
+        m_engine = makeEngine(m_writer->asSyncOpWriter());
+        QObject::connect(&m_status, &SyncStatusNotifier::changed, [this] { m_states.push_back(m_status.value().state); });
     }
 
     void TearDown() override
     {
-        if (engine_) {
-            QCoro::waitFor(engine_->dispose());
+        if (m_engine) {
+            QCoro::waitFor(m_engine->dispose());
         }
     }
 
     std::unique_ptr<SyncEngine> makeEngine(SyncOpWriter writer)
     {
-        return std::make_unique<SyncEngine>(db_.db, status_, std::move(writer), connectivity_, clock_,
-                                            [this] { return signedIn_; });
+        return std::make_unique<SyncEngine>(m_db.db, m_status, std::move(writer), m_connectivity, m_clock,
+                                            [this] { return m_signedIn; });
     }
 
     SyncQueueRow enqueue(const QString& operation, const Json& payload)
     {
-        SyncQueueRow row = syncop::queueRow(operation, payload, clock_.nowMs());
-        db_.run([row](Sql& sql) { SyncQueueDao(sql).enqueue(row); });
+        SyncQueueRow row = syncop::queueRow(operation, payload, m_clock.nowMs());
+        m_db.run([row](Sql& sql) { SyncQueueDao(sql).enqueue(row); });
         return row;
     }
 
     std::vector<SyncQueueRow> rows()
     {
-        return db_.run([](Sql& sql) { return sql.select<SyncQueueRow>("ORDER BY rowid"); });
+        return m_db.run([](Sql& sql) { return sql.select<SyncQueueRow>("ORDER BY rowid"); });
     }
 
     SyncQueueRow row(const QString& id)
@@ -94,42 +94,42 @@ protected:
 
     cloud::DocumentSnapshot document(const QString& collection, const QString& id)
     {
-        return QCoro::waitFor(cloud_->store.get(cloud::DocumentPath::parse(QStringLiteral("tenants/%1/%2/%3").arg(kTenant, collection, id))));
+        return QCoro::waitFor(m_cloud->store.get(cloud::DocumentPath::parse(QStringLiteral("tenants/%1/%2/%3").arg(kTenant, collection, id))));
     }
 
-    void flush() { QCoro::waitFor(engine_->flush()); }
+    void flush() { QCoro::waitFor(m_engine->flush()); }
     // Moves the clock on and lets the flushes its 30 s ticks started run to their end. Without the
     // wait, a flush asked for next would find a tick's flush still running and return at once, and
     // that flush only sees the clock as it stood at its tick.
     void advanceAndSettle(std::int64_t ms)
     {
-        clock_.advance(ms);
+        m_clock.advance(ms);
         settle();
     }
-    void start() { QCoro::waitFor(engine_->start()); }
+    void start() { QCoro::waitFor(m_engine->start()); }
     // Waits until flushes started in the background have ended and the watched counts caught up.
     void settle()
     {
         int quiet = 0;
         for (int i = 0; i < 5000 && quiet < 3; ++i) {
-            QCoro::waitFor(db_.db.run([](Sql&) {}));
+            QCoro::waitFor(m_db.db.run([](Sql&) {}));
             QTest::qWait(2);
-            quiet = engine_->isFlushing() ? 0 : quiet + 1;
+            quiet = m_engine->isFlushing() ? 0 : quiet + 1;
         }
     }
 
-    std::unique_ptr<test::EmulatorStore> cloud_;
-    std::unique_ptr<cloud::AuthClient> auth_;
-    std::unique_ptr<cloud::FunctionsClient> functions_;
-    std::unique_ptr<ShiftRemote> shifts_;
-    std::unique_ptr<FirestoreOpWriter> writer_;
-    test::TempDatabase db_;
-    SyncStatusNotifier status_;
-    test::FakeClock clock_;
-    test::FakeConnectivity connectivity_;
-    bool signedIn_ = true;
-    std::unique_ptr<SyncEngine> engine_;
-    std::vector<SyncEngineState> states_;
+    std::unique_ptr<test::EmulatorStore> m_cloud;
+    std::unique_ptr<cloud::AuthClient> m_auth;
+    std::unique_ptr<cloud::FunctionsClient> m_functions;
+    std::unique_ptr<ShiftRemote> m_shifts;
+    std::unique_ptr<FirestoreOpWriter> m_writer;
+    test::TempDatabase m_db;
+    SyncStatusNotifier m_status;
+    test::FakeClock m_clock;
+    test::FakeConnectivity m_connectivity;
+    bool m_signedIn = true;
+    std::unique_ptr<SyncEngine> m_engine;
+    std::vector<SyncEngineState> m_states;
 };
 
 // A writer that refuses every row the way the server refuses invalid data.
@@ -166,17 +166,17 @@ TEST_F(SyncEngineTest, DeliversRowsInOrderAndMarksThemDone)
     EXPECT_EQ(orderDoc.field(QStringLiteral("total_piastres"))->intValue(), 1500);
     EXPECT_EQ(document(QStringLiteral("tables"), QStringLiteral("tb1")).field(QStringLiteral("status"))->stringValue(),
               QStringLiteral("free"));
-    EXPECT_EQ(status_.value().state, SyncEngineState::idle);
-    EXPECT_EQ(status_.value().pendingCount, 0);
-    EXPECT_EQ(status_.value().lastSyncedAtUtcMs, clock_.nowMs());
+    EXPECT_EQ(m_status.value().state, SyncEngineState::idle);
+    EXPECT_EQ(m_status.value().pendingCount, 0);
+    EXPECT_EQ(m_status.value().lastSyncedAtUtcMs, m_clock.nowMs());
 }
 
 TEST_F(SyncEngineTest, RejectedRowIsRetriedAfter10And30And60SecondsThenBlocked)
 {
     int calls = 0;
-    engine_ = makeEngine(rejectingWriter(&calls));
+    m_engine = makeEngine(rejectingWriter(&calls));
     const auto queued = enqueue(syncop::customerUpsert, envelope("customer", Json{{"id", "c1"}}));
-    const std::int64_t t0 = clock_.nowMs();
+    const std::int64_t t0 = m_clock.nowMs();
     start();
     settle();
     EXPECT_EQ(calls, 1);
@@ -184,9 +184,9 @@ TEST_F(SyncEngineTest, RejectedRowIsRetriedAfter10And30And60SecondsThenBlocked)
     EXPECT_EQ(row(queued.id).nextAttemptUtcMs, t0 + 10'000);
     EXPECT_EQ(row(queued.id).status, SyncStatusText::pending);
     EXPECT_EQ(row(queued.id).lastError, QStringLiteral("invalid-argument: bad field"));
-    EXPECT_EQ(status_.value().state, SyncEngineState::idle);  // backing off lasts only until the flush ends
-    EXPECT_NE(std::find(states_.begin(), states_.end(), SyncEngineState::backingOff), states_.end());
-    EXPECT_EQ(status_.value().nextAttemptAtUtcMs, t0 + 10'000);
+    EXPECT_EQ(m_status.value().state, SyncEngineState::idle);  // backing off lasts only until the flush ends
+    EXPECT_NE(std::find(m_states.begin(), m_states.end(), SyncEngineState::backingOff), m_states.end());
+    EXPECT_EQ(m_status.value().nextAttemptAtUtcMs, t0 + 10'000);
 
     struct Step {
         std::int64_t at;           // since t0
@@ -204,8 +204,8 @@ TEST_F(SyncEngineTest, RejectedRowIsRetriedAfter10And30And60SecondsThenBlocked)
         {500'000, 4, "terminal_error", 4, 100'000},  // blocked rows are left alone
     };
     for (const Step& step : steps) {
-        clock_.set(t0 + step.at);
-        states_.clear();
+        m_clock.set(t0 + step.at);
+        m_states.clear();
         flush();
         settle();
         const auto now = row(queued.id);
@@ -214,9 +214,9 @@ TEST_F(SyncEngineTest, RejectedRowIsRetriedAfter10And30And60SecondsThenBlocked)
         EXPECT_EQ(now.retries, step.retries) << step.at;
         EXPECT_EQ(now.nextAttemptUtcMs, t0 + step.nextAttempt) << step.at;
         if (step.at == 100'000) {
-            EXPECT_NE(std::find(states_.begin(), states_.end(), SyncEngineState::failed), states_.end());
-            EXPECT_EQ(status_.value().terminalErrorCount, 1);
-            EXPECT_EQ(status_.value().state, SyncEngineState::idle);
+            EXPECT_NE(std::find(m_states.begin(), m_states.end(), SyncEngineState::failed), m_states.end());
+            EXPECT_EQ(m_status.value().terminalErrorCount, 1);
+            EXPECT_EQ(m_status.value().state, SyncEngineState::idle);
         }
     }
 }
@@ -225,7 +225,7 @@ TEST_F(SyncEngineTest, OutagesKeepTheRowPendingForAMinuteAndNeverBlockIt)
 {
     int calls = 0;
     QString code = QStringLiteral("unavailable");
-    engine_ = makeEngine([&](const SyncQueueRow&) -> QCoro::Task<void> {
+    m_engine = makeEngine([&](const SyncQueueRow&) -> QCoro::Task<void> {
         ++calls;
         if (code == QLatin1String("shift")) {
             throw ShiftOpenException(QStringLiteral("unknown"), QStringLiteral("openShift returned non-JSON (HTTP 503)."), 503);
@@ -238,7 +238,7 @@ TEST_F(SyncEngineTest, OutagesKeepTheRowPendingForAMinuteAndNeverBlockIt)
     for (const char* failure : {"unavailable", "deadline-exceeded", "internal", "unauthenticated", "shift", "unavailable"}) {
         code = QString::fromLatin1(failure);
         advanceAndSettle(60'000);
-        const std::int64_t now = clock_.nowMs();
+        const std::int64_t now = m_clock.nowMs();
         flush();
         const auto r = row(queued.id);
         EXPECT_EQ(r.status, SyncStatusText::pending) << failure;
@@ -251,27 +251,27 @@ TEST_F(SyncEngineTest, OutagesKeepTheRowPendingForAMinuteAndNeverBlockIt)
 TEST_F(SyncEngineTest, AWriterThatNeverAnswersIsAbandonedAfter30Seconds)
 {
     int calls = 0;
-    engine_ = makeEngine([&](const SyncQueueRow&) -> QCoro::Task<void> {
+    m_engine = makeEngine([&](const SyncQueueRow&) -> QCoro::Task<void> {
         ++calls;
         co_await QCoro::sleepFor(std::chrono::hours(1));
     });
     const auto queued = enqueue(syncop::customerUpsert, envelope("customer", Json{{"id", "c1"}}));
-    auto started = engine_->start();
+    auto started = m_engine->start();
     // The write is reached only after three trips to the database worker.
     for (int i = 0; i < 5000 && calls == 0; ++i) {
         QTest::qWait(2);
     }
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(started.isReady());
-    clock_.advance(29'999);
+    m_clock.advance(29'999);
     test::settle();
     EXPECT_FALSE(started.isReady());
-    clock_.advance(1);
+    m_clock.advance(1);
     QCoro::waitFor(std::move(started));
     const auto r = row(queued.id);
     EXPECT_EQ(r.status, SyncStatusText::pending);
     EXPECT_EQ(r.retries, 0);  // a time-out is an outage, not a refusal
-    EXPECT_EQ(r.nextAttemptUtcMs, clock_.nowMs() + 60'000);
+    EXPECT_EQ(r.nextAttemptUtcMs, m_clock.nowMs() + 60'000);
     EXPECT_TRUE(r.lastError->contains(QStringLiteral("30 s")));
 }
 
@@ -279,8 +279,8 @@ TEST_F(SyncEngineTest, LaterRowsOfAFailedDocumentWaitWhileOtherDocumentsGoOn)
 {
     // The first write of the order is refused once; the void behind it must not land first.
     int orderCalls = 0;
-    SyncOpWriter real = writer_->asSyncOpWriter();
-    engine_ = makeEngine([&](const SyncQueueRow& r) -> QCoro::Task<void> {
+    SyncOpWriter real = m_writer->asSyncOpWriter();
+    m_engine = makeEngine([&](const SyncQueueRow& r) -> QCoro::Task<void> {
         if (r.operation == syncop::orderCommit && orderCalls++ == 0) {
             throw cloud::CloudError(QStringLiteral("permission-denied"), QStringLiteral("not now"));
         }
@@ -301,11 +301,11 @@ TEST_F(SyncEngineTest, LaterRowsOfAFailedDocumentWaitWhileOtherDocumentsGoOn)
     EXPECT_EQ(row(other.id).status, SyncStatusText::done);
     EXPECT_FALSE(document(QStringLiteral("orders"), QStringLiteral("o1")).exists);
 
-    clock_.advance(5'000);  // the void is due but its order's first row is not
+    m_clock.advance(5'000);  // the void is due but its order's first row is not
     flush();
     EXPECT_EQ(row(voided.id).lastAttemptUtcMs, std::nullopt);
 
-    clock_.advance(5'000);
+    m_clock.advance(5'000);
     flush();
     EXPECT_EQ(row(commit.id).status, SyncStatusText::done);
     EXPECT_EQ(row(voided.id).status, SyncStatusText::done);
@@ -317,7 +317,7 @@ TEST_F(SyncEngineTest, FortyFiveRowsGoTwentyAtATime)
 {
     for (int i = 0; i < 45; ++i) {
         enqueue(syncop::customerUpsert, envelope("customer", Json{{"id", QStringLiteral("c%1").arg(i).toStdString()}}));
-        clock_.advance(1);
+        m_clock.advance(1);
     }
     const auto doneCount = [this] {
         int done = 0;
@@ -328,33 +328,33 @@ TEST_F(SyncEngineTest, FortyFiveRowsGoTwentyAtATime)
     };
     start();
     EXPECT_EQ(doneCount(), 20);
-    clock_.advance(30'000);  // the timer's tick
+    m_clock.advance(30'000);  // the timer's tick
     settle();
     EXPECT_EQ(doneCount(), 40);
-    connectivity_.set({QStringLiteral("none")});
-    connectivity_.set({QStringLiteral("wifi")});  // back online: a flush at once
+    m_connectivity.set({QStringLiteral("none")});
+    m_connectivity.set({QStringLiteral("wifi")});  // back online: a flush at once
     settle();
     EXPECT_EQ(doneCount(), 45);
 }
 
 TEST_F(SyncEngineTest, NothingFlowsWhileSignedOutOrOffline)
 {
-    signedIn_ = false;
+    m_signedIn = false;
     const auto queued = enqueue(syncop::customerUpsert, envelope("customer", Json{{"id", "c1"}}));
     start();
-    clock_.advance(90'000);
+    m_clock.advance(90'000);
     settle();
     EXPECT_EQ(row(queued.id).status, SyncStatusText::pending);
     EXPECT_EQ(row(queued.id).lastAttemptUtcMs, std::nullopt);
 
-    connectivity_.set({QStringLiteral("none")});
-    EXPECT_EQ(status_.value().state, SyncEngineState::offline);
-    signedIn_ = true;
-    engine_->cloudUserChanged();  // signed in, but offline
+    m_connectivity.set({QStringLiteral("none")});
+    EXPECT_EQ(m_status.value().state, SyncEngineState::offline);
+    m_signedIn = true;
+    m_engine->cloudUserChanged();  // signed in, but offline
     settle();
     EXPECT_EQ(row(queued.id).lastAttemptUtcMs, std::nullopt);
 
-    connectivity_.set({QStringLiteral("ethernet")});
+    m_connectivity.set({QStringLiteral("ethernet")});
     settle();
     EXPECT_EQ(row(queued.id).status, SyncStatusText::done);
     EXPECT_TRUE(document(QStringLiteral("customers"), QStringLiteral("c1")).exists);
@@ -362,12 +362,12 @@ TEST_F(SyncEngineTest, NothingFlowsWhileSignedOutOrOffline)
 
 TEST_F(SyncEngineTest, SignInStartsAFlushOfTheWaitingRows)
 {
-    signedIn_ = false;
+    m_signedIn = false;
     const auto queued = enqueue(syncop::customerUpsert, envelope("customer", Json{{"id", "c1"}}));
     start();
     EXPECT_EQ(row(queued.id).status, SyncStatusText::pending);
-    signedIn_ = true;
-    engine_->cloudUserChanged();
+    m_signedIn = true;
+    m_engine->cloudUserChanged();
     settle();
     EXPECT_EQ(row(queued.id).status, SyncStatusText::done);
 }
@@ -376,8 +376,8 @@ TEST_F(SyncEngineTest, RetryTerminalRequeuesAndFlushesOnlyWhenOnline)
 {
     int calls = 0;
     bool refuse = true;
-    SyncOpWriter real = writer_->asSyncOpWriter();
-    engine_ = makeEngine([&](const SyncQueueRow& r) -> QCoro::Task<void> {
+    SyncOpWriter real = m_writer->asSyncOpWriter();
+    m_engine = makeEngine([&](const SyncQueueRow& r) -> QCoro::Task<void> {
         ++calls;
         if (refuse) {
             throw cloud::CloudError(QStringLiteral("permission-denied"), QStringLiteral("no"));
@@ -392,22 +392,22 @@ TEST_F(SyncEngineTest, RetryTerminalRequeuesAndFlushesOnlyWhenOnline)
     }
     settle();
     ASSERT_EQ(row(queued.id).status, SyncStatusText::terminalError);
-    EXPECT_EQ(status_.value().terminalErrorCount, 1);
+    EXPECT_EQ(m_status.value().terminalErrorCount, 1);
 
     refuse = false;
-    connectivity_.set({QStringLiteral("none")});
-    QCoro::waitFor(engine_->retryTerminal());
+    m_connectivity.set({QStringLiteral("none")});
+    QCoro::waitFor(m_engine->retryTerminal());
     settle();
     EXPECT_EQ(row(queued.id).status, SyncStatusText::pending);
     EXPECT_EQ(row(queued.id).retries, 0);
-    EXPECT_EQ(row(queued.id).nextAttemptUtcMs, clock_.nowMs());
+    EXPECT_EQ(row(queued.id).nextAttemptUtcMs, m_clock.nowMs());
     EXPECT_EQ(row(queued.id).lastError, QStringLiteral("permission-denied: no"));  // kept
     EXPECT_EQ(calls, 4);
-    EXPECT_EQ(status_.value().terminalErrorCount, 0);
+    EXPECT_EQ(m_status.value().terminalErrorCount, 0);
 
     // Block it again, then retry while online: delivered at once.
     refuse = true;
-    connectivity_.set({QStringLiteral("wifi")});
+    m_connectivity.set({QStringLiteral("wifi")});
     settle();
     for (std::int64_t delay : {10'000, 30'000, 60'000}) {
         advanceAndSettle(delay);
@@ -415,14 +415,14 @@ TEST_F(SyncEngineTest, RetryTerminalRequeuesAndFlushesOnlyWhenOnline)
     }
     ASSERT_EQ(row(queued.id).status, SyncStatusText::terminalError);
     refuse = false;
-    QCoro::waitFor(engine_->retryTerminal());
+    QCoro::waitFor(m_engine->retryTerminal());
     EXPECT_EQ(row(queued.id).status, SyncStatusText::done);
 }
 
 TEST_F(SyncEngineTest, ARowLeftInFlightIsWrittenAgainAtTheNextStart)
 {
     const auto queued = enqueue(syncop::customerUpsert, envelope("customer", Json{{"id", "c1"}}));
-    db_.run([id = queued.id](Sql& sql) {
+    m_db.run([id = queued.id](Sql& sql) {
         SyncQueueDao dao(sql);
         dao.markInFlight(id, 1);
         dao.incrementRetries(id);
@@ -438,8 +438,8 @@ TEST_F(SyncEngineTest, ABatchCutShortByTheProgramsEndIsWrittenAgainAtTheNextStar
 {
     // The batch's outcomes are stored at its end: the program ends while the second write hangs.
     int calls = 0;
-    SyncOpWriter real = writer_->asSyncOpWriter();
-    engine_ = makeEngine([&](const SyncQueueRow& r) -> QCoro::Task<void> {
+    SyncOpWriter real = m_writer->asSyncOpWriter();
+    m_engine = makeEngine([&](const SyncQueueRow& r) -> QCoro::Task<void> {
         if (++calls == 2) {
             co_await QCoro::sleepFor(std::chrono::hours(1));
         }
@@ -447,20 +447,20 @@ TEST_F(SyncEngineTest, ABatchCutShortByTheProgramsEndIsWrittenAgainAtTheNextStar
     });
     const auto first = enqueue(syncop::customerUpsert, envelope("customer", Json{{"id", "c1"}, {"name", "A"}}));
     const auto second = enqueue(syncop::customerUpsert, envelope("customer", Json{{"id", "c2"}}));
-    auto started = engine_->start();
+    auto started = m_engine->start();
     for (int i = 0; i < 5000 && calls < 2; ++i) {
         QTest::qWait(2);
     }
     ASSERT_EQ(calls, 2);
-    QCoro::waitFor(engine_->dispose());
-    engine_.reset();
+    QCoro::waitFor(m_engine->dispose());
+    m_engine.reset();
     EXPECT_TRUE(document(QStringLiteral("customers"), QStringLiteral("c1")).exists);
     for (const auto& id : {first.id, second.id}) {
         EXPECT_EQ(row(id).status, SyncStatusText::pending);
         EXPECT_EQ(row(id).retries, 0);
     }
 
-    engine_ = makeEngine(writer_->asSyncOpWriter());
+    m_engine = makeEngine(m_writer->asSyncOpWriter());
     start();
     EXPECT_EQ(row(first.id).status, SyncStatusText::done);
     EXPECT_EQ(row(second.id).status, SyncStatusText::done);
@@ -471,19 +471,19 @@ TEST_F(SyncEngineTest, ABatchCutShortByTheProgramsEndIsWrittenAgainAtTheNextStar
 
 TEST_F(SyncEngineTest, OfflineAtStartReportsOfflineAndFlushesWhenTheNetworkReturns)
 {
-    connectivity_.set({QStringLiteral("none")});
+    m_connectivity.set({QStringLiteral("none")});
     const auto queued = enqueue(syncop::customerUpsert, envelope("customer", Json{{"id", "c1"}}));
     start();
-    EXPECT_EQ(status_.value().state, SyncEngineState::offline);
-    clock_.advance(30'000);
+    EXPECT_EQ(m_status.value().state, SyncEngineState::offline);
+    m_clock.advance(30'000);
     settle();
     EXPECT_EQ(row(queued.id).status, SyncStatusText::pending);
-    connectivity_.set({QStringLiteral("wifi")});
+    m_connectivity.set({QStringLiteral("wifi")});
     settle();
     EXPECT_EQ(row(queued.id).status, SyncStatusText::done);
     // A change between two connection kinds while online starts nothing.
     const auto second = enqueue(syncop::customerUpsert, envelope("customer", Json{{"id", "c2"}}));
-    connectivity_.set({QStringLiteral("ethernet")});
+    m_connectivity.set({QStringLiteral("ethernet")});
     settle();
     EXPECT_EQ(row(second.id).status, SyncStatusText::pending);
 }
@@ -493,13 +493,13 @@ TEST_F(SyncEngineTest, EachTickOfAnEmptyQueueReportsSyncingThenIdle)
     start();
     settle();
     for (int tick = 1; tick <= 2; ++tick) {
-        states_.clear();
-        clock_.advance(30'000);
+        m_states.clear();
+        m_clock.advance(30'000);
         settle();
         const std::vector<SyncEngineState> expected = {SyncEngineState::syncing, SyncEngineState::idle};
-        EXPECT_EQ(states_, expected) << tick;
-        EXPECT_EQ(status_.value().lastSyncedAtUtcMs, clock_.nowMs());
-        EXPECT_EQ(status_.value().lastError, std::nullopt);
+        EXPECT_EQ(m_states, expected) << tick;
+        EXPECT_EQ(m_status.value().lastSyncedAtUtcMs, m_clock.nowMs());
+        EXPECT_EQ(m_status.value().lastError, std::nullopt);
     }
 }
 

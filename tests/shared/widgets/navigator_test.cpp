@@ -13,7 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <qcoro/qcorosignal.h>
+#include <QCoro/QCoroSignal>
 
 namespace velbay {
 namespace {

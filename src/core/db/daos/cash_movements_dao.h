@@ -9,7 +9,7 @@ namespace velbay {
 
 class CashMovementsDao {
 public:
-    explicit CashMovementsDao(Sql& sql) : sql_(sql) {}
+    explicit CashMovementsDao(Sql& sql) : m_sql(sql) {}
 
     // Plain insert; a duplicate id fails. Returns the row number.
     std::int64_t insertRow(const CashMovementRow& row);
@@ -17,7 +17,7 @@ public:
     std::vector<CashMovementRow> listForShift(const QString& shiftId);
 
 private:
-    Sql& sql_;
+    Sql& m_sql;
 };
 
 }  // namespace velbay

@@ -4,12 +4,12 @@ namespace velbay {
 
 void CategoriesDao::upsertMirror(const CategoryRow& row)
 {
-    sql_.upsert(Partial<CategoryRow>::whole(row));
+    m_sql.upsert(Partial<CategoryRow>::whole(row));
 }
 
 std::vector<CategoryRow> CategoriesDao::listActive(const QString& tenantId)
 {
-    return sql_.select<CategoryRow>(R"(WHERE "tenant_id" = ? AND "is_active" = 1 ORDER BY "sort_order" ASC)",
+    return m_sql.select<CategoryRow>(R"(WHERE "tenant_id" = ? AND "is_active" = 1 ORDER BY "sort_order" ASC)",
                                     tenantId);
 }
 

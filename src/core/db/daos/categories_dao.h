@@ -11,7 +11,7 @@ namespace velbay {
 
 class CategoriesDao {
 public:
-    explicit CategoriesDao(Sql& sql) : sql_(sql) {}
+    explicit CategoriesDao(Sql& sql) : m_sql(sql) {}
 
     // The menu pull's write: every column, nulls included, so a picture or parent removed in the cloud is
     // removed here too. Nothing deletes categories.
@@ -22,7 +22,7 @@ public:
     static std::unique_ptr<Watched<std::vector<CategoryRow>>> watchActive(AppDatabase& db, const QString& tenantId);
 
 private:
-    Sql& sql_;
+    Sql& m_sql;
 };
 
 }  // namespace velbay

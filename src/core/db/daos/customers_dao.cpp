@@ -22,26 +22,26 @@ QString likePrefixPattern(const QString& prefix)
 
 std::vector<CustomerRow> CustomersDao::searchByPhonePrefix(const QString& tenantId, const QString& prefix)
 {
-    return sql_.select<CustomerRow>(
+    return m_sql.select<CustomerRow>(
         R"(WHERE "tenant_id" = ? AND "is_active" = 1 AND "phone" LIKE ? ESCAPE '\' ORDER BY "name" ASC LIMIT ?)",
         tenantId, likePrefixPattern(prefix), searchLimit);
 }
 
 std::vector<CustomerRow> CustomersDao::listRecent(const QString& tenantId)
 {
-    return sql_.select<CustomerRow>(
+    return m_sql.select<CustomerRow>(
         R"(WHERE "tenant_id" = ? AND "is_active" = 1 ORDER BY "updated_at_utc_ms" DESC LIMIT ?)", tenantId,
         recentLimit);
 }
 
 std::optional<CustomerRow> CustomersDao::findById(const QString& id)
 {
-    return sql_.selectOne<CustomerRow>(R"(WHERE "id" = ?)", id);
+    return m_sql.selectOne<CustomerRow>(R"(WHERE "id" = ?)", id);
 }
 
 void CustomersDao::upsert(const CustomerRow& row)
 {
-    sql_.upsert(row);
+    m_sql.upsert(row);
 }
 
 }  // namespace velbay

@@ -13,7 +13,7 @@ public:
     static constexpr int searchLimit = 10;
     static constexpr int recentLimit = 25;
 
-    explicit CustomersDao(Sql& sql) : sql_(sql) {}
+    explicit CustomersDao(Sql& sql) : m_sql(sql) {}
 
     // Active customers of the tenant whose phone starts with `prefix` (taken literally: "%" and "_" are
     // plain characters), by name, at most 10.
@@ -25,7 +25,7 @@ public:
     void upsert(const CustomerRow& row);
 
 private:
-    Sql& sql_;
+    Sql& m_sql;
 };
 
 }  // namespace velbay

@@ -4,27 +4,27 @@ namespace velbay {
 
 void HeldCartsDao::insert(const HeldCartRow& row)
 {
-    sql_.upsert(HeldCartsCompanion::whole(row));
+    m_sql.upsert(Partial<HeldCartRow>::whole(row));
 }
 
 std::optional<HeldCartRow> HeldCartsDao::findById(const QString& id)
 {
-    return sql_.selectOne<HeldCartRow>(R"(WHERE "id" = ?)", id);
+    return m_sql.selectOne<HeldCartRow>(R"(WHERE "id" = ?)", id);
 }
 
 int HeldCartsDao::deleteById(const QString& id)
 {
-    return sql_.remove<HeldCartRow>(R"("id" = ?)", id);
+    return m_sql.remove<HeldCartRow>(R"("id" = ?)", id);
 }
 
 int HeldCartsDao::markRecalled(const QString& id)
 {
-    return sql_.update(HeldCartsCompanion().set(&HeldCartRow::status, HeldCartStatus::recalled), R"("id" = ?)", id);
+    return m_sql.update(Partial<HeldCartRow>().set(&HeldCartRow::status, HeldCartStatus::recalled), R"("id" = ?)", id);
 }
 
 std::vector<HeldCartRow> HeldCartsDao::listHeld(const QString& branchId, const QString& tenantId)
 {
-    return sql_.select<HeldCartRow>(
+    return m_sql.select<HeldCartRow>(
         R"(WHERE "tenant_id" = ? AND "branch_id" = ? AND "status" = ? ORDER BY "created_at_utc_ms" DESC)", tenantId,
         branchId, HeldCartStatus::held);
 }

@@ -12,7 +12,7 @@ namespace velbay {
 
 class HeldCartsDao {
 public:
-    explicit HeldCartsDao(Sql& sql) : sql_(sql) {}
+    explicit HeldCartsDao(Sql& sql) : m_sql(sql) {}
 
     // Insert, or replace all eight columns of the row with the same id (a table tab saved again).
     void insert(const HeldCartRow& row);
@@ -28,7 +28,7 @@ public:
                                                                         const QString& tenantId);
 
 private:
-    Sql& sql_;
+    Sql& m_sql;
 };
 
 }  // namespace velbay

@@ -8,17 +8,17 @@ namespace velbay {
 
 std::vector<InventoryItemRow> InventoryCatalogDao::listItems(const QString& tenantId)
 {
-    return sql_.select<InventoryItemRow>(R"(WHERE "tenant_id" = ? ORDER BY "name_en" ASC)", tenantId);
+    return m_sql.select<InventoryItemRow>(R"(WHERE "tenant_id" = ? ORDER BY "name_en" ASC)", tenantId);
 }
 
 void InventoryCatalogDao::upsertMirror(const InventoryItemRow& row)
 {
-    sql_.upsert(Partial<InventoryItemRow>::whole(row));
+    m_sql.upsert(Partial<InventoryItemRow>::whole(row));
 }
 
 int InventoryCatalogDao::markMissingInactive(const QString& tenantId, const std::vector<QString>& copiedIds)
 {
-    return sql_.transaction([&](Sql& sql) {
+    return m_sql.transaction([&](Sql& sql) {
         const QSet<QString> copied(copiedIds.begin(), copiedIds.end());
         std::vector<QString> missing;
         sql.query(R"(SELECT "id" FROM "inventory_items" WHERE "tenant_id" = ? AND "is_active" = 1)", {tenantId},

@@ -13,7 +13,7 @@ namespace velbay {
 
 class InventoryCatalogDao {
 public:
-    explicit InventoryCatalogDao(Sql& sql) : sql_(sql) {}
+    explicit InventoryCatalogDao(Sql& sql) : m_sql(sql) {}
 
     // The tenant's items, active and inactive, by English name (byte order).
     std::vector<InventoryItemRow> listItems(const QString& tenantId);
@@ -27,7 +27,7 @@ public:
     static std::unique_ptr<Watched<std::vector<InventoryItemRow>>> watchItems(AppDatabase& db, const QString& tenantId);
 
 private:
-    Sql& sql_;
+    Sql& m_sql;
 };
 
 }  // namespace velbay

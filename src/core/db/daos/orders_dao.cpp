@@ -6,9 +6,9 @@ namespace velbay {
 
 namespace {
 
-OrdersCompanion touched(std::int64_t nowMs)
+Partial<OrderRow> touched(std::int64_t nowMs)
 {
-    return OrdersCompanion()
+    return Partial<OrderRow>()
         .set(&OrderRow::syncStatus, OrderSyncStatus::pending)
         .set(&OrderRow::updatedAtUtcMs, nowMs);
 }
@@ -17,9 +17,9 @@ constexpr const char* byId = R"("id" = ?)";
 
 }  // namespace
 
-void OrdersDao::insertOrderWithItems(const OrdersCompanion& order, const std::vector<OrderItemsCompanion>& items)
+void OrdersDao::insertOrderWithItems(const Partial<OrderRow>& order, const std::vector<Partial<OrderItemRow>>& items)
 {
-    sql_.transaction([&](Sql& sql) {
+    m_sql.transaction([&](Sql& sql) {
         sql.insert(order);
         for (const auto& item : items) {
             sql.insert(item);
@@ -29,7 +29,7 @@ void OrdersDao::insertOrderWithItems(const OrdersCompanion& order, const std::ve
 
 int OrdersDao::setServerNumber(const QString& id, std::int64_t number)
 {
-    return sql_.update(OrdersCompanion()
+    return m_sql.update(Partial<OrderRow>()
                            .set(&OrderRow::serverOrderNumber, number)
                            .set(&OrderRow::syncStatus, OrderSyncStatus::synced),
                        byId, id);
@@ -37,7 +37,7 @@ int OrdersDao::setServerNumber(const QString& id, std::int64_t number)
 
 int OrdersDao::markPaid(const QString& id, const PaidOrderChanges& changes, std::int64_t nowMs)
 {
-    return sql_.update(touched(nowMs)
+    return m_sql.update(touched(nowMs)
                            .set(&OrderRow::status, OrderStatus::paid)
                            .set(&OrderRow::totalPiastres, changes.totalPiastres)
                            .set(&OrderRow::paymentMethod, changes.paymentMethod)
@@ -55,7 +55,7 @@ int OrdersDao::markPaid(const QString& id, const PaidOrderChanges& changes, std:
 int OrdersDao::markOnAccount(const QString& id, std::int64_t totalPiastres, const std::optional<QString>& customerId,
                              std::int64_t nowMs)
 {
-    return sql_.update(touched(nowMs)
+    return m_sql.update(touched(nowMs)
                            .set(&OrderRow::status, OrderStatus::onAccount)
                            .set(&OrderRow::totalPiastres, totalPiastres)
                            .set(&OrderRow::customerId, customerId),
@@ -65,7 +65,7 @@ int OrdersDao::markOnAccount(const QString& id, std::int64_t totalPiastres, cons
 int OrdersDao::settleAccount(const QString& id, const QString& paymentMethod, const QString& paymentsJson,
                              const QString& shiftId, std::int64_t nowMs)
 {
-    return sql_.update(touched(nowMs)
+    return m_sql.update(touched(nowMs)
                            .set(&OrderRow::status, OrderStatus::paid)
                            .set(&OrderRow::paymentMethod, paymentMethod)
                            .set(&OrderRow::shiftId, shiftId)
@@ -75,57 +75,57 @@ int OrdersDao::settleAccount(const QString& id, const QString& paymentMethod, co
 
 int OrdersDao::markSentToKitchen(const QString& id, std::int64_t totalPiastres, std::int64_t nowMs)
 {
-    return sql_.update(
+    return m_sql.update(
         touched(nowMs).set(&OrderRow::status, OrderStatus::sentToKitchen).set(&OrderRow::totalPiastres, totalPiastres),
         byId, id);
 }
 
 int OrdersDao::markVoided(const QString& id, std::int64_t nowMs)
 {
-    return sql_.update(touched(nowMs).set(&OrderRow::status, OrderStatus::voided), byId, id);
+    return m_sql.update(touched(nowMs).set(&OrderRow::status, OrderStatus::voided), byId, id);
 }
 
 int OrdersDao::setRefundStatus(const QString& id, const QString& status, std::int64_t nowMs)
 {
-    return sql_.update(touched(nowMs).set(&OrderRow::status, status), byId, id);
+    return m_sql.update(touched(nowMs).set(&OrderRow::status, status), byId, id);
 }
 
-void OrdersDao::insertItem(const OrderItemsCompanion& item)
+void OrdersDao::insertItem(const Partial<OrderItemRow>& item)
 {
-    sql_.insert(item);
+    m_sql.insert(item);
 }
 
 int OrdersDao::setItemQty(const QString& itemId, std::int64_t qty)
 {
-    return sql_.update(OrderItemsCompanion().set(&OrderItemRow::qty, qty), byId, itemId);
+    return m_sql.update(Partial<OrderItemRow>().set(&OrderItemRow::qty, qty), byId, itemId);
 }
 
 std::optional<OrderRow> OrdersDao::findById(const QString& id)
 {
-    return sql_.selectOne<OrderRow>(R"(WHERE "id" = ?)", id);
+    return m_sql.selectOne<OrderRow>(R"(WHERE "id" = ?)", id);
 }
 
 std::vector<OrderItemRow> OrdersDao::itemsFor(const QString& orderId)
 {
-    return sql_.select<OrderItemRow>(R"(WHERE "order_id" = ?)", orderId);
+    return m_sql.select<OrderItemRow>(R"(WHERE "order_id" = ?)", orderId);
 }
 
 std::vector<OrderRow> OrdersDao::listUnnumbered(const QString& tenantId, const QString& branchId)
 {
-    return sql_.select<OrderRow>(R"(WHERE "tenant_id" = ? AND "branch_id" = ? AND "server_order_number" IS NULL )"
+    return m_sql.select<OrderRow>(R"(WHERE "tenant_id" = ? AND "branch_id" = ? AND "server_order_number" IS NULL )"
                                  R"(ORDER BY "created_at_utc_ms" DESC LIMIT ?)",
                                  tenantId, branchId, unnumberedLimit);
 }
 
 std::vector<OrderRow> OrdersDao::listByShift(const QString& tenantId, const QString& shiftId)
 {
-    return sql_.select<OrderRow>(R"(WHERE "tenant_id" = ? AND "shift_id" = ? ORDER BY "created_at_utc_ms" DESC)",
+    return m_sql.select<OrderRow>(R"(WHERE "tenant_id" = ? AND "shift_id" = ? ORDER BY "created_at_utc_ms" DESC)",
                                  tenantId, shiftId);
 }
 
 std::int64_t OrdersDao::countOpenOrders(const QString& tenantId, const QString& branchId)
 {
-    return sql_.scalar<std::int64_t>(R"(SELECT count("id") FROM "orders" WHERE "tenant_id" = ? AND "branch_id" = ? )"
+    return m_sql.scalar<std::int64_t>(R"(SELECT count("id") FROM "orders" WHERE "tenant_id" = ? AND "branch_id" = ? )"
                                      R"(AND "status" IN (?, ?, ?))",
                                      0, tenantId, branchId, OrderStatus::open, OrderStatus::sentToKitchen,
                                      OrderStatus::ready);
@@ -133,7 +133,7 @@ std::int64_t OrdersDao::countOpenOrders(const QString& tenantId, const QString& 
 
 std::int64_t OrdersDao::maxOrderNumberSince(const QString& branchId, std::int64_t startUtcMs)
 {
-    return sql_.scalar<std::int64_t>(
+    return m_sql.scalar<std::int64_t>(
         R"(SELECT max(coalesce("server_order_number", "local_order_number", 0)) FROM "orders" )"
         R"(WHERE "branch_id" = ? AND "created_at_utc_ms" >= ?)",
         0, branchId, startUtcMs);
@@ -146,14 +146,14 @@ std::int64_t OrdersDao::nextDailyOrderNumber(const QString& branchId, std::int64
 
 std::vector<OrderRow> OrdersDao::listOnAccount(const QString& tenantId, const QString& branchId)
 {
-    return sql_.select<OrderRow>(
+    return m_sql.select<OrderRow>(
         R"(WHERE "tenant_id" = ? AND "branch_id" = ? AND "status" = ? ORDER BY "created_at_utc_ms" DESC)", tenantId,
         branchId, OrderStatus::onAccount);
 }
 
 std::int64_t OrdersDao::sumPaidChildTotals(const QString& parentOrderId)
 {
-    return sql_.scalar<std::int64_t>(
+    return m_sql.scalar<std::int64_t>(
         R"(SELECT sum("total_piastres") FROM "orders" WHERE "parent_order_id" = ? AND "status" = ?)", 0,
         parentOrderId, OrderStatus::paid);
 }

@@ -35,12 +35,12 @@ class OrdersDao {
 public:
     static constexpr int unnumberedLimit = 60;
 
-    explicit OrdersDao(Sql& sql) : sql_(sql) {}
+    explicit OrdersDao(Sql& sql) : m_sql(sql) {}
 
     // ---- writes ----
 
     // The order, then each line in list order, all or nothing (inside a caller's transaction too).
-    void insertOrderWithItems(const OrdersCompanion& order, const std::vector<OrderItemsCompanion>& items);
+    void insertOrderWithItems(const Partial<OrderRow>& order, const std::vector<Partial<OrderItemRow>>& items);
     // The server's number, and sync status "synced"; nothing else changes. Returns the rows changed.
     int setServerNumber(const QString& id, std::int64_t number);
     // Every other writer marks the order "pending" again and stamps its update time.
@@ -56,7 +56,7 @@ public:
     int setRefundStatus(const QString& id, const QString& status, std::int64_t nowMs);
 
     // A line added to a stored order by a later kitchen send.
-    void insertItem(const OrderItemsCompanion& item);
+    void insertItem(const Partial<OrderItemRow>& item);
     // A later kitchen send changed a line's quantity; nothing else of the line changes.
     int setItemQty(const QString& itemId, std::int64_t qty);
 
@@ -94,7 +94,7 @@ public:
                                                                           const QString& branchId);
 
 private:
-    Sql& sql_;
+    Sql& m_sql;
 };
 
 }  // namespace velbay

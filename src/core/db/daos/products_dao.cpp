@@ -8,24 +8,24 @@ namespace velbay {
 
 std::vector<ProductRow> ProductsDao::listForBranch(const QString& tenantId, const QString& branchId)
 {
-    return sql_.select<ProductRow>(R"(WHERE "tenant_id" = ? AND "branch_id" = ? ORDER BY "name_en" ASC)", tenantId,
+    return m_sql.select<ProductRow>(R"(WHERE "tenant_id" = ? AND "branch_id" = ? ORDER BY "name_en" ASC)", tenantId,
                                    branchId);
 }
 
 bool ProductsDao::hasAnyForBranch(const QString& tenantId, const QString& branchId)
 {
-    return sql_.scalar<std::int64_t>(R"(SELECT 1 FROM "products" WHERE "tenant_id" = ? AND "branch_id" = ? LIMIT 1)",
+    return m_sql.scalar<std::int64_t>(R"(SELECT 1 FROM "products" WHERE "tenant_id" = ? AND "branch_id" = ? LIMIT 1)",
                                      0, tenantId, branchId) != 0;
 }
 
 std::optional<ProductRow> ProductsDao::findById(const QString& id)
 {
-    return sql_.selectOne<ProductRow>(R"(WHERE "id" = ? LIMIT 1)", id);
+    return m_sql.selectOne<ProductRow>(R"(WHERE "id" = ? LIMIT 1)", id);
 }
 
 int ProductsDao::setStock(const QString& id, double stockQty, std::int64_t updatedAtUtcMs)
 {
-    return sql_.update(ProductsCompanion()
+    return m_sql.update(Partial<ProductRow>()
                            .set(&ProductRow::stockQty, stockQty)
                            .set(&ProductRow::updatedAtUtcMs, updatedAtUtcMs),
                        R"("id" = ?)", id);
@@ -33,13 +33,13 @@ int ProductsDao::setStock(const QString& id, double stockQty, std::int64_t updat
 
 void ProductsDao::upsertMirror(const ProductRow& row)
 {
-    sql_.upsert(ProductsCompanion::whole(row));
+    m_sql.upsert(Partial<ProductRow>::whole(row));
 }
 
 int ProductsDao::deleteStaleForBranch(const QString& tenantId, const QString& branchId,
                                       const std::vector<QString>& pulledIds)
 {
-    return sql_.transaction([&](Sql& sql) {
+    return m_sql.transaction([&](Sql& sql) {
         if (pulledIds.empty()) {
             return sql.remove<ProductRow>(R"("tenant_id" = ? AND "branch_id" = ?)", tenantId, branchId);
         }

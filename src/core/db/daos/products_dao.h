@@ -14,7 +14,7 @@ namespace velbay {
 
 class ProductsDao {
 public:
-    explicit ProductsDao(Sql& sql) : sql_(sql) {}
+    explicit ProductsDao(Sql& sql) : m_sql(sql) {}
 
     // The tenant's products tagged with the branch, by English name (byte order: "Z" before "a").
     std::vector<ProductRow> listForBranch(const QString& tenantId, const QString& branchId);
@@ -35,7 +35,7 @@ public:
                                                                             const QString& branchId);
 
 private:
-    Sql& sql_;
+    Sql& m_sql;
 };
 
 }  // namespace velbay

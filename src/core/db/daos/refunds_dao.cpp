@@ -2,25 +2,25 @@
 
 namespace velbay {
 
-std::int64_t RefundsDao::insert(const Refund& row)
+std::int64_t RefundsDao::insert(const RefundRow& row)
 {
-    return sql_.insert(row);
+    return m_sql.insert(row);
 }
 
-std::optional<Refund> RefundsDao::findById(const QString& id)
+std::optional<RefundRow> RefundsDao::findById(const QString& id)
 {
-    return sql_.selectOne<Refund>(R"(WHERE "id" = ?)", id);
+    return m_sql.selectOne<RefundRow>(R"(WHERE "id" = ?)", id);
 }
 
 std::int64_t RefundsDao::totalRefundedFor(const QString& orderId)
 {
-    return sql_.scalar<std::int64_t>(R"(SELECT sum("amount_piastres") FROM "refunds" WHERE "order_id" = ?)", 0,
+    return m_sql.scalar<std::int64_t>(R"(SELECT sum("amount_piastres") FROM "refunds" WHERE "order_id" = ?)", 0,
                                      orderId);
 }
 
-std::vector<Refund> RefundsDao::listForShift(const QString& shiftId)
+std::vector<RefundRow> RefundsDao::listForShift(const QString& shiftId)
 {
-    return sql_.select<Refund>(R"(WHERE "shift_id" = ?)", shiftId);
+    return m_sql.select<RefundRow>(R"(WHERE "shift_id" = ?)", shiftId);
 }
 
 }  // namespace velbay

@@ -13,18 +13,18 @@ namespace velbay {
 
 class RefundsDao {
 public:
-    explicit RefundsDao(Sql& sql) : sql_(sql) {}
+    explicit RefundsDao(Sql& sql) : m_sql(sql) {}
 
     // Plain insert of the row's non-null fields; a duplicate id fails. Returns the row number.
-    std::int64_t insert(const Refund& row);
-    std::optional<Refund> findById(const QString& id);
+    std::int64_t insert(const RefundRow& row);
+    std::optional<RefundRow> findById(const QString& id);
     // Sum of the order's refunds; 0 when there are none.
     std::int64_t totalRefundedFor(const QString& orderId);
     // Every refund made in the shift, whatever its tenant or the shift of the refunded order.
-    std::vector<Refund> listForShift(const QString& shiftId);
+    std::vector<RefundRow> listForShift(const QString& shiftId);
 
 private:
-    Sql& sql_;
+    Sql& m_sql;
 };
 
 }  // namespace velbay

@@ -4,20 +4,20 @@ namespace velbay {
 
 void ShiftsDao::upsert(const ShiftRow& row)
 {
-    sql_.upsert(row);
+    m_sql.upsert(row);
 }
 
 std::optional<ShiftRow> ShiftsDao::findActive(const QString& tenantId, const QString& cashierId,
                                               const QString& branchId)
 {
-    return sql_.selectOne<ShiftRow>(
+    return m_sql.selectOne<ShiftRow>(
         R"(WHERE "tenant_id" = ? AND "cashier_id" = ? AND "branch_id" = ? AND "status" = ? LIMIT 1)", tenantId,
         cashierId, branchId, ShiftStatus::open);
 }
 
 std::vector<ShiftRow> ShiftsDao::listOpenForCashier(const QString& tenantId, const QString& cashierId)
 {
-    return sql_.select<ShiftRow>(R"(WHERE "tenant_id" = ? AND "cashier_id" = ? AND "status" = ?)", tenantId,
+    return m_sql.select<ShiftRow>(R"(WHERE "tenant_id" = ? AND "cashier_id" = ? AND "status" = ?)", tenantId,
                                  cashierId, ShiftStatus::open);
 }
 

@@ -12,7 +12,7 @@ namespace velbay {
 
 class ShiftsDao {
 public:
-    explicit ShiftsDao(Sql& sql) : sql_(sql) {}
+    explicit ShiftsDao(Sql& sql) : m_sql(sql) {}
 
     // Insert, or update by id; null fields (closing time and cash of an open shift) never clear a value.
     void upsert(const ShiftRow& row);
@@ -26,7 +26,7 @@ public:
                                                                          const QString& branchId);
 
 private:
-    Sql& sql_;
+    Sql& m_sql;
 };
 
 }  // namespace velbay

@@ -4,7 +4,7 @@ namespace velbay {
 
 std::int64_t StockMovementsDao::insertRow(const StockMovementRow& row)
 {
-    return sql_.insert(row);
+    return m_sql.insert(row);
 }
 
 }  // namespace velbay

@@ -7,14 +7,14 @@ namespace velbay {
 
 class StockMovementsDao {
 public:
-    explicit StockMovementsDao(Sql& sql) : sql_(sql) {}
+    explicit StockMovementsDao(Sql& sql) : m_sql(sql) {}
 
     // Plain insert, meant to run inside the transaction that changes the product's stock; a duplicate id
     // fails. Returns the row number.
     std::int64_t insertRow(const StockMovementRow& row);
 
 private:
-    Sql& sql_;
+    Sql& m_sql;
 };
 
 }  // namespace velbay

@@ -4,26 +4,26 @@ namespace velbay {
 
 std::int64_t SyncQueueDao::enqueue(const SyncQueueRow& row)
 {
-    return sql_.insert(row);
+    return m_sql.insert(row);
 }
 
 std::vector<SyncQueueRow> SyncQueueDao::dueOps(std::int64_t nowMs)
 {
-    return sql_.select<SyncQueueRow>(
+    return m_sql.select<SyncQueueRow>(
         "WHERE \"status\" = ? AND \"next_attempt_utc_ms\" <= ? ORDER BY \"created_at_utc_ms\" ASC, rowid ASC LIMIT ?",
         SyncStatusText::pending, nowMs, dueBatchSize);
 }
 
 std::vector<SyncQueueRow> SyncQueueDao::unfinishedOps()
 {
-    return sql_.select<SyncQueueRow>(
+    return m_sql.select<SyncQueueRow>(
         "WHERE \"status\" IN (?, ?, ?) ORDER BY \"created_at_utc_ms\" ASC, rowid ASC", SyncStatusText::pending,
         SyncStatusText::inFlight, SyncStatusText::terminalError);
 }
 
 int SyncQueueDao::markInFlight(const QString& id, std::int64_t nowMs)
 {
-    return sql_.update(SyncQueueCompanion()
+    return m_sql.update(Partial<SyncQueueRow>()
                            .set(&SyncQueueRow::status, SyncStatusText::inFlight)
                            .set(&SyncQueueRow::lastAttemptUtcMs, nowMs),
                        "\"id\" = ?", id);
@@ -31,12 +31,12 @@ int SyncQueueDao::markInFlight(const QString& id, std::int64_t nowMs)
 
 int SyncQueueDao::markDone(const QString& id)
 {
-    return sql_.update(SyncQueueCompanion().set(&SyncQueueRow::status, SyncStatusText::done), "\"id\" = ?", id);
+    return m_sql.update(Partial<SyncQueueRow>().set(&SyncQueueRow::status, SyncStatusText::done), "\"id\" = ?", id);
 }
 
 int SyncQueueDao::markFailure(const QString& id, const QString& error, std::int64_t nextAttemptUtcMs)
 {
-    return sql_.update(SyncQueueCompanion()
+    return m_sql.update(Partial<SyncQueueRow>()
                            .set(&SyncQueueRow::status, SyncStatusText::pending)
                            .set(&SyncQueueRow::lastError, error)
                            .set(&SyncQueueRow::nextAttemptUtcMs, nextAttemptUtcMs),
@@ -45,7 +45,7 @@ int SyncQueueDao::markFailure(const QString& id, const QString& error, std::int6
 
 int SyncQueueDao::markTerminal(const QString& id, const QString& error)
 {
-    return sql_.update(SyncQueueCompanion()
+    return m_sql.update(Partial<SyncQueueRow>()
                            .set(&SyncQueueRow::status, SyncStatusText::terminalError)
                            .set(&SyncQueueRow::lastError, error),
                        "\"id\" = ?", id);
@@ -53,12 +53,12 @@ int SyncQueueDao::markTerminal(const QString& id, const QString& error)
 
 void SyncQueueDao::incrementRetries(const QString& id)
 {
-    sql_.execute("UPDATE sync_queue SET retries = retries + 1 WHERE id = ?", id);
+    m_sql.execute("UPDATE sync_queue SET retries = retries + 1 WHERE id = ?", id);
 }
 
 int SyncQueueDao::recoverInFlight(std::int64_t nowMs)
 {
-    return sql_.update(SyncQueueCompanion()
+    return m_sql.update(Partial<SyncQueueRow>()
                            .set(&SyncQueueRow::status, SyncStatusText::pending)
                            .set(&SyncQueueRow::nextAttemptUtcMs, nowMs),
                        "\"status\" = ?", SyncStatusText::inFlight);
@@ -66,7 +66,7 @@ int SyncQueueDao::recoverInFlight(std::int64_t nowMs)
 
 int SyncQueueDao::requeueTerminal(std::int64_t nowMs)
 {
-    return sql_.update(SyncQueueCompanion()
+    return m_sql.update(Partial<SyncQueueRow>()
                            .set(&SyncQueueRow::status, SyncStatusText::pending)
                            .set(&SyncQueueRow::retries, 0)
                            .set(&SyncQueueRow::nextAttemptUtcMs, nowMs),
@@ -75,7 +75,7 @@ int SyncQueueDao::requeueTerminal(std::int64_t nowMs)
 
 std::int64_t SyncQueueDao::countWithStatus(const QString& status)
 {
-    return sql_.scalar<std::int64_t>("SELECT count(\"id\") FROM \"sync_queue\" WHERE \"status\" = ?", 0, status);
+    return m_sql.scalar<std::int64_t>("SELECT count(\"id\") FROM \"sync_queue\" WHERE \"status\" = ?", 0, status);
 }
 
 std::int64_t SyncQueueDao::pendingCount()

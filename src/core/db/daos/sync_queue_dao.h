@@ -20,7 +20,7 @@ class SyncQueueDao {
 public:
     static constexpr int dueBatchSize = 20;
 
-    explicit SyncQueueDao(Sql& sql) : sql_(sql) {}
+    explicit SyncQueueDao(Sql& sql) : m_sql(sql) {}
 
     // Plain insert of the row's non-null fields; a duplicate id fails. Returns the row number.
     std::int64_t enqueue(const SyncQueueRow& row);
@@ -47,7 +47,7 @@ public:
 private:
     std::int64_t countWithStatus(const QString& status);
 
-    Sql& sql_;
+    Sql& m_sql;
 };
 
 }  // namespace velbay

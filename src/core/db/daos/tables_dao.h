@@ -12,7 +12,7 @@ namespace velbay {
 
 class TablesDao {
 public:
-    explicit TablesDao(Sql& sql) : sql_(sql) {}
+    explicit TablesDao(Sql& sql) : m_sql(sql) {}
 
     std::optional<TableRow> findById(const QString& id);
     // Insert, or replace all 15 columns; a null order or seating time is stored as NULL.
@@ -36,7 +36,7 @@ public:
                                                                           const QString& tenantId);
 
 private:
-    Sql& sql_;
+    Sql& m_sql;
 };
 
 }  // namespace velbay

@@ -28,8 +28,6 @@ struct HeldCartRow {
     static const Table<HeldCartRow>& table();
 };
 
-using HeldCartsCompanion = Partial<HeldCartRow>;
-
 // The id of the tab that holds a dine-in table's open cart.
 QString tableTabId(const QString& tableId);
 

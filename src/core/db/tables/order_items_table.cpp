@@ -33,10 +33,10 @@ const Table<OrderItemRow>& OrderItemRow::table()
     return table;
 }
 
-OrderItemsCompanion newOrderItemInsert(const QString& id, const QString& orderId, const QString& productId,
+Partial<OrderItemRow> newOrderItemInsert(const QString& id, const QString& orderId, const QString& productId,
                                        std::int64_t qty, std::int64_t unitPricePiastres)
 {
-    return OrderItemsCompanion()
+    return Partial<OrderItemRow>()
         .set(&OrderItemRow::id, id)
         .set(&OrderItemRow::orderId, orderId)
         .set(&OrderItemRow::productId, productId)

@@ -33,10 +33,8 @@ struct OrderItemRow {
     static const Table<OrderItemRow>& table();
 };
 
-using OrderItemsCompanion = Partial<OrderItemRow>;
-
 // The insert form of a line: the five required values; set the rest as needed.
-OrderItemsCompanion newOrderItemInsert(const QString& id, const QString& orderId, const QString& productId,
+Partial<OrderItemRow> newOrderItemInsert(const QString& id, const QString& orderId, const QString& productId,
                                        std::int64_t qty, std::int64_t unitPricePiastres);
 
 }  // namespace velbay

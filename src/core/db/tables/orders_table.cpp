@@ -50,11 +50,11 @@ const Table<OrderRow>& OrderRow::table()
     return table;
 }
 
-OrdersCompanion newOrderInsert(const QString& id, const QString& tenantId, const QString& branchId,
+Partial<OrderRow> newOrderInsert(const QString& id, const QString& tenantId, const QString& branchId,
                                const QString& status, const QString& cashierId, const QString& shiftId,
                                std::int64_t createdAtUtcMs, std::int64_t updatedAtUtcMs)
 {
-    return OrdersCompanion()
+    return Partial<OrderRow>()
         .set(&OrderRow::id, id)
         .set(&OrderRow::tenantId, tenantId)
         .set(&OrderRow::branchId, branchId)

@@ -61,10 +61,8 @@ struct OrderRow {
     static const Table<OrderRow>& table();
 };
 
-using OrdersCompanion = Partial<OrderRow>;
-
 // The insert form of a new order: the nine required values, sync status "pending"; set the rest as needed.
-OrdersCompanion newOrderInsert(const QString& id, const QString& tenantId, const QString& branchId,
+Partial<OrderRow> newOrderInsert(const QString& id, const QString& tenantId, const QString& branchId,
                                const QString& status, const QString& cashierId, const QString& shiftId,
                                std::int64_t createdAtUtcMs, std::int64_t updatedAtUtcMs);
 

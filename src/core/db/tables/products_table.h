@@ -35,6 +35,4 @@ struct ProductRow {
     static const Table<ProductRow>& table();
 };
 
-using ProductsCompanion = Partial<ProductRow>;
-
 }  // namespace velbay

@@ -4,28 +4,28 @@
 
 namespace velbay {
 
-const Table<Refund>& Refund::table()
+const Table<RefundRow>& RefundRow::table()
 {
-    static const Table<Refund> table{
+    static const Table<RefundRow> table{
         "refunds",
-        QStringLiteral("Refund"),
+        QStringLiteral("RefundRow"),
         QStringLiteral("RefundsCompanion"),
         {
-            column("id", &Refund::id),
-            column("tenant_id", &Refund::tenantId),
-            column("branch_id", &Refund::branchId),
-            column("order_id", &Refund::orderId),
-            column("shift_id", &Refund::shiftId),
-            column("cashier_id", &Refund::cashierId),
-            column("amount_piastres", &Refund::amountPiastres),
-            column("method", &Refund::method),
-            column("cash_like", &Refund::cashLike, {.defaultSql = "0"}),
-            column("original_methods_json", &Refund::originalMethodsJson, {.defaultSql = "'[]'"}),
-            column("by_user_id", &Refund::byUserId),
-            column("approver_user_id", &Refund::approverUserId),
-            column("reason", &Refund::reason),
-            column("created_at_utc_ms", &Refund::createdAtUtcMs),
-            column("sync_status", &Refund::syncStatus, {.defaultSql = "'pending'"}),
+            column("id", &RefundRow::id),
+            column("tenant_id", &RefundRow::tenantId),
+            column("branch_id", &RefundRow::branchId),
+            column("order_id", &RefundRow::orderId),
+            column("shift_id", &RefundRow::shiftId),
+            column("cashier_id", &RefundRow::cashierId),
+            column("amount_piastres", &RefundRow::amountPiastres),
+            column("method", &RefundRow::method),
+            column("cash_like", &RefundRow::cashLike, {.defaultSql = "0"}),
+            column("original_methods_json", &RefundRow::originalMethodsJson, {.defaultSql = "'[]'"}),
+            column("by_user_id", &RefundRow::byUserId),
+            column("approver_user_id", &RefundRow::approverUserId),
+            column("reason", &RefundRow::reason),
+            column("created_at_utc_ms", &RefundRow::createdAtUtcMs),
+            column("sync_status", &RefundRow::syncStatus, {.defaultSql = "'pending'"}),
         },
         // The refund sheet sums an order's refunds; the close-shift summary lists a shift's.
         {

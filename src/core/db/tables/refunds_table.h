@@ -10,7 +10,7 @@
 namespace velbay {
 
 // Money given back on a paid order, counted in the shift in which it was made; only ever inserted.
-struct Refund {
+struct RefundRow {
     QString id;
     QString tenantId;
     QString branchId;
@@ -27,11 +27,9 @@ struct Refund {
     std::int64_t createdAtUtcMs = 0;
     QString syncStatus = QStringLiteral("pending");
 
-    bool operator==(const Refund&) const = default;
-    static const Table<Refund>& table();
+    bool operator==(const RefundRow&) const = default;
+    static const Table<RefundRow>& table();
 };
-
-using RefundsCompanion = Partial<Refund>;
 
 // The payment-method ids of a refunded order's tenders, as JSON text for originalMethodsJson:
 // - empty tender text, or a tender list without a single tender: the order's payment method ("cash" when none);

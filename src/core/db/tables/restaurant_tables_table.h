@@ -32,6 +32,4 @@ struct TableRow {
     static const Table<TableRow>& table();
 };
 
-using RestaurantTablesCompanion = Partial<TableRow>;
-
 }  // namespace velbay

@@ -35,6 +35,4 @@ struct SyncQueueRow {
     static const Table<SyncQueueRow>& table();
 };
 
-using SyncQueueCompanion = Partial<SyncQueueRow>;
-
 }  // namespace velbay

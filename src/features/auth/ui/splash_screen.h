@@ -2,7 +2,7 @@
 
 #include "shared/widgets/screen.h"
 
-#include <qcoro/qcorotask.h>
+#include <QCoro/QCoroTask>
 
 namespace velbay {
 

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include <qcoro/qcorotask.h>
+#include <QCoro/QCoroTask>
 
 namespace velbay {
 

@@ -9,7 +9,7 @@
 #include <QFrame>
 #include <QList>
 
-#include <qcoro/qcorotask.h>
+#include <QCoro/QCoroTask>
 
 class QLabel;
 class QPushButton;

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <qcoro/qcorosignal.h>
+#include <QCoro/QCoroSignal>
 
 namespace velbay {
 QCoro::Task<void> showSessionBlockedDialog(QWidget* anchor, SessionCheck check, bool isAr)

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include <qcoro/qcorotask.h>
+#include <QCoro/QCoroTask>
 
 namespace velbay {
 

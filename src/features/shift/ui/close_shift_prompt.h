@@ -3,7 +3,7 @@
 #include "core/db/tables/shifts_table.h"
 #include "core/state/container.h"
 
-#include <qcoro/qcorotask.h>
+#include <QCoro/QCoroTask>
 
 namespace velbay {
 

@@ -26,24 +26,24 @@ QColor colorOf(std::uint32_t rgb)
 
 }  // namespace
 
-SyncDotWidget::SyncDotWidget(QWidget* parent) : QWidget(parent), pulse_(new QVariantAnimation(this))
+SyncDotWidget::SyncDotWidget(QWidget* parent) : QWidget(parent), m_pulse(new QVariantAnimation(this))
 {
     setFixedSize(14, 14);
     // 1 -> 0 in 800 ms and back in 800 ms, over and over.
-    pulse_->setDuration(2 * kPulseHalfMs);
-    pulse_->setStartValue(1.0);
-    pulse_->setKeyValueAt(0.5, 0.0);
-    pulse_->setEndValue(1.0);
-    pulse_->setLoopCount(-1);
-    connect(pulse_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        value_ = value.toDouble();
+    m_pulse->setDuration(2 * kPulseHalfMs);
+    m_pulse->setStartValue(1.0);
+    m_pulse->setKeyValueAt(0.5, 0.0);
+    m_pulse->setEndValue(1.0);
+    m_pulse->setLoopCount(-1);
+    connect(m_pulse, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_value = value.toDouble();
         update();
     });
 }
 
 void SyncDotWidget::setColor(const QColor& color)
 {
-    color_ = color;
+    m_color = color;
     update();
 }
 
@@ -53,17 +53,17 @@ void SyncDotWidget::setPulsing(bool pulsing)
         return;
     }
     if (pulsing) {
-        pulse_->start();
+        m_pulse->start();
     } else {
-        pulse_->stop();
-        value_ = 1.0;
+        m_pulse->stop();
+        m_value = 1.0;
         update();
     }
 }
 
 bool SyncDotWidget::isPulsing() const
 {
-    return pulse_->state() == QAbstractAnimation::Running;
+    return m_pulse->state() == QAbstractAnimation::Running;
 }
 
 void SyncDotWidget::paintEvent(QPaintEvent*)
@@ -71,63 +71,63 @@ void SyncDotWidget::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(color_);
-    const double scale = 0.7 + 0.3 * value_;
+    painter.setBrush(m_color);
+    const double scale = 0.7 + 0.3 * m_value;
     const double side = 14.0 * scale;
     painter.drawEllipse(QRectF((width() - side) / 2.0, (height() - side) / 2.0, side, side));
 }
 
 SyncStatusWidget::SyncStatusWidget(Container& container, QWidget* parent)
-    : QWidget(parent), container_(container), dot_(new SyncDotWidget(this)), label_(new QLabel(this)),
-      detail_(new QLabel(this))
+    : QWidget(parent), m_container(container), m_dot(new SyncDotWidget(this)), m_label(new QLabel(this)),
+      m_detail(new QLabel(this))
 {
     setObjectName(QStringLiteral("syncStatusChip"));
     setAttribute(Qt::WA_StyledBackground, false);
-    QFont labelFont = label_->font();
+    QFont labelFont = m_label->font();
     labelFont.setBold(true);
     labelFont.setPointSizeF(labelFont.pointSizeF() + 0.5);
-    label_->setFont(labelFont);
-    QFont detailFont = detail_->font();
+    m_label->setFont(labelFont);
+    QFont detailFont = m_detail->font();
     detailFont.setPointSizeF(detailFont.pointSizeF() - 1.0);
-    detail_->setFont(detailFont);
+    m_detail->setFont(detailFont);
 
     auto* lines = new QVBoxLayout;
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(2);
-    lines->addWidget(label_);
-    lines->addWidget(detail_);
+    lines->addWidget(m_label);
+    lines->addWidget(m_detail);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 14, 8);
     row->setSpacing(8);
-    row->addWidget(dot_, 0, Qt::AlignVCenter);
+    row->addWidget(m_dot, 0, Qt::AlignVCenter);
     row->addLayout(lines);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 
-    connect(&container_.read(syncStatusProvider), &StateHolderBase::changed, this, &SyncStatusWidget::refresh);
-    connect(&container_.read(localeProvider), &StateHolderBase::changed, this, &SyncStatusWidget::refresh);
+    connect(&m_container.read(syncStatusProvider), &StateHolderBase::changed, this, &SyncStatusWidget::refresh);
+    connect(&m_container.read(localeProvider), &StateHolderBase::changed, this, &SyncStatusWidget::refresh);
     refresh();
 }
 
 bool SyncStatusWidget::isPulsing() const
 {
-    return dot_->isPulsing();
+    return m_dot->isPulsing();
 }
 
 void SyncStatusWidget::refresh()
 {
-    content_ = syncChipContent(container_.read(syncStatusProvider).value(), container_.read(localeProvider).value());
-    const QColor accent = colorOf(content_.accentRgb);
+    m_content = syncChipContent(m_container.read(syncStatusProvider).value(), m_container.read(localeProvider).value());
+    const QColor accent = colorOf(m_content.accentRgb);
     const QString colour = QStringLiteral("color: %1; background: transparent;").arg(accent.name());
-    label_->setStyleSheet(colour);
-    detail_->setStyleSheet(colour);
-    label_->setText(content_.label);
-    detail_->setText(content_.detailLine);
-    detail_->setVisible(!content_.detailLine.isEmpty());
-    dot_->setColor(accent);
-    dot_->setPulsing(content_.pulsing);
-    setAccessibleName(content_.accessibleText);
-    setCursor(content_.tappable ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    setFocusPolicy(content_.tappable ? Qt::StrongFocus : Qt::NoFocus);
+    m_label->setStyleSheet(colour);
+    m_detail->setStyleSheet(colour);
+    m_label->setText(m_content.label);
+    m_detail->setText(m_content.detailLine);
+    m_detail->setVisible(!m_content.detailLine.isEmpty());
+    m_dot->setColor(accent);
+    m_dot->setPulsing(m_content.pulsing);
+    setAccessibleName(m_content.accessibleText);
+    setCursor(m_content.tappable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setFocusPolicy(m_content.tappable ? Qt::StrongFocus : Qt::NoFocus);
     update();
 }
 
@@ -135,8 +135,8 @@ void SyncStatusWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(colorOf(content_.accentRgb), 1.0));
-    painter.setBrush(colorOf(content_.backgroundRgb));
+    painter.setPen(QPen(colorOf(m_content.accentRgb), 1.0));
+    painter.setBrush(colorOf(m_content.backgroundRgb));
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const double radius = std::min<double>(AppTheme::chipRadius, box.height() / 2.0);
     painter.drawRoundedRect(box, radius, radius);
@@ -144,7 +144,7 @@ void SyncStatusWidget::paintEvent(QPaintEvent*)
 
 void SyncStatusWidget::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && content_.tappable) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_content.tappable) {
         retry();
     }
     QWidget::mouseReleaseEvent(event);
@@ -152,7 +152,7 @@ void SyncStatusWidget::mouseReleaseEvent(QMouseEvent* event)
 
 void SyncStatusWidget::keyPressEvent(QKeyEvent* event)
 {
-    if (content_.tappable && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
+    if (m_content.tappable && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
         retry();
         return;
     }
@@ -161,22 +161,22 @@ void SyncStatusWidget::keyPressEvent(QKeyEvent* event)
 
 QCoro::Task<void> SyncStatusWidget::retry()
 {
-    if (busy_) {
+    if (m_busy) {
         co_return;
     }
-    busy_ = true;
+    m_busy = true;
     QPointer<SyncStatusWidget> self(this);
     try {
-        co_await container_.read(syncEngineProvider).retryTerminal();
+        co_await m_container.read(syncEngineProvider).retryTerminal();
     } catch (const std::exception&) {
         // The blocked rows stay blocked; the chip keeps showing them.
     }
     if (!self) {
         co_return;
     }
-    busy_ = false;
+    m_busy = false;
     if (isVisible()) {
-        showSnackBar(this, syncRetryNotice(container_.read(localeProvider).value()));
+        showSnackBar(this, syncRetryNotice(m_container.read(localeProvider).value()));
     }
 }
 

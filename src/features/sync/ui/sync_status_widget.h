@@ -27,9 +27,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QColor color_;
-    QVariantAnimation* pulse_;
-    double value_ = 1.0;
+    QColor m_color;
+    QVariantAnimation* m_pulse;
+    double m_value = 1.0;
 };
 
 // The chip that tells the cashier whether the till's queued records have reached the cloud: the sync
@@ -40,7 +40,7 @@ class SyncStatusWidget : public QWidget {
 public:
     explicit SyncStatusWidget(Container& container, QWidget* parent = nullptr);
 
-    const SyncChipContent& content() const { return content_; }
+    const SyncChipContent& content() const { return m_content; }
     bool isPulsing() const;
 
 protected:
@@ -52,12 +52,12 @@ private:
     void refresh();
     QCoro::Task<void> retry();
 
-    Container& container_;
-    SyncChipContent content_;
-    SyncDotWidget* dot_;
-    QLabel* label_;
-    QLabel* detail_;
-    bool busy_ = false;
+    Container& m_container;
+    SyncChipContent m_content;
+    SyncDotWidget* m_dot;
+    QLabel* m_label;
+    QLabel* m_detail;
+    bool m_busy = false;
 };
 
 }  // namespace velbay

@@ -30,12 +30,12 @@ protected:
         // The tap's engine works on a real queue; its writer is never reached while offline.
         container().overrideProvider(syncEngineProvider, [this](Container& c) {
             return std::make_unique<SyncEngine>(
-                db_.db, c.read(syncStatusProvider), [](const SyncQueueRow&) -> QCoro::Task<void> { co_return; },
-                connectivity_, c.read(clockProvider), [] { return true; });
+                m_db.db, c.read(syncStatusProvider), [](const SyncQueueRow&) -> QCoro::Task<void> { co_return; },
+                m_connectivity, c.read(clockProvider), [] { return true; });
         });
     }
 
-    Container& container() { return test_.container(); }
+    Container& container() { return m_test.container(); }
     SyncStatusNotifier& status() { return container().read(syncStatusProvider); }
     void setLanguage(AppLanguage language)
     {
@@ -43,9 +43,9 @@ protected:
     }
 
     // The engine in the container refers to both, so they are made before it and outlive it.
-    test::TempDatabase db_;
-    test::FakeConnectivity connectivity_{{QStringLiteral("none")}};
-    test::TestContainer test_;
+    test::TempDatabase m_db;
+    test::FakeConnectivity m_connectivity{{QStringLiteral("none")}};
+    test::TestContainer m_test;
 };
 
 QString shownDetail(const SyncStatusWidget& chip)
@@ -90,7 +90,7 @@ TEST_F(SyncStatusWidgetTest, ATapPutsTheBlockedOperationsBack)
     SyncQueueRow blocked = syncop::queueRow(syncop::customerUpsert, nlohmann::ordered_json{{"tenantId", "t1"}}, 5);
     blocked.status = SyncStatusText::terminalError;
     blocked.retries = 4;
-    db_.run([blocked](Sql& sql) { SyncQueueDao(sql).enqueue(blocked); });
+    m_db.run([blocked](Sql& sql) { SyncQueueDao(sql).enqueue(blocked); });
     QCoro::waitFor(container().read(syncEngineProvider).start());
     QTRY_COMPARE(status().value().terminalErrorCount, 1);
 
@@ -103,7 +103,7 @@ TEST_F(SyncStatusWidgetTest, ATapPutsTheBlockedOperationsBack)
 
     QTest::mouseClick(chip, Qt::LeftButton);
     QTRY_COMPARE(status().value().terminalErrorCount, 0);
-    const auto row = db_.run([](Sql& sql) { return sql.select<SyncQueueRow>(""); });
+    const auto row = m_db.run([](Sql& sql) { return sql.select<SyncQueueRow>(""); });
     EXPECT_EQ(row.front().status, SyncStatusText::pending);
     EXPECT_EQ(row.front().retries, 0);
     QTRY_VERIFY(window.findChild<QLabel*>(QStringLiteral("snackBar")) != nullptr);
