@@ -47,8 +47,10 @@ CartState largeCart()
         line.nameAr = QStringLiteral("صنف %1").arg(product);
         line.nameEn = QStringLiteral("Item %1").arg(product);
         line.quantity = i == 0 ? 9'999 : 1 + i % 4;
-        line.modifiers = {{QStringLiteral("extras"), QStringLiteral("cheese"), QStringLiteral("جبن"), QStringLiteral("Cheese"), 500},
-                          {QStringLiteral("extras"), QStringLiteral("olives"), QStringLiteral("زيتون"), QStringLiteral("Olives"), 250}};
+        line.modifiers = {
+            {QStringLiteral("extras"), QStringLiteral("cheese"), QStringLiteral("جبن"), QStringLiteral("Cheese"), 500},
+            {QStringLiteral("extras"), QStringLiteral("olives"), QStringLiteral("زيتون"), QStringLiteral("Olives"),
+             250}};
         line.addonPiastres = 750 + (i % 3) * 1000;
         line.unitPricePiastres = 2'500 + product * 175 + line.addonPiastres;
         line.itemDiscountPiastres = i % 10 == 0 ? 300 : 0;
@@ -130,7 +132,8 @@ void BM_CartReprice(benchmark::State& state)
         benchmark::DoNotOptimize(cart.promoDiscountPiastres());
         benchmark::DoNotOptimize(cart.subtotalPiastres());
         const double ms = 1000.0 * static_cast<double>(std::clock() - startCpu) / CLOCKS_PER_SEC;
-        const double wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double wallMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         totalMs += ms;
         worstMs = std::max(worstMs, ms);
         worstWallMs = std::max(worstWallMs, wallMs);

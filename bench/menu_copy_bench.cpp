@@ -39,7 +39,9 @@ const QString kBranch = QStringLiteral("b1");
 
 Map option(const QString& id, const char* nameEn, std::int64_t delta)
 {
-    return {{QStringLiteral("id"), id}, {QStringLiteral("name_ar"), "خيار"}, {QStringLiteral("name_en"), nameEn},
+    return {{QStringLiteral("id"), id},
+            {QStringLiteral("name_ar"), "خيار"},
+            {QStringLiteral("name_en"), nameEn},
             {QStringLiteral("priceDelta_piastres"), delta}};
 }
 
@@ -61,15 +63,17 @@ Map productDocument(int i)
     }
     if (i % 3 == 0) {
         data.emplace(QStringLiteral("imageUrl"), QStringLiteral("http://127.0.0.1/img/%1.png").arg(i));
-        data.emplace(QStringLiteral("variants"),
-                     Array{option(QStringLiteral("v_small"), "Small", 0), option(QStringLiteral("v_large"), "Large", 700)});
+        data.emplace(QStringLiteral("variants"), Array{option(QStringLiteral("v_small"), "Small", 0),
+                                                       option(QStringLiteral("v_large"), "Large", 700)});
     }
     if (i % 4 == 0) {
-        Map group{{QStringLiteral("id"), QStringLiteral("mg_extras")}, {QStringLiteral("name_ar"), "إضافات"},
-                  {QStringLiteral("name_en"), "Extras"}, {QStringLiteral("max"), 3},
-                  {QStringLiteral("options"), Array{option(QStringLiteral("mo_a"), "Cheese", 500),
-                                                    option(QStringLiteral("mo_b"), "Egg", 800),
-                                                    option(QStringLiteral("mo_c"), "Sauce", 300)}}};
+        Map group{{QStringLiteral("id"), QStringLiteral("mg_extras")},
+                  {QStringLiteral("name_ar"), "إضافات"},
+                  {QStringLiteral("name_en"), "Extras"},
+                  {QStringLiteral("max"), 3},
+                  {QStringLiteral("options"),
+                   Array{option(QStringLiteral("mo_a"), "Cheese", 500), option(QStringLiteral("mo_b"), "Egg", 800),
+                         option(QStringLiteral("mo_c"), "Sauce", 300)}}};
         data.emplace(QStringLiteral("modifierGroups"), Array{Value(std::move(group))});
         data.emplace(QStringLiteral("kitchenPrinterIds"), Array{"kitchen-1"});
     }
@@ -89,8 +93,9 @@ void seedMenu(cloud::DocumentStore& store)
     for (int first = 0; first < kProducts; first += 500) {
         QList<cloud::Write> writes;
         for (int i = first; i < std::min(first + 500, kProducts); ++i) {
-            writes.append(cloud::Write::replace(productsOf(kTenant).document(QStringLiteral("p%1").arg(i, 5, 10, QLatin1Char('0'))),
-                                                productDocument(i)));
+            writes.append(cloud::Write::replace(
+                productsOf(kTenant).document(QStringLiteral("p%1").arg(i, 5, 10, QLatin1Char('0'))),
+                productDocument(i)));
         }
         QCoro::waitFor(store.commit(writes));
     }

@@ -64,17 +64,21 @@ struct SaleOrderRow {
 
     static const Table<SaleOrderRow>& table()
     {
-        static const Table<SaleOrderRow> table{"orders", QStringLiteral("OrderRow"), QStringLiteral("OrdersCompanion"), {
-            column("id", &SaleOrderRow::id), column("tenant_id", &SaleOrderRow::tenantId),
-            column("branch_id", &SaleOrderRow::branchId), column("status", &SaleOrderRow::status),
-            column("total_piastres", &SaleOrderRow::totalPiastres, {.defaultSql = "0"}),
-            column("payment_method", &SaleOrderRow::paymentMethod), column("cashier_id", &SaleOrderRow::cashierId),
-            column("shift_id", &SaleOrderRow::shiftId), column("sync_status", &SaleOrderRow::syncStatus),
-            column("local_order_number", &SaleOrderRow::localOrderNumber),
-            column("order_discount_piastres", &SaleOrderRow::orderDiscountPiastres, {.defaultSql = "0"}),
-            column("payments_json", &SaleOrderRow::paymentsJson, {.defaultSql = "'[]'"}),
-            column("created_at_utc_ms", &SaleOrderRow::createdAtUtcMs),
-            column("updated_at_utc_ms", &SaleOrderRow::updatedAtUtcMs), column("order_type", &SaleOrderRow::orderType)}};
+        static const Table<SaleOrderRow> table{
+            "orders",
+            QStringLiteral("OrderRow"),
+            QStringLiteral("OrdersCompanion"),
+            {column("id", &SaleOrderRow::id), column("tenant_id", &SaleOrderRow::tenantId),
+             column("branch_id", &SaleOrderRow::branchId), column("status", &SaleOrderRow::status),
+             column("total_piastres", &SaleOrderRow::totalPiastres, {.defaultSql = "0"}),
+             column("payment_method", &SaleOrderRow::paymentMethod), column("cashier_id", &SaleOrderRow::cashierId),
+             column("shift_id", &SaleOrderRow::shiftId), column("sync_status", &SaleOrderRow::syncStatus),
+             column("local_order_number", &SaleOrderRow::localOrderNumber),
+             column("order_discount_piastres", &SaleOrderRow::orderDiscountPiastres, {.defaultSql = "0"}),
+             column("payments_json", &SaleOrderRow::paymentsJson, {.defaultSql = "'[]'"}),
+             column("created_at_utc_ms", &SaleOrderRow::createdAtUtcMs),
+             column("updated_at_utc_ms", &SaleOrderRow::updatedAtUtcMs),
+             column("order_type", &SaleOrderRow::orderType)}};
         return table;
     }
 };
@@ -92,14 +96,17 @@ struct SaleItemRow {
 
     static const Table<SaleItemRow>& table()
     {
-        static const Table<SaleItemRow> table{"order_items", QStringLiteral("OrderItemRow"), QStringLiteral("OrderItemsCompanion"), {
-            column("id", &SaleItemRow::id), column("order_id", &SaleItemRow::orderId),
-            column("product_id", &SaleItemRow::productId), column("qty", &SaleItemRow::qty),
-            column("unit_price_piastres", &SaleItemRow::unitPricePiastres),
-            column("discount_piastres", &SaleItemRow::discountPiastres, {.defaultSql = "0"}),
-            column("item_status", &SaleItemRow::itemStatus, {.defaultSql = "'pending'"}),
-            column("marked_at_utc_ms", &SaleItemRow::markedAtUtcMs),
-            column("kitchen_printer_ids_json", &SaleItemRow::kitchenPrinterIdsJson, {.defaultSql = "'[]'"})}};
+        static const Table<SaleItemRow> table{
+            "order_items",
+            QStringLiteral("OrderItemRow"),
+            QStringLiteral("OrderItemsCompanion"),
+            {column("id", &SaleItemRow::id), column("order_id", &SaleItemRow::orderId),
+             column("product_id", &SaleItemRow::productId), column("qty", &SaleItemRow::qty),
+             column("unit_price_piastres", &SaleItemRow::unitPricePiastres),
+             column("discount_piastres", &SaleItemRow::discountPiastres, {.defaultSql = "0"}),
+             column("item_status", &SaleItemRow::itemStatus, {.defaultSql = "'pending'"}),
+             column("marked_at_utc_ms", &SaleItemRow::markedAtUtcMs),
+             column("kitchen_printer_ids_json", &SaleItemRow::kitchenPrinterIdsJson, {.defaultSql = "'[]'"})}};
         return table;
     }
 };
@@ -135,8 +142,9 @@ Sale makeSale(std::int64_t number)
         sale.lines.push_back(line);
     }
     lines.chop(1);
-    sale.paymentsJson = QStringLiteral(R"([{"method":"cash","amount_piastres":%1,"change_piastres":0,"cashLike":true}])")
-                            .arg(sale.totalPiastres);
+    sale.paymentsJson =
+        QStringLiteral(R"([{"method":"cash","amount_piastres":%1,"change_piastres":0,"cashLike":true}])")
+            .arg(sale.totalPiastres);
     for (const auto* operation : {"order.commit", "payment.capture"}) {
         SyncQueueRow row;
         row.id = newId();
@@ -156,9 +164,21 @@ Sale makeSale(std::int64_t number)
 
 void commitThroughEngine(AppDatabase& db, const Sale& sale)
 {
-    const SaleOrderRow order{sale.orderId, tenant, branch, QStringLiteral("paid"), sale.totalPiastres,
-                             QStringLiteral("cash"), cashier, shift, QStringLiteral("pending"), sale.number, 0,
-                             sale.paymentsJson, sale.nowMs, sale.nowMs, QStringLiteral("takeaway")};
+    const SaleOrderRow order{sale.orderId,
+                             tenant,
+                             branch,
+                             QStringLiteral("paid"),
+                             sale.totalPiastres,
+                             QStringLiteral("cash"),
+                             cashier,
+                             shift,
+                             QStringLiteral("pending"),
+                             sale.number,
+                             0,
+                             sale.paymentsJson,
+                             sale.nowMs,
+                             sale.nowMs,
+                             QStringLiteral("takeaway")};
     std::vector<SaleItemRow> items;
     for (const auto& line : sale.lines) {
         items.push_back({line.id, sale.orderId, line.productId, line.qty, line.unitPricePiastres, line.discountPiastres,
@@ -182,14 +202,14 @@ public:
     {
         check(sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr));
         m_order = prepare(R"(INSERT INTO "orders" ("id", "tenant_id", "branch_id", "status", "total_piastres", )"
-                         R"("payment_method", "cashier_id", "shift_id", "sync_status", "local_order_number", )"
-                         R"("order_discount_piastres", "payments_json", "created_at_utc_ms", "updated_at_utc_ms", )"
-                         R"("order_type") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))");
+                          R"("payment_method", "cashier_id", "shift_id", "sync_status", "local_order_number", )"
+                          R"("order_discount_piastres", "payments_json", "created_at_utc_ms", "updated_at_utc_ms", )"
+                          R"("order_type") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))");
         m_item = prepare(R"(INSERT INTO "order_items" ("id", "order_id", "product_id", "qty", "unit_price_piastres", )"
-                        R"("discount_piastres", "item_status", "marked_at_utc_ms", "kitchen_printer_ids_json") )"
-                        R"(VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?))");
+                         R"("discount_piastres", "item_status", "marked_at_utc_ms", "kitchen_printer_ids_json") )"
+                         R"(VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?))");
         m_queue = prepare(R"(INSERT INTO "sync_queue" ("id", "operation", "payload", "retries", "max_retries", )"
-                         R"("status", "created_at_utc_ms", "next_attempt_utc_ms") VALUES (?, ?, ?, ?, ?, ?, ?, ?))");
+                          R"("status", "created_at_utc_ms", "next_attempt_utc_ms") VALUES (?, ?, ?, ?, ?, ?, ?, ?))");
     }
 
     ~RawWriter()
@@ -206,16 +226,16 @@ public:
     void commit(const Sale& sale)
     {
         check(sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr));
-        run(m_order, {sale.orderId, tenant, branch, QStringLiteral("paid"), sale.totalPiastres, QStringLiteral("cash"), cashier,
-                     shift, QStringLiteral("pending"), sale.number, std::int64_t{0}, sale.paymentsJson, sale.nowMs,
-                     sale.nowMs, QStringLiteral("takeaway")});
+        run(m_order, {sale.orderId, tenant, branch, QStringLiteral("paid"), sale.totalPiastres, QStringLiteral("cash"),
+                      cashier, shift, QStringLiteral("pending"), sale.number, std::int64_t{0}, sale.paymentsJson,
+                      sale.nowMs, sale.nowMs, QStringLiteral("takeaway")});
         for (const auto& line : sale.lines) {
             run(m_item, {line.id, sale.orderId, line.productId, line.qty, line.unitPricePiastres, line.discountPiastres,
-                        QStringLiteral("ready"), sale.nowMs, QStringLiteral("[]")});
+                         QStringLiteral("ready"), sale.nowMs, QStringLiteral("[]")});
         }
         for (const auto& row : sale.queue) {
             run(m_queue, {row.id, row.operation, row.payload, row.retries, row.maxRetries, row.status,
-                         row.createdAtUtcMs, row.nextAttemptUtcMs});
+                          row.createdAtUtcMs, row.nextAttemptUtcMs});
         }
         check(sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr));
     }

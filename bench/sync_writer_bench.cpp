@@ -4,18 +4,18 @@
 //
 // Needs a running emulator: eval "$(scripts/cloud-start)" first (it exports VELBAY_TEST_FIRESTORE).
 #include "core/cloud/auth_client.h"
-#include "core/cloud/functions_client.h"
 #include "core/cloud/cloud_settings.h"
+#include "core/cloud/functions_client.h"
+#include "core/cloud/shift_remote.h"
 #include "core/db/app_database.h"
 #include "core/db/daos/sync_queue_dao.h"
 #include "core/platform/clock.h"
 #include "core/platform/connectivity.h"
 #include "core/sync/firestore_op_writer.h"
-#include "core/sync/sync_operation.h"
-#include "core/utils/ids.h"
-#include "core/cloud/shift_remote.h"
 #include "core/sync/sync_engine.h"
+#include "core/sync/sync_operation.h"
 #include "core/sync/sync_status.h"
+#include "core/utils/ids.h"
 #include "support/bench_cloud.h"
 
 #include <QCoro/QCoroTask>
@@ -57,30 +57,50 @@ std::vector<std::pair<QString, Json>> mixedOperations(const QString& tenant)
         };
         Json items = Json::array();
         for (int line = 0; line < 3; ++line) {
-            items.push_back(Json{{"id", "l" + n + "_" + std::to_string(line)}, {"productId", "p" + std::to_string(line)},
-                                 {"quantity", 1 + line}, {"unitPrice_piastres", 2500}, {"modifiers", Json::array()},
-                                 {"kitchenPrinterIds", Json::array({"k1"})}, {"kitchenPrinted", true}, {"notes", nullptr}});
+            items.push_back(Json{{"id", "l" + n + "_" + std::to_string(line)},
+                                 {"productId", "p" + std::to_string(line)},
+                                 {"quantity", 1 + line},
+                                 {"unitPrice_piastres", 2500},
+                                 {"modifiers", Json::array()},
+                                 {"kitchenPrinterIds", Json::array({"k1"})},
+                                 {"kitchenPrinted", true},
+                                 {"notes", nullptr}});
         }
         add(syncop::orderCommit, "order",
-            Json{{"id", "o" + n}, {"branchId", "b1"}, {"status", "paid"}, {"type", "takeaway"}, {"items", items},
-                 {"subtotal_piastres", 15000}, {"total_piastres", 15000}, {"createdAt", 1'700'000'000'000 + i}});
+            Json{{"id", "o" + n},
+                 {"branchId", "b1"},
+                 {"status", "paid"},
+                 {"type", "takeaway"},
+                 {"items", items},
+                 {"subtotal_piastres", 15000},
+                 {"total_piastres", 15000},
+                 {"createdAt", 1'700'000'000'000 + i}});
         add(syncop::paymentCapture, "payment",
-            Json{{"id", "pay" + n}, {"orderId", "o" + n}, {"method", "cash"}, {"amount_piastres", 15000}, {"cashLike", true}});
+            Json{{"id", "pay" + n},
+                 {"orderId", "o" + n},
+                 {"method", "cash"},
+                 {"amount_piastres", 15000},
+                 {"cashLike", true}});
         add(syncop::tableUpsert, "table",
-            Json{{"id", "t" + std::to_string(i % 12)}, {"label", "T"}, {"status", i % 2 ? "free" : "occupied"},
-                 {"posX", 0.25}, {"updatedAt", i}});
+            Json{{"id", "t" + std::to_string(i % 12)},
+                 {"label", "T"},
+                 {"status", i % 2 ? "free" : "occupied"},
+                 {"posX", 0.25},
+                 {"updatedAt", i}});
         switch (i % 4) {
         case 0:
             add(syncop::customerUpsert, "customer", Json{{"id", "c" + n}, {"name", "Guest"}, {"phone", "0100" + n}});
             break;
         case 1:
-            add(syncop::cashMovementCreate, "movement", Json{{"id", "cm" + n}, {"type", "expense"}, {"amount_piastres", 500}});
+            add(syncop::cashMovementCreate, "movement",
+                Json{{"id", "cm" + n}, {"type", "expense"}, {"amount_piastres", 500}});
             break;
         case 2:
             add(syncop::stockMovement, "movement", Json{{"id", "sm" + n}, {"productId", "p1"}, {"delta", -1.0}});
             break;
         default:
-            add(syncop::auditLog, "entry", Json{{"id", "a" + n}, {"action", "discount.apply"}, {"payload", Json{{"percent", 10}}}});
+            add(syncop::auditLog, "entry",
+                Json{{"id", "a" + n}, {"action", "discount.apply"}, {"payload", Json{{"percent", 10}}}});
             break;
         }
     }
@@ -127,11 +147,12 @@ double bareRun(const QString& firestore)
     for (const auto& [operation, payload] : operations) {
         const auto kind = syncop::documentKind(operation);
         const auto& body = payload[kind->bodyKey];
-        QCoro::waitFor(emulator.store.merge(cloud::CollectionPath::root(QStringLiteral("tenants"))
-                                                .document(QString::fromStdString(payload["tenantId"].get<std::string>()))
-                                                .collection(kind->collection)
-                                                .document(QString::fromStdString(body["id"].get<std::string>())),
-                                            cloud::mapFromJson(nlohmann::json::parse(body.dump()))));
+        QCoro::waitFor(
+            emulator.store.merge(cloud::CollectionPath::root(QStringLiteral("tenants"))
+                                     .document(QString::fromStdString(payload["tenantId"].get<std::string>()))
+                                     .collection(kind->collection)
+                                     .document(QString::fromStdString(body["id"].get<std::string>())),
+                                 cloud::mapFromJson(nlohmann::json::parse(body.dump()))));
     }
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }

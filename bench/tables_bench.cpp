@@ -121,7 +121,8 @@ void BM_MaxOrderNumberSince(benchmark::State& state)
     const std::int64_t lastDay = firstDay + (shiftCount / 2 - 1) * dayMs;
     std::int64_t number = 0;
     for (auto _ : state) {
-        number = QCoro::waitFor(db.run([lastDay](Sql& sql) { return OrdersDao(sql).maxOrderNumberSince("b1", lastDay); }));
+        number =
+            QCoro::waitFor(db.run([lastDay](Sql& sql) { return OrdersDao(sql).maxOrderNumberSince("b1", lastDay); }));
     }
     state.counters["number"] = static_cast<double>(number);
 }

@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (head == nullptr) {
         return 0;
     }
-    if (head->headLength > received.size() || head->headLength > limits.headBytes || head->contentLength < 0
-        || head->contentLength > limits.adminBodyBytes || !head->target.startsWith('/')) {
+    if (head->headLength > received.size() || head->headLength > limits.headBytes || head->contentLength < 0 ||
+        head->contentLength > limits.adminBodyBytes || !head->target.startsWith('/')) {
         std::abort();
     }
     // Any shorter part of the head is not yet a head.

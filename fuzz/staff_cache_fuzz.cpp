@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     QList<velbay::BranchUser> users;
     try {
-        users = velbay::branchUsersFromCache(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+        users =
+            velbay::branchUsersFromCache(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
     } catch (const std::runtime_error&) {
         return 0;  // not a list at all: the whole cache is refused
     }

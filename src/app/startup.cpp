@@ -3,10 +3,10 @@
 #include "app/velbay_app.h"
 #include "core/cloud/cloud_providers.h"
 #include "core/cloud/firestore_store.h"
+#include "core/cloud/shift_remote.h"
 #include "core/platform/error_reporting.h"
 #include "core/platform/platform_providers.h"
 #include "core/session/pos_session_notifier.h"
-#include "core/cloud/shift_remote.h"
 #include "core/sync/sync_providers.h"
 #include "shared/theme/app_theme.h"
 
@@ -52,17 +52,14 @@ cloud::CloudSettings startCloud()
 
 void wireProductionServices(Container& container, const cloud::CloudSettings& cloud)
 {
-    container.overrideProvider(preferencesProvider, [](Container&) {
-        return std::make_unique<Preferences>(Preferences::defaultFilePath());
-    });
-    container.overrideProvider(clockProvider, [](Container&) -> std::unique_ptr<Clock> {
-        return std::make_unique<SystemClock>();
-    });
+    container.overrideProvider(
+        preferencesProvider, [](Container&) { return std::make_unique<Preferences>(Preferences::defaultFilePath()); });
+    container.overrideProvider(clockProvider,
+                               [](Container&) -> std::unique_ptr<Clock> { return std::make_unique<SystemClock>(); });
     // The local database (core/db) is made by its own provider on first read; its file is chosen here.
 
-    container.overrideProvider(locationProvider, [](Container&) -> std::unique_ptr<Location> {
-        return std::make_unique<SystemLocation>();
-    });
+    container.overrideProvider(
+        locationProvider, [](Container&) -> std::unique_ptr<Location> { return std::make_unique<SystemLocation>(); });
     container.overrideProvider(cloudSettingsProvider,
                                [cloud](Container&) { return std::make_unique<cloud::CloudSettings>(cloud); });
     container.overrideProvider(authClientProvider, [cloud](Container& c) {
@@ -84,9 +81,9 @@ void wireProductionServices(Container& container, const cloud::CloudSettings& cl
     // the restaurant this till works for now.
     container.overrideProvider(firestoreOpWriterProvider, [](Container& c) {
         PosSessionNotifier& session = c.read(posSessionProvider);
-        return std::make_unique<FirestoreOpWriter>(c.read(firestoreProvider),
-                                                   ShiftRemote(c.read(authClientProvider), c.read(functionsClientProvider)),
-                                                   [&session] { return session.value().tenantId; });
+        return std::make_unique<FirestoreOpWriter>(
+            c.read(firestoreProvider), ShiftRemote(c.read(authClientProvider), c.read(functionsClientProvider)),
+            [&session] { return session.value().tenantId; });
     });
     container.overrideProvider(syncOpWriterProvider, [](Container& c) {
         return std::make_unique<SyncOpWriter>(c.read(firestoreOpWriterProvider).asSyncOpWriter());

@@ -43,7 +43,8 @@ VelbayApp::VelbayApp(Container& container, QWidget* parent)
     for (auto it = std::rbegin(kWrappers); it != std::rend(kWrappers); ++it) {
         content = new ChildWrapper(QString::fromLatin1(*it), content);
     }
-    setCentralWidget(new SessionPresenceWatcher(m_container, content, [this] { return new SplashScreen(m_container); }));
+    setCentralWidget(
+        new SessionPresenceWatcher(m_container, content, [this] { return new SplashScreen(m_container); }));
     m_container.read(rootNavigatorKey).attach(m_navigator);
 
     LocaleNotifier& locale = m_container.read(localeProvider);

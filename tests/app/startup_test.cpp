@@ -5,8 +5,8 @@
 #include "core/db/app_database_provider.h"
 #include "core/db/daos/sync_queue_dao.h"
 #include "core/platform/platform_providers.h"
-#include "core/sync/sync_operation.h"
 #include "core/session/pos_session_notifier.h"
+#include "core/sync/sync_operation.h"
 #include "core/sync/sync_providers.h"
 #include "support/emulator_container.h"
 #include "support/fake_connectivity.h"
@@ -37,7 +37,6 @@ TEST(StartupTest, WiringSuppliesEveryServiceTheStartNeeds)
     EXPECT_NE(dynamic_cast<SystemLocation*>(&container.read(locationProvider)), nullptr);
     EXPECT_NE(dynamic_cast<SystemConnectivity*>(&container.read(connectivityProvider)), nullptr);
     container.read(preferencesProvider);
-
 }
 
 // The running wiring against the local cloud: what the till queued reaches the emulator through the
@@ -55,10 +54,11 @@ protected:
             return std::make_unique<Preferences>(m_folder.filePath(QStringLiteral("preferences.ini")));
         });
         m_container.overrideProvider(appDatabaseProvider,
-                                    [this](Container&) { return std::make_unique<AppDatabase>(m_folder.path()); });
+                                     [this](Container&) { return std::make_unique<AppDatabase>(m_folder.path()); });
         // The machine's own network state is no business of a test.
-        m_container.overrideProvider(connectivityProvider,
-                                    [](Container&) -> std::unique_ptr<Connectivity> { return std::make_unique<test::FakeConnectivity>(); });
+        m_container.overrideProvider(connectivityProvider, [](Container&) -> std::unique_ptr<Connectivity> {
+            return std::make_unique<test::FakeConnectivity>();
+        });
     }
 
     void TearDown() override
@@ -73,7 +73,8 @@ protected:
         nlohmann::ordered_json payload;
         payload["tenantId"] = "demo";
         payload["customer"] = {{"id", id.toStdString()}, {"name", "Guest"}, {"phone", "0100"}};
-        const SyncQueueRow row = syncop::queueRow(syncop::customerUpsert, payload, m_container.read(clockProvider).nowMs());
+        const SyncQueueRow row =
+            syncop::queueRow(syncop::customerUpsert, payload, m_container.read(clockProvider).nowMs());
         test::await(m_container.read(appDatabaseProvider).run([row](Sql& sql) { SyncQueueDao(sql).enqueue(row); }));
         return row;
     }
@@ -100,10 +101,11 @@ TEST_F(StartupSyncTest, TheStartedEngineDeliversQueuedRowsThroughTheCloudWriter)
 
     // Signing in the application's own auth client starts a flush.
     const auto signedIn = pinSignIn(QStringLiteral("demo"), QStringLiteral("222222"));
-    test::await(m_container.read(authClientProvider).signInWithCustomToken(QString::fromStdString(signedIn.value("token", ""))));
+    test::await(m_container.read(authClientProvider)
+                    .signInWithCustomToken(QString::fromStdString(signedIn.value("token", ""))));
     ASSERT_TRUE(test::waitUntil([&] { return statusOf(before.id) == SyncStatusText::done; }));
-    const auto document =
-        test::await(adminStore().get(cloud::DocumentPath::parse(QStringLiteral("tenants/demo/customers/c_before_sign_in"))));
+    const auto document = test::await(
+        adminStore().get(cloud::DocumentPath::parse(QStringLiteral("tenants/demo/customers/c_before_sign_in"))));
     ASSERT_TRUE(document.exists);
     EXPECT_EQ(document.field(QStringLiteral("name"))->stringValue(), QStringLiteral("Guest"));
     EXPECT_EQ(document.field(QStringLiteral("tenantId"))->stringValue(), QStringLiteral("demo"));

@@ -2,8 +2,8 @@
 #include "core/cloud/cloud_providers.h"
 #include "core/device/device_id.h"
 #include "core/device/device_liveness.h"
-#include "features/auth/device_provisioning.h"
 #include "core/session/pos_session_notifier.h"
+#include "features/auth/device_provisioning.h"
 #include "features/pos/session_blocked_texts.h"
 #include "features/tables/tables_sync_listener.h"
 #include "shared/l10n/locale_notifier.h"
@@ -141,8 +141,9 @@ protected:
     cloud::DocumentSnapshot thisDevice() { return m_cloud->get(QStringLiteral("tenants/t1/devices/") + kThisDevice); }
     void signIn(const QString& cashier)
     {
-        m_cloud->container().read(posSessionProvider).setCashier(
-            {{}, cashier, QStringLiteral("Cashier"), {}, QStringLiteral("cashier"), QStringLiteral("t1")});
+        m_cloud->container()
+            .read(posSessionProvider)
+            .setCashier({{}, cashier, QStringLiteral("Cashier"), {}, QStringLiteral("cashier"), QStringLiteral("t1")});
     }
 
     const QString kThisDevice = QStringLiteral("01HTHISDEVICE0000000000000");
@@ -222,8 +223,8 @@ TEST_F(VelbayAppTest, Screenshots)
     test::settle();
     app.grab().save(QDir(folder).filePath(QStringLiteral("device_setup_ar.png")));
     auto dialog = showConfirmDialog(app.navigator()->top(), QStringLiteral("تغيير المطعم؟"),
-                                    QStringLiteral("سيتم فصل هذا الجهاز عن المطعم الحالي."),
-                                    QStringLiteral("تغيير"), QStringLiteral("إلغاء"));
+                                    QStringLiteral("سيتم فصل هذا الجهاز عن المطعم الحالي."), QStringLiteral("تغيير"),
+                                    QStringLiteral("إلغاء"));
     test::settle();
     app.grab().save(QDir(folder).filePath(QStringLiteral("dialog_ar.png")));
     QTest::keyClick(app.findChild<QWidget*>(QStringLiteral("modalBarrier")), Qt::Key_Escape);

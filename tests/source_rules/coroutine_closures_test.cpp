@@ -138,11 +138,12 @@ QString tokenBefore(const QString& code, qsizetype at)
 // and its matching ']' is followed by a parameter list, a body or a lambda specifier.
 bool opensLambda(const QString& code, qsizetype at, qsizetype limit)
 {
-    static const QStringList keywordsBeforeExpressions = {QStringLiteral("return"), QStringLiteral("co_await"),
-        QStringLiteral("co_return"), QStringLiteral("co_yield"), QStringLiteral("throw"), QStringLiteral("case")};
+    static const QStringList keywordsBeforeExpressions = {QStringLiteral("return"),    QStringLiteral("co_await"),
+                                                          QStringLiteral("co_return"), QStringLiteral("co_yield"),
+                                                          QStringLiteral("throw"),     QStringLiteral("case")};
     const QString before = tokenBefore(code, at);
-    if (before == QLatin1String(")") || before == QLatin1String("]")
-        || (!before.isEmpty() && isIdentifierChar(before[0]) && !keywordsBeforeExpressions.contains(before))) {
+    if (before == QLatin1String(")") || before == QLatin1String("]") ||
+        (!before.isEmpty() && isIdentifierChar(before[0]) && !keywordsBeforeExpressions.contains(before))) {
         return false;
     }
     if (at + 1 < code.size() && code[at + 1] == QLatin1Char('[')) {
@@ -231,7 +232,7 @@ TEST(CoroutineClosures, NoSourceFileMakesAClosureInsideAnAwaitedStatement)
     QStringList findings;
     for (const char* folder : {"src", "tests", "bench", "tools"}) {
         QDirIterator it(root.filePath(QString::fromLatin1(folder)), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-            QDir::Files, QDirIterator::Subdirectories);
+                        QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
             if (path.endsWith(QLatin1String("tests/source_rules/coroutine_closures_test.cpp"))) {

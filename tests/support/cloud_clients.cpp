@@ -16,10 +16,11 @@ void useCloudClients(Container& container, const cloud::CloudSettings& settings,
     container.overrideProvider(authClientProvider, [settings, net](Container& c) {
         return std::make_unique<cloud::AuthClient>(settings, net, &c.read(clockProvider));
     });
-    container.overrideProvider(firestoreProvider, [settings, net](Container& c) -> std::unique_ptr<cloud::DocumentStore> {
-        return std::make_unique<cloud::FirestoreDocumentStore>(settings, net, &c.read(authClientProvider),
-                                                               &c.read(clockProvider));
-    });
+    container.overrideProvider(firestoreProvider,
+                               [settings, net](Container& c) -> std::unique_ptr<cloud::DocumentStore> {
+                                   return std::make_unique<cloud::FirestoreDocumentStore>(
+                                       settings, net, &c.read(authClientProvider), &c.read(clockProvider));
+                               });
     container.overrideProvider(functionsClientProvider, [settings, net](Container& c) {
         return std::make_unique<cloud::FunctionsClient>(settings, net, &c.read(authClientProvider));
     });
@@ -47,9 +48,10 @@ void useUnreachableStore(Container& container, QNetworkAccessManager& network)
     const QString nowhere = QStringLiteral("127.0.0.1:%1").arg(closedLoopbackPort());
     const cloud::CloudSettings settings = cloud::CloudSettings::local(nowhere, nowhere, QStringLiteral("offline"));
     auto* net = &network;
-    container.overrideProvider(firestoreProvider, [settings, net](Container& c) -> std::unique_ptr<cloud::DocumentStore> {
-        return std::make_unique<cloud::FirestoreDocumentStore>(settings, net, nullptr, &c.read(clockProvider));
-    });
+    container.overrideProvider(
+        firestoreProvider, [settings, net](Container& c) -> std::unique_ptr<cloud::DocumentStore> {
+            return std::make_unique<cloud::FirestoreDocumentStore>(settings, net, nullptr, &c.read(clockProvider));
+        });
 }
 
 }  // namespace velbay::test

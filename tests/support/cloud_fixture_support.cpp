@@ -5,8 +5,8 @@ namespace velbay::test {
 cloud::CloudSettings localCloudSettings(const LocalCloud& cloud, const QString& projectId)
 {
     const QString firestore = QStringLiteral("%1:%2").arg(cloud.firestoreHost).arg(cloud.firestorePort);
-    const QString backend = cloud.backendPort > 0 ? QStringLiteral("%1:%2").arg(cloud.backendHost).arg(cloud.backendPort)
-                                                  : firestore;
+    const QString backend =
+        cloud.backendPort > 0 ? QStringLiteral("%1:%2").arg(cloud.backendHost).arg(cloud.backendPort) : firestore;
     return cloud::CloudSettings::local(firestore, backend, projectId);
 }
 

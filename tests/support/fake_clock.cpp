@@ -26,8 +26,8 @@ std::unique_ptr<ClockTimer> FakeClock::startTimer(std::int64_t intervalMs, bool 
                                                   std::function<void()> callback)
 {
     const std::int64_t id = m_state->nextId++;
-    m_state->timers[id] = Entry{m_state->now + intervalMs, std::max<std::int64_t>(intervalMs, 1), repeating,
-                               std::move(callback)};
+    m_state->timers[id] =
+        Entry{m_state->now + intervalMs, std::max<std::int64_t>(intervalMs, 1), repeating, std::move(callback)};
     return std::make_unique<Handle>(m_state, id);
 }
 

@@ -78,9 +78,11 @@ private:
 
             const Rule* rule = m_proxy.take(request);
             if (rule != nullptr && !rule->hold) {
-                const QByteArray body = R"({"error":{"code":503,"message":"The network failed.","status":"UNAVAILABLE"}})";
-                m_client->write("HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\nContent-Length: " +
-                                QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                const QByteArray body =
+                    R"({"error":{"code":503,"message":"The network failed.","status":"UNAVAILABLE"}})";
+                m_client->write(
+                    "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\nContent-Length: " +
+                    QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
                 m_client->disconnectFromHost();
                 return;
             }

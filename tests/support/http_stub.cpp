@@ -79,8 +79,9 @@ void HttpStub::onConnection()
                     contentType = "application/json";
                 }
             }
-            QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) + " Stub\r\nContent-Type: " + contentType
-                + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+            QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) + " Stub\r\nContent-Type: " + contentType +
+                               "\r\nContent-Length: " + QByteArray::number(body.size()) +
+                               "\r\nConnection: close\r\n\r\n" + body;
             socket->write(reply);
             socket->disconnectFromHost();
         });

@@ -10,7 +10,8 @@
 namespace velbay::test {
 namespace {
 
-QCoro::Task<RawAnswer> exchange(QNetworkAccessManager& network, QNetworkRequest request, QByteArray verb, QByteArray body)
+QCoro::Task<RawAnswer> exchange(QNetworkAccessManager& network, QNetworkRequest request, QByteArray verb,
+                                QByteArray body)
 {
     std::unique_ptr<QNetworkReply> reply(co_await network.sendCustomRequest(request, verb, body));
     co_return RawAnswer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
@@ -37,10 +38,11 @@ void LocalBackendTest::SetUp()
     admin("POST", QStringLiteral("reset"));
 }
 
-RawAnswer LocalBackendTest::backend(const QByteArray& verb, const QString& path, const QByteArray& body,
-                                    bool asAdmin, const QByteArray& bearer)
+RawAnswer LocalBackendTest::backend(const QByteArray& verb, const QString& path, const QByteArray& body, bool asAdmin,
+                                    const QByteArray& bearer)
 {
-    QNetworkRequest request(QUrl(QStringLiteral("http://%1:%2%3").arg(m_cloud->backendHost).arg(m_cloud->backendPort).arg(path)));
+    QNetworkRequest request(
+        QUrl(QStringLiteral("http://%1:%2%3").arg(m_cloud->backendHost).arg(m_cloud->backendPort).arg(path)));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
     if (asAdmin) {
         request.setRawHeader("Authorization", "Bearer " + m_cloud->adminKey.toUtf8());
@@ -50,12 +52,15 @@ RawAnswer LocalBackendTest::backend(const QByteArray& verb, const QString& path,
     return await(exchange(m_network, request, verb, body));
 }
 
-nlohmann::ordered_json LocalBackendTest::admin(const QByteArray& verb, const QString& path, const nlohmann::ordered_json& body)
+nlohmann::ordered_json LocalBackendTest::admin(const QByteArray& verb, const QString& path,
+                                               const nlohmann::ordered_json& body)
 {
     const QString separator = path.contains(QLatin1Char('?')) ? QStringLiteral("&") : QStringLiteral("?");
-    const auto answer = backend(verb, QStringLiteral("/emulator/v1/") + path + separator + QStringLiteral("project=") + m_projectId,
-                                body.is_null() ? QByteArray() : QByteArray::fromStdString(body.dump()), true);
-    EXPECT_EQ(answer.status, 200) << verb.toStdString() << " " << path.toStdString() << ": " << answer.body.toStdString();
+    const auto answer =
+        backend(verb, QStringLiteral("/emulator/v1/") + path + separator + QStringLiteral("project=") + m_projectId,
+                body.is_null() ? QByteArray() : QByteArray::fromStdString(body.dump()), true);
+    EXPECT_EQ(answer.status, 200) << verb.toStdString() << " " << path.toStdString() << ": "
+                                  << answer.body.toStdString();
     return answer.json();
 }
 
@@ -88,7 +93,8 @@ nlohmann::json jwtClaims(const QString& token)
     if (parts.size() != 3) {
         return nullptr;
     }
-    const auto payload = QByteArray::fromBase64(parts[1], QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    const auto payload =
+        QByteArray::fromBase64(parts[1], QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
     return nlohmann::json::parse(payload.toStdString(), nullptr, false);
 }
 

@@ -45,8 +45,8 @@ protected:
     QNetworkAccessManager& network() { return m_network; }
 
     // One HTTP exchange with the back end (path starts with "/"); the admin key is sent when asked.
-    RawAnswer backend(const QByteArray& verb, const QString& path, const QByteArray& body = {},
-                      bool asAdmin = false, const QByteArray& bearer = {});
+    RawAnswer backend(const QByteArray& verb, const QString& path, const QByteArray& body = {}, bool asAdmin = false,
+                      const QByteArray& bearer = {});
     // An admin call on this test's project; fails the test unless it answers 200.
     nlohmann::ordered_json admin(const QByteArray& verb, const QString& path, const nlohmann::ordered_json& body = {});
     // Moves this project's clock on the back end.

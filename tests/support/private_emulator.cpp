@@ -38,9 +38,7 @@ bool answers(const QString& hostPort)
 
 }  // namespace
 
-PrivateEmulator::PrivateEmulator() : m_port(freePort())
-{
-}
+PrivateEmulator::PrivateEmulator() : m_port(freePort()) {}
 
 PrivateEmulator::~PrivateEmulator()
 {
@@ -91,9 +89,11 @@ QCoro::Task<void> PrivateEmulator::stop(QString projectId)
     const QString folder = m_exports.filePath(QStringLiteral("export%1").arg(m_exportCount));
     QDir().mkpath(folder);
     QNetworkAccessManager network;
-    QNetworkRequest request(QUrl(QStringLiteral("http://%1/emulator/v1/projects/%2:export").arg(hostPort(), projectId)));
+    QNetworkRequest request(
+        QUrl(QStringLiteral("http://%1/emulator/v1/projects/%2:export").arg(hostPort(), projectId)));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    const QString json = QStringLiteral(R"json({"database":"projects/%1/databases/(default)","export_directory":"%2"})json");
+    const QString json =
+        QStringLiteral(R"json({"database":"projects/%1/databases/(default)","export_directory":"%2"})json");
     const QByteArray body = json.arg(projectId, folder).toUtf8();
     std::unique_ptr<QNetworkReply> reply(co_await network.post(request, body));
     kill();
@@ -102,7 +102,8 @@ QCoro::Task<void> PrivateEmulator::stop(QString projectId)
 void PrivateEmulator::kill()
 {
     if (m_group > 0) {
-        QProcess::execute(QStringLiteral("kill"), {QStringLiteral("-KILL"), QStringLiteral("--"), QStringLiteral("-%1").arg(m_group)});
+        QProcess::execute(QStringLiteral("kill"),
+                          {QStringLiteral("-KILL"), QStringLiteral("--"), QStringLiteral("-%1").arg(m_group)});
         m_group = 0;
         // The port is free again once the group is gone.
         for (int attempt = 0; attempt < 100 && answers(hostPort()); ++attempt) {

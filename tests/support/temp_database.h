@@ -2,8 +2,8 @@
 
 // A real database file in a fresh temporary folder, removed with the fixture.
 
-#include "core/db/app_database.h"
 #include "core/cloud/cloud_await.h"  // the rethrowing wait for a coroutine
+#include "core/db/app_database.h"
 
 #include <QTemporaryDir>
 

@@ -4,8 +4,8 @@
 #include "local-backend/json_depth.h"
 #include "local-backend/seed.h"
 
-#include "core/utils/constant_time.h"
 #include "core/cloud/cloud_error.h"
+#include "core/utils/constant_time.h"
 
 namespace velbay::backend {
 namespace {
@@ -41,7 +41,8 @@ std::optional<QString> idWithAction(const QString& segment, const QString& actio
 cloud::DocumentPath documentPathOf(const QStringList& segments)
 {
     if (segments.size() < 2 || segments.size() % 2 != 0) {
-        throw cloud::CloudError(cloud::codes::InvalidArgument, QStringLiteral("A document path has an even number of segments."));
+        throw cloud::CloudError(cloud::codes::InvalidArgument,
+                                QStringLiteral("A document path has an even number of segments."));
     }
     cloud::DocumentPath path = cloud::CollectionPath::root(segments[0]).document(segments[1]);
     for (qsizetype i = 2; i < segments.size(); i += 2) {
@@ -63,8 +64,8 @@ AdminApi::AdminApi(Backend& backend) : m_backend(backend) {}
 
 bool AdminApi::isAdmin(const HttpRequest& request) const
 {
-    return request.remoteAddress.isLoopback()
-        && equalInConstantTime(request.bearerToken().toUtf8(), m_backend.settings().adminKey);
+    return request.remoteAddress.isLoopback() &&
+           equalInConstantTime(request.bearerToken().toUtf8(), m_backend.settings().adminKey);
 }
 
 QCoro::Task<HttpReply> AdminApi::handle(HttpRequest request)
@@ -111,8 +112,8 @@ QCoro::Task<HttpReply> AdminApi::route(HttpRequest request, QString projectId)
             }
             m_backend.clock().setOffsetMs(projectId, body["offsetMs"].get<std::int64_t>());
         }
-        co_return HttpReply::json(200, {{"offsetMs", m_backend.clock().offsetMs(projectId)},
-                                        {"nowMs", m_backend.clock().nowMs(projectId)}});
+        co_return HttpReply::json(
+            200, {{"offsetMs", m_backend.clock().offsetMs(projectId)}, {"nowMs", m_backend.clock().nowMs(projectId)}});
     }
     if (what == QLatin1String("calls") && request.method == "GET") {
         auto calls = nlohmann::ordered_json::array();

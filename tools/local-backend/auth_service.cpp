@@ -23,10 +23,11 @@ HttpReply authError(int httpStatus, const char* reason)
 {
     const char* status = httpStatus == 400 ? "INVALID_ARGUMENT" : "INTERNAL";
     return HttpReply::json(httpStatus,
-        {{"error", {{"code", httpStatus},
-                    {"message", reason},
-                    {"errors", {{{"message", reason}, {"domain", "global"}, {"reason", "invalid"}}}},
-                    {"status", status}}}});
+                           {{"error",
+                             {{"code", httpStatus},
+                              {"message", reason},
+                              {"errors", {{{"message", reason}, {"domain", "global"}, {"reason", "invalid"}}}},
+                              {"status", status}}}});
 }
 
 QString newRefreshToken()
@@ -89,11 +90,13 @@ std::optional<Identity> AuthService::verifyIdToken(const QString& token, const Q
         return std::nullopt;
     }
     const std::string project = text(projectId);
-    if (claims->value("aud", "") != project || claims->value("iss", "") != "https://securetoken.google.com/" + project) {
+    if (claims->value("aud", "") != project ||
+        claims->value("iss", "") != "https://securetoken.google.com/" + project) {
         return std::nullopt;
     }
     const auto exp = claims->find("exp");
-    if (exp == claims->end() || !exp->is_number_integer() || exp->get<std::int64_t>() * 1000 <= m_clock.nowMs(projectId)) {
+    if (exp == claims->end() || !exp->is_number_integer() ||
+        exp->get<std::int64_t>() * 1000 <= m_clock.nowMs(projectId)) {
         return std::nullopt;
     }
     const QString uid = QString::fromStdString(claims->value("sub", ""));
@@ -113,17 +116,18 @@ QCoro::Task<HttpReply> AuthService::signInWithCustomToken(HttpRequest request)
         co_return authError(400, "INVALID_CUSTOM_TOKEN");
     }
     const auto claims = m_signer.verify(QString::fromStdString(body["token"].get<std::string>()));
-    if (!claims || claims->value("aud", "") != kCustomTokenAudience || !claims->contains("uid")
-        || !(*claims)["uid"].is_string() || !claims->contains("projectId") || !(*claims)["projectId"].is_string()) {
+    if (!claims || claims->value("aud", "") != kCustomTokenAudience || !claims->contains("uid") ||
+        !(*claims)["uid"].is_string() || !claims->contains("projectId") || !(*claims)["projectId"].is_string()) {
         co_return authError(400, "INVALID_CUSTOM_TOKEN");
     }
     const QString projectId = QString::fromStdString((*claims)["projectId"].get<std::string>());
     const auto exp = claims->find("exp");
-    if (exp == claims->end() || !exp->is_number_integer() || exp->get<std::int64_t>() * 1000 <= m_clock.nowMs(projectId)) {
+    if (exp == claims->end() || !exp->is_number_integer() ||
+        exp->get<std::int64_t>() * 1000 <= m_clock.nowMs(projectId)) {
         co_return authError(400, "INVALID_CUSTOM_TOKEN");
     }
-    const Identity identity =
-        Identity::fromClaims(QString::fromStdString((*claims)["uid"].get<std::string>()), claims->value("claims", nlohmann::json()));
+    const Identity identity = Identity::fromClaims(QString::fromStdString((*claims)["uid"].get<std::string>()),
+                                                   claims->value("claims", nlohmann::json()));
     const std::int64_t authTime = m_clock.nowMs(projectId) / 1000;
     const QString refreshToken = newRefreshToken();
     m_sessions.insert(refreshToken, {projectId, identity.tenantId, identity.uid, authTime});

@@ -129,8 +129,7 @@ QCoro::Task<HttpReply> Backend::handle(HttpRequest request)
 {
     const auto& segments = request.pathSegments;
     if (segments == QStringList{QStringLiteral("health")}) {
-        co_return m_ready ? HttpReply::json(200, {{"status", "ok"}})
-                          : HttpReply::json(503, {{"status", "starting"}});
+        co_return m_ready ? HttpReply::json(200, {{"status", "ok"}}) : HttpReply::json(503, {{"status", "starting"}});
     }
     if (!segments.isEmpty() && segments.first() == QLatin1String("emulator")) {
         co_return co_await m_admin->handle(request);
@@ -141,13 +140,13 @@ QCoro::Task<HttpReply> Backend::handle(HttpRequest request)
         }
         co_return m_static.serve(segments.mid(1));
     }
-    if (request.method == "POST"
-        && segments == QStringList{QStringLiteral("identitytoolkit.googleapis.com"), QStringLiteral("v1"),
-                                   QStringLiteral("accounts:signInWithCustomToken")}) {
+    if (request.method == "POST" &&
+        segments == QStringList{QStringLiteral("identitytoolkit.googleapis.com"), QStringLiteral("v1"),
+                                QStringLiteral("accounts:signInWithCustomToken")}) {
         co_return co_await m_auth.signInWithCustomToken(request);
     }
-    if (request.method == "POST"
-        && segments == QStringList{QStringLiteral("securetoken.googleapis.com"), QStringLiteral("v1"), QStringLiteral("token")}) {
+    if (request.method == "POST" && segments == QStringList{QStringLiteral("securetoken.googleapis.com"),
+                                                            QStringLiteral("v1"), QStringLiteral("token")}) {
         co_return co_await m_auth.refresh(request);
     }
     if (segments.size() == 3 && isValidProjectId(segments[0])) {
@@ -191,7 +190,8 @@ QCoro::Task<HttpReply> Backend::callFunction(HttpRequest request, QString projec
         co_return errorReply(QStringLiteral("invalid-argument"),
                              QStringLiteral("The body nests deeper than %1 levels.").arg(kMaxJsonDepth));
     }
-    auto body = nlohmann::json::parse(request.body.constData(), request.body.constData() + request.body.size(), nullptr, false);
+    auto body =
+        nlohmann::json::parse(request.body.constData(), request.body.constData() + request.body.size(), nullptr, false);
     if (!body.is_object() || !body.contains("data")) {
         recordCall(projectId, {call.nowMs, name, 400, QStringLiteral("invalid-argument"), nullptr});
         co_return errorReply(QStringLiteral("invalid-argument"), QStringLiteral("The body must be {\"data\": …}."));

@@ -59,7 +59,7 @@ public:
         std::int64_t atMs = 0;
         QString name;
         int httpStatus = 0;
-        QString status;  // the error status, "" on success
+        QString status;       // the error status, "" on success
         nlohmann::json data;  // without secrets such as the PIN
     };
     const QList<CallRecord> callsOf(const QString& projectId) const { return m_calls.value(projectId); }

@@ -20,12 +20,13 @@ std::optional<BackendSettings> BackendSettings::parse(const QStringList& argumen
         "Listens on 127.0.0.1 only. Keys come from VELBAY_BACKEND_ADMIN_KEY and VELBAY_BACKEND_SIGNING_KEY."));
     parser.addHelpOption();
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1."), QStringLiteral("port"));
-    const QCommandLineOption firestore(QStringLiteral("firestore"),
-                                       QStringLiteral("host:port of the Firestore emulator."), QStringLiteral("address"));
+    const QCommandLineOption firestore(
+        QStringLiteral("firestore"), QStringLiteral("host:port of the Firestore emulator."), QStringLiteral("address"));
     const QCommandLineOption project(QStringLiteral("project"), QStringLiteral("Project id of the demo tenant."),
                                      QStringLiteral("id"), QStringLiteral("demo-velbay"));
     const QCommandLineOption cloudDir(QStringLiteral("cloud-dir"),
-                                      QStringLiteral("Folder with demo_seed.json and static/."), QStringLiteral("folder"));
+                                      QStringLiteral("Folder with demo_seed.json and static/."),
+                                      QStringLiteral("folder"));
     const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Load the demo tenant at start."));
     const QCommandLineOption adminBody(QStringLiteral("admin-body-limit"),
                                        QStringLiteral("Largest request body of the admin surface, in bytes."),
@@ -56,14 +57,15 @@ std::optional<BackendSettings> BackendSettings::parse(const QStringList& argumen
     }
     settings.port = static_cast<quint16>(portValue);
     settings.firestoreHostPort = parser.value(firestore);
-    if (!settings.firestoreHostPort.startsWith(QLatin1String("127.0.0.1:"))
-        && !settings.firestoreHostPort.startsWith(QLatin1String("[::1]:"))) {
+    if (!settings.firestoreHostPort.startsWith(QLatin1String("127.0.0.1:")) &&
+        !settings.firestoreHostPort.startsWith(QLatin1String("[::1]:"))) {
         error = QStringLiteral("--firestore must be a loopback address such as 127.0.0.1:8080");
         return std::nullopt;
     }
     settings.demoProjectId = parser.value(project);
     settings.cloudDirectory = parser.value(cloudDir);
-    if (settings.cloudDirectory.isEmpty() || !QFileInfo(QDir(settings.cloudDirectory).filePath(QStringLiteral("demo_seed.json"))).isFile()) {
+    if (settings.cloudDirectory.isEmpty() ||
+        !QFileInfo(QDir(settings.cloudDirectory).filePath(QStringLiteral("demo_seed.json"))).isFile()) {
         error = QStringLiteral("--cloud-dir must name the folder that holds demo_seed.json");
         return std::nullopt;
     }
@@ -74,16 +76,18 @@ std::optional<BackendSettings> BackendSettings::parse(const QStringList& argumen
     settings.http.adminBodyBytes = parser.value(adminBody).toLongLong(&adminBodyOk);
     settings.http.requestTime = std::chrono::milliseconds(parser.value(requestTime).toLongLong(&requestTimeOk));
     settings.http.idleTime = std::chrono::milliseconds(parser.value(idleTime).toLongLong(&idleTimeOk));
-    if (!adminBodyOk || settings.http.adminBodyBytes < 0 || !requestTimeOk || settings.http.requestTime.count() <= 0
-        || !idleTimeOk || settings.http.idleTime.count() <= 0) {
-        error = QStringLiteral("--admin-body-limit, --request-time-limit and --idle-time-limit take whole positive numbers");
+    if (!adminBodyOk || settings.http.adminBodyBytes < 0 || !requestTimeOk || settings.http.requestTime.count() <= 0 ||
+        !idleTimeOk || settings.http.idleTime.count() <= 0) {
+        error = QStringLiteral(
+            "--admin-body-limit, --request-time-limit and --idle-time-limit take whole positive numbers");
         return std::nullopt;
     }
     settings.adminKey = environment.value(QStringLiteral("VELBAY_BACKEND_ADMIN_KEY")).toUtf8();
     settings.signingKey = environment.value(QStringLiteral("VELBAY_BACKEND_SIGNING_KEY")).toUtf8();
     if (settings.adminKey.size() < kMinimumKeyLength || settings.signingKey.size() < kMinimumKeyLength) {
-        error = QStringLiteral("VELBAY_BACKEND_ADMIN_KEY and VELBAY_BACKEND_SIGNING_KEY must be set, "
-                               "each at least 16 characters (scripts/cloud-start makes them)");
+        error = QStringLiteral(
+            "VELBAY_BACKEND_ADMIN_KEY and VELBAY_BACKEND_SIGNING_KEY must be set, "
+            "each at least 16 characters (scripts/cloud-start makes them)");
         return std::nullopt;
     }
     return settings;

@@ -18,7 +18,7 @@ struct BackendSettings {
     quint16 port = 0;
     QString firestoreHostPort;  // "127.0.0.1:PORT" of the Firestore emulator
     QString demoProjectId = QStringLiteral("demo-velbay");
-    QString cloudDirectory;     // holds demo_seed.json and static/
+    QString cloudDirectory;  // holds demo_seed.json and static/
     bool seedAtStart = false;
     QByteArray adminKey;
     QByteArray signingKey;

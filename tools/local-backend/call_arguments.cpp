@@ -58,9 +58,9 @@ QString optionalText(const nlohmann::json& data, const char* key)
 std::int64_t wholeNumber(const nlohmann::json& data, const char* key)
 {
     const nlohmann::json* value = present(data, key);
-    if (value == nullptr || !value->is_number_integer()
-        || (value->is_number_unsigned()
-            && value->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))) {
+    if (value == nullptr || !value->is_number_integer() ||
+        (value->is_number_unsigned() &&
+         value->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))) {
         refuse(key, "a whole number");
     }
     return value->get<std::int64_t>();

@@ -1,6 +1,6 @@
 #include "local-backend/call_turns.h"
 
-#include <QCoroSignal>
+#include <QCoro/QCoroSignal>
 #include <QObject>
 #include <QSet>
 

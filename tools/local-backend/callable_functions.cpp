@@ -4,7 +4,9 @@ namespace velbay::backend {
 
 CallableError::CallableError(QString status, QString message, QString reason)
     : std::runtime_error((status + QStringLiteral(": ") + message).toStdString()),
-      m_status(std::move(status)), m_message(std::move(message)), m_reason(std::move(reason))
+      m_status(std::move(status)),
+      m_message(std::move(message)),
+      m_reason(std::move(reason))
 {
 }
 

@@ -38,7 +38,8 @@ QCoro::Task<nlohmann::ordered_json> createExpenseItem(CallContext& call)
     const QString turnKey = QStringList{call.projectId, tenantId, categoryId, nameLower}.join(QLatin1Char('\n'));
     const std::unique_ptr<CallTurn> turn = co_await CallTurn::take(turnKey);
     const cloud::CollectionPath items = category.collection(QStringLiteral("expense_items"));
-    const cloud::Query sameName = cloud::Query{items, {}, std::nullopt}.where(QStringLiteral("nameLower"), nameLower).limitedTo(1);
+    const cloud::Query sameName =
+        cloud::Query{items, {}, std::nullopt}.where(QStringLiteral("nameLower"), nameLower).limitedTo(1);
     const QList<cloud::DocumentSnapshot> taken = co_await store.query(sameName);
     if (!taken.isEmpty()) {
         throw CallableError(QStringLiteral("already-exists"), QStringLiteral("Item already exists."));

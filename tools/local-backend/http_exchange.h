@@ -14,9 +14,9 @@ namespace velbay::backend {
 // One request as the handlers see it, copied out of the server's request so that a handler may answer
 // after the server has moved on.
 struct HttpRequest {
-    QByteArray method;          // "GET", "POST", ...
-    QStringList pathSegments;   // percent-decoded, without empty segments
-    QString path;               // the raw path, as sent
+    QByteArray method;         // "GET", "POST", ...
+    QStringList pathSegments;  // percent-decoded, without empty segments
+    QString path;              // the raw path, as sent
     QUrlQuery query;
     QHash<QByteArray, QByteArray> headers;  // names in lower case
     QByteArray body;

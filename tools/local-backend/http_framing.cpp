@@ -162,7 +162,8 @@ std::variant<HttpNeedMore, HttpHead, HttpRefusal> readHttpHead(const QByteArray&
     return head;
 }
 
-QByteArray httpResponse(int status, const QByteArray& contentType, const QByteArray& body, bool withBody, bool keepAlive)
+QByteArray httpResponse(int status, const QByteArray& contentType, const QByteArray& body, bool withBody,
+                        bool keepAlive)
 {
     static const QHash<int, QByteArray> reasons = {
         {100, "Continue"},

@@ -13,20 +13,20 @@ namespace velbay::backend {
 // connection for long.
 struct HttpLimits {
     qsizetype headBytes = 64 * 1024;
-    qsizetype bodyBytes = 1024 * 1024;          // functions, auth and everything but the admin surface
-    qsizetype adminBodyBytes = 16 * 1024 * 1024;  // /emulator/…: seeds and documents written by tests
+    qsizetype bodyBytes = 1024 * 1024;              // functions, auth and everything but the admin surface
+    qsizetype adminBodyBytes = 16 * 1024 * 1024;    // /emulator/…: seeds and documents written by tests
     std::chrono::milliseconds requestTime{10'000};  // from a request's first byte to its last
     std::chrono::milliseconds idleTime{60'000};     // a connection that starts no request
 };
 
 // The head of a request, once all of it has arrived.
 struct HttpHead {
-    QByteArray method;  // "GET", "POST", ...
-    QByteArray target;  // "/path?query", as sent
+    QByteArray method;                      // "GET", "POST", ...
+    QByteArray target;                      // "/path?query", as sent
     QHash<QByteArray, QByteArray> headers;  // names in lower case; a repeated header keeps its last value
-    qsizetype headLength = 0;     // bytes up to and including the empty line
-    qsizetype contentLength = 0;  // the body's bytes, which follow the head
-    bool expectsContinue = false;  // "Expect: 100-continue": the client waits for a go-ahead
+    qsizetype headLength = 0;               // bytes up to and including the empty line
+    qsizetype contentLength = 0;            // the body's bytes, which follow the head
+    bool expectsContinue = false;           // "Expect: 100-continue": the client waits for a go-ahead
     bool keepAlive = true;
 };
 

@@ -43,10 +43,13 @@ HttpRequest requestOf(const HttpHead& head, QByteArray body, const QHostAddress&
 std::string refusalStatus(int httpStatus)
 {
     switch (httpStatus) {
-    case 408: return "deadline-exceeded";
+    case 408:
+        return "deadline-exceeded";
     case 413:
-    case 431: return "resource-exhausted";
-    default: return "invalid-argument";
+    case 431:
+        return "resource-exhausted";
+    default:
+        return "invalid-argument";
     }
 }
 
@@ -153,7 +156,8 @@ private:
     {
         const nlohmann::ordered_json body = {
             {"error", {{"status", refusalStatus(refusal.status)}, {"message", refusal.message.toStdString()}}}};
-        m_socket->write(httpResponse(refusal.status, "application/json", QByteArray::fromStdString(body.dump()), true, false));
+        m_socket->write(
+            httpResponse(refusal.status, "application/json", QByteArray::fromStdString(body.dump()), true, false));
         // The client may still be sending what was refused. Closing now, with its bytes unread, would
         // reset the connection and could lose the answer before the client reads it: its bytes are
         // dropped instead until it hangs up, for a moment at most.
@@ -207,7 +211,8 @@ HttpServer::HttpServer(Backend& backend, HttpLimits limits, QObject* parent)
     : QTcpServer(parent), m_backend(backend), m_limits(limits)
 {
     // Out of file descriptors, the server stops accepting for good unless told to go on.
-    connect(this, &QTcpServer::acceptError, this, [this] { QTimer::singleShot(kAcceptPause, this, &QTcpServer::resumeAccepting); });
+    connect(this, &QTcpServer::acceptError, this,
+            [this] { QTimer::singleShot(kAcceptPause, this, &QTcpServer::resumeAccepting); });
 }
 
 void HttpServer::incomingConnection(qintptr descriptor)

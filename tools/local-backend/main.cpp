@@ -32,7 +32,8 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("velbay-local-backend"));
 
     QString error;
-    const auto settings = BackendSettings::parse(QCoreApplication::arguments(), QProcessEnvironment::systemEnvironment(), error);
+    const auto settings =
+        BackendSettings::parse(QCoreApplication::arguments(), QProcessEnvironment::systemEnvironment(), error);
     if (!settings) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 2;

@@ -75,12 +75,13 @@ QCoro::Task<void> refuseWhenTheCashierOrBranchIsTaken(cloud::DocumentStore& stor
     const cloud::CollectionPath shifts = tenant.collection(QStringLiteral("shifts"));
     cloud::Query query;
     query.collection = shifts;
-    const cloud::Query cashierOpen = query.where(QStringLiteral("cashierId"), cashierId).where(QStringLiteral("status"), kOpen);
+    const cloud::Query cashierOpen =
+        query.where(QStringLiteral("cashierId"), cashierId).where(QStringLiteral("status"), kOpen);
     const auto cashierShifts = co_await store.query(cashierOpen);
     for (const auto& shift : cashierShifts) {
         if (textField(shift, QStringLiteral("kind")) != kCaptain) {
-            throw CallableError(QStringLiteral("failed-precondition"), QStringLiteral("Cashier already has an open shift."),
-                                QStringLiteral("already_open"));
+            throw CallableError(QStringLiteral("failed-precondition"),
+                                QStringLiteral("Cashier already has an open shift."), QStringLiteral("already_open"));
         }
     }
 
@@ -97,18 +98,21 @@ QCoro::Task<void> refuseWhenTheCashierOrBranchIsTaken(cloud::DocumentStore& stor
         }
     }
 
-    const cloud::Query branchOpen = query.where(QStringLiteral("branchId"), branchId).where(QStringLiteral("status"), kOpen);
+    const cloud::Query branchOpen =
+        query.where(QStringLiteral("branchId"), branchId).where(QStringLiteral("status"), kOpen);
     const auto branchShifts = co_await store.query(branchOpen);
     int live = 0;
     for (const auto& shift : branchShifts) {
         const QString otherDevice = textField(shift, QStringLiteral("deviceId"));
-        if (textField(shift, QStringLiteral("kind")) == kCaptain || (!otherDevice.isEmpty() && otherDevice == deviceId)) {
+        if (textField(shift, QStringLiteral("kind")) == kCaptain ||
+            (!otherDevice.isEmpty() && otherDevice == deviceId)) {
             continue;
         }
         bool deviceLive = otherDevice.isEmpty();
         if (!deviceLive) {
             try {
-                const cloud::DocumentPath devicePath = tenant.collection(QStringLiteral("devices")).document(otherDevice);
+                const cloud::DocumentPath devicePath =
+                    tenant.collection(QStringLiteral("devices")).document(otherDevice);
                 const auto device = co_await store.get(devicePath);
                 const std::optional<std::int64_t> lastSeen = lastSeenAtMs(device);
                 deviceLive = lastSeen && *lastSeen > 0 && isLiveAt(*lastSeen, nowMs);
@@ -134,8 +138,8 @@ QCoro::Task<nlohmann::ordered_json> openShift(CallContext& call)
     if (shiftId.isEmpty() || branchId.isEmpty()) {
         throw invalidArgument(QStringLiteral("shiftId and branchId are required."));
     }
-    if (!data.contains("openingFloatPiastres") || !data["openingFloatPiastres"].is_number_integer()
-        || data["openingFloatPiastres"].get<std::int64_t>() < 0) {
+    if (!data.contains("openingFloatPiastres") || !data["openingFloatPiastres"].is_number_integer() ||
+        data["openingFloatPiastres"].get<std::int64_t>() < 0) {
         throw invalidArgument(QStringLiteral("openingFloatPiastres must be a whole number of at least 0."));
     }
     const std::int64_t openingFloat = data["openingFloatPiastres"].get<std::int64_t>();

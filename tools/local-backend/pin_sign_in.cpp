@@ -56,7 +56,8 @@ QCoro::Task<nlohmann::ordered_json> pinSignIn(CallContext& call, SignInThrottle&
         throw unknownTenant();
     }
 
-    const QString throttleKey = call.projectId + QLatin1Char('\n') + tenantId + QLatin1Char('\n') + call.clientAddress.toString();
+    const QString throttleKey =
+        call.projectId + QLatin1Char('\n') + tenantId + QLatin1Char('\n') + call.clientAddress.toString();
     static const QRegularExpression sixDigits(QStringLiteral("^[0-9]{6}$"));
     const QString pin = textMember(call.data, "pin");
     if (!sixDigits.match(pin).hasMatch()) {
@@ -64,7 +65,8 @@ QCoro::Task<nlohmann::ordered_json> pinSignIn(CallContext& call, SignInThrottle&
         throw wrongPin();
     }
     if (!throttle.tryReserve(throttleKey, call.nowMs)) {
-        throw CallableError(QStringLiteral("resource-exhausted"), QStringLiteral("Too many attempts. Try again in 5 minutes."));
+        throw CallableError(QStringLiteral("resource-exhausted"),
+                            QStringLiteral("Too many attempts. Try again in 5 minutes."));
     }
     ThrottleReservation attempt(throttle, throttleKey, call.nowMs);
 
@@ -96,7 +98,8 @@ QCoro::Task<nlohmann::ordered_json> pinSignIn(CallContext& call, SignInThrottle&
     const auto* name = user.field(QStringLiteral("name"));
     const auto* roleId = user.field(QStringLiteral("roleId"));
     if (name == nullptr || !name->stringValue() || roleId == nullptr || !roleId->stringValue()) {
-        throw CallableError(QStringLiteral("failed-precondition"), QStringLiteral("This account is not set up for the POS."));
+        throw CallableError(QStringLiteral("failed-precondition"),
+                            QStringLiteral("This account is not set up for the POS."));
     }
     const Identity identity = co_await identityOfUser(store, tenantId, user);
     co_return nlohmann::ordered_json{{"token", call.auth->mintCustomToken(call.projectId, identity).toStdString()},

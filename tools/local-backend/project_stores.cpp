@@ -40,8 +40,9 @@ QCoro::Task<void> ProjectStores::waitUntilReachable(std::chrono::milliseconds li
             co_return;
         }
         if (deadline.hasExpired()) {
-            throw cloud::CloudError(cloud::codes::Unavailable,
-                                    QStringLiteral("The Firestore emulator at %1 does not answer.").arg(m_firestoreHostPort));
+            throw cloud::CloudError(
+                cloud::codes::Unavailable,
+                QStringLiteral("The Firestore emulator at %1 does not answer.").arg(m_firestoreHostPort));
         }
         QTimer pause;
         pause.setSingleShot(true);
@@ -81,8 +82,9 @@ QCoro::Task<void> ProjectStores::send(QString what, QByteArray verb, QString url
     std::unique_ptr<QNetworkReply> reply(co_await m_network->sendCustomRequest(request, verb));
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status != 200) {
-        throw cloud::CloudError(status == 0 ? cloud::codes::Unavailable : cloud::codeFromHttpStatus(status),
-                                QStringLiteral("The Firestore emulator refused to %1 (HTTP %2).").arg(what).arg(status));
+        throw cloud::CloudError(
+            status == 0 ? cloud::codes::Unavailable : cloud::codeFromHttpStatus(status),
+            QStringLiteral("The Firestore emulator refused to %1 (HTTP %2).").arg(what).arg(status));
     }
 }
 

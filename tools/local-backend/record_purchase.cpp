@@ -23,7 +23,8 @@ CallableError invalidArgument(const QString& message)
 
 QCoro::Task<nlohmann::ordered_json> recordPurchase(CallContext& call)
 {
-    requirePermission(call, QStringLiteral("finance.purchases.create"), QStringLiteral("No permission to record purchases."));
+    requirePermission(call, QStringLiteral("finance.purchases.create"),
+                      QStringLiteral("No permission to record purchases."));
     const nlohmann::json& data = call.data;
     const QString branchId = args::documentId(data, "branchId");
     const QString shiftId = args::documentId(data, "shiftId");

@@ -102,7 +102,8 @@ QList<cloud::Write> ledgerEntries(const cloud::CollectionPath& ledger, const std
 
 QCoro::Task<nlohmann::ordered_json> recordShiftDeliveries(CallContext& call)
 {
-    requirePermission(call, QStringLiteral("finance.deliveries.create"), QStringLiteral("No permission to record deliveries."));
+    requirePermission(call, QStringLiteral("finance.deliveries.create"),
+                      QStringLiteral("No permission to record deliveries."));
     const nlohmann::json& data = call.data;
     const QString shiftId = args::documentId(data, "shiftId");
     const QString branchId = args::documentId(data, "branchId");
@@ -129,12 +130,9 @@ QCoro::Task<nlohmann::ordered_json> recordShiftDeliveries(CallContext& call)
     }
 
     const cloud::Map common = {
-        {QStringLiteral("kind"), kShiftDelivery},
-        {QStringLiteral("shiftId"), shiftId},
-        {QStringLiteral("branchId"), branchId},
-        {QStringLiteral("byName"), byName},
-        {QStringLiteral("byUid"), call.caller->uid},
-        {QStringLiteral("at"), call.nowMs},
+        {QStringLiteral("kind"), kShiftDelivery},    {QStringLiteral("shiftId"), shiftId},
+        {QStringLiteral("branchId"), branchId},      {QStringLiteral("byName"), byName},
+        {QStringLiteral("byUid"), call.caller->uid}, {QStringLiteral("at"), call.nowMs},
         {QStringLiteral("requestDigest"), digest},
     };
     const QList<cloud::Write> writes = ledgerEntries(ledger, deliveries, common);
@@ -148,7 +146,8 @@ QCoro::Task<nlohmann::ordered_json> recordShiftDeliveries(CallContext& call)
 
 void addRecordShiftDeliveries(CallableRegistry& registry)
 {
-    registry.add(QStringLiteral("recordShiftDeliveries"), CallableRegistry::Caller::SignedInUser, &recordShiftDeliveries);
+    registry.add(QStringLiteral("recordShiftDeliveries"), CallableRegistry::Caller::SignedInUser,
+                 &recordShiftDeliveries);
 }
 
 }  // namespace velbay::backend

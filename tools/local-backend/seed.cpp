@@ -67,9 +67,10 @@ std::optional<std::int64_t> relativeTimeMs(const QString& text, std::int64_t now
     if (match.captured(1).isEmpty()) {
         return nowMs;
     }
-    static const QHash<QString, std::int64_t> unitMs = {
-        {QStringLiteral("s"), 1'000}, {QStringLiteral("min"), 60'000},
-        {QStringLiteral("h"), 3'600'000}, {QStringLiteral("d"), 86'400'000}};
+    static const QHash<QString, std::int64_t> unitMs = {{QStringLiteral("s"), 1'000},
+                                                        {QStringLiteral("min"), 60'000},
+                                                        {QStringLiteral("h"), 3'600'000},
+                                                        {QStringLiteral("d"), 86'400'000}};
     const std::int64_t amount = match.captured(2).toLongLong() * unitMs.value(match.captured(3));
     return match.captured(1) == QLatin1String("-") ? nowMs - amount : nowMs + amount;
 }
@@ -252,8 +253,8 @@ void Seed::checkPins() const
     }
 
     struct Check {
-        const SeedUser* owner;  // whose PIN is tried
-        const SeedUser* hashOf; // against whose hash
+        const SeedUser* owner;   // whose PIN is tried
+        const SeedUser* hashOf;  // against whose hash
     };
     QList<Check> checks;
     for (const auto& owner : users) {
@@ -263,17 +264,16 @@ void Seed::checkPins() const
             }
         }
     }
-    const QList<bool> matches = QtConcurrent::blockingMapped(checks, [](const Check& check) {
-        return pinMatches(check.owner->pin, check.hashOf->pinHash);
-    });
+    const QList<bool> matches = QtConcurrent::blockingMapped(
+        checks, [](const Check& check) { return pinMatches(check.owner->pin, check.hashOf->pinHash); });
     for (qsizetype i = 0; i < checks.size(); ++i) {
         const bool own = checks[i].owner == checks[i].hashOf;
         if (own && !matches[i]) {
             throw SeedError(checks[i].owner->path.toStdString() + ": the listed PIN does not match the user's hash");
         }
         if (!own && matches[i]) {
-            throw SeedError(checks[i].owner->path.toStdString() + " and " + checks[i].hashOf->path.toStdString()
-                            + " share a PIN; PINs must be unique among the active users of a tenant");
+            throw SeedError(checks[i].owner->path.toStdString() + " and " + checks[i].hashOf->path.toStdString() +
+                            " share a PIN; PINs must be unique among the active users of a tenant");
         }
     }
 }

@@ -35,8 +35,8 @@ public:
 
 struct SeedContext {
     std::int64_t nowMs = 0;
-    QString backendUrl;        // "http://127.0.0.1:PORT"
-    QString installerSha256;   // lower-case hex
+    QString backendUrl;       // "http://127.0.0.1:PORT"
+    QString installerSha256;  // lower-case hex
 };
 
 struct SeedDocument {

@@ -30,8 +30,8 @@ HttpReply StaticFiles::serve(const QStringList& segments) const
     const auto notFound = errorReply(QStringLiteral("not-found"), QStringLiteral("No such file."));
     // Only plain names: nothing that could climb out of the folder.
     for (const auto& segment : segments) {
-        if (segment.isEmpty() || segment.startsWith(QLatin1Char('.')) || segment.contains(QLatin1Char('/'))
-            || segment.contains(QLatin1Char('\\'))) {
+        if (segment.isEmpty() || segment.startsWith(QLatin1Char('.')) || segment.contains(QLatin1Char('/')) ||
+            segment.contains(QLatin1Char('\\'))) {
             return notFound;
         }
     }
@@ -41,8 +41,8 @@ HttpReply StaticFiles::serve(const QStringList& segments) const
     const QString path = m_root.filePath(segments.join(QLatin1Char('/')));
     const QString canonical = QFileInfo(path).canonicalFilePath();
     const QString root = m_root.canonicalPath();
-    if (canonical.isEmpty() || root.isEmpty() || !canonical.startsWith(root + QLatin1Char('/'))
-        || !QFileInfo(canonical).isFile()) {
+    if (canonical.isEmpty() || root.isEmpty() || !canonical.startsWith(root + QLatin1Char('/')) ||
+        !QFileInfo(canonical).isFile()) {
         return notFound;
     }
     QFile file(canonical);

@@ -160,7 +160,8 @@ private:
 
 QString describe(const EscPosItem& item)
 {
-    const QString plain = QStringLiteral("[%1%2]").arg(item.name, item.args.isEmpty() ? QString() : u' ' + hexArgs(item.args));
+    const QString plain =
+        QStringLiteral("[%1%2]").arg(item.name, item.args.isEmpty() ? QString() : u' ' + hexArgs(item.args));
     const auto arg = [&item](int index) {
         return index < item.args.size() ? static_cast<unsigned char>(item.args[index]) : 0;
     };
@@ -171,7 +172,9 @@ QString describe(const EscPosItem& item)
         return plain + QStringLiteral(" code table %1").arg(arg(0));
     }
     if (item.name == QStringLiteral("ESC a")) {
-        return plain + (arg(0) == 1 ? QStringLiteral(" centre") : arg(0) == 2 ? QStringLiteral(" right") : QStringLiteral(" left"));
+        return plain + (arg(0) == 1   ? QStringLiteral(" centre")
+                        : arg(0) == 2 ? QStringLiteral(" right")
+                                      : QStringLiteral(" left"));
     }
     if (item.name == QStringLiteral("ESC E")) {
         return plain + (arg(0) & 1 ? QStringLiteral(" bold on") : QStringLiteral(" bold off"));

@@ -44,8 +44,8 @@ QString JobRecorder::safeFileName(const QString& source)
 QString JobRecorder::record(const QByteArray& bytes, const QString& source)
 {
     ++m_count;
-    const QString stem = m_directory.filePath(
-        QStringLiteral("%1-%2").arg(m_count, 4, 10, QLatin1Char('0')).arg(safeFileName(source)));
+    const QString stem =
+        m_directory.filePath(QStringLiteral("%1-%2").arg(m_count, 4, 10, QLatin1Char('0')).arg(safeFileName(source)));
     writeFile(stem + QStringLiteral(".bin"), bytes);
     const EscPosDecoding decoding = decodeEscPos(bytes);
     writeFile(stem + QStringLiteral(".txt"), decoding.toText().toUtf8());

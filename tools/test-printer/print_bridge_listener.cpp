@@ -38,8 +38,9 @@ bool PrintBridgeListener::handleRequest(const QHttpServerRequest& request, QTcpS
     }
     if (isGet && path == QStringLiteral("/system-printers")) {
         QHttpServerResponder responder = makeResponder(request, socket);
-        writeJson(responder, 200,
-                  {{"printers", nlohmann::ordered_json::array({{{"name", "POS-80"}, {"isDefault", true}}, "Kitchen-USB"})}});
+        writeJson(
+            responder, 200,
+            {{"printers", nlohmann::ordered_json::array({{{"name", "POS-80"}, {"isDefault", true}}, "Kitchen-USB"})}});
         return true;
     }
     if (!isPost || !path.startsWith(QStringLiteral("/print/"))) {

@@ -80,7 +80,9 @@ bool endsSession(const QString& code)
 }  // namespace
 
 AuthClient::AuthClient(CloudSettings settings, QNetworkAccessManager* network, Clock* clock, QObject* parent)
-    : QObject(parent), m_settings(std::move(settings)), m_network(network),
+    : QObject(parent),
+      m_settings(std::move(settings)),
+      m_network(network),
       m_clock(clock != nullptr ? *clock : m_systemClock)
 {
 }
@@ -98,8 +100,7 @@ QCoro::Task<QString> AuthClient::signInWithCustomToken(QString customToken)
         nlohmann::json{{"token", customToken.toStdString()}, {"returnSecureToken", true}}.dump());
     const QStringList secrets = {customToken, m_settings.apiKey};
 
-    const HttpAnswer answer =
-        co_await sendHttp(m_network, request, m_settings.defaultDeadline, AfterDeadline::Abort);
+    const HttpAnswer answer = co_await sendHttp(m_network, request, m_settings.defaultDeadline, AfterDeadline::Abort);
     if (!self) {
         throw CloudError(codes::Cancelled, QStringLiteral("Sign-in was cancelled."));
     }

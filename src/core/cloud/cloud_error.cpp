@@ -6,7 +6,8 @@
 namespace velbay::cloud {
 
 CloudError::CloudError(QString code, QString message)
-    : m_code(std::move(code)), m_message(std::move(message)),
+    : m_code(std::move(code)),
+      m_message(std::move(message)),
       m_what((m_code + QStringLiteral(": ") + m_message).toStdString())
 {
 }
@@ -14,9 +15,9 @@ CloudError::CloudError(QString code, QString message)
 QString codeFromRestStatus(const QString& status)
 {
     static const QStringList known = {
-        codes::PermissionDenied, codes::Unauthenticated, codes::NotFound,          codes::AlreadyExists,
+        codes::PermissionDenied, codes::Unauthenticated,    codes::NotFound,        codes::AlreadyExists,
         codes::Aborted,          codes::FailedPrecondition, codes::InvalidArgument, codes::ResourceExhausted,
-        codes::Unavailable,      codes::DeadlineExceeded, codes::Cancelled,        codes::Internal,
+        codes::Unavailable,      codes::DeadlineExceeded,   codes::Cancelled,       codes::Internal,
         codes::Unknown,
     };
     QString code = status.trimmed().toLower();
@@ -95,7 +96,8 @@ QString redactSecrets(QString text, const QStringList& secrets)
     }
     text = withoutQueriesOrCredentials(text);
     static const QRegularExpression secretHeader(
-        QStringLiteral(R"(\b(authorization|proxy-authorization|cookie|set-cookie|x-goog-api-key|x-api-key|x-admin-key)(\s*:\s*)[^\r\n]*)"),
+        QStringLiteral(
+            R"(\b(authorization|proxy-authorization|cookie|set-cookie|x-goog-api-key|x-api-key|x-admin-key)(\s*:\s*)[^\r\n]*)"),
         QRegularExpression::CaseInsensitiveOption);
     text.replace(secretHeader, QStringLiteral("\\1\\2") + kRedacted);
     static const QRegularExpression bearer(QStringLiteral(R"(\b(bearer)\s+(?!\[redacted\])[^\s,;"'})\]]+)"),

@@ -23,8 +23,7 @@ enum class ReplyOutcome { Finished, TimedOut, Gone };
 // runs inside a signal emission or a destructor.
 class ReplyAwaiter {
 public:
-    ReplyAwaiter(QNetworkReply* reply, std::chrono::milliseconds deadline)
-        : m_state(std::make_shared<State>())
+    ReplyAwaiter(QNetworkReply* reply, std::chrono::milliseconds deadline) : m_state(std::make_shared<State>())
     {
         m_state->reply = reply;
         m_state->deadline = deadline;
@@ -69,8 +68,8 @@ private:
             QObject::disconnect(finished);
             QObject::disconnect(destroyed);
             timer.stop();
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [resume = handle] { resume.resume(); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [resume = handle] { resume.resume(); }, Qt::QueuedConnection);
         }
     };
     std::shared_ptr<State> m_state;
@@ -139,8 +138,9 @@ QCoro::Task<HttpAnswer> sendHttp(QNetworkAccessManager* network, HttpRequest req
     reply->deleteLater();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || status.toInt() == 0) {
-        throw CloudError(codes::Unavailable,
-                         QStringLiteral("Could not reach the cloud service: %1.").arg(transportFailureText(reply->error())));
+        throw CloudError(
+            codes::Unavailable,
+            QStringLiteral("Could not reach the cloud service: %1.").arg(transportFailureText(reply->error())));
     }
     co_return HttpAnswer{status.toInt(), reply->readAll()};
 }

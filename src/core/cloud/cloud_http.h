@@ -21,7 +21,7 @@ struct HttpRequest {
     QString url;  // already percent-encoded
     QByteArray contentType;
     QByteArray body;
-    QString bearer;  // sent as "Authorization: Bearer …" when not empty
+    QString bearer;                // sent as "Authorization: Bearer …" when not empty
     bool sendEmptyBearer = false;  // "Authorization: Bearer " even when the token is empty
 };
 

@@ -44,8 +44,8 @@ CloudSettings CloudSettings::production()
     settings.firestoreOrigin = QStringLiteral("https://firestore.googleapis.com");
     settings.identityToolkitBase = QStringLiteral("https://identitytoolkit.googleapis.com");
     settings.secureTokenBase = QStringLiteral("https://securetoken.googleapis.com");
-    settings.functionsBase = QStringLiteral("https://%1-%2.%3")
-                                 .arg(settings.functionsRegion, settings.projectId, settings.functionsDomain);
+    settings.functionsBase =
+        QStringLiteral("https://%1-%2.%3").arg(settings.functionsRegion, settings.projectId, settings.functionsDomain);
     return settings;
 }
 
@@ -59,8 +59,8 @@ CloudSettings CloudSettings::local(const QString& firestoreHostPort, const QStri
     const QString backend = withScheme(backendHostPort);
     settings.identityToolkitBase = backend + QStringLiteral("/identitytoolkit.googleapis.com");
     settings.secureTokenBase = backend + QStringLiteral("/securetoken.googleapis.com");
-    settings.functionsBase = backend + QLatin1Char('/') + percent(projectId) + QLatin1Char('/') +
-                             percent(settings.functionsRegion);
+    settings.functionsBase =
+        backend + QLatin1Char('/') + percent(projectId) + QLatin1Char('/') + percent(settings.functionsRegion);
     return settings;
 }
 

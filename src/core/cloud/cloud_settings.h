@@ -9,11 +9,11 @@ namespace velbay::cloud {
 
 // How often a live listener polls. Callers pick the interval that fits what they watch.
 struct PollIntervals {
-    std::chrono::milliseconds relays{3'000};          // kitchen/bill relays, incoming orders
-    std::chrono::milliseconds presence{10'000};       // the cashier's open shifts
-    std::chrono::milliseconds configDocument{30'000}; // branch and receipt documents
-    std::chrono::milliseconds standard{10'000};       // everything else
-    std::chrono::milliseconds release{300'000};       // the release document
+    std::chrono::milliseconds relays{3'000};           // kitchen/bill relays, incoming orders
+    std::chrono::milliseconds presence{10'000};        // the cashier's open shifts
+    std::chrono::milliseconds configDocument{30'000};  // branch and receipt documents
+    std::chrono::milliseconds standard{10'000};        // everything else
+    std::chrono::milliseconds release{300'000};        // the release document
 };
 
 // Where the cloud services are and how the clients talk to them. Every address is a setting: the

@@ -43,8 +43,7 @@ void checkPathSegment(const QString& segment)
                          QStringLiteral("\"%1\" is a reserved document path segment.").arg(shown(segment)));
     }
     if (segment.toUtf8().size() > kMaxSegmentBytes) {
-        throw CloudError(codes::InvalidArgument,
-                         QStringLiteral("A document path segment is longer than 1500 bytes."));
+        throw CloudError(codes::InvalidArgument, QStringLiteral("A document path segment is longer than 1500 bytes."));
     }
 }
 

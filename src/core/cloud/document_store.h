@@ -136,8 +136,8 @@ public:
     using ErrorCallback = std::function<void(const CloudError&)>;
     virtual ListenerHandle listenDocument(DocumentPath path, std::chrono::milliseconds interval,
                                           DocumentCallback onSnapshot, ErrorCallback onError = {}) = 0;
-    virtual ListenerHandle listenQuery(Query query, std::chrono::milliseconds interval,
-                                       QueryCallback onSnapshot, ErrorCallback onError = {}) = 0;
+    virtual ListenerHandle listenQuery(Query query, std::chrono::milliseconds interval, QueryCallback onSnapshot,
+                                       ErrorCallback onError = {}) = 0;
 };
 
 // A new 20-character [A-Za-z0-9] id, as used by add().

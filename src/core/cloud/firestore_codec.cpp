@@ -24,7 +24,8 @@ constexpr std::int64_t kMaxTimestampSeconds = 253'402'300'799;
 
 CloudError undecodable(const QString& why)
 {
-    return CloudError(codes::Internal, QStringLiteral("The cloud service answered a value that cannot be read: %1.").arg(why));
+    return CloudError(codes::Internal,
+                      QStringLiteral("The cloud service answered a value that cannot be read: %1.").arg(why));
 }
 
 void collectLeafPaths(const Map& data, FieldPath& prefix, QStringList& out)
@@ -56,8 +57,8 @@ nlohmann::json encodeTimestamp(const Timestamp& timestamp)
 {
     // Out of range, the text would name another instant, or one the store refuses after the write was
     // counted as sent.
-    if (timestamp.nanos < 0 || timestamp.nanos > 999'999'999 || timestamp.seconds < kMinTimestampSeconds
-        || timestamp.seconds > kMaxTimestampSeconds) {
+    if (timestamp.nanos < 0 || timestamp.nanos > 999'999'999 || timestamp.seconds < kMinTimestampSeconds ||
+        timestamp.seconds > kMaxTimestampSeconds) {
         throw CloudError(codes::InvalidArgument,
                          QStringLiteral("A timestamp must lie between the years 1 and 9999 with at most 999999999 "
                                         "nanoseconds; this one has %1 s and %2 ns.")
@@ -95,8 +96,8 @@ double decodeDouble(const nlohmann::json& json)
 std::int64_t decodeInteger(const nlohmann::json& json)
 {
     if (json.is_number_integer()) {
-        if (json.is_number_unsigned()
-            && json.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        if (json.is_number_unsigned() &&
+            json.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
             throw undecodable(QStringLiteral("an integer out of range"));
         }
         return json.get<std::int64_t>();
@@ -335,8 +336,8 @@ nlohmann::json encodeWrite(const QString& databaseName, const Write& write)
     if (!write.increments.isEmpty()) {
         nlohmann::json transforms = nlohmann::json::array();
         for (const FieldIncrement& increment : write.increments) {
-            transforms.push_back({{"fieldPath", utf8(encodeFieldPath(increment.field))},
-                                  {"increment", encodeValue(increment.by)}});
+            transforms.push_back(
+                {{"fieldPath", utf8(encodeFieldPath(increment.field))}, {"increment", encodeValue(increment.by)}});
         }
         json["updateTransforms"] = transforms;
     }
@@ -363,7 +364,8 @@ nlohmann::json encodeQuery(const Query& query)
         if (condition.value.isNull()) {
             filters.push_back({{"unaryFilter", {{"op", "IS_NULL"}, {"field", field}}}});
         } else {
-            filters.push_back({{"fieldFilter", {{"field", field}, {"op", "EQUAL"}, {"value", encodeValue(condition.value)}}}});
+            filters.push_back(
+                {{"fieldFilter", {{"field", field}, {"op", "EQUAL"}, {"value", encodeValue(condition.value)}}}});
         }
     }
     if (filters.size() == 1) {

@@ -100,7 +100,10 @@ QCoro::Task<void> sleepUnlessStopped(Clock& clock, milliseconds interval, QPoint
 
 FirestoreDocumentStore::FirestoreDocumentStore(CloudSettings settings, QNetworkAccessManager* network,
                                                BearerSource* bearer, Clock* clock, QObject* parent)
-    : QObject(parent), m_settings(std::move(settings)), m_network(network), m_bearer(bearer),
+    : QObject(parent),
+      m_settings(std::move(settings)),
+      m_network(network),
+      m_bearer(bearer),
       m_clock(clock != nullptr ? *clock : m_systemClock)
 {
 }
@@ -118,9 +121,9 @@ QString FirestoreDocumentStore::documentUrl(const DocumentPath& path) const
 }
 
 QCoro::Task<FirestoreDocumentStore::RestResult> FirestoreDocumentStore::rest(QByteArray verb, QString url,
-                                                                              nlohmann::json body,
-                                                                              AfterDeadline afterDeadline,
-                                                                              milliseconds deadline, bool allowMissing)
+                                                                             nlohmann::json body,
+                                                                             AfterDeadline afterDeadline,
+                                                                             milliseconds deadline, bool allowMissing)
 {
     QPointer<FirestoreDocumentStore> self(this);
     const QDeadlineTimer timer(deadline);
@@ -234,10 +237,9 @@ QCoro::Task<QString> FirestoreDocumentStore::add(CollectionPath collection, Map 
 QCoro::Task<void> FirestoreDocumentStore::commit(QList<Write> writes, Deadline deadline)
 {
     if (writes.size() > kMaxBatchWrites) {
-        throw CloudError(codes::InvalidArgument,
-                         QStringLiteral("A batch can hold at most %1 writes; this one has %2.")
-                             .arg(kMaxBatchWrites)
-                             .arg(writes.size()));
+        throw CloudError(codes::InvalidArgument, QStringLiteral("A batch can hold at most %1 writes; this one has %2.")
+                                                     .arg(kMaxBatchWrites)
+                                                     .arg(writes.size()));
     }
     if (writes.isEmpty()) {
         co_return;

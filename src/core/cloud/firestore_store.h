@@ -34,8 +34,8 @@ public:
     QCoro::Task<QString> add(CollectionPath collection, Map data, Deadline deadline = {}) override;
     QCoro::Task<void> commit(QList<Write> writes, Deadline deadline = {}) override;
     QCoro::Task<bool> runTransaction(DocumentPath path, TransactionBody decide, Deadline deadline = {}) override;
-    ListenerHandle listenDocument(DocumentPath path, std::chrono::milliseconds interval,
-                                  DocumentCallback onSnapshot, ErrorCallback onError = {}) override;
+    ListenerHandle listenDocument(DocumentPath path, std::chrono::milliseconds interval, DocumentCallback onSnapshot,
+                                  ErrorCallback onError = {}) override;
     ListenerHandle listenQuery(Query query, std::chrono::milliseconds interval, QueryCallback onSnapshot,
                                ErrorCallback onError = {}) override;
 

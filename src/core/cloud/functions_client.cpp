@@ -23,7 +23,10 @@ QString text(const nlohmann::ordered_json& object, const char* key)
 }  // namespace
 
 FunctionsError::FunctionsError(Kind kind, int httpStatus, QString status, QString message, nlohmann::json details)
-    : m_kind(kind), m_httpStatus(httpStatus), m_status(std::move(status)), m_message(std::move(message)),
+    : m_kind(kind),
+      m_httpStatus(httpStatus),
+      m_status(std::move(status)),
+      m_message(std::move(message)),
       m_details(std::move(details))
 {
     m_what = (code() + QStringLiteral(": ") + m_message).toStdString();
@@ -77,13 +80,13 @@ QCoro::Task<nlohmann::ordered_json> FunctionsClient::call(QString name, nlohmann
     try {
         answer = co_await sendHttp(network, request, limit, AfterDeadline::Abort);
     } catch (const CloudError& error) {
-        const auto kind = error.code() == codes::DeadlineExceeded ? FunctionsError::Kind::Timeout
-                                                                 : FunctionsError::Kind::Transport;
+        const auto kind =
+            error.code() == codes::DeadlineExceeded ? FunctionsError::Kind::Timeout : FunctionsError::Kind::Transport;
         throw FunctionsError(kind, 0, QString(), error.message(), nullptr);
     }
 
-    nlohmann::ordered_json body =
-        nlohmann::ordered_json::parse(answer.body.constData(), answer.body.constData() + answer.body.size(), nullptr, false);
+    nlohmann::ordered_json body = nlohmann::ordered_json::parse(
+        answer.body.constData(), answer.body.constData() + answer.body.size(), nullptr, false);
     if (body.is_discarded() || !body.is_object()) {
         throw FunctionsError(FunctionsError::Kind::NotJsonObject, answer.status, QString(),
                              QStringLiteral("%1 returned non-JSON (HTTP %2).").arg(name).arg(answer.status), nullptr);

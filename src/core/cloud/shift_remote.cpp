@@ -23,12 +23,15 @@ QString textMember(const nlohmann::json& object, const char* key)
 }  // namespace
 
 ShiftOpenException::ShiftOpenException(QString code, QString message, int httpStatus)
-    : m_code(cloud::redactSecrets(std::move(code))), m_message(cloud::redactSecrets(std::move(message))), m_httpStatus(httpStatus),
+    : m_code(cloud::redactSecrets(std::move(code))),
+      m_message(cloud::redactSecrets(std::move(message))),
+      m_httpStatus(httpStatus),
       m_what(QStringLiteral("ShiftOpenException(%1): %2").arg(m_code, m_message).toStdString())
 {
 }
 
-ShiftRemote::ShiftRemote(cloud::AuthClient& auth, cloud::FunctionsClient& functions) : m_auth(auth), m_functions(functions)
+ShiftRemote::ShiftRemote(cloud::AuthClient& auth, cloud::FunctionsClient& functions)
+    : m_auth(auth), m_functions(functions)
 {
 }
 

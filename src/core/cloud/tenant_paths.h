@@ -15,8 +15,10 @@ inline DocumentPath tenantDocument(const QString& tenantId)
 // ("channels", "paymentMethods", "discounts", "expenseCategories", "branches", "roles").
 inline CollectionPath tenantConfigItems(const QString& tenantId, const QString& list)
 {
-    return tenantDocument(tenantId).collection(QStringLiteral("config")).document(list).collection(
-        QStringLiteral("items"));
+    return tenantDocument(tenantId)
+        .collection(QStringLiteral("config"))
+        .document(list)
+        .collection(QStringLiteral("items"));
 }
 
 }  // namespace velbay::cloud

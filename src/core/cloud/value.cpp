@@ -47,8 +47,7 @@ std::optional<Timestamp> Timestamp::parseRfc3339(const QString& text)
     if (!match.hasMatch()) {
         return std::nullopt;
     }
-    const QDateTime base = QDateTime::fromString(match.captured(1) + QLatin1Char('T') + match.captured(2),
-                                                 Qt::ISODate);
+    const QDateTime base = QDateTime::fromString(match.captured(1) + QLatin1Char('T') + match.captured(2), Qt::ISODate);
     if (!base.isValid()) {
         return std::nullopt;
     }

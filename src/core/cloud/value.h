@@ -59,8 +59,7 @@ public:
     Value(bool value) : m_storage(value) {}
     // Every integer type (int, qint64, std::int64_t, ...) is an Integer.
     template <std::integral T>
-        requires(!std::same_as<T, bool>)
-    Value(T value) : m_storage(static_cast<std::int64_t>(value)) {}
+    requires(!std::same_as<T, bool>) Value(T value) : m_storage(static_cast<std::int64_t>(value)) {}
     Value(double value) : m_storage(value) {}
     Value(const QString& value) : m_storage(value) {}
     Value(const char* value) : m_storage(QString::fromUtf8(value)) {}

@@ -152,8 +152,8 @@ private:
         // the database file, so both stay with their user. When this fails, opening reports why.
         makePrivateFile(file.absoluteFilePath());
         m_connection = std::make_unique<SQLite::Database>(file.absoluteFilePath().toStdString(),
-                                                         SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
-                                                         static_cast<int>(m_timing.busyTimeout.count()));
+                                                          SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
+                                                          static_cast<int>(m_timing.busyTimeout.count()));
         m_sql = std::make_unique<Sql>(*m_connection);
         runVersionHandshake(*m_sql, allSchemaEntities(), upgradeSteps());
         m_sql->takeChangedTables();  // creating the schema is not a change anyone watches
@@ -175,9 +175,7 @@ private:
     Clock::time_point m_lastAttempt;
 };
 
-AppDatabase::AppDatabase(QString folder, QObject* parent) : AppDatabase(std::move(folder), Timing{}, parent)
-{
-}
+AppDatabase::AppDatabase(QString folder, QObject* parent) : AppDatabase(std::move(folder), Timing{}, parent) {}
 
 AppDatabase::AppDatabase(QString folder, Timing timing, QObject* parent) : QObject(parent)
 {
@@ -238,7 +236,8 @@ void AppDatabase::publishChanges(Sql& sql)
         tables << QString::fromStdString(name);
     }
     // Queued before the caller's result, so watchers are re-running by the time the caller resumes.
-    QMetaObject::invokeMethod(this, [this, tables] { emit tablesChanged(tables); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, tables] { emit tablesChanged(tables); }, Qt::QueuedConnection);
 }
 
 }  // namespace velbay

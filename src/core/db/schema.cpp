@@ -51,10 +51,9 @@ void apply(Sql& sql, const SchemaAction& action)
 const std::vector<const TableInfo*>& allSchemaEntities()
 {
     static const std::vector<const TableInfo*> tables{
-        &CategoryRow::table(),      &ProductRow::table(),       &OrderRow::table(),
-        &OrderItemRow::table(),     &ShiftRow::table(),         &HeldCartRow::table(),
-        &CustomerRow::table(),      &StockMovementRow::table(), &TableRow::table(),
-        &CashMovementRow::table(),  &RefundRow::table(),           &SyncQueueRow::table(),
+        &CategoryRow::table(),      &ProductRow::table(),        &OrderRow::table(),      &OrderItemRow::table(),
+        &ShiftRow::table(),         &HeldCartRow::table(),       &CustomerRow::table(),   &StockMovementRow::table(),
+        &TableRow::table(),         &CashMovementRow::table(),   &RefundRow::table(),     &SyncQueueRow::table(),
         &InventoryItemRow::table(), &InventoryLevelRow::table(), &RecipeLineRow::table(),
     };
     return tables;
@@ -105,7 +104,9 @@ const std::vector<UpgradeStep>& upgradeSteps()
         {17, {add(orderItems, "modifier_summary_ar"), add(orderItems, "modifier_summary_en")}},
         {18, {add(orders, "order_type"), add(orders, "table_id")}},
         {19, {add(orderItems, "kitchen_printed")}},
-        {20, {add(inventoryItems, "sub_unit"), add(inventoryItems, "sub_units_per_unit"), add(inventoryItems, "cost_mode")}},
+        {20,
+         {add(inventoryItems, "sub_unit"), add(inventoryItems, "sub_units_per_unit"),
+          add(inventoryItems, "cost_mode")}},
         {21, {add(orders, "local_order_number")}},
         {22, {add(orders, "order_discount_piastres")}},
         {23, {create(RefundRow::table())}},
@@ -114,7 +115,8 @@ const std::vector<UpgradeStep>& upgradeSteps()
           add(orders, "customer_address")}},
         {25, {add(orders, "channel_ref"), add(orders, "channel_name")}},
         {26, {add(categories, "parent_id")}},
-        {27, {add(orderItems, "category_id"), add(orderItems, "name_snapshot_ar"), add(orderItems, "name_snapshot_en")}},
+        {27,
+         {add(orderItems, "category_id"), add(orderItems, "name_snapshot_ar"), add(orderItems, "name_snapshot_en")}},
         {28, {add(orderItems, "modifier_ids_json")}},
         {29,
          {add(inventoryItems, "source"), add(inventoryItems, "purchase_cycle"),

@@ -18,7 +18,6 @@ std::string updateFromExcluded(const ColumnMap& values)
 
 }  // namespace
 
-
 Sql::Sql(SQLite::Database& database) : m_database(database) {}
 
 Sql::~Sql() = default;

@@ -88,7 +88,8 @@ public:
     template <DescribedRow Row>
     int updateWithList(const Partial<Row>& changes, std::string_view where, const std::vector<SqlValue>& args)
     {
-        return updateMap(Row::table(), changes.columnMap(), [&] { return changes.text(); }, where, args);
+        return updateMap(
+            Row::table(), changes.columnMap(), [&] { return changes.text(); }, where, args);
     }
     template <DescribedRow Row>
     int removeWithList(std::string_view where, const std::vector<SqlValue>& args)
@@ -103,8 +104,10 @@ public:
     std::vector<Row> select(std::string_view tail, const Args&... args)
     {
         std::vector<Row> rows;
-        query(selectSql(Row::table(), tail), {toSqlValue(args)...},
-              [&](const SQLite::Statement& s) { rows.push_back(Row::table().read(s)); return true; });
+        query(selectSql(Row::table(), tail), {toSqlValue(args)...}, [&](const SQLite::Statement& s) {
+            rows.push_back(Row::table().read(s));
+            return true;
+        });
         return rows;
     }
 
@@ -112,8 +115,10 @@ public:
     std::optional<Row> selectOne(std::string_view tail, const Args&... args)
     {
         std::optional<Row> row;
-        query(selectSql(Row::table(), tail), {toSqlValue(args)...},
-              [&](const SQLite::Statement& s) { row = Row::table().read(s); return false; });
+        query(selectSql(Row::table(), tail), {toSqlValue(args)...}, [&](const SQLite::Statement& s) {
+            row = Row::table().read(s);
+            return false;
+        });
         return row;
     }
 
@@ -221,8 +226,7 @@ private:
     class Lease {
     public:
         Lease(CachedStatement* cached, std::unique_ptr<SQLite::Statement> own);
-        Lease(Lease&& other) noexcept
-            : m_cached(std::exchange(other.m_cached, nullptr)), m_own(std::move(other.m_own))
+        Lease(Lease&& other) noexcept : m_cached(std::exchange(other.m_cached, nullptr)), m_own(std::move(other.m_own))
         {
         }
         Lease(const Lease&) = delete;

@@ -184,18 +184,18 @@ void checkIntegrity(const TableInfo& table, const ColumnMap& values, bool isInse
             }
         }
         if (given != nullptr && !column.nullable && std::holds_alternative<std::nullptr_t>(*given)) {
-            refusals << QStringLiteral("• %1: This column is not nullable and doesn't have a default value. Null "
-                                       "fields thus can't be inserted.")
+            refusals << QStringLiteral(
+                            "• %1: This column is not nullable and doesn't have a default value. Null "
+                            "fields thus can't be inserted.")
                             .arg(column.field);
         } else if (given == nullptr && isInsert && column.requiredOnInsert()) {
             refusals << QStringLiteral("• %1: This value was required, but isn't present").arg(column.field);
         }
     }
     if (!refusals.isEmpty()) {
-        throw InvalidDataError(
-            (QStringLiteral("Sorry, ") + rowText + QStringLiteral(" cannot be used for that because: \n") +
-             refusals.join(u'\n'))
-                .toStdString());
+        throw InvalidDataError((QStringLiteral("Sorry, ") + rowText +
+                                QStringLiteral(" cannot be used for that because: \n") + refusals.join(u'\n'))
+                                   .toStdString());
     }
 }
 

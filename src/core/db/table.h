@@ -51,8 +51,8 @@ struct ColumnOptions {
 };
 
 struct ColumnInfo {
-    std::string name;   // SQL name, snake_case
-    QString field;      // row field name, lowerCamelCase of the SQL name
+    std::string name;  // SQL name, snake_case
+    QString field;     // row field name, lowerCamelCase of the SQL name
     SqlType type = SqlType::Text;
     bool nullable = false;
     std::string defaultSql;
@@ -164,14 +164,38 @@ struct FieldTraits<std::optional<T>> {
 };
 
 // Any value accepted as a statement argument: the field types above, plus literals.
-inline SqlValue toSqlValue(const SqlValue& v) { return v; }
-inline SqlValue toSqlValue(const QString& v) { return v; }
-inline SqlValue toSqlValue(const char* v) { return QString::fromUtf8(v); }
-inline SqlValue toSqlValue(std::int64_t v) { return v; }
-inline SqlValue toSqlValue(int v) { return std::int64_t{v}; }
-inline SqlValue toSqlValue(double v) { return v; }
-inline SqlValue toSqlValue(bool v) { return std::int64_t{v ? 1 : 0}; }
-inline SqlValue toSqlValue(std::nullopt_t) { return nullptr; }
+inline SqlValue toSqlValue(const SqlValue& v)
+{
+    return v;
+}
+inline SqlValue toSqlValue(const QString& v)
+{
+    return v;
+}
+inline SqlValue toSqlValue(const char* v)
+{
+    return QString::fromUtf8(v);
+}
+inline SqlValue toSqlValue(std::int64_t v)
+{
+    return v;
+}
+inline SqlValue toSqlValue(int v)
+{
+    return std::int64_t{v};
+}
+inline SqlValue toSqlValue(double v)
+{
+    return v;
+}
+inline SqlValue toSqlValue(bool v)
+{
+    return std::int64_t{v ? 1 : 0};
+}
+inline SqlValue toSqlValue(std::nullopt_t)
+{
+    return nullptr;
+}
 template <class T>
 SqlValue toSqlValue(const std::optional<T>& v)
 {
@@ -195,8 +219,12 @@ Column<Row> column(const char* sqlName, Field Row::*member, ColumnOptions option
     static const Row probe{};
     const auto offset = static_cast<std::size_t>(reinterpret_cast<const char*>(&(probe.*member)) -
                                                  reinterpret_cast<const char*>(&probe));
-    ColumnInfo info{sqlName, fieldNameOf(sqlName), Traits::type, Traits::nullable,
-                    options.defaultSql ? options.defaultSql : "", options.constraint ? options.constraint : ""};
+    ColumnInfo info{sqlName,
+                    fieldNameOf(sqlName),
+                    Traits::type,
+                    Traits::nullable,
+                    options.defaultSql ? options.defaultSql : "",
+                    options.constraint ? options.constraint : ""};
     return Column<Row>{
         std::move(info), offset,
         [](const Row& row, std::size_t at) {
@@ -320,16 +348,30 @@ private:
 // A row type names its table with `static const Table<Row>& table();`. (Not "TableRow": that is the row
 // of the restaurant tables.)
 template <class Row>
-concept DescribedRow = requires { { Row::table() } -> std::convertible_to<const Table<Row>&>; };
+concept DescribedRow = requires
+{
+    {
+        Row::table()
+        } -> std::convertible_to<const Table<Row>&>;
+};
 
 template <DescribedRow Row>
-QString toText(const Row& row) { return Row::table().text(row); }
+QString toText(const Row& row)
+{
+    return Row::table().text(row);
+}
 
 template <DescribedRow Row>
-nlohmann::ordered_json toJson(const Row& row) { return Row::table().json(row); }
+nlohmann::ordered_json toJson(const Row& row)
+{
+    return Row::table().json(row);
+}
 
 template <DescribedRow Row>
-std::size_t rowHash(const Row& row) { return Row::table().hash(row); }
+std::size_t rowHash(const Row& row)
+{
+    return Row::table().hash(row);
+}
 
 // Test output and diagnostics print rows in their text form.
 template <DescribedRow Row>
@@ -404,9 +446,11 @@ public:
         QString out = Row::table().partialName() + QLatin1Char('(');
         for (std::size_t i = 0; i < m_values.size(); ++i) {
             out += columns[i].field + QStringLiteral(": ") +
-                   (m_values[i] ? displayValue(*m_values[i], columns[i].type) : QStringLiteral("absent")) + QStringLiteral(", ");
+                   (m_values[i] ? displayValue(*m_values[i], columns[i].type) : QStringLiteral("absent")) +
+                   QStringLiteral(", ");
         }
-        return out + QStringLiteral("rowid: ") + (rowid ? QString::number(*rowid) : QStringLiteral("absent")) + QLatin1Char(')');
+        return out + QStringLiteral("rowid: ") + (rowid ? QString::number(*rowid) : QStringLiteral("absent")) +
+               QLatin1Char(')');
     }
 
     bool operator==(const Partial&) const = default;

@@ -55,7 +55,8 @@ public:
     {
         // The first run starts from the event loop: a worker that answers at once (or a closed database)
         // would otherwise report before the caller has connected to changed() or failed().
-        QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { refresh(); }, Qt::QueuedConnection);
     }
 
     bool hasValue() const { return m_value.has_value(); }

@@ -3,7 +3,9 @@
 namespace velbay {
 
 DeviceRegistration::DeviceRegistration(PosSessionNotifier& session, DeviceIdentity& device, DeviceRegistry& registry)
-    : m_session(session), m_device(device), m_registry(registry),
+    : m_session(session),
+      m_device(device),
+      m_registry(registry),
       m_builds(this, [this](BuildScope& scope) { build(scope); })
 {
     m_builds.dependOn(session);
@@ -39,7 +41,11 @@ QCoro::Task<void> DeviceRegistration::registerFor(PosSession session)
 
 DeviceHeartbeat::DeviceHeartbeat(PosSessionNotifier& session, DeviceIdentity& device, DeviceRegistry& registry,
                                  Clock& clock, const SyncStatusNotifier& syncStatus)
-    : m_session(session), m_device(device), m_registry(registry), m_clock(clock), m_syncStatus(syncStatus),
+    : m_session(session),
+      m_device(device),
+      m_registry(registry),
+      m_clock(clock),
+      m_syncStatus(syncStatus),
       m_builds(this, [this](BuildScope& scope) { build(scope); })
 {
     m_builds.dependOn(session);

@@ -2,10 +2,10 @@
 
 #include "core/device/device_id.h"
 #include "core/device/device_registry.h"
+#include "core/session/pos_session_notifier.h"
 #include "core/state/async_value.h"
 #include "core/state/rebuilder.h"
 #include "core/state/state_holder.h"
-#include "core/session/pos_session_notifier.h"
 #include "core/sync/sync_providers.h"
 
 namespace velbay {
@@ -60,13 +60,11 @@ inline const Provider<DeviceRegistration> deviceRegistrationProvider{
                                                     c.read(deviceRegistryProvider));
     }};
 
-inline const Provider<DeviceHeartbeat> deviceHeartbeatProvider{"deviceHeartbeatProvider", [](Container& c) {
-                                                                   return std::make_unique<DeviceHeartbeat>(
-                                                                       c.read(posSessionProvider),
-                                                                       c.read(deviceIdProvider),
-                                                                       c.read(deviceRegistryProvider),
-                                                                       c.read(clockProvider),
-                                                                       c.read(syncStatusProvider));
-                                                               }};
+inline const Provider<DeviceHeartbeat> deviceHeartbeatProvider{
+    "deviceHeartbeatProvider", [](Container& c) {
+        return std::make_unique<DeviceHeartbeat>(c.read(posSessionProvider), c.read(deviceIdProvider),
+                                                 c.read(deviceRegistryProvider), c.read(clockProvider),
+                                                 c.read(syncStatusProvider));
+    }};
 
 }  // namespace velbay

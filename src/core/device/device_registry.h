@@ -39,9 +39,8 @@ private:
 // tenants/{tenantId}/devices/{deviceId}
 cloud::DocumentPath deviceDocumentPath(const QString& tenantId, const QString& deviceId);
 
-inline const Provider<DeviceRegistry> deviceRegistryProvider{"deviceRegistryProvider", [](Container& c) {
-                                                                 return std::make_unique<DeviceRegistry>(
-                                                                     c.read(firestoreProvider), c.read(clockProvider));
-                                                             }};
+inline const Provider<DeviceRegistry> deviceRegistryProvider{
+    "deviceRegistryProvider",
+    [](Container& c) { return std::make_unique<DeviceRegistry>(c.read(firestoreProvider), c.read(clockProvider)); }};
 
 }  // namespace velbay

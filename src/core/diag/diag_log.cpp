@@ -40,9 +40,9 @@ QString diagTimestamp(std::int64_t microsSinceEpoch)
 void diagLog(const QString& event)
 {
     try {
-        const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
-            std::chrono::system_clock::now().time_since_epoch())
-                                .count();
+        const auto micros =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
         const QByteArray line = (diagTimestamp(micros) + QStringLiteral("  ") + event + QLatin1Char('\n')).toUtf8();
 
         // The folder is shared with every user of the computer. When the log's name there is taken by
@@ -67,7 +67,8 @@ void diagLog(const QString& event)
                 file = openPrivateFileToAppend(freshPath);
             }
             if (!file) {
-                freshPath = createFreshPrivateFile(QFileInfo(path).absolutePath(), QStringLiteral("orvane_diag-XXXXXX.log"));
+                freshPath =
+                    createFreshPrivateFile(QFileInfo(path).absolutePath(), QStringLiteral("orvane_diag-XXXXXX.log"));
                 file = freshPath.isEmpty() ? nullptr : openPrivateFileToAppend(freshPath);
             }
         }

@@ -148,8 +148,8 @@ std::optional<ModifierSelection> ModifierSelection::fromJson(const nlohmann::jso
     const auto* optionId = present(json, "optionId");
     auto nameAr = nameWithFallback(json, "name_snapshot_ar", "nameSnapshotAr");
     auto nameEn = nameWithFallback(json, "name_snapshot_en", "nameSnapshotEn");
-    if (groupId == nullptr || !groupId->is_string() || optionId == nullptr || !optionId->is_string() || !nameAr
-        || !nameEn) {
+    if (groupId == nullptr || !groupId->is_string() || optionId == nullptr || !optionId->is_string() || !nameAr ||
+        !nameEn) {
         return std::nullopt;
     }
     try {
@@ -269,10 +269,14 @@ CartState CartState::copyWith(const Changes& changes) const
     apply(next.deliveryFeePiastres, changes.deliveryFeePiastres);
     apply(next.orderType, changes.orderType);
     const std::pair<std::optional<QString>*, const std::optional<QString>*> texts[] = {
-        {&next.customerId, &changes.customerId},       {&next.customerName, &changes.customerName},
-        {&next.customerPhone, &changes.customerPhone}, {&next.customerAddress, &changes.customerAddress},
-        {&next.channelRef, &changes.channelRef},       {&next.channelName, &changes.channelName},
-        {&next.channelId, &changes.channelId},         {&next.fireOrderId, &changes.fireOrderId},
+        {&next.customerId, &changes.customerId},
+        {&next.customerName, &changes.customerName},
+        {&next.customerPhone, &changes.customerPhone},
+        {&next.customerAddress, &changes.customerAddress},
+        {&next.channelRef, &changes.channelRef},
+        {&next.channelName, &changes.channelName},
+        {&next.channelId, &changes.channelId},
+        {&next.fireOrderId, &changes.fireOrderId},
         {&next.tableId, &changes.tableId},
     };
     for (const auto& [field, change] : texts) {

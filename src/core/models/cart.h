@@ -71,12 +71,12 @@ struct CartLine {
     QString nameAr;
     QString nameEn;
     std::int64_t quantity = 0;
-    Piastres unitPricePiastres = 0;  // variant and modifier deltas included
+    Piastres unitPricePiastres = 0;     // variant and modifier deltas included
     Piastres itemDiscountPiastres = 0;  // for the whole line, not per unit
     QList<ModifierSelection> modifiers;
     QStringList kitchenPrinterIds;
     std::optional<QString> notes;
-    std::int64_t sentQty = 0;  // units already sent to the kitchen
+    std::int64_t sentQty = 0;    // units already sent to the kitchen
     Piastres addonPiastres = 0;  // the part of the unit price that comes from variant and modifiers
 
     // The only fields a line may change; absent ones keep their value, so a note cannot be cleared.
@@ -175,7 +175,7 @@ struct CartState {
     // the base below 0), then tax; tip and delivery fee are added after tax, never taxed.
     Piastres linesTotalPiastres() const;
     Piastres promoDiscountPiastres() const;
-    Piastres basePiastres() const;  // the tax base
+    Piastres basePiastres() const;      // the tax base
     Piastres discountPiastres() const;  // order discount + promotions; may exceed the lines total
     TaxOutcome taxOutcome() const;
     Piastres subtotalPiastres() const;

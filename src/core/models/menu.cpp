@@ -21,8 +21,7 @@ std::optional<Names> namesOf(const nlohmann::json& json)
     if (id == nullptr || !id->is_string() || !nameAr || !nameEn) {
         return std::nullopt;
     }
-    return Names{QString::fromStdString(id->get_ref<const std::string&>()), *std::move(nameAr),
-                 *std::move(nameEn)};
+    return Names{QString::fromStdString(id->get_ref<const std::string&>()), *std::move(nameAr), *std::move(nameEn)};
 }
 
 void writeNames(nlohmann::ordered_json& json, const QString& id, const QString& nameAr, const QString& nameEn)
@@ -131,8 +130,8 @@ std::optional<ProductVariant> ProductVariant::fromJson(const nlohmann::json& jso
         return std::nullopt;
     }
     try {
-        return ProductVariant{names->id, names->nameAr, names->nameEn,
-                              truncatedInteger(json, "priceDelta_piastres", 0), truncatedInteger(json, "sortOrder", 0)};
+        return ProductVariant{names->id, names->nameAr, names->nameEn, truncatedInteger(json, "priceDelta_piastres", 0),
+                              truncatedInteger(json, "sortOrder", 0)};
     } catch (const JsonFieldError&) {
         return std::nullopt;
     }

@@ -160,8 +160,8 @@ std::optional<PromoWindow> PromoWindow::fromJson(const nlohmann::json* json)
 
 bool Promotion::targetsProduct(const QString& lineProductId, const std::optional<QString>& lineCategoryId) const
 {
-    return (productId && *productId == lineProductId) || productIds.contains(lineProductId)
-           || (categoryId && lineCategoryId && *categoryId == *lineCategoryId);
+    return (productId && *productId == lineProductId) || productIds.contains(lineProductId) ||
+           (categoryId && lineCategoryId && *categoryId == *lineCategoryId);
 }
 
 bool Promotion::isActiveAt(const QDateTime& time) const

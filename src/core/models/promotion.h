@@ -70,9 +70,9 @@ struct Promotion {
     Piastres fixedAmountPiastres = 0;
     Piastres minOrderPiastres = 0;
     std::optional<PromoWindow> window;
-    QSet<QString> orderTypes;    // wire texts; empty = every order type
-    QSet<QString> branchIds;     // empty = every branch
-    QSet<QString> customerTags;  // empty = everyone
+    QSet<QString> orderTypes;                 // wire texts; empty = every order type
+    QSet<QString> branchIds;                  // empty = every branch
+    QSet<QString> customerTags;               // empty = everyone
     std::optional<std::int64_t> startDateMs;  // first and last moment in force, both included
     std::optional<std::int64_t> endDateMs;
     std::int64_t priority = 0;  // higher is considered first

@@ -5,8 +5,8 @@
 #include <QProcess>
 
 #ifdef Q_OS_WIN
-#include <windows.h>
 #include <softpub.h>
+#include <windows.h>
 #include <wintrust.h>
 #ifdef _MSC_VER
 #pragma comment(lib, "wintrust")

@@ -33,9 +33,9 @@ double distanceBetweenM(double fromLatitude, double fromLongitude, double toLati
 {
     const double dLat = radians(toLatitude - fromLatitude);
     const double dLng = radians(toLongitude - fromLongitude);
-    const double a = std::sin(dLat / 2) * std::sin(dLat / 2) +
-                     std::cos(radians(fromLatitude)) * std::cos(radians(toLatitude)) * std::sin(dLng / 2) *
-                         std::sin(dLng / 2);
+    const double a = std::sin(dLat / 2) * std::sin(dLat / 2) + std::cos(radians(fromLatitude)) *
+                                                                   std::cos(radians(toLatitude)) * std::sin(dLng / 2) *
+                                                                   std::sin(dLng / 2);
     const double c = 2 * std::atan2(std::sqrt(a), std::sqrt(1 - a));
     return kEarthRadiusM * c;
 }

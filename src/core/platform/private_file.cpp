@@ -14,8 +14,8 @@ namespace velbay {
 namespace {
 
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-constexpr QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup
-    | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+constexpr QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                             QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
 
 }  // namespace
 
@@ -45,8 +45,8 @@ std::unique_ptr<QFile> openPrivateFileToAppend(const QString& path)
     }
     struct stat status {};
     // A second name (a hard link) would let someone else read the lines through a name of theirs.
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()
-        || status.st_nlink != 1 || ((status.st_mode & 077) != 0 && ::fchmod(descriptor, 0600) != 0)) {
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid() ||
+        status.st_nlink != 1 || ((status.st_mode & 077) != 0 && ::fchmod(descriptor, 0600) != 0)) {
         ::close(descriptor);
         return nullptr;
     }

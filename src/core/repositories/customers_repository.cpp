@@ -7,9 +7,7 @@
 
 namespace velbay {
 
-CustomersRepository::CustomersRepository(AppDatabase& db, Clock& clock) : m_db(db), m_clock(clock)
-{
-}
+CustomersRepository::CustomersRepository(AppDatabase& db, Clock& clock) : m_db(db), m_clock(clock) {}
 
 SyncQueueRow CustomersRepository::queueRowFor(const CustomerRow& row, std::int64_t nowMs)
 {

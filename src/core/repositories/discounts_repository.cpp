@@ -12,8 +12,7 @@ PredefinedDiscount discountFrom(const cloud::DocumentSnapshot& document, const Q
 {
     const cloud::Value* value = document.field(QStringLiteral("value"));
     const bool fixed = document_fields::text(document, QStringLiteral("kind")) == QStringLiteral("fixed");
-    return {document.id(), name,
-            document_fields::optionalText(document, QStringLiteral("name_ar")).value_or(QString()),
+    return {document.id(), name, document_fields::optionalText(document, QStringLiteral("name_ar")).value_or(QString()),
             fixed ? DiscountKind::fixed : DiscountKind::percent,
             value == nullptr ? 0 : document_fields::truncated(*value).value_or(0)};
 }
@@ -45,12 +44,12 @@ Piastres PredefinedDiscount::amountFor(Piastres base) const
 
 QCoro::Task<QList<PredefinedDiscount>> DiscountsRepository::listActive(QString tenantId)
 {
-    const cloud::Query active = cloud::Query{cloud::tenantConfigItems(tenantId, QStringLiteral("discounts")), {},
-                                             std::nullopt}
-                                    .where(QStringLiteral("active"), true);
+    const cloud::Query active =
+        cloud::Query{cloud::tenantConfigItems(tenantId, QStringLiteral("discounts")), {}, std::nullopt}.where(
+            QStringLiteral("active"), true);
     const QList<cloud::DocumentSnapshot> documents = co_await m_store.query(active);
-    auto discounts =
-        document_fields::namedRecords<PredefinedDiscount>(documents, document_fields::SwitchedOff::Listed, discountFrom);
+    auto discounts = document_fields::namedRecords<PredefinedDiscount>(documents, document_fields::SwitchedOff::Listed,
+                                                                       discountFrom);
     std::stable_sort(discounts.begin(), discounts.end(), [](const PredefinedDiscount& a, const PredefinedDiscount& b) {
         return a.name.toLower() < b.name.toLower();
     });

@@ -16,7 +16,7 @@ namespace velbay {
 struct PaymentMethod {
     QString id;
     QString name;
-    QString nameAr;  // "" when the document has none
+    QString nameAr;          // "" when the document has none
     bool cashLike = false;   // its tenders go into the cash drawer
     QStringList channelIds;  // the channels it is offered for; empty: every channel
 

@@ -1,9 +1,9 @@
 #include "core/repositories/users_repository.h"
 
 #include "core/cloud/value.h"
-#include "core/utils/password_hash.h"
 #include "core/session/approval_lockout.h"
 #include "core/session/role.h"
+#include "core/utils/password_hash.h"
 
 #include <QCoro/QCoroFuture>
 #include <QHash>
@@ -135,8 +135,7 @@ QString UsersRepository::tenantShadowKey(const QString& tenantId)
 bool UsersRepository::userServesBranch(const nlohmann::json& userData, const QString& branchId)
 {
     const auto branchRoles = userData.find("branchRoles");
-    if (branchRoles != userData.end() && branchRoles->is_object()
-        && branchRoles->contains(branchId.toStdString())) {
+    if (branchRoles != userData.end() && branchRoles->is_object() && branchRoles->contains(branchId.toStdString())) {
         return true;
     }
     const auto branchIds = userData.find("branchIds");
@@ -155,8 +154,9 @@ QCoro::Task<QList<BranchUser>> UsersRepository::syncFromFirestore(QString branch
     activeUsers.collection = tenant.collection(QStringLiteral("users"));
     const auto userDocuments = co_await m_store.query(activeUsers.where(QStringLiteral("active"), true));
     cloud::Query allRoles;
-    allRoles.collection =
-        tenant.collection(QStringLiteral("config")).document(QStringLiteral("roles")).collection(QStringLiteral("items"));
+    allRoles.collection = tenant.collection(QStringLiteral("config"))
+                              .document(QStringLiteral("roles"))
+                              .collection(QStringLiteral("items"));
     const auto roleDocuments = co_await m_store.query(allRoles);
 
     std::map<QString, Role> roles;
@@ -175,7 +175,8 @@ QCoro::Task<QList<BranchUser>> UsersRepository::syncFromFirestore(QString branch
         }
         if (userServesBranch(data, branchId)) {
             const QString branchRole = branchRoleOf(data, branchId);
-            branchUsers.append(userFromDocument(document.id(), data, branchRole.isEmpty() ? *roleId : branchRole, roles));
+            branchUsers.append(
+                userFromDocument(document.id(), data, branchRole.isEmpty() ? *roleId : branchRole, roles));
         }
         tenantUsers.append(userFromDocument(document.id(), data, *roleId, roles));
     }
@@ -218,7 +219,7 @@ QCoro::Task<std::optional<OverrideApproval>> UsersRepository::verifyManagerPin(Q
     const qsizetype match = co_await firstPinMatchInBackground(candidates, pin);
     if (match >= 0 && !candidates[match].id.isEmpty()) {
         resetStrikes();
-        co_return OverrideApproval {candidates[match].id};
+        co_return OverrideApproval{candidates[match].id};
     }
     bumpStrike();
     co_return std::nullopt;

@@ -69,9 +69,10 @@ private:
     Clock& m_clock;
 };
 
-inline const Provider<UsersRepository> usersRepositoryProvider{"usersRepositoryProvider", [](Container& c) {
-    return std::make_unique<UsersRepository>(c.read(firestoreProvider), c.read(preferencesProvider),
-                                             c.read(clockProvider));
-}};
+inline const Provider<UsersRepository> usersRepositoryProvider{
+    "usersRepositoryProvider", [](Container& c) {
+        return std::make_unique<UsersRepository>(c.read(firestoreProvider), c.read(preferencesProvider),
+                                                 c.read(clockProvider));
+    }};
 
 }  // namespace velbay

@@ -67,8 +67,8 @@ ProductUnits unitsOf(const CartState& cart, const QString& productId)
         if (line.productId != productId) {
             continue;
         }
-        units.lowestUnitPrice = units.any ? std::min(units.lowestUnitPrice, line.unitPricePiastres)
-                                          : line.unitPricePiastres;
+        units.lowestUnitPrice =
+            units.any ? std::min(units.lowestUnitPrice, line.unitPricePiastres) : line.unitPricePiastres;
         units.any = true;
         units.quantity = plus(units.quantity, line.quantity);
     }
@@ -180,8 +180,8 @@ Piastres PromotionsEngine::buyXGetYFree(const Promotion& promotion, const CartSt
         if (!given.any) {
             return 0;
         }
-        const std::int64_t free = std::clamp<std::int64_t>(times(bought.quantity / buy, get), 0,
-                                                           std::max<std::int64_t>(0, given.quantity));
+        const std::int64_t free =
+            std::clamp<std::int64_t>(times(bought.quantity / buy, get), 0, std::max<std::int64_t>(0, given.quantity));
         return free == 0 ? 0 : times(free, given.lowestUnitPrice);
     }
     const std::int64_t sets = bought.quantity / plus(buy, get);
@@ -203,10 +203,10 @@ Piastres PromotionsEngine::buyXPercentOffY(const Promotion& promotion, const Car
     if (!discounted.any) {
         return 0;
     }
-    const std::int64_t units =
-        promotion.getQty < 1
-            ? discounted.quantity
-            : std::clamp<std::int64_t>(times(sets, promotion.getQty), 0, std::max<std::int64_t>(0, discounted.quantity));
+    const std::int64_t units = promotion.getQty < 1
+                                   ? discounted.quantity
+                                   : std::clamp<std::int64_t>(times(sets, promotion.getQty), 0,
+                                                              std::max<std::int64_t>(0, discounted.quantity));
     if (units <= 0) {
         return 0;
     }

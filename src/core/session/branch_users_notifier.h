@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/repositories/users_repository.h"
+#include "core/session/branch_user.h"
+#include "core/session/pos_session_notifier.h"
 #include "core/state/async_value.h"
 #include "core/state/rebuilder.h"
 #include "core/state/state_holder.h"
-#include "core/session/branch_user.h"
-#include "core/repositories/users_repository.h"
-#include "core/session/pos_session_notifier.h"
 
 #include <QList>
 
@@ -29,8 +29,9 @@ private:
     Rebuilder m_builds;
 };
 
-inline const Provider<BranchUsersNotifier> branchUsersProvider{"branchUsersProvider", [](Container& c) {
-    return std::make_unique<BranchUsersNotifier>(c.read(posSessionProvider), c.read(usersRepositoryProvider));
-}};
+inline const Provider<BranchUsersNotifier> branchUsersProvider{
+    "branchUsersProvider", [](Container& c) {
+        return std::make_unique<BranchUsersNotifier>(c.read(posSessionProvider), c.read(usersRepositoryProvider));
+    }};
 
 }  // namespace velbay

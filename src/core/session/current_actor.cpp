@@ -34,7 +34,8 @@ BranchUser currentActorFor(const PosSession& session, const std::optional<QList<
 }
 
 CurrentActorNotifier::CurrentActorNotifier(PosSessionNotifier& session, BranchUsersNotifier& branchUsers)
-    : StateHolder<BranchUser>(currentActorFor(session.value(), branchUsers.value().data)), m_session(session),
+    : StateHolder<BranchUser>(currentActorFor(session.value(), branchUsers.value().data)),
+      m_session(session),
       m_branchUsers(branchUsers)
 {
     connect(&session, &StateHolderBase::changed, this, &CurrentActorNotifier::refresh);

@@ -27,8 +27,9 @@ private:
     BranchUsersNotifier& m_branchUsers;
 };
 
-inline const Provider<CurrentActorNotifier> currentActorProvider{"currentActorProvider", [](Container& c) {
-    return std::make_unique<CurrentActorNotifier>(c.read(posSessionProvider), c.read(branchUsersProvider));
-}};
+inline const Provider<CurrentActorNotifier> currentActorProvider{
+    "currentActorProvider", [](Container& c) {
+        return std::make_unique<CurrentActorNotifier>(c.read(posSessionProvider), c.read(branchUsersProvider));
+    }};
 
 }  // namespace velbay

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/session/pos_session.h"
 #include "core/state/container.h"
 #include "core/state/state_holder.h"
-#include "core/session/pos_session.h"
 
 namespace velbay {
 

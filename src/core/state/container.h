@@ -95,7 +95,10 @@ public:
 
     // Whether the provider's instance has been made (for tests and for start-up checks).
     template <class T>
-    bool isCreated(const Provider<T>& provider) const { return m_instances.contains(&provider); }
+    bool isCreated(const Provider<T>& provider) const
+    {
+        return m_instances.contains(&provider);
+    }
 
 private:
     struct FamilyStoreBase {

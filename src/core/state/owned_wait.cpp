@@ -22,7 +22,8 @@ void OwnedWait::wake()
         return;
     }
     m_woken = true;
-    QMetaObject::invokeMethod(&m_context, [this] { resume(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &m_context, [this] { resume(); }, Qt::QueuedConnection);
 }
 
 void OwnedWait::resume()

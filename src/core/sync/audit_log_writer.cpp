@@ -8,9 +8,7 @@
 
 namespace velbay {
 
-AuditLogWriter::AuditLogWriter(AppDatabase& db, Clock& clock) : m_db(db), m_clock(clock)
-{
-}
+AuditLogWriter::AuditLogWriter(AppDatabase& db, Clock& clock) : m_db(db), m_clock(clock) {}
 
 SyncQueueRow AuditLogWriter::queueRowFor(const AuditEntry& entry, std::int64_t nowMs)
 {

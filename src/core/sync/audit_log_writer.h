@@ -15,12 +15,12 @@ class Clock;
 
 // One action a manager approved with their PIN and a typed reason.
 struct AuditEntry {
-    QString action;            // dotted: "discount.apply", "order.item.void", ...
-    QString actorUserId;       // the signed-in cashier
+    QString action;       // dotted: "discount.apply", "order.item.void", ...
+    QString actorUserId;  // the signed-in cashier
     QString branchId;
-    QString overrideByUserId;  // the approving manager
+    QString overrideByUserId;                                           // the approving manager
     nlohmann::ordered_json payload = nlohmann::ordered_json::object();  // the action's details
-    QString targetType;        // "cart", "cart_line", "product", "order"
+    QString targetType;                                                 // "cart", "cart_line", "product", "order"
     QString tenantId;
     std::optional<QString> targetId = std::nullopt;
 };

@@ -74,7 +74,10 @@ Json decodePayload(const QString& payload)
 cloud::DocumentPath documentAt(const QString& tenantId, const QString& collection, const QString& id)
 {
     // Each id is checked as one path segment, so a body can only ever name its own document.
-    return cloud::CollectionPath::root(QStringLiteral("tenants")).document(tenantId).collection(collection).document(id);
+    return cloud::CollectionPath::root(QStringLiteral("tenants"))
+        .document(tenantId)
+        .collection(collection)
+        .document(id);
 }
 
 }  // namespace
@@ -143,7 +146,8 @@ QCoro::Task<void> FirestoreOpWriter::registerShift(const QString& payloadText)
 
     const auto text = [&payload](const char* key) {
         const auto found = payload.find(key);
-        return found != payload.end() && found->is_string() ? QString::fromStdString(found->get<std::string>()) : QString();
+        return found != payload.end() && found->is_string() ? QString::fromStdString(found->get<std::string>())
+                                                            : QString();
     };
     request.deviceId = text("deviceId");
     request.cashierName = text("cashierName");

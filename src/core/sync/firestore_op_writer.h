@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/db/tables/sync_queue_table.h"
 #include "core/cloud/shift_remote.h"
+#include "core/db/tables/sync_queue_table.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -1,13 +1,13 @@
 #include "core/sync/sync_engine.h"
 
 #include "core/cloud/cloud_error.h"
+#include "core/cloud/shift_remote.h"
 #include "core/db/app_database.h"
 #include "core/db/daos/sync_queue_dao.h"
 #include "core/db/watched_query.h"
 #include "core/platform/clock.h"
 #include "core/platform/connectivity.h"
 #include "core/sync/sync_operation.h"
-#include "core/cloud/shift_remote.h"
 #include "core/sync/sync_policy.h"
 #include "core/sync/sync_status.h"
 
@@ -84,8 +84,13 @@ QCoro::Task<void> runWrite(std::shared_ptr<WriteRace> race, SyncOpWriter writer,
 
 SyncEngine::SyncEngine(AppDatabase& db, SyncStatusNotifier& status, SyncOpWriter writer, Connectivity& connectivity,
                        Clock& clock, std::function<bool()> hasCloudUser, QObject* parent)
-    : QObject(parent), m_db(db), m_status(status), m_writer(std::move(writer)), m_connectivity(connectivity),
-      m_clock(clock), m_hasCloudUser(std::move(hasCloudUser))
+    : QObject(parent),
+      m_db(db),
+      m_status(status),
+      m_writer(std::move(writer)),
+      m_connectivity(connectivity),
+      m_clock(clock),
+      m_hasCloudUser(std::move(hasCloudUser))
 {
 }
 
@@ -201,7 +206,8 @@ QCoro::Task<void> SyncEngine::flush()
     queue.reserve(static_cast<qsizetype>(unfinished.size()));
     for (const SyncQueueRow& row : unfinished) {
         const auto known = m_targets.constFind(row.id);
-        const QString target = known != m_targets.constEnd() ? *known : syncop::targetDocument(row.operation, row.payload);
+        const QString target =
+            known != m_targets.constEnd() ? *known : syncop::targetDocument(row.operation, row.payload);
         targets.insert(row.id, target);
         queue.append({row.id, row.status, row.nextAttemptUtcMs, target});
     }
@@ -248,7 +254,7 @@ QCoro::Task<SyncEngine::Attempt> SyncEngine::attemptOne(SyncQueueRow row)
 
     auto race = std::make_shared<WriteRace>();
     const auto timeout = m_clock.startTimer(sync::kWriteTimeoutMs, false,
-                                           [race] { race->settle(std::make_exception_ptr(WriteTimedOut())); });
+                                            [race] { race->settle(std::make_exception_ptr(WriteTimedOut())); });
     runWrite(race, m_writer, row);
     if (!race->settled) {
         co_await qCoro(race.get(), &WriteRace::done);

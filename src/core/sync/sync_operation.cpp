@@ -50,7 +50,8 @@ std::optional<DocumentKind> documentKind(const QString& operation)
 QString targetDocument(const QString& operation, const QString& payload)
 {
     const QByteArray bytes = payload.toUtf8();
-    const nlohmann::json envelope = nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+    const nlohmann::json envelope =
+        nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
     if (envelope.is_discarded() || !envelope.is_object()) {
         return {};
     }

@@ -13,8 +13,8 @@ QString cutToLimit(const QString& text)
     if (codePoints.size() <= kErrorTextLimit) {
         return text;
     }
-    return QString::fromUcs4(reinterpret_cast<const char32_t*>(codePoints.constData()), kErrorTextLimit)
-        + QStringLiteral("…");
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(codePoints.constData()), kErrorTextLimit) +
+           QStringLiteral("…");
 }
 
 }  // namespace
@@ -43,9 +43,10 @@ bool isOnline(const QStringList& connectionKinds)
 bool isTransientFailureCode(const QString& code)
 {
     static const QSet<QString> transient = {
-        QStringLiteral("unavailable"),    QStringLiteral("deadline-exceeded"),  QStringLiteral("internal"),
-        QStringLiteral("aborted"),        QStringLiteral("resource-exhausted"), QStringLiteral("cancelled"),
-        QStringLiteral("unauthenticated"), QStringLiteral("offline"),
+        QStringLiteral("unavailable"),        QStringLiteral("deadline-exceeded"),
+        QStringLiteral("internal"),           QStringLiteral("aborted"),
+        QStringLiteral("resource-exhausted"), QStringLiteral("cancelled"),
+        QStringLiteral("unauthenticated"),    QStringLiteral("offline"),
     };
     return transient.contains(code);
 }

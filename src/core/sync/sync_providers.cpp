@@ -6,14 +6,15 @@
 
 namespace velbay {
 
-const Provider<SyncEngine> syncEngineProvider{"syncEngineProvider", [](Container& c) {
-    // Nothing is delivered while no cloud user is signed in; a sign-in starts a flush.
-    cloud::AuthClient& auth = c.read(authClientProvider);
-    auto engine = std::make_unique<SyncEngine>(c.read(appDatabaseProvider), c.read(syncStatusProvider),
-                                               c.read(syncOpWriterProvider), c.read(connectivityProvider),
-                                               c.read(clockProvider), [&auth] { return auth.currentUid().has_value(); });
-    QObject::connect(&auth, &cloud::AuthClient::userChanged, engine.get(), &SyncEngine::cloudUserChanged);
-    return engine;
-}};
+const Provider<SyncEngine> syncEngineProvider{
+    "syncEngineProvider", [](Container& c) {
+        // Nothing is delivered while no cloud user is signed in; a sign-in starts a flush.
+        cloud::AuthClient& auth = c.read(authClientProvider);
+        auto engine = std::make_unique<SyncEngine>(
+            c.read(appDatabaseProvider), c.read(syncStatusProvider), c.read(syncOpWriterProvider),
+            c.read(connectivityProvider), c.read(clockProvider), [&auth] { return auth.currentUid().has_value(); });
+        QObject::connect(&auth, &cloud::AuthClient::userChanged, engine.get(), &SyncEngine::cloudUserChanged);
+        return engine;
+    }};
 
 }  // namespace velbay

@@ -2,8 +2,8 @@
 
 // The sync engine and its status in the state container. The application overrides syncOpWriterProvider
 // with the cloud operation writer; its own value writes nothing.
-#include "core/sync/firestore_op_writer.h"
 #include "core/state/container.h"
+#include "core/sync/firestore_op_writer.h"
 #include "core/sync/sync_engine.h"
 #include "core/sync/sync_status.h"
 
@@ -12,10 +12,10 @@ namespace velbay {
 inline const Provider<SyncStatusNotifier> syncStatusProvider{
     "syncStatusProvider", [](Container&) { return std::make_unique<SyncStatusNotifier>(); }};
 
-inline const Provider<SyncOpWriter> syncOpWriterProvider{"syncOpWriterProvider", [](Container&) {
-                                                             return std::make_unique<SyncOpWriter>(
-                                                                 [](const SyncQueueRow&) -> QCoro::Task<void> { co_return; });
-                                                         }};
+inline const Provider<SyncOpWriter> syncOpWriterProvider{
+    "syncOpWriterProvider", [](Container&) {
+        return std::make_unique<SyncOpWriter>([](const SyncQueueRow&) -> QCoro::Task<void> { co_return; });
+    }};
 
 // The writer bound to the cloud of the application: FirestoreOpWriter over firestoreProvider, with a
 // ShiftRemote for the replays of offline shift openings and the device's tenant. src/app supplies it

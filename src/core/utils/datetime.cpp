@@ -21,8 +21,8 @@ std::int64_t floorMicrosToMs(std::int64_t micros)
 
 std::int64_t nowMs()
 {
-    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::system_clock::now().time_since_epoch());
+    const auto micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch());
     return floorMicrosToMs(micros.count());
 }
 

@@ -13,8 +13,8 @@ namespace velbay {
 
 bool looksLikeBcrypt(const QString& stored)
 {
-    return stored.startsWith(QLatin1String("$2a$")) || stored.startsWith(QLatin1String("$2b$"))
-        || stored.startsWith(QLatin1String("$2y$"));
+    return stored.startsWith(QLatin1String("$2a$")) || stored.startsWith(QLatin1String("$2b$")) ||
+           stored.startsWith(QLatin1String("$2y$"));
 }
 
 QString bcryptHash(const QString& secret, int cost)

@@ -16,8 +16,8 @@ const QString kUnavailable = QStringLiteral("unavailable");
 
 }  // namespace
 
-AuthRepository::AuthRepository(cloud::FunctionsClient& functions, cloud::AuthClient& auth,
-                               cloud::DocumentStore& store, Clock& clock, std::chrono::milliseconds pinSignInDeadline)
+AuthRepository::AuthRepository(cloud::FunctionsClient& functions, cloud::AuthClient& auth, cloud::DocumentStore& store,
+                               Clock& clock, std::chrono::milliseconds pinSignInDeadline)
     : m_functions(functions), m_auth(auth), m_store(store), m_clock(clock), m_pinSignInDeadline(pinSignInDeadline)
 {
 }
@@ -47,9 +47,8 @@ QCoro::Task<PinSignInResult> AuthRepository::signInWithPin(QString pin, QString 
         }
         diagLog(QStringLiteral("pinSignIn HTTP %1 tenant=%2").arg(httpStatus, tenantId));
         const QString status = error.status().isEmpty() ? QStringLiteral("unknown") : error.status();
-        const QString message = error.message().isEmpty()
-            ? QStringLiteral("pinSignIn failed (HTTP %1).").arg(httpStatus)
-            : error.message();
+        const QString message =
+            error.message().isEmpty() ? QStringLiteral("pinSignIn failed (HTTP %1).").arg(httpStatus) : error.message();
         diagLog(QStringLiteral("pinSignIn error code=%1 msg=%2").arg(status, message));
         throw PinSignInException(status.toLower(), message);
     } catch (const std::exception& error) {
@@ -66,10 +65,11 @@ QCoro::Task<PinSignInResult> AuthRepository::signInWithPin(QString pin, QString 
         co_await m_auth.signInWithCustomToken(answer.customToken);
     } catch (const cloud::CloudError& error) {
         diagLog(QStringLiteral("signInWithCustomToken FAILED code=%1 msg=%2").arg(error.code(), error.message()));
-        throw PinSignInException(error.code(), error.message().isEmpty() ? QStringLiteral("signInWithCustomToken failed")
-                                                                         : error.message());
+        throw PinSignInException(
+            error.code(), error.message().isEmpty() ? QStringLiteral("signInWithCustomToken failed") : error.message());
     }
-    diagLog(QStringLiteral("signInWithCustomToken OK currentUser=") + m_auth.currentUid().value_or(QStringLiteral("null")));
+    diagLog(QStringLiteral("signInWithCustomToken OK currentUser=") +
+            m_auth.currentUid().value_or(QStringLiteral("null")));
 
     co_await waitForFirestoreAuth(tenantId, answer.result.uid);
     co_return answer.result;

@@ -46,9 +46,10 @@ private:
     std::chrono::milliseconds m_pinSignInDeadline;
 };
 
-inline const Provider<AuthRepository> authRepositoryProvider{"authRepositoryProvider", [](Container& c) {
-    return std::make_unique<AuthRepository>(c.read(functionsClientProvider), c.read(authClientProvider),
-                                            c.read(firestoreProvider), c.read(clockProvider));
-}};
+inline const Provider<AuthRepository> authRepositoryProvider{
+    "authRepositoryProvider", [](Container& c) {
+        return std::make_unique<AuthRepository>(c.read(functionsClientProvider), c.read(authClientProvider),
+                                                c.read(firestoreProvider), c.read(clockProvider));
+    }};
 
 }  // namespace velbay

@@ -4,8 +4,8 @@
 #include "core/cloud/cloud_providers.h"
 #include "core/platform/clock.h"
 #include "core/platform/platform_providers.h"
-#include "core/state/rebuilder.h"
 #include "core/session/pos_session_notifier.h"
+#include "core/state/rebuilder.h"
 
 namespace velbay {
 
@@ -29,9 +29,10 @@ private:
     Rebuilder m_builds;
 };
 
-inline const Provider<AuthTokenKeepAlive> authTokenKeepAliveProvider{"authTokenKeepAliveProvider", [](Container& c) {
-    return std::make_unique<AuthTokenKeepAlive>(c.read(posSessionProvider), c.read(authClientProvider),
-                                                c.read(clockProvider));
-}};
+inline const Provider<AuthTokenKeepAlive> authTokenKeepAliveProvider{
+    "authTokenKeepAliveProvider", [](Container& c) {
+        return std::make_unique<AuthTokenKeepAlive>(c.read(posSessionProvider), c.read(authClientProvider),
+                                                    c.read(clockProvider));
+    }};
 
 }  // namespace velbay

@@ -23,8 +23,7 @@ QString roleDisplayName(const cloud::Map& roleDocument, const QString& roleId, A
 
 RoleDisplayNameNotifier::RoleDisplayNameNotifier(PosSessionNotifier& session, LocaleNotifier& locale,
                                                  cloud::DocumentStore& store)
-    : m_session(session), m_locale(locale), m_store(store),
-      m_builds(this, [this](BuildScope& scope) { start(scope); })
+    : m_session(session), m_locale(locale), m_store(store), m_builds(this, [this](BuildScope& scope) { start(scope); })
 {
     m_builds.dependOn(session);
     m_builds.dependOn(locale);
@@ -53,7 +52,7 @@ QCoro::Task<void> RoleDisplayNameNotifier::load(QString tenantId, QString roleId
                               .collection(QStringLiteral("items"))
                               .document(roleId);
         const auto snapshot = co_await m_store.get(role);
-        name = roleDisplayName(snapshot.exists ? snapshot.data : cloud::Map {}, roleId, language);
+        name = roleDisplayName(snapshot.exists ? snapshot.data : cloud::Map{}, roleId, language);
     } catch (const std::exception&) {
         name = humanizeRoleId(roleId);
     }

@@ -2,9 +2,9 @@
 
 #include "core/cloud/cloud_providers.h"
 #include "core/cloud/document_store.h"
+#include "core/session/pos_session_notifier.h"
 #include "core/state/async_value.h"
 #include "core/state/rebuilder.h"
-#include "core/session/pos_session_notifier.h"
 #include "shared/l10n/locale_notifier.h"
 
 namespace velbay {
@@ -30,9 +30,10 @@ private:
 // "name" and "nameAr" (English) that is a non-blank text, trimmed; else the humanized role id.
 QString roleDisplayName(const cloud::Map& roleDocument, const QString& roleId, AppLanguage language);
 
-inline const Provider<RoleDisplayNameNotifier> roleDisplayNameProvider{"roleDisplayNameProvider", [](Container& c) {
-    return std::make_unique<RoleDisplayNameNotifier>(c.read(posSessionProvider), c.read(localeProvider),
-                                                     c.read(firestoreProvider));
-}};
+inline const Provider<RoleDisplayNameNotifier> roleDisplayNameProvider{
+    "roleDisplayNameProvider", [](Container& c) {
+        return std::make_unique<RoleDisplayNameNotifier>(c.read(posSessionProvider), c.read(localeProvider),
+                                                         c.read(firestoreProvider));
+    }};
 
 }  // namespace velbay

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/session/pos_session_notifier.h"
 #include "core/state/container.h"
 #include "core/state/rebuilder.h"
-#include "core/session/pos_session_notifier.h"
 
 #include <QObject>
 #include <QString>

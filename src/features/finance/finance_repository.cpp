@@ -31,7 +31,8 @@ QList<MoneyTarget> liveTargets(const QList<cloud::DocumentSnapshot>& documents, 
 }  // namespace
 
 FinanceException::FinanceException(QString status, const QString& message)
-    : m_status(std::move(status)), m_message(cloud::redactSecrets(message)),
+    : m_status(std::move(status)),
+      m_message(cloud::redactSecrets(message)),
       m_what(QStringLiteral("FinanceException(%1): %2").arg(m_status, m_message).toStdString())
 {
 }
@@ -39,7 +40,11 @@ FinanceException::FinanceException(QString status, const QString& message)
 FinanceRepository::FinanceRepository(cloud::AuthClient& auth, cloud::FunctionsClient& functions,
                                      cloud::DocumentStore& store, Clock& clock, std::chrono::milliseconds listInterval,
                                      std::chrono::milliseconds callLimit)
-    : m_auth(auth), m_functions(functions), m_store(store), m_clock(clock), m_listInterval(listInterval),
+    : m_auth(auth),
+      m_functions(functions),
+      m_store(store),
+      m_clock(clock),
+      m_listInterval(listInterval),
       m_callLimit(callLimit)
 {
 }
@@ -62,7 +67,8 @@ QCoro::Task<nlohmann::ordered_json> FinanceRepository::call(QString name, nlohma
         case cloud::FunctionsError::Kind::Transport:
             throw FinanceException(kOffline, error.message());
         case cloud::FunctionsError::Kind::NotJsonObject:
-            throw FinanceException(QStringLiteral("unknown"), QStringLiteral("Non-JSON (HTTP %1).").arg(error.httpStatus()));
+            throw FinanceException(QStringLiteral("unknown"),
+                                   QStringLiteral("Non-JSON (HTTP %1).").arg(error.httpStatus()));
         case cloud::FunctionsError::Kind::ErrorAnswer:
             break;
         }
@@ -168,9 +174,11 @@ cloud::ListenerHandle FinanceRepository::watchCustodies(const QString& tenantId,
 }
 
 cloud::ListenerHandle FinanceRepository::watchTargets(const QString& tenantId, const QString& kind,
-                                                      TargetsCallback onList, cloud::DocumentStore::ErrorCallback onError)
+                                                      TargetsCallback onList,
+                                                      cloud::DocumentStore::ErrorCallback onError)
 {
-    const QString collection = kind == MoneyTarget::kTreasury ? QStringLiteral("treasuries") : QStringLiteral("custodies");
+    const QString collection =
+        kind == MoneyTarget::kTreasury ? QStringLiteral("treasuries") : QStringLiteral("custodies");
     const cloud::Query whole{cloud::tenantDocument(tenantId).collection(collection), {}, std::nullopt};
     return m_store.listenQuery(
         whole, m_listInterval,

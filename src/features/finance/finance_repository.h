@@ -74,7 +74,8 @@ public:
 
     // Every reference must outlive the repository. `listInterval` is how often the live lists poll.
     FinanceRepository(cloud::AuthClient& auth, cloud::FunctionsClient& functions, cloud::DocumentStore& store,
-                      Clock& clock, std::chrono::milliseconds listInterval, std::chrono::milliseconds callLimit = kCallLimit);
+                      Clock& clock, std::chrono::milliseconds listInterval,
+                      std::chrono::milliseconds callLimit = kCallLimit);
 
     struct DrawerTopUp {
         std::int64_t amountPiastres = 0;

@@ -3,7 +3,9 @@
 namespace velbay {
 
 MoneyTargetsNotifier::MoneyTargetsNotifier(PosSessionNotifier& session, FinanceRepository& finance, QString kind)
-    : m_session(session), m_finance(finance), m_kind(std::move(kind)),
+    : m_session(session),
+      m_finance(finance),
+      m_kind(std::move(kind)),
       m_builds(this, [this](BuildScope& scope) { build(scope); })
 {
     m_builds.dependOn(session);
@@ -36,9 +38,9 @@ void MoneyTargetsNotifier::build(BuildScope& scope)
         }
     };
     try {
-        scope.keep(std::make_unique<cloud::ListenerHandle>(
-            m_kind == MoneyTarget::kTreasury ? m_finance.watchTreasuries(tenantId, onList, onError)
-                                             : m_finance.watchCustodies(tenantId, onList, onError)));
+        scope.keep(std::make_unique<cloud::ListenerHandle>(m_kind == MoneyTarget::kTreasury
+                                                               ? m_finance.watchTreasuries(tenantId, onList, onError)
+                                                               : m_finance.watchCustodies(tenantId, onList, onError)));
     } catch (const cloud::CloudError& error) {
         // A tenant id that cannot name a document.
         setValue(Value::failed(error.message()));

@@ -6,11 +6,11 @@
 //     m_treasuries = container.read(treasuriesProvider).watch();   // a member of the screen
 //     connect(m_treasuries.get(), &StateHolderBase::changed, this, &MyScreen::refresh);
 
+#include "core/session/pos_session_notifier.h"
 #include "core/state/async_value.h"
 #include "core/state/rebuilder.h"
 #include "core/state/state_holder.h"
 #include "features/finance/finance_repository.h"
-#include "core/session/pos_session_notifier.h"
 
 #include <memory>
 

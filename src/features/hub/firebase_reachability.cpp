@@ -42,8 +42,8 @@ QCoro::Task<bool> FirebaseReachability::probe()
         const cloud::DocumentPath path =
             cloud::tenantDocument(session.tenantId).collection(QStringLiteral("users")).document(session.cashierId);
         // Any answer counts, a missing document too: the question is only whether the cloud replies.
-        const auto answered = co_await firstWithin(
-            m_clock, kProbeLimitMs, m_store.get(path, std::chrono::milliseconds(kProbeLimitMs)));
+        const auto answered =
+            co_await firstWithin(m_clock, kProbeLimitMs, m_store.get(path, std::chrono::milliseconds(kProbeLimitMs)));
         co_return answered.has_value();
     } catch (const std::exception&) {
         // An id that cannot be a document path never reaches the cloud.

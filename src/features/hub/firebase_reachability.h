@@ -3,9 +3,9 @@
 #include "core/cloud/cloud_providers.h"
 #include "core/cloud/document_store.h"
 #include "core/platform/platform_providers.h"
+#include "core/session/pos_session_notifier.h"
 #include "core/state/lifetime.h"
 #include "core/state/state_holder.h"
-#include "core/session/pos_session_notifier.h"
 
 #include <QCoro/QCoroTask>
 

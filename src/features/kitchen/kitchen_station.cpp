@@ -2,7 +2,6 @@
 
 #include "core/models/json_fields.h"
 
-
 namespace velbay {
 namespace {
 

@@ -22,7 +22,7 @@ struct KitchenStation {
     QStringList categoryIds{};
     QStringList productIds{};
     QStringList modifierIds{};  // modifier option ids
-    bool showOnKds = true;    // read by the kitchen display, outside the till
+    bool showOnKds = true;      // read by the kitchen display, outside the till
     QStringList printerIds{};
 
     struct Changes {

@@ -38,9 +38,9 @@ BranchDocumentRules<QList<KitchenStation>> kitchenStationsRules()
             }
         },
         [](bool preferencesFailed) {
-            return preferencesFailed
-                       ? AsyncValue<QList<KitchenStation>>::failed(QStringLiteral("the device's preferences cannot be read"))
-                       : AsyncValue<QList<KitchenStation>>::ready({});
+            return preferencesFailed ? AsyncValue<QList<KitchenStation>>::failed(
+                                           QStringLiteral("the device's preferences cannot be read"))
+                                     : AsyncValue<QList<KitchenStation>>::ready({});
         },
     };
 }

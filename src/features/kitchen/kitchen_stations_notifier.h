@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/platform/platform_providers.h"
-#include "features/kitchen/kitchen_stations_repository.h"
 #include "core/session/pos_session_notifier.h"
+#include "features/kitchen/kitchen_stations_repository.h"
 #include "features/printer/branch_document_holder.h"
 
 namespace velbay {

@@ -2,11 +2,11 @@
 
 #include "core/cloud/cloud_providers.h"
 #include "core/platform/platform_providers.h"
+#include "core/session/pos_session_notifier.h"
 #include "core/state/async_value.h"
 #include "core/state/rebuilder.h"
 #include "core/state/state_holder.h"
 #include "features/pos/branch.h"
-#include "core/session/pos_session_notifier.h"
 
 #include <QList>
 
@@ -22,7 +22,10 @@ cloud::DocumentPath branchConfigDocument(const QString& tenantId, const QString&
 // that the branch picker works offline.
 class BranchesRepository {
 public:
-    BranchesRepository(cloud::DocumentStore& store, Preferences& preferences) : m_store(store), m_preferences(preferences) {}
+    BranchesRepository(cloud::DocumentStore& store, Preferences& preferences)
+        : m_store(store), m_preferences(preferences)
+    {
+    }
 
     // The cloud's list when it names at least one branch (and then kept as the device's copy); else the
     // device's copy, when there is one. A failed fetch falls back to a non-empty copy and otherwise
@@ -63,10 +66,9 @@ private:
     Rebuilder m_builds;
 };
 
-inline const Provider<ActiveBranchNotifier> activeBranchProvider{"activeBranchProvider", [](Container& c) {
-                                                                      return std::make_unique<ActiveBranchNotifier>(
-                                                                          c.read(posSessionProvider),
-                                                                          c.read(branchesRepositoryProvider));
-                                                                  }};
+inline const Provider<ActiveBranchNotifier> activeBranchProvider{
+    "activeBranchProvider", [](Container& c) {
+        return std::make_unique<ActiveBranchNotifier>(c.read(posSessionProvider), c.read(branchesRepositoryProvider));
+    }};
 
 }  // namespace velbay

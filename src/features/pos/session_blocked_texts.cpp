@@ -37,9 +37,10 @@ SessionBlockedCopy sessionBlockedCopy(const SessionCheck& check, bool isAr)
                     QStringLiteral("هذا الحساب مفتوح حاليًا على ") + platform + QStringLiteral(". أغلقه هناك أولًا."),
                     button};
         }
-        return {QStringLiteral("Account already open"),
-                QStringLiteral("This account is already open on ") + platform + QStringLiteral(". Close it there first."),
-                button};
+        return {
+            QStringLiteral("Account already open"),
+            QStringLiteral("This account is already open on ") + platform + QStringLiteral(". Close it there first."),
+            button};
     }
     case SessionBlockReason::branchFull:
         if (check.isCaptain) {

@@ -64,7 +64,7 @@ QCoro::Task<std::optional<bool>> SessionGuard::deviceLiveness(QString tenantId, 
         const cloud::DocumentPath path = deviceDocumentPath(tenantId, deviceId);
         const cloud::DocumentSnapshot device = co_await m_store.get(path);
         const auto lastSeen = lastSeenAtMs(device);
-        co_return lastSeen && isLiveAt(*lastSeen, m_clock.nowMs());
+        co_return lastSeen&& isLiveAt(*lastSeen, m_clock.nowMs());
     } catch (const std::exception&) {
         co_return std::nullopt;
     }

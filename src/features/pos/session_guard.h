@@ -71,10 +71,9 @@ private:
     Clock& m_clock;
 };
 
-inline const Provider<SessionGuard> sessionGuardProvider{"sessionGuardProvider", [](Container& c) {
-                                                             return std::make_unique<SessionGuard>(
-                                                                 c.read(firestoreProvider), c.read(clockProvider));
-                                                         }};
+inline const Provider<SessionGuard> sessionGuardProvider{
+    "sessionGuardProvider",
+    [](Container& c) { return std::make_unique<SessionGuard>(c.read(firestoreProvider), c.read(clockProvider)); }};
 
 // The tenant's "shifts" collection, and its open shifts whose `field` equals `value`.
 cloud::CollectionPath tenantShifts(const QString& tenantId);

@@ -5,7 +5,11 @@ namespace velbay {
 OpenShiftPresenceNotifier::OpenShiftPresenceNotifier(PosSessionNotifier& session, DeviceIdentity& device,
                                                      SessionGuard& guard, cloud::DocumentStore& store, Clock& clock,
                                                      std::chrono::milliseconds pollInterval)
-    : m_session(session), m_device(device), m_guard(guard), m_store(store), m_clock(clock),
+    : m_session(session),
+      m_device(device),
+      m_guard(guard),
+      m_store(store),
+      m_clock(clock),
       m_pollInterval(pollInterval),
       m_builds(this, [this](BuildScope& scope) { build(scope); })
 {

@@ -7,7 +7,9 @@ namespace velbay {
 
 TenantConfigNotifier::TenantConfigNotifier(PosSessionNotifier& session, cloud::DocumentStore& store,
                                            std::chrono::milliseconds pollInterval)
-    : m_session(session), m_store(store), m_pollInterval(pollInterval),
+    : m_session(session),
+      m_store(store),
+      m_pollInterval(pollInterval),
       m_builds(this, [this](BuildScope& scope) { build(scope); })
 {
     m_builds.dependOn(session);
@@ -32,8 +34,8 @@ void TenantConfigNotifier::listen(BuildScope& scope, const QString& tenantId, co
     }
     const Guard alive(&scope);
     try {
-        const auto receipt = cloud::tenantDocument(tenantId).collection(QStringLiteral("config")).document(
-            QStringLiteral("receipt"));
+        const auto receipt =
+            cloud::tenantDocument(tenantId).collection(QStringLiteral("config")).document(QStringLiteral("receipt"));
         scope.keep(std::make_unique<cloud::ListenerHandle>(
             m_store.listenDocument(receipt, m_pollInterval, [this, alive](const cloud::DocumentSnapshot& snapshot) {
                 if (!alive || !snapshot.exists) {
@@ -46,7 +48,8 @@ void TenantConfigNotifier::listen(BuildScope& scope, const QString& tenantId, co
             return;
         }
         scope.keep(std::make_unique<cloud::ListenerHandle>(m_store.listenDocument(
-            branchConfigDocument(tenantId, branchId), m_pollInterval, [this, alive](const cloud::DocumentSnapshot& snapshot) {
+            branchConfigDocument(tenantId, branchId), m_pollInterval,
+            [this, alive](const cloud::DocumentSnapshot& snapshot) {
                 if (!alive) {
                     return;
                 }

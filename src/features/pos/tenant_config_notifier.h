@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/cloud/cloud_providers.h"
+#include "core/session/pos_session_notifier.h"
 #include "core/state/rebuilder.h"
 #include "core/state/state_holder.h"
-#include "core/session/pos_session_notifier.h"
 #include "features/pos/tenant_config.h"
 
 #include <chrono>

@@ -19,12 +19,12 @@
 // load would otherwise start from nothing and replace the stored document with a partial one.
 #include "core/platform/clock.h"
 #include "core/platform/preferences.h"
+#include "core/session/pos_session_notifier.h"
 #include "core/state/async_value.h"
 #include "core/state/lifetime.h"
 #include "core/state/owned_wait.h"
 #include "core/state/rebuilder.h"
 #include "core/state/state_holder.h"
-#include "core/session/pos_session_notifier.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -84,8 +84,12 @@ public:
 
     BranchDocumentHolder(PosSessionNotifier& session, std::unique_ptr<BranchDocumentSource<T>> source,
                          Preferences& preferences, Clock& clock, BranchDocumentRules<T> rules)
-        : m_session(session), m_source(std::move(source)), m_preferences(preferences), m_clock(clock),
-          m_rules(std::move(rules)), m_builds(this, [this](BuildScope& scope) { build(scope); })
+        : m_session(session),
+          m_source(std::move(source)),
+          m_preferences(preferences),
+          m_clock(clock),
+          m_rules(std::move(rules)),
+          m_builds(this, [this](BuildScope& scope) { build(scope); })
     {
         m_builds.dependOn(session);
         m_builds.rebuild();

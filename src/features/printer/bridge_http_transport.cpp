@@ -67,8 +67,7 @@ QCoro::Task<PrintResult> BridgeHttpTransport::send(QByteArray bytes)
         co_return printFailed(QStringLiteral("the network is not available"));
     }
 
-    const QByteArray url =
-        base.toEncoded() + "/print/" + QUrl::toPercentEncoding(m_target.printerId);
+    const QByteArray url = base.toEncoded() + "/print/" + QUrl::toPercentEncoding(m_target.printerId);
     QNetworkRequest request(QUrl::fromEncoded(url, QUrl::StrictMode));
     request.setRawHeader("x-printer-timeout-ms", "10000");
     if (!usbName.isEmpty()) {

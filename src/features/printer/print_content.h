@@ -60,9 +60,9 @@ struct ReceiptTotals {
     Piastres taxPiastres = 0;
     Piastres tipPiastres = 0;
     Piastres deliveryFeePiastres = 0;
-    Piastres totalPiastres = 0;  // never computed by the builders
+    Piastres totalPiastres = 0;                      // never computed by the builders
     std::optional<QString> taxLabel = std::nullopt;  // absent: "Tax" / "الضريبة"
-    QList<ReceiptTaxLine> taxLines{};   // one row per tax, image rendering only
+    QList<ReceiptTaxLine> taxLines{};                // one row per tax, image rendering only
 
     friend bool operator==(const ReceiptTotals&, const ReceiptTotals&) = default;
 };

@@ -10,9 +10,9 @@ namespace {
 
 QString generatedPrinterId()
 {
-    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
+    const auto micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     return QStringLiteral("printer_%1").arg(micros);
 }
 

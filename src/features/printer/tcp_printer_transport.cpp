@@ -86,9 +86,7 @@ QCoro::Task<std::optional<QString>> TcpPrinterTransport::attempt(const QByteArra
 {
     QTcpSocket socket;
     socket.connectToHost(m_host.trimmed(), static_cast<quint16>(m_port));
-    const std::function<bool()> connected = [&socket] {
-        return socket.state() == QAbstractSocket::ConnectedState;
-    };
+    const std::function<bool()> connected = [&socket] { return socket.state() == QAbstractSocket::ConnectedState; };
     auto connecting = waitOnSocket(socket, m_limits.connect, connected);
     if (!co_await std::move(connecting)) {
         const bool refused = socket.error() != QAbstractSocket::UnknownSocketError;

@@ -22,7 +22,9 @@ PromotionList readPromotions(const QList<cloud::DocumentSnapshot>& documents)
 
 PromotionsFeed::PromotionsFeed(PosSessionNotifier& session, cloud::DocumentStore& store,
                                std::chrono::milliseconds pollInterval)
-    : m_session(session), m_store(store), m_pollInterval(pollInterval),
+    : m_session(session),
+      m_store(store),
+      m_pollInterval(pollInterval),
       m_builds(this, [this](BuildScope& scope) { build(scope); })
 {
     m_builds.dependOn(session);

@@ -7,10 +7,10 @@
 //     ... PromotionsEngine::evaluate(..., promotions.value());
 #include "core/cloud/cloud_providers.h"
 #include "core/models/promotion.h"
+#include "core/session/pos_session_notifier.h"
 #include "core/state/async_value.h"
 #include "core/state/rebuilder.h"
 #include "core/state/state_holder.h"
-#include "core/session/pos_session_notifier.h"
 
 #include <QList>
 
@@ -53,10 +53,11 @@ private:
     PromotionsFeed& m_feed;
 };
 
-inline const Provider<PromotionsFeed> promotionsStreamProvider{"promotionsStreamProvider", [](Container& c) {
-    return std::make_unique<PromotionsFeed>(c.read(posSessionProvider), c.read(firestoreProvider),
-                                            c.read(cloudSettingsProvider).pollIntervals.standard);
-}};
+inline const Provider<PromotionsFeed> promotionsStreamProvider{
+    "promotionsStreamProvider", [](Container& c) {
+        return std::make_unique<PromotionsFeed>(c.read(posSessionProvider), c.read(firestoreProvider),
+                                                c.read(cloudSettingsProvider).pollIntervals.standard);
+    }};
 
 inline const Provider<ActivePromotions> activePromotionsProvider{
     "activePromotionsProvider",

@@ -3,8 +3,8 @@
 #include "core/cloud/tenant_paths.h"
 #include "core/db/daos/shifts_dao.h"
 #include "core/db/daos/sync_queue_dao.h"
-#include "core/sync/sync_operation.h"
 #include "core/state/first_within.h"
+#include "core/sync/sync_operation.h"
 #include "core/utils/ids.h"
 #include "features/pos/session_guard.h"
 
@@ -74,7 +74,8 @@ QCoro::Task<bool> mergeClose(cloud::DocumentStore& store, cloud::DocumentPath sh
 
 }  // namespace
 
-QCoro::Task<ShiftRow> ShiftsRepository::openShift(QString deviceId, std::int64_t openingFloatPiastres, PosSession session)
+QCoro::Task<ShiftRow> ShiftsRepository::openShift(QString deviceId, std::int64_t openingFloatPiastres,
+                                                  PosSession session)
 {
     ShiftRow row;
     row.id = newId();
@@ -105,11 +106,11 @@ QCoro::Task<ShiftRow> ShiftsRepository::openShift(QString deviceId, std::int64_t
         co_await m_db.run(&ShiftsDao::upsert, row);
         co_return row;
     }
-    const auto storeWithRegistration = [row, queued = registerOperation(row, deviceId, session.cashierName,
-                                                                        m_clock.nowMs())](Sql& sql) {
-        ShiftsDao(sql).upsert(row);
-        SyncQueueDao(sql).enqueue(queued);
-    };
+    const auto storeWithRegistration =
+        [row, queued = registerOperation(row, deviceId, session.cashierName, m_clock.nowMs())](Sql& sql) {
+            ShiftsDao(sql).upsert(row);
+            SyncQueueDao(sql).enqueue(queued);
+        };
     co_await m_db.transaction(storeWithRegistration);
     co_return row;
 }
@@ -209,8 +210,8 @@ QCoro::Task<std::vector<ShiftRow>> ShiftsRepository::cloudOpenShifts(QString cas
 }
 
 std::unique_ptr<Watched<std::optional<ShiftRow>>> ShiftsRepository::watchActive(const QString& branchId,
-                                                                              const QString& cashierId,
-                                                                              const QString& tenantId)
+                                                                                const QString& cashierId,
+                                                                                const QString& tenantId)
 {
     return ShiftsDao::watchActive(m_db, tenantId, cashierId, branchId);
 }

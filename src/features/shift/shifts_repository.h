@@ -1,16 +1,16 @@
 #pragma once
 
 #include "core/cloud/cloud_providers.h"
+#include "core/cloud/shift_remote.h"
 #include "core/db/app_database_provider.h"
-#include "core/db/tables/sync_queue_table.h"
 #include "core/db/tables/shifts_table.h"
+#include "core/db/tables/sync_queue_table.h"
 #include "core/db/watched_query.h"
 #include "core/platform/platform_providers.h"
+#include "core/session/pos_session_notifier.h"
 #include "core/state/async_value.h"
 #include "core/state/rebuilder.h"
 #include "core/state/state_holder.h"
-#include "core/cloud/shift_remote.h"
-#include "core/session/pos_session_notifier.h"
 
 #include <QList>
 

@@ -48,19 +48,18 @@ SyncChipContent syncChipContent(const SyncStatus& status, AppLanguage language)
 
     QStringList parts;
     if (status.pendingCount > 0) {
-        const PluralForms pending = english
-            ? PluralForms{.other = QStringLiteral("# pending sync")}
-            : PluralForms{.other = QStringLiteral("# طلب في انتظار المزامنة"),
-                          .one = QStringLiteral("طلب في انتظار المزامنة"),
-                          .two = QStringLiteral("طلبان في انتظار المزامنة"),
-                          .few = QStringLiteral("# طلبات في انتظار المزامنة"),
-                          .many = QStringLiteral("# طلبًا في انتظار المزامنة")};
+        const PluralForms pending = english ? PluralForms{.other = QStringLiteral("# pending sync")}
+                                            : PluralForms{.other = QStringLiteral("# طلب في انتظار المزامنة"),
+                                                          .one = QStringLiteral("طلب في انتظار المزامنة"),
+                                                          .two = QStringLiteral("طلبان في انتظار المزامنة"),
+                                                          .few = QStringLiteral("# طلبات في انتظار المزامنة"),
+                                                          .many = QStringLiteral("# طلبًا في انتظار المزامنة")};
         parts.append(pluralText(locale, status.pendingCount, pending));
     }
     if (status.terminalErrorCount > 0) {
-        const PluralForms blocked = english ? PluralForms{.other = QStringLiteral("# blocked")}
-                                            : PluralForms{.other = QStringLiteral("# عمليات معلقة"),
-                                                          .one = QStringLiteral("# عملية معلقة")};
+        const PluralForms blocked =
+            english ? PluralForms{.other = QStringLiteral("# blocked")}
+                    : PluralForms{.other = QStringLiteral("# عمليات معلقة"), .one = QStringLiteral("# عملية معلقة")};
         parts.append(pluralText(locale, status.terminalErrorCount, blocked));
     }
     const QString separator = QStringLiteral(" · ");
@@ -69,7 +68,8 @@ SyncChipContent syncChipContent(const SyncStatus& status, AppLanguage language)
     if (content.tappable) {
         content.detailLine += separator + l10n(texts::syncTapToRetry);
     }
-    content.accessibleText = content.detail.isEmpty() ? content.label : content.label + QStringLiteral(" — ") + content.detail;
+    content.accessibleText =
+        content.detail.isEmpty() ? content.label : content.label + QStringLiteral(" — ") + content.detail;
     return content;
 }
 

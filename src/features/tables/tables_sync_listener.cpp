@@ -24,7 +24,11 @@ cloud::DocumentStore* storeOf(Container& container)
 TablesSyncListener::TablesSyncListener(PosSessionNotifier& session, TablesRepository& tables,
                                        cloud::DocumentStore* store, std::chrono::milliseconds pollInterval,
                                        QObject* parent)
-    : QObject(parent), m_session(session), m_tables(tables), m_store(store), m_pollInterval(pollInterval),
+    : QObject(parent),
+      m_session(session),
+      m_tables(tables),
+      m_store(store),
+      m_pollInterval(pollInterval),
       m_builds(this, [this](BuildScope& scope) { build(scope); })
 {
     setObjectName(QStringLiteral("TablesSyncListener"));
@@ -51,7 +55,8 @@ void TablesSyncListener::build(BuildScope& scope)
     const QString branchId = session.branchId;
     try {
         const cloud::CollectionPath collection = cloud::tenantDocument(tenantId).collection(QStringLiteral("tables"));
-        const cloud::Query query = cloud::Query{collection, {}, std::nullopt}.where(QStringLiteral("branchId"), branchId);
+        const cloud::Query query =
+            cloud::Query{collection, {}, std::nullopt}.where(QStringLiteral("branchId"), branchId);
         scope.keep(std::make_unique<cloud::ListenerHandle>(m_store->listenQuery(
             query, m_pollInterval, [this, alive, tenantId, branchId](const cloud::QuerySnapshot& snapshot) {
                 if (alive) {

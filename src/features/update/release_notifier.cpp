@@ -6,7 +6,9 @@ ReleaseNotifier::ReleaseNotifier(cloud::DocumentStore& store, std::chrono::milli
 {
     m_listener = store.listenDocument(
         releaseDocument(), pollInterval,
-        [this](const cloud::DocumentSnapshot& snapshot) { setValue(AsyncValue<std::optional<AppRelease>>::ready(mapReleaseDoc(snapshot))); },
+        [this](const cloud::DocumentSnapshot& snapshot) {
+            setValue(AsyncValue<std::optional<AppRelease>>::ready(mapReleaseDoc(snapshot)));
+        },
         [](const cloud::CloudError&) {});
 }
 

@@ -26,11 +26,11 @@ private:
 };
 
 // Watched by the update banner and the hub's version footer.
-inline const Provider<ReleaseNotifier> appReleaseProvider{
-    "appReleaseProvider", [](Container& c) {
-        return std::make_unique<ReleaseNotifier>(c.read(firestoreProvider),
-                                                 c.read(cloudSettingsProvider).pollIntervals.release);
-    }};
+inline const Provider<ReleaseNotifier> appReleaseProvider{"appReleaseProvider", [](Container& c) {
+                                                              return std::make_unique<ReleaseNotifier>(
+                                                                  c.read(firestoreProvider),
+                                                                  c.read(cloudSettingsProvider).pollIntervals.release);
+                                                          }};
 
 // Watched by the sign-in screen's version footer; a listener of its own, before anyone has signed in.
 inline const Provider<ReleaseNotifier> loginReleaseProvider{

@@ -53,7 +53,10 @@ void endApplication()
 
 UpdateInstaller::UpdateInstaller(Clock& clock, InstallerLauncher& launcher, DownloadPolicy policy,
                                  std::function<void()> endProgram, QString tempRoot)
-    : m_clock(clock), m_launcher(launcher), m_policy(policy), m_endProgram(std::move(endProgram)),
+    : m_clock(clock),
+      m_launcher(launcher),
+      m_policy(policy),
+      m_endProgram(std::move(endProgram)),
       m_tempRoot(std::move(tempRoot))
 {
 }
@@ -69,7 +72,8 @@ void UpdateInstaller::checkAddress(const QString& url) const
     }
 }
 
-QCoro::Task<void> UpdateInstaller::downloadAndRunInstaller(QString url, std::optional<QString> sha256, Progress onProgress)
+QCoro::Task<void> UpdateInstaller::downloadAndRunInstaller(QString url, std::optional<QString> sha256,
+                                                           Progress onProgress)
 {
     const QString installer = co_await downloadInstaller(std::move(url), std::move(sha256), std::move(onProgress));
     try {

@@ -42,8 +42,8 @@ public:
     static inline const QString kInstallerName = QStringLiteral("OrvanePOSSetup.exe");
 
     // `endProgram` ends the program with exit code 0; `tempRoot` is the system's temporary folder.
-    UpdateInstaller(Clock& clock, InstallerLauncher& launcher, DownloadPolicy policy,
-                    std::function<void()> endProgram, QString tempRoot);
+    UpdateInstaller(Clock& clock, InstallerLauncher& launcher, DownloadPolicy policy, std::function<void()> endProgram,
+                    QString tempRoot);
 
     // Downloads `url` into a new folder of its own under the temporary folder, checks it against
     // `sha256` (lower-case hex) when the release gives one, starts it and, 700 ms later, ends the program.
@@ -68,9 +68,10 @@ private:
 // Ends the application's event loop with exit code 0, so that the program shuts down in order.
 void endApplication();
 
-inline const Provider<UpdateInstaller> updateInstallerProvider{"updateInstallerProvider", [](Container& c) {
-    return std::make_unique<UpdateInstaller>(c.read(clockProvider), c.read(installerLauncherProvider),
-                                             DownloadPolicy::forBuild(), endApplication, QDir::tempPath());
-}};
+inline const Provider<UpdateInstaller> updateInstallerProvider{
+    "updateInstallerProvider", [](Container& c) {
+        return std::make_unique<UpdateInstaller>(c.read(clockProvider), c.read(installerLauncherProvider),
+                                                 DownloadPolicy::forBuild(), endApplication, QDir::tempPath());
+    }};
 
 }  // namespace velbay

@@ -32,9 +32,7 @@ private:
     Preferences& m_preferences;
 };
 
-inline const Provider<LocaleNotifier> localeProvider{"localeProvider", [](Container& c) {
-                                                         return std::make_unique<LocaleNotifier>(
-                                                             c.read(preferencesProvider));
-                                                     }};
+inline const Provider<LocaleNotifier> localeProvider{
+    "localeProvider", [](Container& c) { return std::make_unique<LocaleNotifier>(c.read(preferencesProvider)); }};
 
 }  // namespace velbay

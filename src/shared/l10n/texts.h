@@ -12,8 +12,9 @@ inline constexpr TextPair somethingWentWrong{"Something went wrong. Please try a
 inline constexpr TextPair language{"Language", "اللغة"};
 inline constexpr TextPair ok{"OK", "حسناً"};
 // Followed by the database's own reason, e.g. "database is locked".
-inline constexpr TextPair databaseUnavailable{"The till's database cannot be opened now; it is tried again in the background: ",
-                                              "تعذّر فتح قاعدة بيانات الجهاز الآن، وتتم إعادة المحاولة في الخلفية: "};
+inline constexpr TextPair databaseUnavailable{
+    "The till's database cannot be opened now; it is tried again in the background: ",
+    "تعذّر فتح قاعدة بيانات الجهاز الآن، وتتم إعادة المحاولة في الخلفية: "};
 inline constexpr TextPair cancel{"Cancel", "إلغاء"};
 inline constexpr TextPair languageNotSaved{"The language could not be saved on this device.",
                                            "تعذر حفظ اللغة على هذا الجهاز."};

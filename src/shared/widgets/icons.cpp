@@ -108,9 +108,11 @@ QPixmap update(int size, const QColor& colour)
         painter.setPen(linePen(colour, 2 * u));
         // Most of a circle, open at the top right where its arrow head sits.
         painter.drawArc(QRectF(3 * u, 3 * u, 18 * u, 18 * u), 60 * 16, 300 * 16);
-        painter.drawPolyline(QPolygonF({QPointF(15 * u, 2.5 * u), QPointF(16.5 * u, 4.7 * u), QPointF(14 * u, 6.5 * u)}));
+        painter.drawPolyline(
+            QPolygonF({QPointF(15 * u, 2.5 * u), QPointF(16.5 * u, 4.7 * u), QPointF(14 * u, 6.5 * u)}));
         painter.drawLine(QPointF(12 * u, 8 * u), QPointF(12 * u, 15 * u));
-        painter.drawPolyline(QPolygonF({QPointF(9 * u, 12.5 * u), QPointF(12 * u, 15.5 * u), QPointF(15 * u, 12.5 * u)}));
+        painter.drawPolyline(
+            QPolygonF({QPointF(9 * u, 12.5 * u), QPointF(12 * u, 15.5 * u), QPointF(15 * u, 12.5 * u)}));
     }
     return canvas.pixmap;
 }

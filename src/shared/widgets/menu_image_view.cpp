@@ -49,9 +49,8 @@ std::optional<QByteArray> decodeDataUrl(const QString& address)
     if (!header.contains(QLatin1String("base64"))) {
         return std::nullopt;
     }
-    const auto decoded = QByteArray::fromBase64Encoding(address.mid(comma + 1).toLatin1(),
-                                                        QByteArray::Base64Encoding |
-                                                            QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(
+        address.mid(comma + 1).toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
     if (decoded.decodingStatus != QByteArray::Base64DecodingStatus::Ok) {
         return std::nullopt;
     }
@@ -81,8 +80,7 @@ std::optional<QByteArray> InlineImageCache::bytesFor(const QString& address)
     return bytes;
 }
 
-MenuImage::MenuImage(const std::optional<QString>& address, QWidget* fallback, Qt::AspectRatioMode fit,
-                     QWidget* parent)
+MenuImage::MenuImage(const std::optional<QString>& address, QWidget* fallback, Qt::AspectRatioMode fit, QWidget* parent)
     : QWidget(parent), m_address(address.value_or(QString()).trimmed()), m_fallback(fallback), m_fit(fit)
 {
     setObjectName(QStringLiteral("menuImage"));

@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-
 namespace velbay {
 namespace {
 
@@ -28,8 +27,7 @@ Screen* screenOf(QWidget* widget)
 
 }  // namespace
 
-Modal::Modal(QWidget* anchor, QWidget* content, Kind kind)
-    : QWidget(anchor->window()), m_content(content), m_kind(kind)
+Modal::Modal(QWidget* anchor, QWidget* content, Kind kind) : QWidget(anchor->window()), m_content(content), m_kind(kind)
 {
     setObjectName(QStringLiteral("modalBarrier"));
     setAttribute(Qt::WA_StyledBackground);

@@ -1,7 +1,7 @@
 // When the auth client refreshes the ID token, seen against the local back end with a fake clock.
 // (Sign-in, forced refresh and the refusals themselves are tested with the back end.)
-#include "cloud_await.h"
 #include "core/cloud/auth_client.h"
+#include "cloud_await.h"
 #include "support/fake_clock.h"
 #include "support/local_backend_fixture.h"
 

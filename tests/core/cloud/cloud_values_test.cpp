@@ -17,9 +17,9 @@ TEST(DocumentPathTest, BadSegmentsAreRefusedWithInvalidArgument)
 {
     const QString tooLong = QString(1501, QLatin1Char('a'));
     const QString tooLongInBytes = QString(751, QChar(0x00E9));  // 1502 bytes of UTF-8
-    for (const QString& bad : {QString(), QStringLiteral("a/b"), QStringLiteral("/"), QStringLiteral("."),
-                               QStringLiteral(".."), QStringLiteral("__id__"), QStringLiteral("____"), tooLong,
-                               tooLongInBytes}) {
+    for (const QString& bad :
+         {QString(), QStringLiteral("a/b"), QStringLiteral("/"), QStringLiteral("."), QStringLiteral(".."),
+          QStringLiteral("__id__"), QStringLiteral("____"), tooLong, tooLongInBytes}) {
         try {
             CollectionPath::root(QStringLiteral("tenants")).document(bad);
             ADD_FAILURE() << "accepted " << bad.left(20).toStdString();
@@ -27,9 +27,10 @@ TEST(DocumentPathTest, BadSegmentsAreRefusedWithInvalidArgument)
             EXPECT_EQ(error.code(), codes::InvalidArgument);
         }
     }
-    for (const QString& good : {QStringLiteral("_default"), QStringLiteral("br_mall__p_tea"), QStringLiteral("__"),
-                                QStringLiteral("___"), QStringLiteral("__x"), QStringLiteral("..."),
-                                QStringLiteral("01J9ZABCDE"), QStringLiteral("a b?c#d%e"), QString(1500, QLatin1Char('a'))}) {
+    for (const QString& good :
+         {QStringLiteral("_default"), QStringLiteral("br_mall__p_tea"), QStringLiteral("__"), QStringLiteral("___"),
+          QStringLiteral("__x"), QStringLiteral("..."), QStringLiteral("01J9ZABCDE"), QStringLiteral("a b?c#d%e"),
+          QString(1500, QLatin1Char('a'))}) {
         EXPECT_EQ(CollectionPath::root(QStringLiteral("tenants")).document(good).id(), good);
     }
 }
@@ -58,8 +59,9 @@ TEST(FieldPathTest, MergeMaskNamesEveryLeaf)
 {
     const Map data = {
         {QStringLiteral("status"), Value("ready")},
-        {QStringLiteral("relayPrinted"), Value(Map{{QStringLiteral("01A"), Value(true)},
-                                                   {QStringLiteral("deep"), Value(Map{{QStringLiteral("x"), Value(1)}})}})},
+        {QStringLiteral("relayPrinted"),
+         Value(Map{{QStringLiteral("01A"), Value(true)},
+                   {QStringLiteral("deep"), Value(Map{{QStringLiteral("x"), Value(1)}})}})},
         {QStringLiteral("empty"), Value(Map{})},
         {QStringLiteral("items"), Value(Array{Value(Map{{QStringLiteral("a"), Value(1)}})})},
         {QStringLiteral("notes"), Value(Null{})},
@@ -130,11 +132,14 @@ TEST(ValueCodecTest, EveryKindOfValueSurvivesAReadAndAWriteBack)
         {R"({"doubleValue":"-Infinity"})", Value(-std::numeric_limits<double>::infinity())},
         {R"({"stringValue":"شاورما"})", Value(QStringLiteral("شاورما"))},
         // A byte-order mark at the start is a character like any other, in texts and in field names.
-        {"{\"stringValue\":\"\xEF\xBB\xBF" "value\"}", Value(bom + QStringLiteral("value"))},
+        {"{\"stringValue\":\"\xEF\xBB\xBF"
+         "value\"}",
+         Value(bom + QStringLiteral("value"))},
         {"{\"stringValue\":\"\xEF\xBB\xBF\xEF\xBB\xBF\"}", Value(bom + bom)},
         {R"({"timestampValue":"2025-01-31T09:00:00.123456789Z"})", Value(Timestamp{1'738'314'000, 123'456'789})},
         {R"({"timestampValue":"0001-01-01T00:00:00Z"})", Value(Timestamp{-62'135'596'800, 0})},
-        {"{\"mapValue\":{\"fields\":{\"\xEF\xBB\xBFkey\":{\"integerValue\":\"1\"}}}}", Value(Map{{bom + QStringLiteral("key"), Value(1)}})},
+        {"{\"mapValue\":{\"fields\":{\"\xEF\xBB\xBFkey\":{\"integerValue\":\"1\"}}}}",
+         Value(Map{{bom + QStringLiteral("key"), Value(1)}})},
         {R"({"mapValue":{"fields":{}}})", Value(Map{})},
         {R"({"arrayValue":{"values":[{"integerValue":"1"},{"doubleValue":1.0}]}})", Value(Array{Value(1), Value(1.0)})},
         // Kinds the till has no use for are kept exactly as sent.
@@ -153,7 +158,8 @@ TEST(ValueCodecTest, EveryKindOfValueSurvivesAReadAndAWriteBack)
         EXPECT_EQ(firestore::encodeValue(c.value), rest) << c.rest;
     }
     EXPECT_TRUE(std::isnan(*firestore::decodeValue(nlohmann::json::parse(R"({"doubleValue":"NaN"})")).doubleValue()));
-    EXPECT_EQ(firestore::encodeValue(Value(std::numeric_limits<double>::quiet_NaN())).dump(), R"({"doubleValue":"NaN"})");
+    EXPECT_EQ(firestore::encodeValue(Value(std::numeric_limits<double>::quiet_NaN())).dump(),
+              R"({"doubleValue":"NaN"})");
 
     // Forms the store may use that read the same.
     EXPECT_EQ(firestore::decodeValue(nlohmann::json::parse(R"({"doubleValue":12})")), Value(12.0));
@@ -243,8 +249,9 @@ TEST(ValueCodecTest, ValuesNestedDeeperThanTheStoreAllowsAreRefusedAtOnce)
 
 TEST(ValueCodecTest, TimestampsTheStoreCannotHoldAreRefusedBeforeSending)
 {
-    for (const Timestamp bad : {Timestamp{0, 1'000'000'000}, Timestamp{0, -1}, Timestamp{253'402'300'800, 0},
-                                Timestamp{-62'135'596'801, 0}, Timestamp::fromMs(std::numeric_limits<std::int64_t>::max() / 2)}) {
+    for (const Timestamp bad :
+         {Timestamp{0, 1'000'000'000}, Timestamp{0, -1}, Timestamp{253'402'300'800, 0}, Timestamp{-62'135'596'801, 0},
+          Timestamp::fromMs(std::numeric_limits<std::int64_t>::max() / 2)}) {
         try {
             firestore::encodeValue(Value(bad));
             ADD_FAILURE() << bad.seconds << " s " << bad.nanos << " ns was encoded";
@@ -269,10 +276,10 @@ TEST(CloudErrorTest, RestStatusesBecomeLowerCaseCodes)
 
 TEST(CloudErrorTest, SecretsNeverReachAMessage)
 {
-    const QString text = redactSecrets(
-        QStringLiteral("failed https://x.test/v1/token?key=AIzaSECRET&x=1 with Bearer abc.def.ghi and "
-                       "eyJhbGciOiJub25lIn0.eyJzdWIiOiJ1In0. refresh R-TOKEN-1"),
-        {QStringLiteral("R-TOKEN-1")});
+    const QString text =
+        redactSecrets(QStringLiteral("failed https://x.test/v1/token?key=AIzaSECRET&x=1 with Bearer abc.def.ghi and "
+                                     "eyJhbGciOiJub25lIn0.eyJzdWIiOiJ1In0. refresh R-TOKEN-1"),
+                      {QStringLiteral("R-TOKEN-1")});
     EXPECT_FALSE(text.contains(QStringLiteral("AIzaSECRET"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("abc.def.ghi"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("eyJ"))) << text.toStdString();

@@ -29,7 +29,8 @@ protected:
         request.contentType = "application/json";
         request.body = QByteArray::fromStdString(body.dump());
         request.bearer = QStringLiteral("owner");
-        return velbay::test::await(sendHttp(&m_cloud->network, request, std::chrono::seconds(20), AfterDeadline::Abort));
+        return velbay::test::await(
+            sendHttp(&m_cloud->network, request, std::chrono::seconds(20), AfterDeadline::Abort));
     }
 
     HttpAnswer get(const QString& path)
@@ -37,7 +38,8 @@ protected:
         HttpRequest request;
         request.url = m_cloud->settings.documentsRoot() + QLatin1Char('/') + path;
         request.bearer = QStringLiteral("owner");
-        return velbay::test::await(sendHttp(&m_cloud->network, request, std::chrono::seconds(20), AfterDeadline::Abort));
+        return velbay::test::await(
+            sendHttp(&m_cloud->network, request, std::chrono::seconds(20), AfterDeadline::Abort));
     }
 
     std::string name(const QString& path) const
@@ -51,8 +53,9 @@ protected:
 TEST_F(FirestoreContractTest, EveryRequestKindIsCheckedByTheServer)
 {
     const DocumentPath order = DocumentPath::parse(QStringLiteral("tenants/demo/orders/o1"));
-    Write merge = Write::merge(order, {{QStringLiteral("relayPrinted"), Value(Map{{QStringLiteral("01J9Z"), Value(true)}})},
-                                       {QStringLiteral("total"), Value(5.0)}});
+    Write merge =
+        Write::merge(order, {{QStringLiteral("relayPrinted"), Value(Map{{QStringLiteral("01J9Z"), Value(true)}})},
+                             {QStringLiteral("total"), Value(5.0)}});
     merge.increment({QStringLiteral("count")}, Value(1));
     const nlohmann::json goodCommit = {{"writes", {firestore::encodeWrite(m_cloud->settings.databaseName(), merge)}}};
     const Query query = Query{CollectionPath::parse(QStringLiteral("tenants/demo/orders")), {}, {}}
@@ -60,7 +63,8 @@ TEST_F(FirestoreContractTest, EveryRequestKindIsCheckedByTheServer)
                             .where(QStringLiteral("billPrintRequested"), Value(true))
                             .limitedTo(1);
     const QString ordersParent = QStringLiteral("/tenants/demo:runQuery");
-    const HttpAnswer begun = post(QStringLiteral(":beginTransaction"), {{"options", {{"readWrite", nlohmann::json::object()}}}});
+    const HttpAnswer begun =
+        post(QStringLiteral(":beginTransaction"), {{"options", {{"readWrite", nlohmann::json::object()}}}});
     const auto transaction = nlohmann::json::parse(begun.body.toStdString()).value("transaction", std::string());
 
     struct Case {
@@ -70,27 +74,47 @@ TEST_F(FirestoreContractTest, EveryRequestKindIsCheckedByTheServer)
         nlohmann::json bad;
     };
     const std::vector<Case> cases = {
-        {"commit: a value of an unknown kind", QStringLiteral(":commit"), goodCommit,
-         {{"writes", {{{"update", {{"name", name(QStringLiteral("tenants/demo/orders/o2"))},
-                                   {"fields", {{"x", {{"intValue", "5"}}}}}}}}}}}},
-        {"commit: a digit-first key not back-quoted in the mask", QStringLiteral(":commit"), goodCommit,
-         {{"writes", {{{"update", {{"name", name(QStringLiteral("tenants/demo/orders/o2"))},
-                                   {"fields", {{"relayPrinted", {{"mapValue", {{"fields", {{"01J9Z", {{"booleanValue", true}}}}}}}}}}}}},
-                       {"updateMask", {{"fieldPaths", {"relayPrinted.01J9Z"}}}}}}}}},
-        {"commit: an increment by text", QStringLiteral(":commit"), goodCommit,
-         {{"writes", {{{"update", {{"name", name(QStringLiteral("tenants/demo/orders/o2"))}, {"fields", nlohmann::json::object()}}},
-                       {"updateTransforms", {{{"fieldPath", "n"}, {"increment", {{"integerValue", "x1"}}}}}}}}}}},
-        {"runQuery: an unknown operator", ordersParent, firestore::encodeQuery(query),
-         {{"structuredQuery", {{"from", {{{"collectionId", "orders"}}}},
-                               {"where", {{"fieldFilter", {{"field", {{"fieldPath", "branchId"}}},
-                                                          {"op", "EQUALS"},
-                                                          {"value", {{"stringValue", "b"}}}}}}}}}}},
-        {"beginTransaction: a retried transaction that is not one", QStringLiteral(":beginTransaction"),
+        {"commit: a value of an unknown kind",
+         QStringLiteral(":commit"),
+         goodCommit,
+         {{"writes",
+           {{{"update",
+              {{"name", name(QStringLiteral("tenants/demo/orders/o2"))},
+               {"fields", {{"x", {{"intValue", "5"}}}}}}}}}}}},
+        {"commit: a digit-first key not back-quoted in the mask",
+         QStringLiteral(":commit"),
+         goodCommit,
+         {{"writes",
+           {{{"update",
+              {{"name", name(QStringLiteral("tenants/demo/orders/o2"))},
+               {"fields", {{"relayPrinted", {{"mapValue", {{"fields", {{"01J9Z", {{"booleanValue", true}}}}}}}}}}}}},
+             {"updateMask", {{"fieldPaths", {"relayPrinted.01J9Z"}}}}}}}}},
+        {"commit: an increment by text",
+         QStringLiteral(":commit"),
+         goodCommit,
+         {{"writes",
+           {{{"update",
+              {{"name", name(QStringLiteral("tenants/demo/orders/o2"))}, {"fields", nlohmann::json::object()}}},
+             {"updateTransforms", {{{"fieldPath", "n"}, {"increment", {{"integerValue", "x1"}}}}}}}}}}},
+        {"runQuery: an unknown operator",
+         ordersParent,
+         firestore::encodeQuery(query),
+         {{"structuredQuery",
+           {{"from", {{{"collectionId", "orders"}}}},
+            {"where",
+             {{"fieldFilter",
+               {{"field", {{"fieldPath", "branchId"}}}, {"op", "EQUALS"}, {"value", {{"stringValue", "b"}}}}}}}}}}},
+        {"beginTransaction: a retried transaction that is not one",
+         QStringLiteral(":beginTransaction"),
          {{"options", {{"readWrite", nlohmann::json::object()}}}},
          {{"options", {{"readWrite", {{"retryTransaction", "not base64!"}}}}}}},
-        {"batchGet: a document that is not a resource name", QStringLiteral(":batchGet"),
-         {{"documents", {name(order.toString())}}}, {{"documents", {"tenants/demo/orders/o1"}}}},
-        {"rollback: an unknown member", QStringLiteral(":rollback"), {{"transaction", transaction}},
+        {"batchGet: a document that is not a resource name",
+         QStringLiteral(":batchGet"),
+         {{"documents", {name(order.toString())}}},
+         {{"documents", {"tenants/demo/orders/o1"}}}},
+        {"rollback: an unknown member",
+         QStringLiteral(":rollback"),
+         {{"transaction", transaction}},
          {{"transactionId", transaction}}},
     };
     for (const Case& c : cases) {
@@ -122,13 +146,18 @@ TEST_F(FirestoreContractTest, ValuesOfOtherWritersSurviveAReadAndAWriteBack)
         {"bytes", {{"bytesValue", "AAE="}}},
         {"place", {{"geoPointValue", {{"latitude", 30.1}, {"longitude", 31.2}}}}},
         {"link", {{"referenceValue", name(QStringLiteral("tenants/demo/orders/o1"))}}},
-        {"embedding", {{"mapValue", {{"fields", {{"__type__", {{"stringValue", "__vector__"}}},
-                                                 {"value", {{"arrayValue", {{"values", {{{"doubleValue", 1.5}}, {{"doubleValue", 2.0}}}}}}}}}}}}}},
+        {"embedding",
+         {{"mapValue",
+           {{"fields",
+             {{"__type__", {{"stringValue", "__vector__"}}},
+              {"value", {{"arrayValue", {{"values", {{{"doubleValue", 1.5}}, {{"doubleValue", 2.0}}}}}}}}}}}}}},
         {"\xEF\xBB\xBFkey", {{"stringValue", "\xEF\xBB\xBFvalue"}}},
         {"notANumber", {{"doubleValue", "NaN"}}},
         {"deep", nested(firestore::kMaxValueDepth - 1)},
     };
-    ASSERT_EQ(post(QStringLiteral(":commit"), {{"writes", {{{"update", {{"name", name(path)}, {"fields", fields}}}}}}}).status, 200);
+    ASSERT_EQ(post(QStringLiteral(":commit"), {{"writes", {{{"update", {{"name", name(path)}, {"fields", fields}}}}}}})
+                  .status,
+              200);
     const auto stored = [&] { return nlohmann::json::parse(get(path).body.toStdString())["fields"]; };
     const nlohmann::json original = stored();
     ASSERT_EQ(original.size(), fields.size());
@@ -145,10 +174,13 @@ TEST_F(FirestoreContractTest, ValuesOfOtherWritersSurviveAReadAndAWriteBack)
 
     // The store's own limit of nesting is the decoder's: the deepest it takes is read, one more it refuses.
     const auto write = [&](const QString& at, int levels) {
-        return post(QStringLiteral(":commit"), {{"writes", {{{"update", {{"name", name(at)}, {"fields", {{"f", nested(levels)}}}}}}}}}).status;
+        return post(QStringLiteral(":commit"),
+                    {{"writes", {{{"update", {{"name", name(at)}, {"fields", {{"f", nested(levels)}}}}}}}}})
+            .status;
     };
     ASSERT_EQ(write(QStringLiteral("tenants/demo/foreign/deepest"), firestore::kMaxValueDepth), 200);
-    EXPECT_NO_THROW(velbay::test::await(m_cloud->store.get(DocumentPath::parse(QStringLiteral("tenants/demo/foreign/deepest")))));
+    EXPECT_NO_THROW(
+        velbay::test::await(m_cloud->store.get(DocumentPath::parse(QStringLiteral("tenants/demo/foreign/deepest")))));
     EXPECT_EQ(write(QStringLiteral("tenants/demo/foreign/deeper"), firestore::kMaxValueDepth + 1), 400);
 }
 

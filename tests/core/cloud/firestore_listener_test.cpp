@@ -25,8 +25,8 @@ protected:
         if (!m_cloud) {
             GTEST_SKIP() << "no local cloud for this run (VELBAY_TEST_FIRESTORE)";
         }
-        m_store = std::make_unique<FirestoreDocumentStore>(m_cloud->settings, &m_cloud->network, &m_cloud->admin,
-                                                           &m_clock);
+        m_store =
+            std::make_unique<FirestoreDocumentStore>(m_cloud->settings, &m_cloud->network, &m_cloud->admin, &m_clock);
     }
 
     template <typename T>
@@ -56,9 +56,8 @@ TEST_F(FirestoreListenerTest, DocumentListenerDeliversMissingThenOnlyChanges)
 {
     const DocumentPath path = DocumentPath::parse(QStringLiteral("tenants/demo/config/receipt"));
     QList<DocumentSnapshot> deliveries;
-    ListenerHandle handle = m_store->listenDocument(path, kInterval, [&](const DocumentSnapshot& snapshot) {
-        deliveries.append(snapshot);
-    });
+    ListenerHandle handle = m_store->listenDocument(
+        path, kInterval, [&](const DocumentSnapshot& snapshot) { deliveries.append(snapshot); });
     waitForFirstPoll();
     ASSERT_EQ(deliveries.size(), 1);
     EXPECT_FALSE(deliveries[0].exists);
@@ -100,9 +99,8 @@ TEST_F(FirestoreListenerTest, QueryListenerReportsAddedModifiedAndRemoved)
 
     QList<QuerySnapshot> deliveries;
     const Query query = Query{orders, {}, {}}.where(QStringLiteral("branchId"), Value("br_1"));
-    ListenerHandle handle = m_store->listenQuery(query, kInterval, [&](const QuerySnapshot& snapshot) {
-        deliveries.append(snapshot);
-    });
+    ListenerHandle handle =
+        m_store->listenQuery(query, kInterval, [&](const QuerySnapshot& snapshot) { deliveries.append(snapshot); });
     waitForFirstPoll();
 
     using Kind = DocumentChange::Kind;
@@ -165,8 +163,8 @@ TEST_F(FirestoreListenerTest, PassingFailuresAreRetriedQuietly)
     FirestoreDocumentStore store(unreachable, &m_cloud->network, &m_cloud->admin, &m_clock);
     int errors = 0;
     ListenerHandle handle = store.listenDocument(
-        DocumentPath::parse(QStringLiteral("tenants/demo/config/receipt")), kInterval,
-        [](const DocumentSnapshot&) {}, [&](const CloudError&) { ++errors; });
+        DocumentPath::parse(QStringLiteral("tenants/demo/config/receipt")), kInterval, [](const DocumentSnapshot&) {},
+        [&](const CloudError&) { ++errors; });
     waitForFirstPoll();
     pollOnce();
     EXPECT_EQ(errors, 0);

@@ -15,8 +15,8 @@ class FirestoreStoreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_cloud = velbay::test::emulatorStore(QString::fromLatin1(
-            ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        m_cloud = velbay::test::emulatorStore(
+            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         if (!m_cloud) {
             GTEST_SKIP() << "no local cloud for this run (VELBAY_TEST_FIRESTORE)";
         }
@@ -54,7 +54,8 @@ TEST_F(FirestoreStoreTest, ValuesKeepTheirKindsOnARoundTrip)
         {QStringLiteral("name"), Value(QStringLiteral("شاورما"))},
         {QStringLiteral("createdAt"), Value(Timestamp{1'738'314'000, 123'000'000})},
         {QStringLiteral("lines"), Value(Array{Value(1), Value(2.5), Value(QStringLiteral("x"))})},
-        {QStringLiteral("window"), Value(Map{{QStringLiteral("from"), Value(1)}, {QStringLiteral("empty"), Value(Map{})}})},
+        {QStringLiteral("window"),
+         Value(Map{{QStringLiteral("from"), Value(1)}, {QStringLiteral("empty"), Value(Map{})}})},
     };
     const DocumentPath path = kItems.document(QStringLiteral("round"));
     run(store().set(path, data));
@@ -69,20 +70,22 @@ TEST_F(FirestoreStoreTest, MergeReplacesLeavesAndKeepsTheRest)
 {
     const DocumentPath path = kItems.document(QStringLiteral("order1"));
     run(store().set(path, {
-        {QStringLiteral("status"), Value(QStringLiteral("open"))},
-        {QStringLiteral("total"), Value(100)},
-        {QStringLiteral("relayPrinted"), Value(Map{{QStringLiteral("01J9ZAAA"), Value(true)}})},
-        {QStringLiteral("items"), Value(Array{Value(1), Value(2)})},
-        {QStringLiteral("bill"), Value(Map{{QStringLiteral("a"), Value(1)}, {QStringLiteral("b"), Value(2)}})},
-    }));
-    run(store().merge(path, {
-        {QStringLiteral("status"), Value(QStringLiteral("sent_to_kitchen"))},
-        {QStringLiteral("relayPrinted"), Value(Map{{QStringLiteral("01J9ZBBB"), Value(true)},
-                                                   {QStringLiteral("key with `quote`.dot"), Value(1)}})},
-        {QStringLiteral("items"), Value(Array{Value(3)})},
-        {QStringLiteral("bill"), Value(Map{})},
-        {QStringLiteral("notes"), Value(Null{})},
-    }));
+                              {QStringLiteral("status"), Value(QStringLiteral("open"))},
+                              {QStringLiteral("total"), Value(100)},
+                              {QStringLiteral("relayPrinted"), Value(Map{{QStringLiteral("01J9ZAAA"), Value(true)}})},
+                              {QStringLiteral("items"), Value(Array{Value(1), Value(2)})},
+                              {QStringLiteral("bill"),
+                               Value(Map{{QStringLiteral("a"), Value(1)}, {QStringLiteral("b"), Value(2)}})},
+                          }));
+    run(store().merge(
+        path, {
+                  {QStringLiteral("status"), Value(QStringLiteral("sent_to_kitchen"))},
+                  {QStringLiteral("relayPrinted"), Value(Map{{QStringLiteral("01J9ZBBB"), Value(true)},
+                                                             {QStringLiteral("key with `quote`.dot"), Value(1)}})},
+                  {QStringLiteral("items"), Value(Array{Value(3)})},
+                  {QStringLiteral("bill"), Value(Map{})},
+                  {QStringLiteral("notes"), Value(Null{})},
+              }));
     const DocumentSnapshot snapshot = run(store().get(path));
     const Map expected = {
         {QStringLiteral("status"), Value(QStringLiteral("sent_to_kitchen"))},
@@ -100,8 +103,8 @@ TEST_F(FirestoreStoreTest, MergeReplacesLeavesAndKeepsTheRest)
 TEST_F(FirestoreStoreTest, IdsWithUrlCharactersAddressExactlyTheirDocument)
 {
     const CollectionPath tables = CollectionPath::parse(QStringLiteral("tenants/demo/tables"));
-    const QStringList ids = {QStringLiteral("a b"), QStringLiteral("q?x=1"), QStringLiteral("h#1"),
-                             QStringLiteral("p%2Fq"), QStringLiteral("ع١"), QStringLiteral("(x)")};
+    const QStringList ids = {QStringLiteral("a b"),   QStringLiteral("q?x=1"), QStringLiteral("h#1"),
+                             QStringLiteral("p%2Fq"), QStringLiteral("ع١"),    QStringLiteral("(x)")};
     for (const QString& id : ids) {
         run(store().set(tables.document(id), {{QStringLiteral("label"), Value(id)}}));
     }
@@ -131,8 +134,9 @@ TEST_F(FirestoreStoreTest, QueriesAnswerInDocumentIdOrder)
     };
     for (const Row row : {Row{"s3", "u1", "open"}, Row{"s1", "u1", "open"}, Row{"s2", "u2", "open"},
                           Row{"s0", "u1", "closed"}, Row{"s4", "u1", "open"}}) {
-        run(store().set(shifts.document(QString::fromLatin1(row.id)),
-                        {{QStringLiteral("cashierId"), Value(row.cashier)}, {QStringLiteral("status"), Value(row.status)}}));
+        run(store().set(
+            shifts.document(QString::fromLatin1(row.id)),
+            {{QStringLiteral("cashierId"), Value(row.cashier)}, {QStringLiteral("status"), Value(row.status)}}));
     }
     const auto ids = [](const QList<DocumentSnapshot>& documents) {
         QStringList list;
@@ -145,7 +149,8 @@ TEST_F(FirestoreStoreTest, QueriesAnswerInDocumentIdOrder)
     EXPECT_EQ(ids(run(store().query(all))), QStringLiteral("s0,s1,s2,s3,s4"));
     EXPECT_EQ(ids(run(store().query(all.where(QStringLiteral("cashierId"), Value("u1"))))),
               QStringLiteral("s0,s1,s3,s4"));
-    const Query open = all.where(QStringLiteral("cashierId"), Value("u1")).where(QStringLiteral("status"), Value("open"));
+    const Query open =
+        all.where(QStringLiteral("cashierId"), Value("u1")).where(QStringLiteral("status"), Value("open"));
     EXPECT_EQ(ids(run(store().query(open))), QStringLiteral("s1,s3,s4"));
     EXPECT_EQ(ids(run(store().query(open.limitedTo(1)))), QStringLiteral("s1"));
     EXPECT_EQ(ids(run(store().query(all.where(QStringLiteral("cashierId"), Value("nobody"))))), QString());
@@ -165,14 +170,15 @@ TEST_F(FirestoreStoreTest, AddCreatesDocumentsUnderNewTwentyCharacterIds)
     static const QRegularExpression autoId(QStringLiteral("^[A-Za-z0-9]{20}$"));
     EXPECT_TRUE(autoId.match(first).hasMatch()) << first.toStdString();
     EXPECT_NE(first, second);
-    EXPECT_EQ(run(store().get(tips.document(second))).data,
-              (Map{{QStringLiteral("amount_piastres"), Value(700)}}));
+    EXPECT_EQ(run(store().get(tips.document(second))).data, (Map{{QStringLiteral("amount_piastres"), Value(700)}}));
 }
 
 TEST_F(FirestoreStoreTest, IncrementsKeepTheKindOfTheirStep)
 {
-    const DocumentPath shift = CollectionPath::parse(QStringLiteral("tenants/demo/shifts")).document(QStringLiteral("s1"));
-    const DocumentPath level = CollectionPath::parse(QStringLiteral("tenants/demo/inventory")).document(QStringLiteral("br_ii"));
+    const DocumentPath shift =
+        CollectionPath::parse(QStringLiteral("tenants/demo/shifts")).document(QStringLiteral("s1"));
+    const DocumentPath level =
+        CollectionPath::parse(QStringLiteral("tenants/demo/inventory")).document(QStringLiteral("br_ii"));
     run(store().set(level, {{QStringLiteral("onHand"), Value(2.5)}}));
     for (int i = 0; i < 2; ++i) {
         QList<Write> writes;
@@ -182,12 +188,14 @@ TEST_F(FirestoreStoreTest, IncrementsKeepTheKindOfTheirStep)
         run(store().commit(writes));
     }
     const DocumentSnapshot tips = run(store().get(shift));
-    EXPECT_EQ(tips.data, (Map{{QStringLiteral("updatedAt"), Value(1001)}, {QStringLiteral("totalTips_piastres"), Value(500)}}));
+    EXPECT_EQ(tips.data,
+              (Map{{QStringLiteral("updatedAt"), Value(1001)}, {QStringLiteral("totalTips_piastres"), Value(500)}}));
     const DocumentSnapshot onHand = run(store().get(level));
     EXPECT_EQ(onHand.data, (Map{{QStringLiteral("onHand"), Value(0.5)}}));
 
     // A whole number stepped by a real becomes a real.
-    const DocumentPath counted = CollectionPath::parse(QStringLiteral("tenants/demo/inventory")).document(QStringLiteral("br_int"));
+    const DocumentPath counted =
+        CollectionPath::parse(QStringLiteral("tenants/demo/inventory")).document(QStringLiteral("br_int"));
     run(store().set(counted, {{QStringLiteral("onHand"), Value(2)}}));
     run(store().commit({Write::merge(counted, {}).increment({QStringLiteral("onHand")}, Value(0.5))}));
     EXPECT_EQ(run(store().get(counted)).data, (Map{{QStringLiteral("onHand"), Value(2.5)}}));
@@ -268,7 +276,8 @@ TEST_F(FirestoreStoreTest, TransactionHasExactlyOneWinnerAmongConcurrentAccepter
     EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), true), 1) << ::testing::PrintToString(outcomes);
     const DocumentSnapshot after = run(store().get(order));
     EXPECT_EQ(*after.field(QStringLiteral("status")), Value("accepted"));
-    EXPECT_EQ(*after.field(QStringLiteral("acceptedBy")), Value(std::find(outcomes.begin(), outcomes.end(), true) - outcomes.begin()));
+    EXPECT_EQ(*after.field(QStringLiteral("acceptedBy")),
+              Value(std::find(outcomes.begin(), outcomes.end(), true) - outcomes.begin()));
 }
 
 TEST_F(FirestoreStoreTest, TransactionThatDecidesNothingWritesNothing)

@@ -34,7 +34,12 @@ public:
                         return;
                     }
                     const qsizetype lengthAt = m_received.toLower().indexOf("content-length:");
-                    const qsizetype length = lengthAt < 0 ? 0 : m_received.mid(lengthAt + 15, m_received.indexOf("\r\n", lengthAt) - lengthAt - 15).trimmed().toLongLong();
+                    const qsizetype length =
+                        lengthAt < 0
+                            ? 0
+                            : m_received.mid(lengthAt + 15, m_received.indexOf("\r\n", lengthAt) - lengthAt - 15)
+                                  .trimmed()
+                                  .toLongLong();
                     if (m_received.size() < headerEnd + 4 + length) {
                         return;
                     }
@@ -50,8 +55,8 @@ public:
 
     static QByteArray answer(int status, const QByteArray& body, const QByteArray& type = "application/json")
     {
-        return "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: " + type + "\r\nContent-Length: "
-            + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+        return "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: " + type +
+               "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
     }
 
     int requests = 0;
@@ -80,15 +85,19 @@ protected:
     std::unique_ptr<cloud::FunctionsClient> cannedFunctions(const CannedServer& server)
     {
         return std::make_unique<cloud::FunctionsClient>(
-            cloud::CloudSettings::local(QStringLiteral("127.0.0.1:1"), QStringLiteral("127.0.0.1:%1").arg(server.serverPort()),
-                                        QStringLiteral("p")),
+            cloud::CloudSettings::local(QStringLiteral("127.0.0.1:1"),
+                                        QStringLiteral("127.0.0.1:%1").arg(server.serverPort()), QStringLiteral("p")),
             &network(), m_user.auth.get());
     }
 
-    static ShiftRemote::OpenShiftRequest online(const QString& shiftId, const QString& deviceId = QStringLiteral("dev1"))
+    static ShiftRemote::OpenShiftRequest online(const QString& shiftId,
+                                                const QString& deviceId = QStringLiteral("dev1"))
     {
-        return {.branchId = QStringLiteral("b1"), .cashierName = QStringLiteral("Test Cashier"), .deviceId = deviceId,
-                .openingFloatPiastres = 20000, .shiftId = shiftId};
+        return {.branchId = QStringLiteral("b1"),
+                .cashierName = QStringLiteral("Test Cashier"),
+                .deviceId = deviceId,
+                .openingFloatPiastres = 20000,
+                .shiftId = shiftId};
     }
 
     // The exception's code and message, or ("", "") when the call succeeded.
@@ -104,7 +113,8 @@ protected:
 
     cloud::DocumentSnapshot shift(const QString& id)
     {
-        return await(adminStore().get(cloud::DocumentPath::parse(QStringLiteral("tenants/%1/shifts/%2").arg(kTenant, id))));
+        return await(
+            adminStore().get(cloud::DocumentPath::parse(QStringLiteral("tenants/%1/shifts/%2").arg(kTenant, id))));
     }
 
     void putDocument(const QString& path, cloud::Map data)
@@ -144,11 +154,13 @@ TEST_F(ShiftRemoteTest, TheServerRefusesASecondShiftAndAFullBranchButNeverARepla
     // The branch takes one till; another cashier's live till holds it.
     const QString tenant = QStringLiteral("tenants/") + kTenant;
     putDocument(tenant + QStringLiteral("/config/branches/items/b2"), {{QStringLiteral("maxOpenPos"), 1}});
-    putDocument(tenant + QStringLiteral("/devices/devB"), {{QStringLiteral("lastSeenAt"), QDateTime::currentMSecsSinceEpoch()}});
-    putDocument(tenant + QStringLiteral("/shifts/other"),
-                {{QStringLiteral("cashierId"), QStringLiteral("u_else")}, {QStringLiteral("branchId"), QStringLiteral("b2")},
-                 {QStringLiteral("status"), QStringLiteral("open")}, {QStringLiteral("kind"), QStringLiteral("pos")},
-                 {QStringLiteral("deviceId"), QStringLiteral("devB")}});
+    putDocument(tenant + QStringLiteral("/devices/devB"),
+                {{QStringLiteral("lastSeenAt"), QDateTime::currentMSecsSinceEpoch()}});
+    putDocument(tenant + QStringLiteral("/shifts/other"), {{QStringLiteral("cashierId"), QStringLiteral("u_else")},
+                                                           {QStringLiteral("branchId"), QStringLiteral("b2")},
+                                                           {QStringLiteral("status"), QStringLiteral("open")},
+                                                           {QStringLiteral("kind"), QStringLiteral("pos")},
+                                                           {QStringLiteral("deviceId"), QStringLiteral("devB")}});
     putDocument(tenant + QStringLiteral("/shifts/s1"), {{QStringLiteral("status"), QStringLiteral("closed")}});
     auto request = online(QStringLiteral("s3"));
     request.branchId = QStringLiteral("b2");
@@ -160,7 +172,8 @@ TEST_F(ShiftRemoteTest, TheServerRefusesASecondShiftAndAFullBranchButNeverARepla
     request.cashierId = QStringLiteral("u_offline");
     request.openedAtMs = 1'700'000'000'000;
     EXPECT_EQ(await(m_remote->openShift(request)), 1'700'000'000'000);
-    EXPECT_EQ(shift(QStringLiteral("s3")).field(QStringLiteral("cashierId"))->stringValue(), QStringLiteral("u_offline"));
+    EXPECT_EQ(shift(QStringLiteral("s3")).field(QStringLiteral("cashierId"))->stringValue(),
+              QStringLiteral("u_offline"));
 }
 
 TEST_F(ShiftRemoteTest, WithoutAValidSignInTheCallFailsAsUnauthenticated)
@@ -192,16 +205,26 @@ TEST_F(ShiftRemoteTest, AnswersAreReadAsTheCallableProtocolSays)
         const char* message;
     };
     const Case cases[] = {
-        {"integer", CannedServer::answer(200, R"({"result":{"openedAt":1700000000123}})"), 1'700'000'000'123, nullptr, nullptr},
-        {"real number", CannedServer::answer(200, R"({"result":{"openedAt":1700000000123.9}})"), 1'700'000'000'123, nullptr, nullptr},
-        {"error beside a result is ignored", CannedServer::answer(200, R"({"result":{"openedAt":5},"error":{"message":"x"}})"), 5, nullptr, nullptr},
-        {"empty result", CannedServer::answer(200, R"({"result":{}})"), 0, "unknown", "openShift returned no openedAt."},
+        {"integer", CannedServer::answer(200, R"({"result":{"openedAt":1700000000123}})"), 1'700'000'000'123, nullptr,
+         nullptr},
+        {"real number", CannedServer::answer(200, R"({"result":{"openedAt":1700000000123.9}})"), 1'700'000'000'123,
+         nullptr, nullptr},
+        {"error beside a result is ignored",
+         CannedServer::answer(200, R"({"result":{"openedAt":5},"error":{"message":"x"}})"), 5, nullptr, nullptr},
+        {"empty result", CannedServer::answer(200, R"({"result":{}})"), 0, "unknown",
+         "openShift returned no openedAt."},
         {"no result", CannedServer::answer(200, R"({})"), 0, "unknown", "openShift returned no openedAt."},
-        {"text opening time", CannedServer::answer(200, R"({"result":{"openedAt":"1"}})"), 0, "unknown", "openShift returned no openedAt."},
-        {"HTML error page", CannedServer::answer(500, "<html>oops</html>", "text/html"), 0, "unknown", "openShift returned non-JSON (HTTP 500)."},
-        {"reason, message and status", CannedServer::answer(400, R"({"error":{"status":"failed-precondition","message":"Cashier already has an open shift.","details":{"reason":"already_open"}}})"),
+        {"text opening time", CannedServer::answer(200, R"({"result":{"openedAt":"1"}})"), 0, "unknown",
+         "openShift returned no openedAt."},
+        {"HTML error page", CannedServer::answer(500, "<html>oops</html>", "text/html"), 0, "unknown",
+         "openShift returned non-JSON (HTTP 500)."},
+        {"reason, message and status",
+         CannedServer::answer(
+             400,
+             R"({"error":{"status":"failed-precondition","message":"Cashier already has an open shift.","details":{"reason":"already_open"}}})"),
          0, "already_open", "Cashier already has an open shift."},
-        {"message only", CannedServer::answer(400, R"({"error":{"message":"Closed today"}})"), 0, "Closed today", "Closed today"},
+        {"message only", CannedServer::answer(400, R"({"error":{"message":"Closed today"}})"), 0, "Closed today",
+         "Closed today"},
         {"empty object", CannedServer::answer(403, R"({})"), 0, "unknown", "unknown"},
     };
     for (const Case& c : cases) {
@@ -213,12 +236,16 @@ TEST_F(ShiftRemoteTest, AnswersAreReadAsTheCallableProtocolSays)
         if (c.code == nullptr) {
             EXPECT_EQ(await(remote.openShift(request)), c.openedAt) << c.name;
         } else {
-            EXPECT_EQ(failureOf(remote, request), std::make_pair(QString::fromUtf8(c.code), QString::fromUtf8(c.message))) << c.name;
+            EXPECT_EQ(failureOf(remote, request),
+                      std::make_pair(QString::fromUtf8(c.code), QString::fromUtf8(c.message)))
+                << c.name;
         }
         EXPECT_EQ(server.requests, 1) << c.name;
         // The request body: members in order, empty and false ones left out, the bearer sent.
         const QByteArray body = server.lastRequest.mid(server.lastRequest.indexOf("\r\n\r\n") + 4);
-        EXPECT_EQ(body, R"({"data":{"shiftId":"s6","branchId":"b1","openingFloatPiastres":20000,"deviceId":"","platform":"windows","kind":"pos"}})")
+        EXPECT_EQ(
+            body,
+            R"({"data":{"shiftId":"s6","branchId":"b1","openingFloatPiastres":20000,"deviceId":"","platform":"windows","kind":"pos"}})")
             << c.name;
         EXPECT_TRUE(server.lastRequest.contains("Authorization: Bearer ey")) << c.name;
     }
@@ -227,7 +254,8 @@ TEST_F(ShiftRemoteTest, AnswersAreReadAsTheCallableProtocolSays)
 TEST_F(ShiftRemoteTest, AFailureNeverCarriesATokenOrAnAddressQuery)
 {
     CannedServer server(CannedServer::answer(
-        400, R"({"error":{"message":"refused Bearer eyJhbGciOiJub25lIn0.eyJzdWIiOiJ1In0. for http://10.0.0.1/p?key=AIzaSyA1234567890abcdefghijklmnopqrstu","details":{"reason":"bad token eyJhbGciOiJub25lIn0.eyJzdWIiOiJ1In0.x"}}})"));
+        400,
+        R"({"error":{"message":"refused Bearer eyJhbGciOiJub25lIn0.eyJzdWIiOiJ1In0. for http://10.0.0.1/p?key=AIzaSyA1234567890abcdefghijklmnopqrstu","details":{"reason":"bad token eyJhbGciOiJub25lIn0.eyJzdWIiOiJ1In0.x"}}})"));
     const auto functions = cannedFunctions(server);
     ShiftRemote remote(*m_user.auth, *functions);
     const auto [code, message] = failureOf(remote, online(QStringLiteral("s8")));
@@ -250,7 +278,9 @@ TEST_F(ShiftRemoteTest, AReplaySendsTheCashierTheTimeAndTheOfflineFlag)
     request.openedOffline = true;
     await(remote.openShift(request));
     const QByteArray body = server.lastRequest.mid(server.lastRequest.indexOf("\r\n\r\n") + 4);
-    EXPECT_EQ(body, R"({"data":{"shiftId":"s7","branchId":"b1","openingFloatPiastres":20000,"deviceId":"dev1","platform":"windows","kind":"pos","openedOffline":true,"cashierId":"u9","cashierName":"Test Cashier","openedAt":42}})");
+    EXPECT_EQ(
+        body,
+        R"({"data":{"shiftId":"s7","branchId":"b1","openingFloatPiastres":20000,"deviceId":"dev1","platform":"windows","kind":"pos","openedOffline":true,"cashierId":"u9","cashierName":"Test Cashier","openedAt":42}})");
     const ShiftOpenException text(QStringLiteral("offline"), QStringLiteral("Opening the shift timed out."));
     EXPECT_STREQ(text.what(), "ShiftOpenException(offline): Opening the shift timed out.");
 }

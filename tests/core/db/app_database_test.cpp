@@ -1,7 +1,7 @@
 #include "core/db/app_database.h"
+#include "core/db/app_database_provider.h"
 #include "core/db/daos/sync_queue_dao.h"
 #include "core/db/schema.h"
-#include "core/db/app_database_provider.h"
 #include "support/emulator_container.h"
 #include "support/temp_database.h"
 #include "support/test_container.h"
@@ -19,7 +19,8 @@ namespace {
 
 using test::TempDatabase;
 
-SyncQueueRow queueRow(const QString& id, std::int64_t createdAt = 1000, const QString& status = QStringLiteral("pending"))
+SyncQueueRow queueRow(const QString& id, std::int64_t createdAt = 1000,
+                      const QString& status = QStringLiteral("pending"))
 {
     SyncQueueRow row;
     row.id = id;
@@ -42,7 +43,8 @@ template <class T>
 struct Emissions {
     explicit Emissions(Watched<T>& watched)
     {
-        QObject::connect(&watched, &WatchedQuery::changed, &watched, [this, &watched] { values.push_back(watched.value()); });
+        QObject::connect(&watched, &WatchedQuery::changed, &watched,
+                         [this, &watched] { values.push_back(watched.value()); });
     }
     bool waitFor(std::size_t count)
     {
@@ -58,8 +60,8 @@ TEST(AppDatabase, TouchesNoFileBeforeTheFirstStatement)
     EXPECT_EQ(t.db.filePath(), QDir(t.folder()).filePath(QStringLiteral("velbay.sqlite")));
 }
 
-constexpr QFileDevice::Permissions kOthersAccess = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
-    | QFileDevice::WriteOther;
+constexpr QFileDevice::Permissions kOthersAccess =
+    QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
 
 // Orders hold customers' names, phones and addresses: no other user of the computer may read the file or
 // the journal SQLite writes beside it.
@@ -86,8 +88,8 @@ TEST(AppDatabase, AFileOthersCouldReadIsMadeItsUsersOnly)
         SQLite::Database earlier(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         earlier.exec("PRAGMA user_version = 0");
     }
-    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                                | QFileDevice::ReadOther));
+    ASSERT_TRUE(QFile::setPermissions(
+        path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
     AppDatabase db(folder.path());
     test::await(db.run([](Sql& sql) { return SyncQueueDao(sql).pendingCount(); }));
     EXPECT_EQ(QFile::permissions(path) & kOthersAccess, QFileDevice::Permissions());
@@ -109,7 +111,10 @@ TEST(AppDatabase, NewFileGetsEveryTableInOrderAtTheCurrentVersion)
     const auto tables = test::await(db.run([](Sql& sql) {
         std::vector<std::string> names;
         sql.query("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid", {},
-                  [&](const SQLite::Statement& s) { names.push_back(s.getColumn(0).getString()); return true; });
+                  [&](const SQLite::Statement& s) {
+                      names.push_back(s.getColumn(0).getString());
+                      return true;
+                  });
         return names;
     }));
     std::vector<std::string> expected;
@@ -120,9 +125,10 @@ TEST(AppDatabase, NewFileGetsEveryTableInOrderAtTheCurrentVersion)
     db.close();
     EXPECT_EQ(storedVersion(db.filePath()), schemaVersion);
     SQLite::Database file(db.filePath().toStdString(), SQLite::OPEN_READONLY);
-    EXPECT_EQ(file.execAndGet("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'sync_queue_status_due'")
-                  .getInt(),
-              1);
+    EXPECT_EQ(
+        file.execAndGet("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'sync_queue_status_due'")
+            .getInt(),
+        1);
 }
 
 TEST(AppDatabase, FileOfALaterReleaseKeepsItsVersion)
@@ -170,14 +176,14 @@ TEST(AppDatabase, AFileLockedAtStartIsOpenedInTheBackgroundOnceTheLockGoes)
     holder.exec("BEGIN EXCLUSIVE");
     holder.exec("UPDATE sync_queue SET retries = 1");
 
-    AppDatabase locked(t.folder(),
-                       AppDatabase::Timing{std::chrono::milliseconds{50}, std::chrono::milliseconds{200}});
+    AppDatabase locked(t.folder(), AppDatabase::Timing{std::chrono::milliseconds{50}, std::chrono::milliseconds{200}});
     auto pending = SyncQueueDao::watchPendingCount(locked);
     Emissions<std::int64_t> seen(*pending);
     const auto count = [](Sql& sql) { return SyncQueueDao(sql).pendingCount(); };
     EXPECT_THROW(test::await(locked.run(count)), SQLite::Exception);
     ASSERT_TRUE(test::waitUntil([&] { return locked.unavailableReason().has_value(); }));
-    EXPECT_TRUE(locked.unavailableReason()->contains(QStringLiteral("locked"))) << locked.unavailableReason()->toStdString();
+    EXPECT_TRUE(locked.unavailableReason()->contains(QStringLiteral("locked")))
+        << locked.unavailableReason()->toStdString();
     EXPECT_TRUE(seen.values.empty());
 
     holder.exec("ROLLBACK");
@@ -308,7 +314,8 @@ TEST(AppDatabase, AQueryIssuedFromItsOwnRowCallbackRunsApart)
         });
         return out;
     });
-    EXPECT_EQ(pairs, (QStringList{QStringLiteral("aa"), QStringLiteral("ab"), QStringLiteral("ba"), QStringLiteral("bb")}));
+    EXPECT_EQ(pairs,
+              (QStringList{QStringLiteral("aa"), QStringLiteral("ab"), QStringLiteral("ba"), QStringLiteral("bb")}));
 }
 
 TEST(WatchedQuery, CountReEmitsAfterCommittedWritesOnly)
@@ -353,7 +360,8 @@ TEST(WatchedQuery, TheFirstAnswerReachesAReceiverConnectedAfterConstruction)
     t.db.close();
     auto afterClose = SyncQueueDao::watchPendingCount(t.db);
     QString failure;
-    QObject::connect(afterClose.get(), &WatchedQuery::failed, [&failure](const QString& message) { failure = message; });
+    QObject::connect(afterClose.get(), &WatchedQuery::failed,
+                     [&failure](const QString& message) { failure = message; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return !failure.isEmpty(); }, 10000));
 }
 

@@ -73,15 +73,16 @@ TEST(CustomersDao, PhoneSearchAndRecentList)
         inactive.isActive = false;
         CustomerRow foreign = customer("foreign", "Adel", "0102", 9000);
         foreign.tenantId = "t2";
-        for (const auto& row : {customer("zaki", "Zaki", "0109", 3000), customer("amr", "Amr", "0105", 2000),
-                                customer("same-phone", "Basma", "0105", 4000), customer("mobile", "Omar", "0111"),
-                                customer("pct", "Percent", "01%5"), customer("under", "Under", "01_5"), inactive,
-                                foreign}) {
+        for (const auto& row :
+             {customer("zaki", "Zaki", "0109", 3000), customer("amr", "Amr", "0105", 2000),
+              customer("same-phone", "Basma", "0105", 4000), customer("mobile", "Omar", "0111"),
+              customer("pct", "Percent", "01%5"), customer("under", "Under", "01_5"), inactive, foreign}) {
             dao.upsert(row);
         }
         for (int i = 0; i < 11; ++i) {
             dao.upsert(customer(QStringLiteral("many%1").arg(i, 2, 10, QLatin1Char('0')),
-                                QStringLiteral("Many %1").arg(i, 2, 10, QLatin1Char('0')), "0122" + QString::number(i)));
+                                QStringLiteral("Many %1").arg(i, 2, 10, QLatin1Char('0')),
+                                "0122" + QString::number(i)));
         }
     });
     using Ids = std::vector<QString>;
@@ -91,12 +92,14 @@ TEST(CustomersDao, PhoneSearchAndRecentList)
         {"a percent sign is a plain character", "01%", {"pct"}},
         {"an underscore is a plain character", "01_", {"under"}},
         {"no match", "02", {}},
-        {"at most ten", "0122", {"many00", "many01", "many02", "many03", "many04", "many05", "many06", "many07",
-                                 "many08", "many09"}},
+        {"at most ten",
+         "0122",
+         {"many00", "many01", "many02", "many03", "many04", "many05", "many06", "many07", "many08", "many09"}},
     };
     for (const auto& [what, prefix, expected] : searches) {
-        EXPECT_EQ(t.run([prefix = prefix](Sql& sql) { return idsOf(CustomersDao(sql).searchByPhonePrefix("t1", prefix)); }),
-                  expected)
+        EXPECT_EQ(
+            t.run([prefix = prefix](Sql& sql) { return idsOf(CustomersDao(sql).searchByPhonePrefix("t1", prefix)); }),
+            expected)
             << what;
     }
     const Ids recent = t.run([](Sql& sql) { return idsOf(CustomersDao(sql).listRecent("t1")); });
@@ -134,7 +137,9 @@ TEST(HeldCartsTable, StatusDefaultsToHeldAndTheRestIsRequired)
         return *HeldCartsDao(sql).findById("h1");
     });
     EXPECT_EQ(stored.status, "held");
-    EXPECT_THROW(t.run([](Sql& sql) { sql.insert(Partial<HeldCartRow>::whole(heldCart("h2", 1)).unset(&HeldCartRow::cartJson)); }),
+    EXPECT_THROW(t.run([](Sql& sql) {
+        sql.insert(Partial<HeldCartRow>::whole(heldCart("h2", 1)).unset(&HeldCartRow::cartJson));
+    }),
                  InvalidDataError);
 }
 

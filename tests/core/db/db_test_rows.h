@@ -2,8 +2,8 @@
 
 // Small builders and helpers shared by the table tests.
 
-#include "core/db/watched_query.h"
 #include "core/db/tables/orders_table.h"
+#include "core/db/watched_query.h"
 
 #include <QTest>
 

@@ -59,7 +59,8 @@ TEST(FileHealing, AFileThatIsNotADatabaseIsMovedAsideWithItsCompanions)
     t.db.close();
 
     // Only a fresh file keeps the name; the old ones keep their bytes under one stamp.
-    const QString stamp = filesIn(t.folder()).filter(QStringLiteral("velbay.sqlite.corrupt-")).value(0).section(u'.', -1);
+    const QString stamp =
+        filesIn(t.folder()).filter(QStringLiteral("velbay.sqlite.corrupt-")).value(0).section(u'.', -1);
     ASSERT_FALSE(stamp.isEmpty()) << filesIn(t.folder()).join(u' ').toStdString();
     EXPECT_EQ(readFile(t.db.filePath() + u'.' + stamp), garbage);
     EXPECT_EQ(readFile(t.db.filePath() + QStringLiteral("-wal.") + stamp), wal);
@@ -129,8 +130,7 @@ TEST(FileHealing, AFileRefusedByPermissionsIsLeftAlone)
     }
 
     AppDatabase second(t.folder());
-    EXPECT_THROW(test::await(second.run([](Sql& sql) { return SyncQueueDao(sql).pendingCount(); })),
-                 std::exception);
+    EXPECT_THROW(test::await(second.run([](Sql& sql) { return SyncQueueDao(sql).pendingCount(); })), std::exception);
     second.close();
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     EXPECT_EQ(filesIn(t.folder()), QStringList{QStringLiteral("velbay.sqlite")});

@@ -92,10 +92,10 @@ TEST(OrdersTable, RefusesMissingRequiredValuesAndABadPrintedFlag)
             << e.what();
     }
     EXPECT_THROW(t.run([](Sql& sql) {
-                     sql.insert(orderRow("o2"));
-                     sql.insert(itemRow("i1", "o2"));
-                     sql.execute(R"(UPDATE "order_items" SET "kitchen_printed" = 2)");
-                 }),
+        sql.insert(orderRow("o2"));
+        sql.insert(itemRow("i1", "o2"));
+        sql.execute(R"(UPDATE "order_items" SET "kitchen_printed" = 2)");
+    }),
                  SQLite::Exception);
     EXPECT_FALSE(t.run([](Sql& sql) { return OrdersDao(sql).findById("o1"); }));
 }
@@ -108,11 +108,10 @@ TEST(OrdersDao, InsertOrderWithItemsIsAllOrNothing)
         sql.insert(itemRow("taken", "alone"));
     });
     EXPECT_THROW(t.run([](Sql& sql) {
-                     OrdersDao(sql).insertOrderWithItems(
-                         Partial<OrderRow>::whole(orderRow("o2")),
-                         {Partial<OrderItemRow>::whole(itemRow("fresh", "o2")),
-                          Partial<OrderItemRow>::whole(itemRow("taken", "o2"))});
-                 }),
+        OrdersDao(sql).insertOrderWithItems(Partial<OrderRow>::whole(orderRow("o2")),
+                                            {Partial<OrderItemRow>::whole(itemRow("fresh", "o2")),
+                                             Partial<OrderItemRow>::whole(itemRow("taken", "o2"))});
+    }),
                  SQLite::Exception);
     const auto [alone, o2, fresh] = t.run([](Sql& sql) {
         OrdersDao dao(sql);
@@ -132,9 +131,12 @@ TEST(OrdersDao, ListsFilterAndOrderAsTheirCallersNeed)
         return r;
     };
     std::vector<OrderRow> rows{
-        row("old-paid", 100, "paid"),          row("new-kitchen", 300, "sent_to_kitchen"),
-        row("mid-account", 200, "on_account"), row("ready", 250, "ready"),
-        row("open", 260, "open"),              row("voided", 270, "voided"),
+        row("old-paid", 100, "paid"),
+        row("new-kitchen", 300, "sent_to_kitchen"),
+        row("mid-account", 200, "on_account"),
+        row("ready", 250, "ready"),
+        row("open", 260, "open"),
+        row("voided", 270, "voided"),
         row("numbered", 280, "paid"),
     };
     rows.back().serverOrderNumber = 7;
@@ -159,8 +161,7 @@ TEST(OrdersDao, ListsFilterAndOrderAsTheirCallersNeed)
          [](OrdersDao& d) { return idsOf(d.listUnnumbered("t1", "b1")); },
          {"other-shift", "new-kitchen", "voided", "open", "ready", "mid-account", "old-paid"}},
         {"open orders of the branch, whatever their shift",
-         [](OrdersDao& d) { return Ids(static_cast<std::size_t>(d.countOpenOrders("t1", "b1")), "x"); },
-         Ids(4, "x")},
+         [](OrdersDao& d) { return Ids(static_cast<std::size_t>(d.countOpenOrders("t1", "b1")), "x"); }, Ids(4, "x")},
         {"no orders of an unknown branch", [](OrdersDao& d) { return idsOf(d.listByShift("t1", "nope")); }, {}},
     };
     for (const auto& [what, query, expected] : cases) {
@@ -265,8 +266,7 @@ TEST(OrdersDao, StatusWritesChangeExactlyTheirColumns)
              r.paymentsJson = "[1]";
              r.shiftId = "s9";
          }},
-        {"sent to the kitchen again",
-         [](OrdersDao& d) { return d.markSentToKitchen("o1", 9900, 5000); },
+        {"sent to the kitchen again", [](OrdersDao& d) { return d.markSentToKitchen("o1", 9900, 5000); },
          [](OrderRow& r) { r.totalPiastres = 9900; }},
         {"voided", [](OrdersDao& d) { return d.markVoided("o1", 5000); }, [](OrderRow& r) { r.status = "voided"; }},
         {"refunded", [](OrdersDao& d) { return d.setRefundStatus("o1", "refunded", 5000); },
@@ -331,8 +331,8 @@ TEST(OrdersDao, SumsOnlyThePaidPartialPaymentsOfAnOrder)
 
 TEST(OrdersDao, MaxOrderNumberSinceCountsTheBranchOfTodayOnly)
 {
-    auto numbered = [](const QString& id, const QString& branch, std::int64_t created, std::optional<std::int64_t> server,
-                       std::optional<std::int64_t> local) {
+    auto numbered = [](const QString& id, const QString& branch, std::int64_t created,
+                       std::optional<std::int64_t> server, std::optional<std::int64_t> local) {
         OrderRow r = orderRow(id, created);
         r.branchId = branch;
         r.serverOrderNumber = server;
@@ -352,7 +352,8 @@ TEST(OrdersDao, MaxOrderNumberSinceCountsTheBranchOfTodayOnly)
         {"local number when no server number", {numbered("a", "b1", 1000, std::nullopt, 12)}, 12},
         {"neither counts as 0", {numbered("a", "b1", 1000, std::nullopt, std::nullopt)}, 0},
         {"created exactly at the start counts; before does not",
-         {numbered("a", "b1", 1000, std::nullopt, 3), numbered("b", "b1", 999, 90, std::nullopt)}, 3},
+         {numbered("a", "b1", 1000, std::nullopt, 3), numbered("b", "b1", 999, 90, std::nullopt)},
+         3},
         {"other branches are ignored", {numbered("a", "b2", 2000, 80, std::nullopt)}, 0},
         {"other tenants of the branch count", {otherTenant}, 30},
     };
@@ -369,7 +370,8 @@ TEST(OrdersDao, NextDailyOrderNumberRestartsAtLocalMidnight)
     auto utc = [](int y, int mo, int d, int h, int mi) {
         return QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::UTC).toMSecsSinceEpoch();
     };
-    auto numbered = [](const QString& id, std::int64_t created, std::optional<std::int64_t> server, std::int64_t local) {
+    auto numbered = [](const QString& id, std::int64_t created, std::optional<std::int64_t> server,
+                       std::int64_t local) {
         OrderRow r = orderRow(id, created);
         r.serverOrderNumber = server;
         r.localOrderNumber = local;
@@ -390,18 +392,23 @@ TEST(OrdersDao, NextDailyOrderNumberRestartsAtLocalMidnight)
         {"server number copied back counts",
          {numbered("a", midnight + 1, std::nullopt, 3), numbered("b", midnight + 2, std::nullopt, 4),
           numbered("c", midnight + 3, 12, 5)},
-         midnight + 60'000, 13},
+         midnight + 60'000,
+         13},
         {"the last millisecond of yesterday is yesterday",
-         {numbered("y", midnight - 1, std::nullopt, 8)}, midnight - 1, 9},
+         {numbered("y", midnight - 1, std::nullopt, 8)},
+         midnight - 1,
+         9},
         {"a day that skips its midnight",
          {numbered("before", springDay - 1, std::nullopt, 40), numbered("after", springDay, std::nullopt, 2)},
-         springDay + 3'600'000, 3},
+         springDay + 3'600'000,
+         3},
     };
     for (const auto& c : cases) {
         TempDatabase t;
         insertOrders(t, c.rows);
-        EXPECT_EQ(t.run([now = c.now, cairo](Sql& sql) { return OrdersDao(sql).nextDailyOrderNumber("b1", now, cairo); }),
-                  c.expected)
+        EXPECT_EQ(
+            t.run([now = c.now, cairo](Sql& sql) { return OrdersDao(sql).nextDailyOrderNumber("b1", now, cairo); }),
+            c.expected)
             << c.what;
     }
 }

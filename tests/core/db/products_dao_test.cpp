@@ -1,5 +1,5 @@
-#include "core/db/daos/categories_dao.h"
 #include "core/db/daos/products_dao.h"
+#include "core/db/daos/categories_dao.h"
 #include "db_test_rows.h"
 #include "support/temp_database.h"
 
@@ -100,7 +100,8 @@ TEST(ProductsTable, BooleanChecksRefuseOtherValues)
         sql.insert(product("p1", "A"));
         sql.insert(category("c1", 0));
     });
-    for (const char* statement : {R"(UPDATE "products" SET "is_available" = 2)", R"(UPDATE "categories" SET "is_active" = -1)"}) {
+    for (const char* statement :
+         {R"(UPDATE "products" SET "is_available" = 2)", R"(UPDATE "categories" SET "is_active" = -1)"}) {
         EXPECT_THROW(t.run([statement](Sql& sql) { sql.execute(statement); }), SQLite::Exception) << statement;
     }
 }
@@ -109,9 +110,9 @@ TEST(ProductsDao, ListForBranchFiltersByTenantAndBranchInByteOrderOfTheEnglishNa
 {
     TempDatabase t;
     t.run([](Sql& sql) {
-        for (const auto& row : {product("apple", "apple"), product("zebra", "Zebra"), product("beta", "Beta"),
-                                product("beta2", "Beta"), product("other-branch", "Aaa", "b2"),
-                                product("other-tenant", "Aaa", "b1", "t2")}) {
+        for (const auto& row :
+             {product("apple", "apple"), product("zebra", "Zebra"), product("beta", "Beta"), product("beta2", "Beta"),
+              product("other-branch", "Aaa", "b2"), product("other-tenant", "Aaa", "b1", "t2")}) {
             sql.insert(row);
         }
     });
@@ -209,8 +210,8 @@ TEST(ProductsDao, DeleteStaleForBranchKeepsWhatThePullWrote)
                 dao.upsertMirror(product("other-tenant", "x", "b1", "t2"));
             });
             const int n = dao.deleteStaleForBranch("t1", "b1", pulledIds);
-            return std::tuple{n, dao.listForBranch("t1", "b1"), dao.listForBranch("t1", "b2").size() +
-                                                                    dao.listForBranch("t2", "b1").size()};
+            return std::tuple{n, dao.listForBranch("t1", "b1"),
+                              dao.listForBranch("t1", "b2").size() + dao.listForBranch("t2", "b1").size()};
         });
         EXPECT_EQ(left.size(), c.left) << c.what;
         EXPECT_EQ(static_cast<std::size_t>(deleted), static_cast<std::size_t>(c.stored) - c.left) << c.what;

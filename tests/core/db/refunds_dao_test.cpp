@@ -1,5 +1,5 @@
-#include "core/db/daos/orders_dao.h"
 #include "core/db/daos/refunds_dao.h"
+#include "core/db/daos/orders_dao.h"
 #include "db_test_rows.h"
 #include "support/temp_database.h"
 
@@ -71,7 +71,8 @@ TEST(RefundsDao, SumsPerOrderAndListsPerShift)
         dao.insert(refund("r2", "o1", "s2", 2500));  // a later shift than the order's
         dao.insert(refund("r3", "o2", "s2", 700));
         dao.insert(foreign);
-        return std::tuple{before, dao.totalRefundedFor("o1"), idsOf(dao.listForShift("s1")), idsOf(dao.listForShift("s2"))};
+        return std::tuple{before, dao.totalRefundedFor("o1"), idsOf(dao.listForShift("s1")),
+                          idsOf(dao.listForShift("s2"))};
     });
     EXPECT_EQ(none, 0);
     EXPECT_EQ(total, 5600);
@@ -89,10 +90,10 @@ TEST(RefundsDao, RefundAndOrderStatusCommitTogether)
     t.run([order](Sql& sql) { sql.insert(order); });
     // What the refunds repository does, failing after the status change: nothing of it stays.
     EXPECT_THROW(t.transaction([](Sql& sql) {
-                     RefundsDao(sql).insert(refund("r1", "o1", "s1", 3000));
-                     OrdersDao(sql).setRefundStatus("o1", "partially_refunded", 2000);
-                     RefundsDao(sql).insert(refund("r1", "o1", "s1", 3000));
-                 }),
+        RefundsDao(sql).insert(refund("r1", "o1", "s1", 3000));
+        OrdersDao(sql).setRefundStatus("o1", "partially_refunded", 2000);
+        RefundsDao(sql).insert(refund("r1", "o1", "s1", 3000));
+    }),
                  SQLite::Exception);
     const auto [total, status] = t.run([](Sql& sql) {
         return std::pair{RefundsDao(sql).totalRefundedFor("o1"), OrdersDao(sql).findById("o1")->status};

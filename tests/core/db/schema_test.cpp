@@ -19,7 +19,9 @@ struct NoteRow {
     bool operator==(const NoteRow&) const = default;
     static const Table<NoteRow>& table()
     {
-        static const Table<NoteRow> table{"notes", QStringLiteral("NoteRow"), QStringLiteral("NotesCompanion"),
+        static const Table<NoteRow> table{"notes",
+                                          QStringLiteral("NoteRow"),
+                                          QStringLiteral("NotesCompanion"),
                                           {
                                               column("id", &NoteRow::id),
                                               column("text", &NoteRow::text),
@@ -37,8 +39,11 @@ struct TagRow {
     bool operator==(const TagRow&) const = default;
     static const Table<TagRow>& table()
     {
-        static const Table<TagRow> table{"tags", QStringLiteral("TagRow"), QStringLiteral("TagsCompanion"),
-                                         {column("id", &TagRow::id), column("shown", &TagRow::shown, {.defaultSql = "1"})}};
+        static const Table<TagRow> table{
+            "tags",
+            QStringLiteral("TagRow"),
+            QStringLiteral("TagsCompanion"),
+            {column("id", &TagRow::id), column("shown", &TagRow::shown, {.defaultSql = "1"})}};
         return table;
     }
 };

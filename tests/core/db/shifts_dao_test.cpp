@@ -1,5 +1,5 @@
-#include "core/db/daos/cash_movements_dao.h"
 #include "core/db/daos/shifts_dao.h"
+#include "core/db/daos/cash_movements_dao.h"
 #include "db_test_rows.h"
 #include "support/temp_database.h"
 
@@ -54,8 +54,8 @@ TEST(ShiftsTable, RequiredColumnsAreRefusedWhenMissing)
         FAIL() << "a shift without its required columns was accepted";
     } catch (const InvalidDataError& e) {
         const std::string message = e.what();
-        for (const char* field : {"tenantId", "branchId", "cashierId", "openedAtUtcMs", "openingCashPiastres",
-                                  "status", "updatedAtUtcMs"}) {
+        for (const char* field : {"tenantId", "branchId", "cashierId", "openedAtUtcMs", "openingCashPiastres", "status",
+                                  "updatedAtUtcMs"}) {
             EXPECT_NE(message.find(std::string("• ") + field + ": This value was required"), std::string::npos)
                 << field;
         }
@@ -96,17 +96,20 @@ TEST(ShiftsDao, ActiveShiftAndOpenShiftsOfACashier)
     closed.status = "closed";
     t.run([closed](Sql& sql) {
         ShiftsDao dao(sql);
-        for (const auto& row : {openShift("here"), openShift("other-branch", "b2"), openShift("other-cashier", "b1", "c2"),
-                                openShift("other-tenant", "b1", "c1", "t2"), closed}) {
+        for (const auto& row :
+             {openShift("here"), openShift("other-branch", "b2"), openShift("other-cashier", "b1", "c2"),
+              openShift("other-tenant", "b1", "c1", "t2"), closed}) {
             dao.upsert(row);
         }
     });
     using Ids = std::vector<QString>;
     const std::vector<std::tuple<const char*, std::function<Ids(ShiftsDao&)>, Ids>> cases{
         {"active shift of tenant, cashier and branch",
-         [](ShiftsDao& d) { return idsOf(std::vector<ShiftRow>{*d.findActive("t1", "c1", "b1")}); }, {"here"}},
+         [](ShiftsDao& d) { return idsOf(std::vector<ShiftRow>{*d.findActive("t1", "c1", "b1")}); },
+         {"here"}},
         {"no active shift in a branch without one",
-         [](ShiftsDao& d) { return d.findActive("t1", "c2", "b2") ? Ids{"?"} : Ids{}; }, {}},
+         [](ShiftsDao& d) { return d.findActive("t1", "c2", "b2") ? Ids{"?"} : Ids{}; },
+         {}},
         {"open shifts of the cashier in every branch",
          [](ShiftsDao& d) {
              auto ids = idsOf(d.listOpenForCashier("t1", "c1"));
@@ -117,9 +120,9 @@ TEST(ShiftsDao, ActiveShiftAndOpenShiftsOfACashier)
     };
     for (const auto& [what, query, expected] : cases) {
         EXPECT_EQ(t.run([query = query](Sql& sql) {
-                      ShiftsDao dao(sql);
-                      return query(dao);
-                  }),
+            ShiftsDao dao(sql);
+            return query(dao);
+        }),
                   expected)
             << what;
     }

@@ -146,9 +146,11 @@ TEST(SyncQueueDao, WatchedCountsFollowTheStatuses)
     auto pending = SyncQueueDao::watchPendingCount(t.db);
     auto terminal = SyncQueueDao::watchTerminalCount(t.db);
     const auto settledAt = [&](std::int64_t p, std::int64_t f) {
-        return QTest::qWaitFor([&] {
-            return pending->hasValue() && terminal->hasValue() && pending->value() == p && terminal->value() == f;
-        }, 10000);
+        return QTest::qWaitFor(
+            [&] {
+                return pending->hasValue() && terminal->hasValue() && pending->value() == p && terminal->value() == f;
+            },
+            10000);
     };
     EXPECT_TRUE(settledAt(0, 0));
     t.run(&SyncQueueDao::enqueue, queueRow(QStringLiteral("a"), 1));

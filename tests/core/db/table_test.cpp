@@ -106,8 +106,8 @@ TEST(IntegrityCheck, RefusesMissingRequiredValuesAndNullsInOneMessage)
                                      "• nextAttemptUtcMs: This value was required, but isn't present"));
     }
     // An update only looks at what it writes.
-    EXPECT_NO_THROW(checkIntegrity(SyncQueueRow::table(), Partial<SyncQueueRow>().set(&SyncQueueRow::retries, 2).columnMap(),
-                                   false, QString()));
+    EXPECT_NO_THROW(checkIntegrity(
+        SyncQueueRow::table(), Partial<SyncQueueRow>().set(&SyncQueueRow::retries, 2).columnMap(), false, QString()));
 }
 
 }  // namespace

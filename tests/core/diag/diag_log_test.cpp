@@ -73,8 +73,8 @@ TEST(DiagLog, NeverFailsWhenTheFolderCannotBeWritten)
     EXPECT_FALSE(QFile::exists(diagLogPath()));
 }
 
-constexpr QFileDevice::Permissions kOthersAccess = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
-    | QFileDevice::WriteOther;
+constexpr QFileDevice::Permissions kOthersAccess =
+    QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
 
 // The lines of the log files of our own beside the given name, other than that name.
 QStringList freshLogs(const QString& folder)
@@ -90,7 +90,8 @@ TEST(DiagLog, TheLogIsItsUsersOnly)
     EXPECT_EQ(QFile::permissions(diagLogPath()) & kOthersAccess, QFileDevice::Permissions());
 
     // A log others could read, from an earlier version, is closed to them.
-    ASSERT_TRUE(QFile::setPermissions(diagLogPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+    ASSERT_TRUE(QFile::setPermissions(diagLogPath(),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
     diagLog(QStringLiteral("second"));
     EXPECT_EQ(QFile::permissions(diagLogPath()) & kOthersAccess, QFileDevice::Permissions());
     EXPECT_EQ(readAll(diagLogPath()).count(QLatin1Char('\n')), 2);
@@ -105,11 +106,15 @@ TEST(DiagLog, APathTakenByALinkOrAFolderIsLeftAloneForAFreshFileOfOurOwn)
         std::function<void(const QString& path, const QString& victim)> plant;
     };
     const Case cases[] = {
-        {"a symbolic link to another file", [](const QString& path, const QString& victim) { QFile::link(victim, path); }},
-        {"a dangling symbolic link", [](const QString& path, const QString& victim) { QFile::link(victim + QStringLiteral(".new"), path); }},
+        {"a symbolic link to another file",
+         [](const QString& path, const QString& victim) { QFile::link(victim, path); }},
+        {"a dangling symbolic link",
+         [](const QString& path, const QString& victim) { QFile::link(victim + QStringLiteral(".new"), path); }},
         {"a folder", [](const QString& path, const QString&) { QDir().mkpath(path); }},
         {"a second name of another file",
-         [](const QString& path, const QString& victim) { QProcess::execute(QStringLiteral("ln"), {victim, path}); }},
+         [](const QString& path, const QString& victim) {
+             QProcess::execute(QStringLiteral("ln"), {victim, path});
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -27,7 +27,8 @@ public:
             line.itemDiscountPiastres = chance(3) ? between(Piastres{0}, line.unitPricePiastres * line.quantity) : 0;
             line.sentQty = between(0, static_cast<int>(line.quantity));
             if (chance(4)) {
-                line.modifiers = {{QStringLiteral("g"), QStringLiteral("o"), QStringLiteral("ا"), QStringLiteral("x"), 250}};
+                line.modifiers = {
+                    {QStringLiteral("g"), QStringLiteral("o"), QStringLiteral("ا"), QStringLiteral("x"), 250}};
             }
             cart.lines.append(line);
         }

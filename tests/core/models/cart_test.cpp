@@ -7,7 +7,8 @@ using nlohmann::json;
 
 namespace {
 
-CartLine line(const char* id, std::int64_t quantity, Piastres unitPrice, Piastres itemDiscount = 0, std::int64_t sent = 0)
+CartLine line(const char* id, std::int64_t quantity, Piastres unitPrice, Piastres itemDiscount = 0,
+              std::int64_t sent = 0)
 {
     CartLine made;
     made.lineId = QString::fromLatin1(id);
@@ -34,7 +35,8 @@ CartState fullCart()
     first.variantId = QStringLiteral("v2");
     first.variantNameAr = QStringLiteral("كبير");
     first.variantNameEn = QStringLiteral("Large");
-    first.modifiers = {{QStringLiteral("g1"), QStringLiteral("o1"), QStringLiteral("جبن"), QStringLiteral("Cheese"), 500}};
+    first.modifiers = {
+        {QStringLiteral("g1"), QStringLiteral("o1"), QStringLiteral("جبن"), QStringLiteral("Cheese"), 500}};
     first.kitchenPrinterIds = {QStringLiteral("pr1"), QStringLiteral("pr2")};
     first.notes = QStringLiteral("no onions");
     first.addonPiastres = 1000;
@@ -111,12 +113,15 @@ TEST(CartTotals, BuildOnEachOther)
 
     // The tax settings copied into the cart decide the regime.
     CartState configured = cart({line("a", 1, 1150)}, 0, {});
-    configured = configured.copyWith({.taxConfigured = true, .taxEnabled = true, .taxInclusive = true,
-                                      .taxes = QList<TenantTax>{{QStringLiteral("A"), QString(), 10},
-                                                                {QStringLiteral("B"), QString(), 5}},
-                                      .taxIsAr = false});
+    configured = configured.copyWith(
+        {.taxConfigured = true,
+         .taxEnabled = true,
+         .taxInclusive = true,
+         .taxes = QList<TenantTax>{{QStringLiteral("A"), QString(), 10}, {QStringLiteral("B"), QString(), 5}},
+         .taxIsAr = false});
     EXPECT_EQ(configured.subtotalPiastres(), 1000);
-    EXPECT_EQ(configured.taxLines(), (QList<TaxLineAmount>{{QStringLiteral("A (10%)"), 100}, {QStringLiteral("B (5%)"), 50}}));
+    EXPECT_EQ(configured.taxLines(),
+              (QList<TaxLineAmount>{{QStringLiteral("A (10%)"), 100}, {QStringLiteral("B (5%)"), 50}}));
     EXPECT_EQ(configured.totalPiastres(), 1150);
 }
 
@@ -153,8 +158,9 @@ TEST(CartLines, ConfigurationSummary)
     configured.variantId = QStringLiteral("v");
     configured.variantNameAr = QStringLiteral("كبير");
     configured.variantNameEn = QStringLiteral("Large");
-    configured.modifiers = {{QStringLiteral("g"), QStringLiteral("o1"), QStringLiteral("جبن"), QStringLiteral("Cheese"), 0},
-                            {QStringLiteral("g"), QStringLiteral("o2"), QStringLiteral("زيتون"), QStringLiteral("Olives"), 0}};
+    configured.modifiers = {
+        {QStringLiteral("g"), QStringLiteral("o1"), QStringLiteral("جبن"), QStringLiteral("Cheese"), 0},
+        {QStringLiteral("g"), QStringLiteral("o2"), QStringLiteral("زيتون"), QStringLiteral("Olives"), 0}};
     EXPECT_EQ(configured.configurationSummary(false), QStringLiteral("Large · Cheese, Olives"));
     EXPECT_EQ(configured.configurationSummary(true), QStringLiteral("كبير · جبن, زيتون"));
 
@@ -179,7 +185,7 @@ TEST(CartCopy, ChangesClearFlagsAndWhatIsAlwaysKept)
                                              .clearDiscountName = true,
                                              .clearCustomerDetails = true,
                                              .clearChannel = true});
-    EXPECT_EQ(changed.orderDiscountName, std::nullopt);  // the flag wins over the value
+    EXPECT_EQ(changed.orderDiscountName, std::nullopt);    // the flag wins over the value
     EXPECT_EQ(changed.customerId, QStringLiteral("cu2"));  // clearing the details keeps the record
     EXPECT_EQ(changed.customerName, std::nullopt);
     EXPECT_EQ(changed.customerPhone, std::nullopt);
@@ -208,28 +214,32 @@ TEST(CartJson, WritesEveryStoredFieldInOrderAndReadsItBack)
 {
     const CartState cart = fullCart();
     const std::string text = cart.toJson().dump();
-    EXPECT_EQ(text,
-              R"({"lines":[{"lineId":"l1","productId":"prod-l1","categoryId":"c1","variantId":"v2","variantNameAr":"كبير",)"
-              R"("variantNameEn":"Large","nameAr":"صنف","nameEn":"Item","quantity":2,"unitPricePiastres":3500,)"
-              R"("itemDiscountPiastres":200,"modifiers":[{"groupId":"g1","optionId":"o1","name_snapshot_ar":"جبن",)"
-              R"("name_snapshot_en":"Cheese","priceDelta_piastres":500}],"kitchenPrinterIds":["pr1","pr2"],)"
-              R"("notes":"no onions","sentQty":1,"addonPiastres":1000},{"lineId":"l2","productId":"prod-l2",)"
-              R"("categoryId":null,"variantId":null,"variantNameAr":null,"variantNameEn":null,"nameAr":"صنف",)"
-              R"("nameEn":"Item","quantity":1,"unitPricePiastres":1200,"itemDiscountPiastres":0,"modifiers":[],)"
-              R"("kitchenPrinterIds":[],"notes":null,"sentQty":0,"addonPiastres":0}],"orderDiscountPiastres":300,)"
-              R"("orderDiscountName":"Staff","tipPiastres":500,"deliveryFeePiastres":1500,"orderType":"delivery",)"
-              R"("customerId":"cu1","customerName":"Mona","customerPhone":"0100","customerAddress":"12 Nile St",)"
-              R"("channelRef":"TAL-77","channelName":"Talabat","notes":"ring twice","appliedPromos":[{"promoId":"p",)"
-              R"("name_ar":"ع","name_en":"Deal","type":"order_fixed_off","discount_piastres":250}],"fireOrderId":"o1",)"
-              R"("vatIncluded":true,"channelId":"ch1","tableId":"t4","voidedLines":[{"lineId":"l0","productId":"prod-l0",)"
-              R"("categoryId":null,"variantId":null,"variantNameAr":null,"variantNameEn":null,"nameAr":"صنف",)"
-              R"("nameEn":"Item","quantity":1,"unitPricePiastres":900,"itemDiscountPiastres":0,"modifiers":[],)"
-              R"("kitchenPrinterIds":[],"notes":null,"sentQty":1,"addonPiastres":0}]})");
+    EXPECT_EQ(
+        text,
+        R"({"lines":[{"lineId":"l1","productId":"prod-l1","categoryId":"c1","variantId":"v2","variantNameAr":"كبير",)"
+        R"("variantNameEn":"Large","nameAr":"صنف","nameEn":"Item","quantity":2,"unitPricePiastres":3500,)"
+        R"("itemDiscountPiastres":200,"modifiers":[{"groupId":"g1","optionId":"o1","name_snapshot_ar":"جبن",)"
+        R"("name_snapshot_en":"Cheese","priceDelta_piastres":500}],"kitchenPrinterIds":["pr1","pr2"],)"
+        R"("notes":"no onions","sentQty":1,"addonPiastres":1000},{"lineId":"l2","productId":"prod-l2",)"
+        R"("categoryId":null,"variantId":null,"variantNameAr":null,"variantNameEn":null,"nameAr":"صنف",)"
+        R"("nameEn":"Item","quantity":1,"unitPricePiastres":1200,"itemDiscountPiastres":0,"modifiers":[],)"
+        R"("kitchenPrinterIds":[],"notes":null,"sentQty":0,"addonPiastres":0}],"orderDiscountPiastres":300,)"
+        R"("orderDiscountName":"Staff","tipPiastres":500,"deliveryFeePiastres":1500,"orderType":"delivery",)"
+        R"("customerId":"cu1","customerName":"Mona","customerPhone":"0100","customerAddress":"12 Nile St",)"
+        R"("channelRef":"TAL-77","channelName":"Talabat","notes":"ring twice","appliedPromos":[{"promoId":"p",)"
+        R"("name_ar":"ع","name_en":"Deal","type":"order_fixed_off","discount_piastres":250}],"fireOrderId":"o1",)"
+        R"("vatIncluded":true,"channelId":"ch1","tableId":"t4","voidedLines":[{"lineId":"l0","productId":"prod-l0",)"
+        R"("categoryId":null,"variantId":null,"variantNameAr":null,"variantNameEn":null,"nameAr":"صنف",)"
+        R"("nameEn":"Item","quantity":1,"unitPricePiastres":900,"itemDiscountPiastres":0,"modifiers":[],)"
+        R"("kitchenPrinterIds":[],"notes":null,"sentQty":1,"addonPiastres":0}]})");
     EXPECT_EQ(CartState::fromJson(json::parse(text)), cart);
 
     // The tax settings and customer tags are not stored: they come back as a new cart's.
-    CartState taxed = cart.copyWith({.taxConfigured = true, .taxEnabled = true, .taxInclusive = true,
-                                     .taxes = QList<TenantTax>{{QStringLiteral("VAT"), QString(), 14}}, .taxIsAr = false});
+    CartState taxed = cart.copyWith({.taxConfigured = true,
+                                     .taxEnabled = true,
+                                     .taxInclusive = true,
+                                     .taxes = QList<TenantTax>{{QStringLiteral("VAT"), QString(), 14}},
+                                     .taxIsAr = false});
     taxed.customerTags = {QStringLiteral("vip")};
     const CartState back = CartState::fromJson(json::parse(taxed.toJson().dump()));
     EXPECT_FALSE(back.taxConfigured);
@@ -259,13 +269,22 @@ TEST(CartJson, LenientWhereTheFormatAllowsIt)
            {"quantity", 2.0},
            {"unitPricePiastres", 1000},
            {"modifiers",
-            {{{"groupId", "g"}, {"optionId", "o1"}, {"nameSnapshotAr", "جبن"}, {"nameSnapshotEn", "Cheese"}, {"priceDelta_piastres", 250.7}},
+            {{{"groupId", "g"},
+              {"optionId", "o1"},
+              {"nameSnapshotAr", "جبن"},
+              {"nameSnapshotEn", "Cheese"},
+              {"priceDelta_piastres", 250.7}},
              {{"groupId", "g"}, {"optionId", "o2"}, {"name_snapshot_ar", "بصل"}},  // no English name: dropped
              "not an object",
-             {{"groupId", "g"}, {"optionId", "o3"}, {"name_snapshot_ar", "ا"}, {"name_snapshot_en", "Big"}, {"priceDelta_piastres", 1e300}},
+             {{"groupId", "g"},
+              {"optionId", "o3"},
+              {"name_snapshot_ar", "ا"},
+              {"name_snapshot_en", "Big"},
+              {"priceDelta_piastres", 1e300}},
              {{"groupId", "g"}, {"optionId", "o4"}, {"name_snapshot_ar", "زيتون"}, {"name_snapshot_en", "Olives"}}}},
            {"kitchenPrinterIds", {"pr1", 2, nullptr}}}}},
-        {"appliedPromos", {{{"promoId", "p"}, {"name_ar", "ا"}, {"name_en", "a"}, {"discount_piastres", 100}}, 5, {{"name_ar", "ا"}}}},
+        {"appliedPromos",
+         {{{"promoId", "p"}, {"name_ar", "ا"}, {"name_en", "a"}, {"discount_piastres", 100}}, 5, {{"name_ar", "ا"}}}},
         {"voidedLines", {"skipped", nullptr}},
         {"tipPiastres", nullptr},
     };
@@ -286,8 +305,8 @@ TEST(CartJson, LenientWhereTheFormatAllowsIt)
 
 TEST(CartJson, ADamagedStoredCartFailsNamingTheMember)
 {
-    const json goodLine = {{"lineId", "l1"}, {"productId", "p1"}, {"nameAr", "ا"}, {"nameEn", "a"},
-                           {"quantity", 1},   {"unitPricePiastres", 100}};
+    const json goodLine = {{"lineId", "l1"}, {"productId", "p1"}, {"nameAr", "ا"},
+                           {"nameEn", "a"},  {"quantity", 1},     {"unitPricePiastres", 100}};
     const auto withLine = [&](const char* key, json value) {
         json lineJson = goodLine;
         if (value.is_discarded()) {
@@ -317,14 +336,17 @@ TEST(CartJson, ADamagedStoredCartFailsNamingTheMember)
         {"a note that is a list", withLine("notes", json::array()), "lines[1].notes"},
         {"sent units with a fraction", withLine("sentQty", 0.5), "lines[1].sentQty"},
         {"modifiers that are not a list", withLine("modifiers", json::object()), "lines[1].modifiers"},
-        {"an order discount as text", {{"lines", json::array()}, {"orderDiscountPiastres", "5"}}, "orderDiscountPiastres"},
+        {"an order discount as text",
+         {{"lines", json::array()}, {"orderDiscountPiastres", "5"}},
+         "orderDiscountPiastres"},
         {"a tip with a fraction", {{"lines", json::array()}, {"tipPiastres", 10.25}}, "tipPiastres"},
         {"a customer id that is a number", {{"lines", json::array()}, {"customerId", 7}}, "customerId"},
         {"an order type that is a number", {{"lines", json::array()}, {"orderType", 1}}, "orderType"},
         {"vatIncluded as text", {{"lines", json::array()}, {"vatIncluded", "true"}}, "vatIncluded"},
         {"promotions that are not a list", {{"lines", json::array()}, {"appliedPromos", 5}}, "appliedPromos"},
         {"a voided line without a price",
-         {{"lines", json::array()}, {"voidedLines", {{{"lineId", "v"}, {"productId", "p"}, {"nameAr", "ا"}, {"nameEn", "a"}, {"quantity", 1}}}}},
+         {{"lines", json::array()},
+          {"voidedLines", {{{"lineId", "v"}, {"productId", "p"}, {"nameAr", "ا"}, {"nameEn", "a"}, {"quantity", 1}}}}},
          "voidedLines[0].unitPricePiastres"},
     };
     for (const auto& c : cases) {

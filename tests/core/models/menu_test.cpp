@@ -27,14 +27,26 @@ TEST(MenuReaders, GroupFieldsAndTheirDefaults)
     };
     const Case cases[] = {
         {"no min or max: one option at most", {{"id", "g"}, {"name_ar", "ا"}, {"name_en", "a"}}, 0, 1, false},
-        {"a real max reads as its integer", {{"id", "g"}, {"name_ar", "ا"}, {"name_en", "a"}, {"max", 3.0}}, 0, 3, false},
+        {"a real max reads as its integer",
+         {{"id", "g"}, {"name_ar", "ا"}, {"name_en", "a"}, {"max", 3.0}},
+         0,
+         3,
+         false},
         {"numbers are truncated toward zero",
          {{"id", "g"}, {"name_ar", "ا"}, {"name_en", "a"}, {"min", 1.9}, {"max", -2.7}},
-         1, -2, false},
+         1,
+         -2,
+         false},
         {"null min and max take the defaults",
          {{"id", "g"}, {"name_ar", "ا"}, {"name_en", "a"}, {"min", nullptr}, {"max", nullptr}},
-         0, 1, false},
-        {"a text \"true\" is not required", {{"id", "g"}, {"name_ar", "ا"}, {"name_en", "a"}, {"required", "true"}}, 0, 1, false},
+         0,
+         1,
+         false},
+        {"a text \"true\" is not required",
+         {{"id", "g"}, {"name_ar", "ا"}, {"name_en", "a"}, {"required", "true"}},
+         0,
+         1,
+         false},
         {"1 is not required", {{"id", "g"}, {"name_ar", "ا"}, {"name_en", "a"}, {"required", 1}}, 0, 1, false},
         {"the boolean true is", {{"id", "g"}, {"name_ar", "ا"}, {"name_en", "a"}, {"required", true}}, 0, 1, true},
     };
@@ -56,10 +68,11 @@ TEST(MenuReaders, NamesComeFromEitherSpellingAndARecordWithoutThemIsDropped)
         {"options",
          {
              {{"id", "o1"}, {"nameAr", "جبن"}, {"nameEn", "Cheese"}, {"priceDelta_piastres", 500}},
-             {{"id", "o2"}, {"name_ar", "بدون إنجليزي"}},                       // no English name at all
+             {{"id", "o2"}, {"name_ar", "بدون إنجليزي"}},                                   // no English name at all
              {{"id", "o3"}, {"name_ar", "ا"}, {"name_en", nullptr}, {"nameEn", "Olives"}},  // null falls back
              {{"id", 4}, {"name_ar", "ا"}, {"name_en", "Numeric id"}},
-             {{"id", "o5"}, {"name_ar", 5}, {"nameAr", "ا"}, {"name_en", "x"}},  // a present non-text does not fall back
+             {{"id", "o5"}, {"name_ar", 5}, {"nameAr", "ا"}, {"name_en", "x"}},  // a present non-text does not fall
+                                                                                 // back
              "not an object",
              {{"id", "o6"}, {"name_ar", "ب"}, {"name_en", "Bacon"}, {"priceDelta_piastres", -3.9}},
          }},
@@ -109,9 +122,11 @@ TEST(MenuReaders, ANumberNoIntegerHoldsOrOfTheWrongTypeDropsItsRecordOnly)
         EXPECT_EQ(read[0].id, QStringLiteral("v1"));
         EXPECT_EQ(read[1].priceDeltaPiastres, 2500);
 
-        EXPECT_FALSE(ModifierOption::fromJson({{"id", "o"}, {"name_ar", "ا"}, {"name_en", "a"}, {"priceDelta_piastres", bad}}))
+        EXPECT_FALSE(
+            ModifierOption::fromJson({{"id", "o"}, {"name_ar", "ا"}, {"name_en", "a"}, {"priceDelta_piastres", bad}}))
             << bad.dump();
-        EXPECT_FALSE(ModifierGroup::fromJson({{"id", "g"}, {"name_ar", "ا"}, {"name_en", "a"}, {"max", bad}})) << bad.dump();
+        EXPECT_FALSE(ModifierGroup::fromJson({{"id", "g"}, {"name_ar", "ا"}, {"name_en", "a"}, {"max", bad}}))
+            << bad.dump();
     }
     // The edges that still fit are kept exactly.
     const auto edge = ProductVariant::fromJson({{"id", "v"},
@@ -124,7 +139,8 @@ TEST(MenuReaders, ANumberNoIntegerHoldsOrOfTheWrongTypeDropsItsRecordOnly)
     EXPECT_EQ(edge->sortOrder, std::numeric_limits<std::int64_t>::min());
 
     // "options" that is not a list is a damaged group, not an empty one.
-    EXPECT_FALSE(ModifierGroup::fromJson({{"id", "g"}, {"name_ar", "ا"}, {"name_en", "a"}, {"options", json::object()}}));
+    EXPECT_FALSE(
+        ModifierGroup::fromJson({{"id", "g"}, {"name_ar", "ا"}, {"name_en", "a"}, {"options", json::object()}}));
 }
 
 TEST(MenuCodec, EncodesInFieldOrderAndDecodesWhatItWrote)
@@ -139,7 +155,12 @@ TEST(MenuCodec, EncodesInFieldOrderAndDecodesWhatItWrote)
     EXPECT_EQ(decodeVariants(encodeVariants(variants)), variants);  // stored order kept, sortOrder unused
 
     const QList<ModifierGroup> groups = {
-        {QStringLiteral("g1"), QStringLiteral("صوص"), QStringLiteral("Sauce"), 1, 2, true,
+        {QStringLiteral("g1"),
+         QStringLiteral("صوص"),
+         QStringLiteral("Sauce"),
+         1,
+         2,
+         true,
          {{QStringLiteral("o1"), QStringLiteral("حار"), QStringLiteral("Hot"), 0},
           {QStringLiteral("o2"), QStringLiteral("ثوم"), QStringLiteral("Garlic"), 250}}},
         {QStringLiteral("g2"), QStringLiteral("بدون"), QStringLiteral("Without"), 0, 1, false, {}},

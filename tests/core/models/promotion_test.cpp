@@ -17,7 +17,8 @@ QDateTime at(int day, int hour, int minute)
 
 json document(json extra = json::object())
 {
-    json doc = {{"id", "p1"}, {"name_ar", "خصم"}, {"name_en", "Deal"}, {"type", "order_percent_off"}, {"percentOff", 10}};
+    json doc = {
+        {"id", "p1"}, {"name_ar", "خصم"}, {"name_en", "Deal"}, {"type", "order_percent_off"}, {"percentOff", 10}};
     if (extra.is_object()) {
         doc.update(extra);
     }
@@ -81,7 +82,11 @@ TEST(Promotion, WhereAndWhenItIsInForce)
         {"delivery only, on a takeaway", {{"orderTypes", {"delivery"}}}, "b1", "takeaway", false},
         {"delivery only, on a delivery", {{"orderTypes", {"delivery"}}}, "b1", "delivery", true},
         {"customer tags never match a cart of this till", {{"customerTags", {"vip"}}}, "b1", "takeaway", false},
-        {"outside its window", {{"window", {{"startMinuteOfDay", 1320}, {"endMinuteOfDay", 120}}}}, "b1", "takeaway", false},
+        {"outside its window",
+         {{"window", {{"startMinuteOfDay", 1320}, {"endMinuteOfDay", 120}}}},
+         "b1",
+         "takeaway",
+         false},
         {"inside its window", {{"window", {{"daysOfWeek", {5}}, {"startMinuteOfDay", 600}}}}, "b1", "takeaway", true},
     };
     for (const auto& c : cases) {
@@ -171,8 +176,9 @@ TEST(AppliedPromo, ReadsWhatCartsAndOrdersStored)
 {
     const AppliedPromo promo{QStringLiteral("p1"), QStringLiteral("خصم"), QStringLiteral("Deal"),
                              PromoType::buyXGetYFree, 6000};
-    EXPECT_EQ(promo.toJson().dump(),
-              R"({"promoId":"p1","name_ar":"خصم","name_en":"Deal","type":"buy_x_get_y_free","discount_piastres":6000})");
+    EXPECT_EQ(
+        promo.toJson().dump(),
+        R"({"promoId":"p1","name_ar":"خصم","name_en":"Deal","type":"buy_x_get_y_free","discount_piastres":6000})");
     EXPECT_EQ(AppliedPromo::fromJson(json::parse(promo.toJson().dump())), promo);
 
     struct Case {
@@ -184,14 +190,18 @@ TEST(AppliedPromo, ReadsWhatCartsAndOrdersStored)
         return AppliedPromo{QStringLiteral("p1"), QStringLiteral("ا"), QStringLiteral("a"), type, discount};
     };
     const Case cases[] = {
-        {"no type: an order percent", {{"promoId", "p1"}, {"nameAr", "ا"}, {"nameEn", "a"}, {"discount_piastres", 5}},
+        {"no type: an order percent",
+         {{"promoId", "p1"}, {"nameAr", "ا"}, {"nameEn", "a"}, {"discount_piastres", 5}},
          deal(PromoType::orderPercentOff, 5)},
-        {"an unknown type still reads", {{"promoId", "p1"}, {"name_ar", "ا"}, {"name_en", "a"}, {"type", "old_kind"}},
+        {"an unknown type still reads",
+         {{"promoId", "p1"}, {"name_ar", "ا"}, {"name_en", "a"}, {"type", "old_kind"}},
          deal(PromoType::orderPercentOff, 0)},
-        {"a discount truncated", {{"promoId", "p1"}, {"name_ar", "ا"}, {"name_en", "a"}, {"discount_piastres", 99.9}},
+        {"a discount truncated",
+         {{"promoId", "p1"}, {"name_ar", "ا"}, {"name_en", "a"}, {"discount_piastres", 99.9}},
          deal(PromoType::orderPercentOff, 99)},
         {"no promotion id", {{"name_ar", "ا"}, {"name_en", "a"}}, std::nullopt},
-        {"a discount beyond 64 bits", {{"promoId", "p1"}, {"name_ar", "ا"}, {"name_en", "a"}, {"discount_piastres", 1e300}},
+        {"a discount beyond 64 bits",
+         {{"promoId", "p1"}, {"name_ar", "ا"}, {"name_en", "a"}, {"discount_piastres", 1e300}},
          std::nullopt},
     };
     for (const auto& c : cases) {

@@ -30,7 +30,7 @@ struct Regime {
 const Regime kVatAdded{"default VAT added", false, false, false, {}, false};
 const Regime kVatIncluded{"default VAT included", false, false, false, {}, true};
 const Regime kInclusive{"configured inclusive 10 % and 5 %", true, true, true, {tax("A", 10), tax("B", 5)}, false};
-const Regime kInclusiveThree{"configured inclusive 10 %, 5 % and 0.5 %", true, true, true,
+const Regime kInclusiveThree{"configured inclusive 10 %, 5 % and 0.5 %",    true, true, true,
                              {tax("A", 10), tax("B", 5), tax("Levy", 0.5)}, false};
 const Regime kExclusive{"configured exclusive 12.5 %", true, true, false, {tax("Service", 12.5)}, false};
 const Regime kExclusiveTwo{"configured exclusive 12.5 % and 14 %", true, true, false,
@@ -92,8 +92,8 @@ Amounts reference(Piastres base, const Regime& regime)
         return {};
     }
     if (!regime.configured) {
-        const Piastres tax = regime.vatIncluded ? base - exactRound(Exact(base) * 100, 114)
-                                                : exactRound(Exact(base) * 14, 100);
+        const Piastres tax =
+            regime.vatIncluded ? base - exactRound(Exact(base) * 100, 114) : exactRound(Exact(base) * 14, 100);
         return {base, {tax}, tax, regime.vatIncluded ? base : base + tax};
     }
     if (!regime.enabled || regime.taxes.isEmpty()) {
@@ -142,9 +142,9 @@ TEST(ComputeTax, WorkedValues)
     const QString a10 = QStringLiteral("A (10%)");
     const QString b5 = QStringLiteral("B (5%)");
     const Case cases[] = {
-        {&kVatAdded, 25, {25, {{kVatEn, 4}}, 4, 29}},  // rhe(3.5) = 4
-        {&kVatAdded, 75, {75, {{kVatEn, 10}}, 10, 85}},  // rhe(10.5) = 10
-        {&kVatAdded, 1, {1, {{kVatEn, 0}}, 0, 1}},  // still one line, of 0
+        {&kVatAdded, 25, {25, {{kVatEn, 4}}, 4, 29}},               // rhe(3.5) = 4
+        {&kVatAdded, 75, {75, {{kVatEn, 10}}, 10, 85}},             // rhe(10.5) = 10
+        {&kVatAdded, 1, {1, {{kVatEn, 0}}, 0, 1}},                  // still one line, of 0
         {&kVatIncluded, 1000, {1000, {{kVatEn, 123}}, 123, 1000}},  // net rhe(877.19...) = 877
         {&kVatIncluded, 114, {114, {{kVatEn, 14}}, 14, 114}},
         {&kInclusive, 1150, {1000, {{a10, 100}, {b5, 50}}, 150, 1150}},
@@ -182,11 +182,11 @@ TEST(ComputeTax, LabelsFollowTheLanguage)
         }
         return texts;
     };
-    EXPECT_EQ(labels(false), (QStringList{QStringLiteral("VAT (14%)"), QStringLiteral("Service (12.5%)"),
-                                          QStringLiteral("1.5%")}));
+    EXPECT_EQ(labels(false),
+              (QStringList{QStringLiteral("VAT (14%)"), QStringLiteral("Service (12.5%)"), QStringLiteral("1.5%")}));
     // A tax named only in English keeps its English name in Arabic labels.
-    EXPECT_EQ(labels(true), (QStringList{QStringLiteral("ضريبة (14%)"), QStringLiteral("Service (12.5%)"),
-                                         QStringLiteral("1.5%")}));
+    EXPECT_EQ(labels(true),
+              (QStringList{QStringLiteral("ضريبة (14%)"), QStringLiteral("Service (12.5%)"), QStringLiteral("1.5%")}));
 }
 
 TEST(ComputeTax, NeverDriftsFromTheExactRoundingOfTheQuotient)
@@ -207,10 +207,11 @@ TEST(ComputeTax, NeverDriftsFromTheExactRoundingOfTheQuotient)
             const Amounts expected = reference(base, *regime);
             const bool exact = amountsOf(outcome) == expected;
             const bool adds = sumOfLines(outcome) == outcome.taxPiastres;
-            const bool balances = regime->inclusive || regime->vatIncluded
-                                      ? outcome.totalPiastres == base
-                                            && (!regime->inclusive || outcome.subtotalPiastres + outcome.taxPiastres == base)
-                                      : outcome.totalPiastres == base + sumOfLines(outcome);
+            const bool balances =
+                regime->inclusive || regime->vatIncluded
+                    ? outcome.totalPiastres == base &&
+                          (!regime->inclusive || outcome.subtotalPiastres + outcome.taxPiastres == base)
+                    : outcome.totalPiastres == base + sumOfLines(outcome);
             if (!(exact && adds && balances) && ++failures <= 5) {
                 ADD_FAILURE() << regime->name << " at " << base << ": tax " << outcome.taxPiastres << " expected "
                               << expected.tax << ", net " << outcome.subtotalPiastres << " expected "

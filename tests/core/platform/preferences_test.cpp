@@ -33,15 +33,15 @@ TEST(PreferencesTest, ValuesSurviveAReopenExactly)
     }
     EXPECT_FALSE(reopened.string(QStringLiteral("velbay.gone")).has_value());
     EXPECT_FALSE(reopened.contains(QStringLiteral("velbay.gone")));
-    EXPECT_EQ(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
-                                          QFileDevice::WriteOther),
+    EXPECT_EQ(QFile::permissions(path) &
+                  (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
               QFileDevice::Permissions());
 }
 
 TEST(PreferencesTest, TheFileIsItsUsersOnlyFromTheStart)
 {
-    constexpr auto othersAccess = QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
-        | QFileDevice::WriteOther;
+    constexpr auto othersAccess =
+        QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     QTemporaryDir directory;
     const QString fresh = directory.filePath(QStringLiteral("fresh.ini"));
     Preferences created(fresh);
@@ -54,7 +54,8 @@ TEST(PreferencesTest, TheFileIsItsUsersOnlyFromTheStart)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("[General]\nvelbay.locale=ar\n");
     file.close();
-    ASSERT_TRUE(QFile::setPermissions(earlier, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+    ASSERT_TRUE(
+        QFile::setPermissions(earlier, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
     Preferences reopened(earlier);
     EXPECT_EQ(QFile::permissions(earlier) & othersAccess, QFileDevice::Permissions());
     EXPECT_EQ(reopened.string(QStringLiteral("velbay.locale")), QStringLiteral("ar"));

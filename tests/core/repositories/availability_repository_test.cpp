@@ -57,26 +57,34 @@ TEST_F(AvailabilityRepositoryTest, OffThenOnLeavesOneDocumentAndTheSetFollowsAtT
     test::await(repository().setAvailable(false, QStringLiteral("b1"), QStringLiteral("u_manager"),
                                           QStringLiteral("p_cola"), QStringLiteral("t1")));
     const cloud::DocumentSnapshot off = m_cloud->get(overrides + QStringLiteral("b1__p_cola"));
-    EXPECT_EQ(off.data, fields({{"branchId", "b1"}, {"productId", "p_cola"}, {"available", false},
-                                {"updatedByUserId", "u_manager"}, {"updatedAt", offAt}}));
+    EXPECT_EQ(off.data, fields({{"branchId", "b1"},
+                                {"productId", "p_cola"},
+                                {"available", false},
+                                {"updatedByUserId", "u_manager"},
+                                {"updatedAt", offAt}}));
     EXPECT_TRUE(nextPollDelivers({QStringLiteral("p_cola")}));
 
     test::await(repository().setAvailable(true, QStringLiteral("b1"), std::nullopt, QStringLiteral("p_cola"),
                                           QStringLiteral("t1")));
     const cloud::DocumentSnapshot on = m_cloud->get(overrides + QStringLiteral("b1__p_cola"));
-    EXPECT_EQ(on.data, fields({{"branchId", "b1"}, {"productId", "p_cola"}, {"available", true},
-                               {"updatedByUserId", Null{}}, {"updatedAt", m_cloud->clock().nowMs()}}));
+    EXPECT_EQ(on.data, fields({{"branchId", "b1"},
+                               {"productId", "p_cola"},
+                               {"available", true},
+                               {"updatedByUserId", Null{}},
+                               {"updatedAt", m_cloud->clock().nowMs()}}));
     EXPECT_TRUE(nextPollDelivers({}));
 
-    const auto all = test::await(m_cloud->store().query(
-        cloud::Query{cloud::CollectionPath::parse(QStringLiteral("tenants/t1/availability_overrides")), {}, std::nullopt}
-            .where(QStringLiteral("productId"), QStringLiteral("p_cola"))));
+    const auto all =
+        test::await(m_cloud->store().query(cloud::Query{
+            cloud::CollectionPath::parse(QStringLiteral("tenants/t1/availability_overrides")), {}, std::nullopt}
+                                               .where(QStringLiteral("productId"), QStringLiteral("p_cola"))));
     EXPECT_EQ(all.size(), 1);
 }
 
 TEST_F(AvailabilityRepositoryTest, WithoutATenantOrABranchOneEmptySetIsDelivered)
 {
-    for (const auto& [branch, tenant] : {std::pair{QString(), QStringLiteral("t1")}, std::pair{QStringLiteral("b1"), QString()}}) {
+    for (const auto& [branch, tenant] :
+         {std::pair{QString(), QStringLiteral("t1")}, std::pair{QStringLiteral("b1"), QString()}}) {
         m_deliveries.clear();
         const cloud::ListenerHandle listener = watch(branch, tenant);
         EXPECT_TRUE(m_deliveries.isEmpty()) << "delivered before the caller could connect";
@@ -107,7 +115,8 @@ TEST_F(AvailabilityRepositoryTest, AnOverrideIdThatCannotNameADocumentFailsBefor
     for (const Case& c : cases) {
         try {
             test::await(repository().setAvailable(false, c.branch, std::nullopt, c.product, QStringLiteral("t1")));
-            ADD_FAILURE() << "written for " << c.branch.left(20).toStdString() << " / " << c.product.left(20).toStdString();
+            ADD_FAILURE() << "written for " << c.branch.left(20).toStdString() << " / "
+                          << c.product.left(20).toStdString();
         } catch (const cloud::CloudError& error) {
             EXPECT_EQ(error.code(), cloud::codes::InvalidArgument) << c.product.left(20).toStdString();
         }

@@ -49,11 +49,20 @@ protected:
 
 TEST_F(CategoriesRepositoryTest, CopiesTheBranchsCategoriesAndNeverDeletesOne)
 {
-    put("cat_hot", fields({{"name_ar", "ساخن"}, {"name_en", "Hot"}, {"sortOrder", 2.9}, {"active", true},
-                           {"imageUrl", "http://127.0.0.1/hot.png"}, {"parentId", ""}, {"updatedAt", 1'000}}));
-    put("cat_cold", fields({{"name_ar", "بارد"}, {"name_en", "Cold"}, {"active", true}, {"parentId", "cat_drinks"},
+    put("cat_hot", fields({{"name_ar", "ساخن"},
+                           {"name_en", "Hot"},
+                           {"sortOrder", 2.9},
+                           {"active", true},
+                           {"imageUrl", "http://127.0.0.1/hot.png"},
+                           {"parentId", ""},
+                           {"updatedAt", 1'000}}));
+    put("cat_cold", fields({{"name_ar", "بارد"},
+                            {"name_en", "Cold"},
+                            {"active", true},
+                            {"parentId", "cat_drinks"},
                             {"branchIds", Array{"b1"}}}));
-    put("cat_other_branch", fields({{"name_ar", "ف"}, {"name_en", "B2"}, {"active", true}, {"branchIds", Array{"b2"}}}));
+    put("cat_other_branch",
+        fields({{"name_ar", "ف"}, {"name_en", "B2"}, {"active", true}, {"branchIds", Array{"b2"}}}));
     put("cat_deleted", fields({{"name_ar", "م"}, {"name_en", "Gone"}, {"active", true}, {"deletedAt", 5}}));
     put("cat_nameless", fields({{"name_ar", "بلا"}, {"name_en", Null{}}, {"active", true}}));
     put("cat_inactive", fields({{"name_ar", "م"}, {"name_en", "Off"}, {"active", false}}));
@@ -62,10 +71,10 @@ TEST_F(CategoriesRepositoryTest, CopiesTheBranchsCategoriesAndNeverDeletesOne)
 
     const std::vector<CategoryRow> rows = local();
     ASSERT_EQ(localIds(), (QStringList{"cat_cold", "cat_hot"}));
-    EXPECT_EQ(rows[0], (CategoryRow{QStringLiteral("cat_cold"), kTenant, QStringLiteral("بارد"), QStringLiteral("Cold"), 0,
-                                    true, std::nullopt, QStringLiteral("cat_drinks"), 1'760'000'000'000}));
-    EXPECT_EQ(rows[1], (CategoryRow{QStringLiteral("cat_hot"), kTenant, QStringLiteral("ساخن"), QStringLiteral("Hot"), 2,
-                                    true, QStringLiteral("http://127.0.0.1/hot.png"), std::nullopt, 1'000}));
+    EXPECT_EQ(rows[0], (CategoryRow{QStringLiteral("cat_cold"), kTenant, QStringLiteral("بارد"), QStringLiteral("Cold"),
+                                    0, true, std::nullopt, QStringLiteral("cat_drinks"), 1'760'000'000'000}));
+    EXPECT_EQ(rows[1], (CategoryRow{QStringLiteral("cat_hot"), kTenant, QStringLiteral("ساخن"), QStringLiteral("Hot"),
+                                    2, true, QStringLiteral("http://127.0.0.1/hot.png"), std::nullopt, 1'000}));
 
     // Switched off or gone from the cloud: the local row stays, and stays on the menu.
     put("cat_hot", fields({{"name_ar", "ساخن"}, {"name_en", "Hot"}, {"active", false}}));

@@ -56,9 +56,9 @@ TEST_F(CustomersRepositoryTest, PhonesAreTheirDigitsWhateverKeyboardTypedThem)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"+20 10-1234 56", "2010123456"},
-        {"+20 10-1234 ٥٦", "2010123456"},     // Arabic-Indic
-        {"٠١٠٠ ١٢٣ ٤٥٦٧", "01001234567"},    // all Arabic-Indic
-        {"۰۱۰۰۱۲۳۴۵۶۷", "01001234567"},       // Eastern Arabic-Indic (Persian keyboard)
+        {"+20 10-1234 ٥٦", "2010123456"},  // Arabic-Indic
+        {"٠١٠٠ ١٢٣ ٤٥٦٧", "01001234567"},  // all Arabic-Indic
+        {"۰۱۰۰۱۲۳۴۵۶۷", "01001234567"},    // Eastern Arabic-Indic (Persian keyboard)
         {"(010) 0x ٩ ۹", "010099"},
         {"abc ـــ هاتف", ""},
         {"", ""},
@@ -141,10 +141,17 @@ TEST_F(CustomersRepositoryTest, UpsertCreatesANewCustomerEveryTimeAndQueuesIt)
     EXPECT_EQ(rows[0].maxRetries, 9);
     const Json payload = Json::parse(rows[0].payload.toStdString());
     EXPECT_EQ(payload.begin().key(), "tenantId");
-    const Json expected = {{"id", first.id.toStdString()}, {"tenantId", "t1"},   {"name", "Mona Adel"},
-                           {"phone", "201005"},            {"email", nullptr},   {"loyaltyPoints", 0},
-                           {"totalSpent_piastres", 0},     {"orderCount", 0},    {"active", true},
-                           {"createdAt", 20'000},          {"updatedAt", 20'000}};
+    const Json expected = {{"id", first.id.toStdString()},
+                           {"tenantId", "t1"},
+                           {"name", "Mona Adel"},
+                           {"phone", "201005"},
+                           {"email", nullptr},
+                           {"loyaltyPoints", 0},
+                           {"totalSpent_piastres", 0},
+                           {"orderCount", 0},
+                           {"active", true},
+                           {"createdAt", 20'000},
+                           {"updatedAt", 20'000}};
     EXPECT_EQ(payload["customer"].dump(), expected.dump());  // the 11 members in this order
 }
 

@@ -30,10 +30,11 @@ protected:
 
 TEST_F(DiscountsRepositoryTest, ReadsActiveDiscountsByNameWithoutRegardToCase)
 {
-    put("staff", fields({{"name", "staff"}, {"name_ar", "موظفين"}, {"kind", "percent"}, {"value", 20}, {"active", true}}));
+    put("staff",
+        fields({{"name", "staff"}, {"name_ar", "موظفين"}, {"kind", "percent"}, {"value", 20}, {"active", true}}));
     put("fifty", fields({{"name", "Fifty off"}, {"kind", "fixed"}, {"value", 5000}, {"active", true}}));
-    put("capital", fields({{"name", "Anniversary"}, {"kind", "Fixed"}, {"value", 12.9}, {"name_ar", Null{}},
-                           {"active", true}}));
+    put("capital",
+        fields({{"name", "Anniversary"}, {"kind", "Fixed"}, {"value", 12.9}, {"name_ar", Null{}}, {"active", true}}));
     put("texty", fields({{"name", "birthday"}, {"kind", "fixed"}, {"value", "10"}, {"active", true}}));
     put("old", fields({{"name", "Old"}, {"value", 30}, {"active", false}}));
     put("maybe", fields({{"name", "Maybe"}, {"value", 30}, {"active", "true"}}));

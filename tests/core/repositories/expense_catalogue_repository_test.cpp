@@ -26,7 +26,8 @@ TEST_F(ExpenseCategoriesRepositoryTest, OnlyAPurchaseKindIsAPurchase)
                  fields({{"name", "Stock"}, {"name_ar", "خامات"}, {"kind", "purchase"}, {"active", true}}));
     m_cloud->put(kCategories + QStringLiteral("capital"), fields({{"name", "Capital"}, {"kind", "Purchase"}}));
     m_cloud->put(kCategories + QStringLiteral("bills"), fields({{"name", "bills"}, {"active", "no"}}));
-    m_cloud->put(kCategories + QStringLiteral("old"), fields({{"name", "Old"}, {"kind", "purchase"}, {"active", false}}));
+    m_cloud->put(kCategories + QStringLiteral("old"),
+                 fields({{"name", "Old"}, {"kind", "purchase"}, {"active", false}}));
     m_cloud->put(kCategories + QStringLiteral("nameless"), fields({{"kind", "general"}}));
 
     const QList<ExpenseCategory> categories =
@@ -55,7 +56,8 @@ protected:
         m_cloud->put(items + QStringLiteral("gas"), fields({{"name", "Gas"}, {"nameLower", "gas"}, {"code", ""}}));
         m_cloud->put(items + QStringLiteral("bags"),
                      fields({{"name", "Paper bags"}, {"nameLower", "paper bags"}, {"active", false}}));
-        m_cloud->put(items + QStringLiteral("coded"), fields({{"name", "bread"}, {"nameLower", "bread"}, {"code", 12}}));
+        m_cloud->put(items + QStringLiteral("coded"),
+                     fields({{"name", "bread"}, {"nameLower", "bread"}, {"code", 12}}));
         m_cloud->put(items + QStringLiteral("nameless"), fields({{"nameLower", "nameless"}, {"code", Null{}}}));
         m_cloud->put(kCategories + QStringLiteral("utilities/expense_items/water"),
                      fields({{"name", "Water"}, {"nameLower", "water"}}));
@@ -84,15 +86,13 @@ TEST_F(ExpenseItemsRepositoryTest, NameExistsIsTrimmedAndCaseBlindAndCountsSwitc
         bool exists;
     };
     const Case cases[] = {
-        {"supplies", "  CLEANING ", true},
-        {"supplies", "Paper Bags", true},  // switched off, but the name is taken
-        {"supplies", "Clean", false},
-        {"supplies", "Water", false},  // another category's item
+        {"supplies", "  CLEANING ", true}, {"supplies", "Paper Bags", true},  // switched off, but the name is taken
+        {"supplies", "Clean", false},      {"supplies", "Water", false},      // another category's item
         {"utilities", "water\t", true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(test::await(repository().nameExists(QString::fromUtf8(c.category), QString::fromUtf8(c.typed),
-                                                       QStringLiteral("t1"))),
+                                                      QStringLiteral("t1"))),
                   c.exists)
             << c.category << " / '" << c.typed << "'";
     }

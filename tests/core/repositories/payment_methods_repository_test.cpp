@@ -30,7 +30,9 @@ protected:
 TEST_F(PaymentMethodsRepositoryTest, ReadsActiveMethodsWithTheirChannelsByName)
 {
     put("card", fields({{"name", "Card"}, {"name_ar", "بطاقة"}, {"cashLike", false}, {"channelIds", Array{}}}));
-    put("cod", fields({{"name", "App COD"}, {"cashLike", true}, {"channelIds", Array{"ch_app", 5, Null{}, "ch_web"}},
+    put("cod", fields({{"name", "App COD"},
+                       {"cashLike", true},
+                       {"channelIds", Array{"ch_app", 5, Null{}, "ch_web"}},
                        {"active", true}}));
     put("wallet", fields({{"name", "wallet"}, {"cashLike", "true"}, {"channelIds", Null{}}, {"active", "false"}}));
     put("voucher", fields({{"name", "Voucher"}, {"active", false}}));
@@ -38,7 +40,10 @@ TEST_F(PaymentMethodsRepositoryTest, ReadsActiveMethodsWithTheirChannelsByName)
     put("old", fields({{"name", "Old"}, {"active", Null{}}, {"name_ar", false}}));
 
     const QList<PaymentMethod> expected{
-        {QStringLiteral("cod"), QStringLiteral("App COD"), QString(), true,
+        {QStringLiteral("cod"),
+         QStringLiteral("App COD"),
+         QString(),
+         true,
          {QStringLiteral("ch_app"), QStringLiteral("ch_web")}},
         {QStringLiteral("card"), QStringLiteral("Card"), QStringLiteral("بطاقة"), false, {}},
         {QStringLiteral("old"), QStringLiteral("Old"), QString(), false, {}},
@@ -57,7 +62,8 @@ TEST_F(PaymentMethodsRepositoryTest, ChannelIdsThatAreNotAnArrayFailTheRead)
 TEST(PaymentMethodsRepositoryRecordTest, ShowsForTheChannelsItIsLimitedTo)
 {
     const PaymentMethod everywhere{QStringLiteral("card"), QStringLiteral("Card"), QString(), false, {}};
-    const PaymentMethod appOnly{QStringLiteral("cod"), QStringLiteral("COD"), QString(), true, {QStringLiteral("ch_app")}};
+    const PaymentMethod appOnly{
+        QStringLiteral("cod"), QStringLiteral("COD"), QString(), true, {QStringLiteral("ch_app")}};
     struct Case {
         const PaymentMethod& method;
         std::optional<QString> channel;

@@ -22,8 +22,11 @@ protected:
 TEST_F(PrinterSettingsRepositoryTest, ASessionWithoutABranchUsesTheDefaultDocument)
 {
     const Json settings = {{"bridgeBaseUrl", "http://127.0.0.1:9101"},
-                           {"devices", Json::array({{{"id", "receipt"}, {"port", 9100}, {"enabled", true},
-                                                     {"categoryIds", Json::array()}, {"scale", 1.5}}})}};
+                           {"devices", Json::array({{{"id", "receipt"},
+                                                     {"port", 9100},
+                                                     {"enabled", true},
+                                                     {"categoryIds", Json::array()},
+                                                     {"scale", 1.5}}})}};
     test::await(repository().save(QString(), settings, QStringLiteral("t1")));
 
     EXPECT_TRUE(m_cloud->get(QStringLiteral("tenants/t1/config/printers/branches/_default")).exists);
@@ -61,7 +64,8 @@ TEST_F(PrinterSettingsRepositoryTest, BadIdsAndNonObjectsFailBeforeAnyRequest)
               cloud::codes::InvalidArgument);
     EXPECT_EQ(codeOf(repository().save(QStringLiteral("b1"), Json::array(), QStringLiteral("t1"))),
               cloud::codes::InvalidArgument);
-    EXPECT_EQ(codeOf(repository().save(QStringLiteral("b1"), Json::object(), QString())), cloud::codes::InvalidArgument);
+    EXPECT_EQ(codeOf(repository().save(QStringLiteral("b1"), Json::object(), QString())),
+              cloud::codes::InvalidArgument);
     EXPECT_FALSE(m_cloud->get(QStringLiteral("tenants/t1/config/printers/branches/b1")).exists);
 }
 

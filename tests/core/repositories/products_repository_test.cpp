@@ -31,8 +31,12 @@ const QString kBranch = QStringLiteral("b1");
 // A product every rule accepts; cases change one member of it.
 Map goodProduct()
 {
-    return fields({{"name_ar", "شاي"}, {"name_en", "Tea"}, {"price_piastres", 2500}, {"categoryId", "cat_hot"},
-                   {"active", true}, {"updatedAt", 1'700'000'000'000}});
+    return fields({{"name_ar", "شاي"},
+                   {"name_en", "Tea"},
+                   {"price_piastres", 2500},
+                   {"categoryId", "cat_hot"},
+                   {"active", true},
+                   {"updatedAt", 1'700'000'000'000}});
 }
 
 Map with(Map data, const char* key, Value value)
@@ -155,18 +159,24 @@ TEST_F(ProductsRepositoryTest, ARowHoldsWhatTheMenuNeeds)
     data.insert_or_assign(QStringLiteral("imageUrl"), QString());
     data.erase(QStringLiteral("updatedAt"));
     data.insert_or_assign(QStringLiteral("stockQty"), 3);
-    data.insert_or_assign(
-        QStringLiteral("variants"),
-        Array{fields({{"id", "v_small"}, {"nameAr", "صغير"}, {"nameEn", "Small"}}),
-              fields({{"id", "v_large"}, {"name_ar", "كبير"}, {"name_en", "Large"}, {"priceDelta_piastres", 700.9},
-                      {"sortOrder", 1}}),
-              fields({{"id", "v_no_english"}, {"name_ar", "بلا"}}), "not an object"});
+    data.insert_or_assign(QStringLiteral("variants"),
+                          Array{fields({{"id", "v_small"}, {"nameAr", "صغير"}, {"nameEn", "Small"}}),
+                                fields({{"id", "v_large"},
+                                        {"name_ar", "كبير"},
+                                        {"name_en", "Large"},
+                                        {"priceDelta_piastres", 700.9},
+                                        {"sortOrder", 1}}),
+                                fields({{"id", "v_no_english"}, {"name_ar", "بلا"}}), "not an object"});
     data.insert_or_assign(
         QStringLiteral("modifierGroups"),
-        Array{fields({{"id", "mg_milk"}, {"nameAr", "حليب"}, {"nameEn", "Milk"}, {"required", "true"},
-                      {"options", Array{fields({{"id", "mo_oat"}, {"nameAr", "شوفان"}, {"nameEn", "Oat"},
-                                                {"priceDelta_piastres", 1200}}),
-                                        fields({{"id", "mo_bad"}})}}})});
+        Array{fields(
+            {{"id", "mg_milk"},
+             {"nameAr", "حليب"},
+             {"nameEn", "Milk"},
+             {"required", "true"},
+             {"options",
+              Array{fields({{"id", "mo_oat"}, {"nameAr", "شوفان"}, {"nameEn", "Oat"}, {"priceDelta_piastres", 1200}}),
+                    fields({{"id", "mo_bad"}})}}})});
     data.insert_or_assign(QStringLiteral("kitchenPrinterIds"), Array{"k1", 5, "k2"});
     data.insert_or_assign(QStringLiteral("channelPrices"),
                           fields({{"ch_app", 4200.7}, {"ch_web", "39.00"}, {"ch_big", 1e300}}));
@@ -189,9 +199,9 @@ TEST_F(ProductsRepositoryTest, ARowHoldsWhatTheMenuNeeds)
     expected.variantsJson = QStringLiteral(
         R"([{"id":"v_small","name_ar":"صغير","name_en":"Small","priceDelta_piastres":0,"sortOrder":0},)"
         R"({"id":"v_large","name_ar":"كبير","name_en":"Large","priceDelta_piastres":700,"sortOrder":1}])");
-    expected.modifierGroupsJson = QStringLiteral(
-        R"([{"id":"mg_milk","name_ar":"حليب","name_en":"Milk","min":0,"max":1,"required":false,)"
-        R"("options":[{"id":"mo_oat","name_ar":"شوفان","name_en":"Oat","priceDelta_piastres":1200}]}])");
+    expected.modifierGroupsJson =
+        QStringLiteral(R"([{"id":"mg_milk","name_ar":"حليب","name_en":"Milk","min":0,"max":1,"required":false,)"
+                       R"("options":[{"id":"mo_oat","name_ar":"شوفان","name_en":"Oat","priceDelta_piastres":1200}]}])");
     expected.kitchenPrinterIdsJson = QStringLiteral(R"(["k1","k2"])");
     expected.channelPricesJson = QStringLiteral(R"({"ch_app":4200})");
     expected.branchPricesJson = QStringLiteral("{}");
@@ -217,9 +227,9 @@ TEST_F(ProductsRepositoryTest, TheBranchFollowsTheCloudAtEveryCopy)
     // Stock counted at the till is replaced by the cloud's at the next copy.
     test::await(db().run([](Sql& sql) { return ProductsDao(sql).setStock(QStringLiteral("p_water"), 7.0, 1); }));
 
-    putProduct(QStringLiteral("p_tea"), goodProduct());                                 // barcode and picture removed
-    putProduct(QStringLiteral("p_cola"), with(goodProduct(), "barcode", "622099"));     // barcode changed
-    putProduct(QStringLiteral("p_cake"), with(goodProduct(), "active", false));         // switched off
+    putProduct(QStringLiteral("p_tea"), goodProduct());                                  // barcode and picture removed
+    putProduct(QStringLiteral("p_cola"), with(goodProduct(), "barcode", "622099"));      // barcode changed
+    putProduct(QStringLiteral("p_cake"), with(goodProduct(), "active", false));          // switched off
     putProduct(QStringLiteral("p_water"), with(goodProduct(), "price_piastres", 12.5));  // no longer well-formed
     putProduct(QStringLiteral("p_new"), with(goodProduct(), "stockQty", 4.5));
     sync();
@@ -227,7 +237,8 @@ TEST_F(ProductsRepositoryTest, TheBranchFollowsTheCloudAtEveryCopy)
     EXPECT_EQ(localIds(), (QStringList{"p_cola", "p_new", "p_tea"}));
     const auto row = [&](const char* id) {
         const auto rows = local();
-        return *std::find_if(rows.begin(), rows.end(), [&](const ProductRow& r) { return r.id == QString::fromUtf8(id); });
+        return *std::find_if(rows.begin(), rows.end(),
+                             [&](const ProductRow& r) { return r.id == QString::fromUtf8(id); });
     };
     EXPECT_EQ(row("p_tea").barcode, std::nullopt);
     EXPECT_EQ(row("p_tea").imageUrl, std::nullopt);
@@ -264,9 +275,9 @@ TEST(ProductsRepositoryOfflineTest, AFailedReadChangesNothing)
 {
     test::TempDatabase db;
     QNetworkAccessManager network;
-    const auto settings =
-        test::withBackendDown(cloud::CloudSettings::local(QStringLiteral("127.0.0.1:%1").arg(test::closedLoopbackPort()),
-                                                          QStringLiteral("127.0.0.1:1"), QStringLiteral("p")));
+    const auto settings = test::withBackendDown(
+        cloud::CloudSettings::local(QStringLiteral("127.0.0.1:%1").arg(test::closedLoopbackPort()),
+                                    QStringLiteral("127.0.0.1:1"), QStringLiteral("p")));
     cloud::FirestoreDocumentStore store(settings, &network, nullptr);
     SystemClock clock;
     ProductsRepository repository(db.db, store, clock);

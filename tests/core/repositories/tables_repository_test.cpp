@@ -2,14 +2,14 @@
 // the one-time pull and the delivery of a queued table against the local cloud.
 #include "core/repositories/tables_repository.h"
 
+#include "core/cloud/shift_remote.h"
 #include "core/db/daos/sync_queue_dao.h"
 #include "core/db/daos/tables_dao.h"
 #include "core/sync/firestore_op_writer.h"
-#include "core/cloud/shift_remote.h"
 #include "core/sync/sync_engine.h"
 #include "core/sync/sync_status.h"
-#include "support/fake_clock.h"
 #include "support/emulator_container.h"
+#include "support/fake_clock.h"
 #include "support/fake_connectivity.h"
 #include "support/local_backend_fixture.h"
 #include "support/temp_database.h"
@@ -243,12 +243,9 @@ TEST_F(TablesRepositoryTest, TransferRefusals)
         const char* message;
     };
     const Case cases[] = {
-        {"src", "src", "Cannot transfer a table to itself"},
-        {"billed", "free", "Source table is not occupied"},
-        {"src", "held", "Destination table is not free"},
-        {"src", "billed", "Destination table is not free"},
-        {"ghost", "free", "Unknown table: ghost"},
-        {"src", "ghost", "Unknown table: ghost"},
+        {"src", "src", "Cannot transfer a table to itself"}, {"billed", "free", "Source table is not occupied"},
+        {"src", "held", "Destination table is not free"},    {"src", "billed", "Destination table is not free"},
+        {"ghost", "free", "Unknown table: ghost"},           {"src", "ghost", "Unknown table: ghost"},
         {"ghost1", "ghost2", "Unknown table: ghost1"},
     };
     for (const Case& c : cases) {
@@ -420,13 +417,20 @@ TEST_F(TablesRepositoryTest, RemoteDocumentsReplaceOnlyOlderRows)
 
     // A replaced row takes every column from the document, tenant and branch from the caller, and the
     // defaults for what the document lacks or holds in an unusable form.
-    await(m_tables.applyRemoteTables(
-        kBranch,
-        {doc(QStringLiteral("tb2"), {{"label", "T2"}, {"tenantId", "other"}, {"branchId", "b9"}, {"capacity", 6.0},
-                                     {"status", "reserved"}, {"posX", std::nan("")}, {"posY", 0.5}, {"width", "wide"},
-                                     {"seatedAt", 70}, {"currentOrderId", 5}, {"updatedAt", 3'000}}),
-         doc(QStringLiteral("tb3"), {{"deleted", true}, {"updatedAt", 3'000}})},
-        kTenant));
+    await(m_tables.applyRemoteTables(kBranch,
+                                     {doc(QStringLiteral("tb2"), {{"label", "T2"},
+                                                                  {"tenantId", "other"},
+                                                                  {"branchId", "b9"},
+                                                                  {"capacity", 6.0},
+                                                                  {"status", "reserved"},
+                                                                  {"posX", std::nan("")},
+                                                                  {"posY", 0.5},
+                                                                  {"width", "wide"},
+                                                                  {"seatedAt", 70},
+                                                                  {"currentOrderId", 5},
+                                                                  {"updatedAt", 3'000}}),
+                                      doc(QStringLiteral("tb3"), {{"deleted", true}, {"updatedAt", 3'000}})},
+                                     kTenant));
     TableRow expected;
     expected.id = QStringLiteral("tb2");
     expected.tenantId = kTenant;

@@ -1,9 +1,9 @@
 #include "core/repositories/users_repository.h"
 
 #include "core/cloud/cloud_await.h"
-#include "core/utils/password_hash.h"
 #include "core/cloud/firestore_store.h"
 #include "core/session/role.h"
+#include "core/utils/password_hash.h"
 #include "support/cloud_fixture_support.h"
 #include "support/fake_clock.h"
 #include "support/test_container.h"
@@ -67,7 +67,7 @@ protected:
     void seedStaff()
     {
         const auto user = [](const char* name, const char* role, std::optional<Value> pin = {}) {
-            Map data {{"name", Value(name)}, {"roleId", Value(role)}, {"active", Value(true)}};
+            Map data{{"name", Value(name)}, {"roleId", Value(role)}, {"active", Value(true)}};
             if (pin) {
                 data.emplace("pinHash", *pin);
             }
@@ -76,13 +76,13 @@ protected:
         put("tenants/t1/users/u_mgr", user("Manager", "manager", Value(kHash111111)));
         auto lead = user("Lead", "cashier", Value("444444"));
         lead.emplace("branchIds", texts({"b1", "b2"}));
-        lead.emplace("branchRoles", Value(Map {{"b2", Value("manager")}}));
+        lead.emplace("branchRoles", Value(Map{{"b2", Value("manager")}}));
         put("tenants/t1/users/u_lead", lead);
         auto onlyB2 = user("Only B2", "cashier", Value("777777"));
         onlyB2.emplace("branchIds", texts({"b2"}));
         put("tenants/t1/users/u_b2", onlyB2);
         auto blankRole = user("Blank branch role", "cashier");
-        blankRole.emplace("branchRoles", Value(Map {{"b1", Value("")}}));
+        blankRole.emplace("branchRoles", Value(Map{{"b1", Value("")}}));
         blankRole.emplace("branchIds", texts({"b9"}));
         put("tenants/t1/users/u_blank", blankRole);
         put("tenants/t1/users/u_custom", user("Storekeeper", "storekeeper", Value("555555")));
@@ -90,13 +90,14 @@ protected:
         auto inactive = user("Former", "manager", Value("888888"));
         inactive["active"] = Value(false);
         put("tenants/t1/users/u_former", inactive);
-        put("tenants/t1/users/u_noname", Map {{"roleId", Value("manager")}, {"active", Value(true)}});
-        put("tenants/t1/config/roles/items/storekeeper",
-            Map {{"permissions", texts({"inventory.*"})}, {"discountLimitPercent", Value(5.9)},
-                 {"voidLimitPiastres", Value(900)}, {"name", Value("Storekeeper")}});
-        put("tenants/t1/config/roles/items/cashier",
-            Map {{"permissions", texts({"pos.access"})}, {"discountLimitPercent", Value(7)},
-                 {"voidLimit_piastres", Value(700)}});
+        put("tenants/t1/users/u_noname", Map{{"roleId", Value("manager")}, {"active", Value(true)}});
+        put("tenants/t1/config/roles/items/storekeeper", Map{{"permissions", texts({"inventory.*"})},
+                                                             {"discountLimitPercent", Value(5.9)},
+                                                             {"voidLimitPiastres", Value(900)},
+                                                             {"name", Value("Storekeeper")}});
+        put("tenants/t1/config/roles/items/cashier", Map{{"permissions", texts({"pos.access"})},
+                                                         {"discountLimitPercent", Value(7)},
+                                                         {"voidLimit_piastres", Value(700)}});
     }
 
     QList<BranchUser> sync(const QString& branchId)
@@ -115,30 +116,30 @@ TEST_F(UsersRepositoryOnEmulator, BranchListHoldsWhoServesTheBranchWithTheRoleHe
 {
     seedStaff();
     const auto b1 = sync(QStringLiteral("b1"));
-    EXPECT_EQ(idsOf(b1), (QStringList {"u_blank", "u_custom", "u_ghost", "u_lead", "u_mgr"}));
+    EXPECT_EQ(idsOf(b1), (QStringList{"u_blank", "u_custom", "u_ghost", "u_lead", "u_mgr"}));
 
     const auto* lead = find(b1, QStringLiteral("u_lead"));
     ASSERT_TRUE(lead);
     EXPECT_EQ(lead->roleId, QStringLiteral("cashier"));
-    EXPECT_EQ(lead->permissions, QStringList {"pos.access"});  // the role document replaces the built-in role
+    EXPECT_EQ(lead->permissions, QStringList{"pos.access"});  // the role document replaces the built-in role
     EXPECT_EQ(lead->discountLimitPercent, 7);
     EXPECT_EQ(lead->voidLimitPiastres, 700);
-    EXPECT_EQ(lead->branchIds, (QStringList {"b1", "b2"}));
+    EXPECT_EQ(lead->branchIds, (QStringList{"b1", "b2"}));
 
     EXPECT_EQ(find(b1, QStringLiteral("u_blank"))->roleId, QStringLiteral("cashier"));
     const auto* custom = find(b1, QStringLiteral("u_custom"));
-    EXPECT_EQ(custom->permissions, QStringList {"inventory.*"});
+    EXPECT_EQ(custom->permissions, QStringList{"inventory.*"});
     EXPECT_EQ(custom->discountLimitPercent, 5);
     EXPECT_EQ(custom->voidLimitPiastres, 0);  // the role document spells the key wrongly
     const auto* ghost = find(b1, QStringLiteral("u_ghost"));
     EXPECT_TRUE(ghost->permissions.isEmpty());
     EXPECT_FALSE(ghost->pinHash);
-    EXPECT_EQ(find(b1, QStringLiteral("u_mgr"))->permissions, QStringList {"*"});
+    EXPECT_EQ(find(b1, QStringLiteral("u_mgr"))->permissions, QStringList{"*"});
 
     const auto b2 = sync(QStringLiteral("b2"));
-    EXPECT_EQ(idsOf(b2), (QStringList {"u_b2", "u_custom", "u_ghost", "u_lead", "u_mgr"}));
+    EXPECT_EQ(idsOf(b2), (QStringList{"u_b2", "u_custom", "u_ghost", "u_lead", "u_mgr"}));
     EXPECT_EQ(find(b2, QStringLiteral("u_lead"))->roleId, QStringLiteral("manager"));
-    EXPECT_EQ(find(b2, QStringLiteral("u_lead"))->permissions, QStringList {"*"});
+    EXPECT_EQ(find(b2, QStringLiteral("u_lead"))->permissions, QStringList{"*"});
 }
 
 TEST_F(UsersRepositoryOnEmulator, CachesBothCopiesWithBcryptHashesOnly)
@@ -158,10 +159,11 @@ TEST_F(UsersRepositoryOnEmulator, CachesBothCopiesWithBcryptHashesOnly)
             EXPECT_TRUE(looksLikeBcrypt(QString::fromStdString(entry["pinHash"].get<std::string>()))) << entry.dump();
         }
     }
-    EXPECT_EQ(ids, (QStringList {"u_b2", "u_blank", "u_custom", "u_ghost", "u_lead", "u_mgr"}));
+    EXPECT_EQ(ids, (QStringList{"u_b2", "u_blank", "u_custom", "u_ghost", "u_lead", "u_mgr"}));
     EXPECT_EQ(tenantCopy[4]["roleId"], "cashier");  // the tenant copy keeps the document's own role
     EXPECT_FALSE(tenantText->contains(QStringLiteral("444444")));
-    EXPECT_FALSE(m_test.preferences().string(UsersRepository::shadowKey("t1", "b1"))->contains(QStringLiteral("444444")));
+    EXPECT_FALSE(
+        m_test.preferences().string(UsersRepository::shadowKey("t1", "b1"))->contains(QStringLiteral("444444")));
     EXPECT_EQ(tenantCopy[5]["pinHash"], kHash111111.toStdString());  // a bcrypt value is kept as it is
 }
 
@@ -170,7 +172,8 @@ TEST_F(UsersRepositoryOnEmulator, OfflineSignInFindsTheFirstCachedUserWithTheTyp
     seedStaff();
     sync(QStringLiteral("b1"));
     const auto signIn = [&](const char* pin, const char* tenant = "t1") {
-        const auto user = test::await(m_repository->offlineSignIn(QString::fromLatin1(pin), QString::fromLatin1(tenant)));
+        const auto user =
+            test::await(m_repository->offlineSignIn(QString::fromLatin1(pin), QString::fromLatin1(tenant)));
         return user ? user->id : QStringLiteral("none");
     };
     EXPECT_EQ(signIn("444444"), QStringLiteral("u_lead"));  // a plain PIN, now cached as a hash
@@ -185,20 +188,23 @@ TEST(OfflineSignIn, TakesTheFirstMatchAndSkipsDamagedEntries)
 {
     test::TestContainer test;
     QNetworkAccessManager network;
-    cloud::FirestoreDocumentStore unused(cloud::CloudSettings::local("127.0.0.1:1", "127.0.0.1:1", "p"), &network, nullptr);
+    cloud::FirestoreDocumentStore unused(cloud::CloudSettings::local("127.0.0.1:1", "127.0.0.1:1", "p"), &network,
+                                         nullptr);
     UsersRepository repository(unused, test.preferences(), test.clock());
     const QString key = UsersRepository::tenantShadowKey(QStringLiteral("t"));
 
-    test.preferences().setString(key, QStringLiteral(R"([7,{"id":"a","name":"A","roleId":"cashier","pinHash":"123456"},)"
-                                                     R"({"name":"no id"},{"id":"b","name":"B","roleId":"manager","pinHash":"123456"}])"));
+    test.preferences().setString(
+        key, QStringLiteral(R"([7,{"id":"a","name":"A","roleId":"cashier","pinHash":"123456"},)"
+                            R"({"name":"no id"},{"id":"b","name":"B","roleId":"manager","pinHash":"123456"}])"));
     const auto first = test::await(repository.offlineSignIn(QStringLiteral("123456"), QStringLiteral("t")));
     ASSERT_TRUE(first);
     EXPECT_EQ(first->id, QStringLiteral("a"));
 
     // One entry with a member of the wrong type is left out; everyone else still signs in.
-    test.preferences().setString(key, QStringLiteral(R"([{"id":"a","name":"A","roleId":"r","pinHash":5},)"
-                                                     R"({"id":"b","name":"B","roleId":"r","permissions":"*","pinHash":"111111"},)"
-                                                     R"({"id":"c","name":"C","roleId":"r","pinHash":"123456"}])"));
+    test.preferences().setString(
+        key, QStringLiteral(R"([{"id":"a","name":"A","roleId":"r","pinHash":5},)"
+                            R"({"id":"b","name":"B","roleId":"r","permissions":"*","pinHash":"111111"},)"
+                            R"({"id":"c","name":"C","roleId":"r","pinHash":"123456"}])"));
     const auto survivor = test::await(repository.offlineSignIn(QStringLiteral("123456"), QStringLiteral("t")));
     ASSERT_TRUE(survivor);
     EXPECT_EQ(survivor->id, QStringLiteral("c"));
@@ -206,7 +212,8 @@ TEST(OfflineSignIn, TakesTheFirstMatchAndSkipsDamagedEntries)
 
     for (const char* damaged : {"not json", R"({"id":"a"})"}) {
         test.preferences().setString(key, QString::fromLatin1(damaged));
-        EXPECT_ANY_THROW(test::await(repository.offlineSignIn(QStringLiteral("123456"), QStringLiteral("t")))) << damaged;
+        EXPECT_ANY_THROW(test::await(repository.offlineSignIn(QStringLiteral("123456"), QStringLiteral("t"))))
+            << damaged;
     }
 }
 
@@ -227,30 +234,35 @@ TEST(ManagerPinCheck, ThreeWrongPinsInARowLockTheDeviceForFiveMinutes)
 {
     test::TestContainer test;
     QNetworkAccessManager network;
-    cloud::FirestoreDocumentStore unused(cloud::CloudSettings::local("127.0.0.1:1", "127.0.0.1:1", "p"), &network, nullptr);
+    cloud::FirestoreDocumentStore unused(cloud::CloudSettings::local("127.0.0.1:1", "127.0.0.1:1", "p"), &network,
+                                         nullptr);
     UsersRepository repository(unused, test.preferences(), test.clock());
 
-    auto cashier = *BranchUser::fromJson(nlohmann::json::parse(R"({"id":"u_cash","name":"C","roleId":"cashier","pinHash":"222222"})"));
+    auto cashier = *BranchUser::fromJson(
+        nlohmann::json::parse(R"({"id":"u_cash","name":"C","roleId":"cashier","pinHash":"222222"})"));
     cashier.permissions = Role::builtIn(QStringLiteral("cashier"))->permissions;
-    auto manager = *BranchUser::fromJson(nlohmann::json::parse(R"({"id":"u_mgr","name":"M","roleId":"manager","permissions":["*"]})"));
+    auto manager = *BranchUser::fromJson(
+        nlohmann::json::parse(R"({"id":"u_mgr","name":"M","roleId":"manager","permissions":["*"]})"));
     manager.pinHash = kHash111111;
-    auto nameless = *BranchUser::fromJson(nlohmann::json::parse(R"({"id":"","name":"?","roleId":"manager","permissions":["*"],"pinHash":"999999"})"));
-    auto longPin = *BranchUser::fromJson(nlohmann::json::parse(R"({"id":"u_long","name":"L","roleId":"manager","permissions":["*"],"pinHash":"3333333"})"));
-    const QList<BranchUser> users {cashier, manager, nameless, longPin};
+    auto nameless = *BranchUser::fromJson(
+        nlohmann::json::parse(R"({"id":"","name":"?","roleId":"manager","permissions":["*"],"pinHash":"999999"})"));
+    auto longPin = *BranchUser::fromJson(nlohmann::json::parse(
+        R"({"id":"u_long","name":"L","roleId":"manager","permissions":["*"],"pinHash":"3333333"})"));
+    const QList<BranchUser> users{cashier, manager, nameless, longPin};
 
     const Step steps[] = {
         {0, "000000", "pos.order.void", "none", 1},
         {10, "000000", "pos.order.void", "none", 2},
-        {10, "111111", "pos.price.override", "u_mgr", 0},      // two strikes, then a right PIN: cleared
-        {10, "222222", "pos.order.void", "u_cash", 0},         // the built-in cashier role holds this key
-        {10, "222222", "pos.price.override", "none", 1},       // but not this one: counted like a wrong PIN
-        {10, "999999", "pos.order.void", "none", 2},           // a matching user without an id approves nothing
-        {10, "333333", "pos.order.void", "none", 0},           // seven stored digits never match six: third strike
-        {0, "111111", "pos.order.void", "locked 300", 0},      // a right PIN is not even compared
-        {1, "111111", "pos.order.void", "locked 300", 0},      // 299.999 s, rounded up
+        {10, "111111", "pos.price.override", "u_mgr", 0},     // two strikes, then a right PIN: cleared
+        {10, "222222", "pos.order.void", "u_cash", 0},        // the built-in cashier role holds this key
+        {10, "222222", "pos.price.override", "none", 1},      // but not this one: counted like a wrong PIN
+        {10, "999999", "pos.order.void", "none", 2},          // a matching user without an id approves nothing
+        {10, "333333", "pos.order.void", "none", 0},          // seven stored digits never match six: third strike
+        {0, "111111", "pos.order.void", "locked 300", 0},     // a right PIN is not even compared
+        {1, "111111", "pos.order.void", "locked 300", 0},     // 299.999 s, rounded up
         {1000, "000000", "pos.order.void", "locked 299", 0},  // no strike while locked
         {298'988, "111111", "pos.order.void", "locked 1", 0},
-        {11, "111111", "pos.order.void", "u_mgr", 0},          // the lockout is over
+        {11, "111111", "pos.order.void", "u_mgr", 0},  // the lockout is over
     };
     int index = 0;
     for (const auto& step : steps) {
@@ -276,9 +288,10 @@ TEST(ManagerPinCheck, TheLockoutHoldsAcrossRestartsAndIsClampedAfterAClockChange
 {
     test::TestContainer test;
     QNetworkAccessManager network;
-    cloud::FirestoreDocumentStore unused(cloud::CloudSettings::local("127.0.0.1:1", "127.0.0.1:1", "p"), &network, nullptr);
-    const QList<BranchUser> users {
-        *BranchUser::fromJson(nlohmann::json::parse(R"({"id":"u","name":"M","roleId":"manager","permissions":["*"],"pinHash":"123456"})"))};
+    cloud::FirestoreDocumentStore unused(cloud::CloudSettings::local("127.0.0.1:1", "127.0.0.1:1", "p"), &network,
+                                         nullptr);
+    const QList<BranchUser> users{*BranchUser::fromJson(
+        nlohmann::json::parse(R"({"id":"u","name":"M","roleId":"manager","permissions":["*"],"pinHash":"123456"})"))};
     {
         UsersRepository first(unused, test.preferences(), test.clock());
         for (int i = 0; i < 3; ++i) {

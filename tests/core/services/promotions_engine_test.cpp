@@ -76,7 +76,8 @@ Piastres bundlesUnitByUnit(const Promotion& promo, const CartState& cart)
     std::vector<Piastres> units;
     for (const CartLine& l : cart.lines) {
         if (promo.targetsProduct(l.productId, l.categoryId)) {
-            units.insert(units.end(), static_cast<std::size_t>(std::max<std::int64_t>(0, l.quantity)), l.unitPricePiastres);
+            units.insert(units.end(), static_cast<std::size_t>(std::max<std::int64_t>(0, l.quantity)),
+                         l.unitPricePiastres);
         }
     }
     const auto size = static_cast<std::size_t>(promo.buyQty);
@@ -193,17 +194,24 @@ TEST(PromotionsEngine, WhichPromotionsApply)
     };
     const Case cases[] = {
         {"of two non-stackable ones only the higher priority applies",
-         {orderPercent("p3", 10, 3), orderPercent("p5", 10, 5)}, {"p5"}},
-        {"a higher one that yields nothing leaves room for the next", {orderPercent("p3", 10, 3), yieldsNothing}, {"p3"}},
+         {orderPercent("p3", 10, 3), orderPercent("p5", 10, 5)},
+         {"p5"}},
+        {"a higher one that yields nothing leaves room for the next",
+         {orderPercent("p3", 10, 3), yieldsNothing},
+         {"p3"}},
         {"a stackable one after the non-stackable still applies",
-         {orderPercent("p1-stack", 5, 1, true), orderPercent("p9", 10, 9)}, {"p9", "p1-stack"}},
+         {orderPercent("p1-stack", 5, 1, true), orderPercent("p9", 10, 9)},
+         {"p9", "p1-stack"}},
         {"every stackable one applies, whatever its rank",
          {orderPercent("s1", 5, 1, true), orderPercent("s2", 5, 7, true), orderPercent("n4", 10, 4)},
          {"s2", "n4", "s1"}},
-        {"equal priorities keep the feed's order", {orderPercent("first", 10, 2), orderPercent("second", 10, 2)}, {"first"}},
+        {"equal priorities keep the feed's order",
+         {orderPercent("first", 10, 2), orderPercent("second", 10, 2)},
+         {"first"}},
         {"a promotion that yields 0 is not listed", {zeroPercent, orderPercent("p1", 10, 1, true)}, {"p1"}},
         {"order type, branch and window limits filter before the ranking",
-         {deliveryOnly, otherBranch, closedWindow, orderPercent("p1", 10, 1)}, {"p1"}},
+         {deliveryOnly, otherBranch, closedWindow, orderPercent("p1", 10, 1)},
+         {"p1"}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(appliedIds(PromotionsEngine::evaluate(kBranch, cart, kNoon, kTakeaway, c.promotions)), c.applied)
@@ -251,14 +259,16 @@ TEST(PromotionsEngine, BundlesByCountEqualTheUnitByUnitRule)
     // A line of 9,999 units among dearer and cheaper ones.
     bundle.buyQty = 4;
     bundle.fixedPricePiastres = 9000;
-    const CartState large = cartOf({line("X", 3, 3100, "pizza"), line("Y", 9999, 2600, "pizza"), line("X", 2, 2000, "pizza")});
+    const CartState large =
+        cartOf({line("X", 3, 3100, "pizza"), line("Y", 9999, 2600, "pizza"), line("X", 2, 2000, "pizza")});
     EXPECT_EQ(PromotionsEngine::buyQtyFixedPrice(bundle, large), bundlesUnitByUnit(bundle, large));
     // Five targeted units in bundles of three: only the three dearest are priced.
     bundle.buyQty = 3;
     bundle.fixedPricePiastres = 5000;
-    EXPECT_EQ(PromotionsEngine::buyQtyFixedPrice(
-                  bundle, cartOf({line("X", 1, 1000, "pizza"), line("Y", 2, 2000, "pizza"), line("X", 2, 3000, "pizza")})),
-              3000);
+    EXPECT_EQ(
+        PromotionsEngine::buyQtyFixedPrice(
+            bundle, cartOf({line("X", 1, 1000, "pizza"), line("Y", 2, 2000, "pizza"), line("X", 2, 3000, "pizza")})),
+        3000);
 }
 
 TEST(PromotionsEngine, AmountsBeyond64BitsGiveNothingInsteadOfWrapping)

@@ -15,15 +15,15 @@ TEST(ApprovalLockout, SecondsLeftRoundUpAndNeverExceedFiveMinutes)
         std::optional<int> seconds;
     };
     const Case cases[] = {
-        {0, std::nullopt},             // never locked
-        {now - 1, std::nullopt},       // a past end locks nothing
-        {now, std::nullopt},           // ends exactly now
-        {now + 1, 1},                  // rounded up
+        {0, std::nullopt},        // never locked
+        {now - 1, std::nullopt},  // a past end locks nothing
+        {now, std::nullopt},      // ends exactly now
+        {now + 1, 1},             // rounded up
         {now + 1000, 1},
         {now + 1001, 2},
         {now + 299'001, 300},
         {now + 300'000, 300},
-        {now + 300'001, 300},          // clock moved back: clamped
+        {now + 300'001, 300},  // clock moved back: clamped
         {now + 86'400'000LL * 365, 300},
         {std::numeric_limits<std::int64_t>::max(), 300},
     };
@@ -42,12 +42,9 @@ TEST(ApprovalLockout, TheThirdStrikeInARowLocksAndResetsTheCount)
         std::optional<std::int64_t> end;
     };
     const Case cases[] = {
-        {0, 1, std::nullopt},
-        {1, 2, std::nullopt},
-        {2, 0, now + 300'000},
-        {7, 0, now + 300'000},  // a count left too high by an older run still locks
-        {-3, 1, std::nullopt},
-        {std::numeric_limits<int>::max(), 0, now + 300'000},
+        {0, 1, std::nullopt},  {1, 2, std::nullopt},
+        {2, 0, now + 300'000}, {7, 0, now + 300'000},  // a count left too high by an older run still locks
+        {-3, 1, std::nullopt}, {std::numeric_limits<int>::max(), 0, now + 300'000},
     };
     for (const auto& c : cases) {
         const auto after = lockout::strike(c.stored, now);

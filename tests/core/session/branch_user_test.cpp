@@ -68,8 +68,8 @@ TEST(BranchUserJson, WritesTheEightKeysInOrderAndReadsThemBack)
 
     const auto json = user.toJson();
     EXPECT_EQ(json.dump(),
-        R"({"id":"u_cashier","name":"كاشير","roleId":"cashier","permissions":["pos.access"],)"
-        R"("discountLimitPercent":10,"voidLimitPiastres":5000,"pinHash":null,"branchIds":["br_mall"]})");
+              R"({"id":"u_cashier","name":"كاشير","roleId":"cashier","permissions":["pos.access"],)"
+              R"("discountLimitPercent":10,"voidLimitPiastres":5000,"pinHash":null,"branchIds":["br_mall"]})");
     EXPECT_EQ(BranchUser::fromJson(Json::parse(json.dump())), user);
 
     user.pinHash = QStringLiteral("$2b$10$abc");
@@ -85,17 +85,17 @@ TEST(BranchUserJson, ReadsLenientlyWhereAbsentAndDropsRecordsWithoutIdentity)
     EXPECT_EQ(minimal->voidLimitPiastres, 0);
     EXPECT_FALSE(minimal->pinHash);
 
-    const auto mixed = BranchUser::fromJson(Json::parse(
-        R"({"id":"u","name":"N","roleId":"r","permissions":["a",1,null,"b"],"discountLimitPercent":12.9,)"
-        R"("voidLimitPiastres":-7.9,"branchIds":[2,"b1"]})"));
+    const auto mixed = BranchUser::fromJson(
+        Json::parse(R"({"id":"u","name":"N","roleId":"r","permissions":["a",1,null,"b"],"discountLimitPercent":12.9,)"
+                    R"("voidLimitPiastres":-7.9,"branchIds":[2,"b1"]})"));
     ASSERT_TRUE(mixed);
-    EXPECT_EQ(mixed->permissions, (QStringList {"a", "b"}));
+    EXPECT_EQ(mixed->permissions, (QStringList{"a", "b"}));
     EXPECT_EQ(mixed->discountLimitPercent, 12);
     EXPECT_EQ(mixed->voidLimitPiastres, -7);
-    EXPECT_EQ(mixed->branchIds, QStringList {"b1"});
+    EXPECT_EQ(mixed->branchIds, QStringList{"b1"});
 
     for (const char* text : {R"({"name":"N","roleId":"r"})", R"({"id":5,"name":"N","roleId":"r"})",
-             R"({"id":"u","name":null,"roleId":"r"})", R"({"id":"u","name":"N"})"}) {
+                             R"({"id":"u","name":null,"roleId":"r"})", R"({"id":"u","name":"N"})"}) {
         EXPECT_FALSE(BranchUser::fromJson(Json::parse(text))) << text;
     }
 }

@@ -19,10 +19,8 @@ TEST(PosSession, SignedOutRecordCarriesTheStubCashierAndCountsAsSignedOut)
 TEST(PosSession, IsSignedInOnlyWithARealCashierId)
 {
     const std::pair<QString, bool> cases[] = {
-        {QStringLiteral("cashier-stub"), false},
-        {QString(), false},
-        {QStringLiteral("u_cashier"), true},
-        {QStringLiteral("Cashier-Stub"), true},  // ids are compared exactly
+        {QStringLiteral("cashier-stub"), false}, {QString(), false},
+        {QStringLiteral("u_cashier"), true},     {QStringLiteral("Cashier-Stub"), true},  // ids are compared exactly
         {QStringLiteral(" cashier-stub"), true},
     };
     for (const auto& [cashierId, signedIn] : cases) {
@@ -42,7 +40,7 @@ TEST(PosSession, CopyWithReplacesOnlyTheGivenFields)
     const auto unchanged = base.copyWith({});
     EXPECT_EQ(unchanged, base);
 
-    const auto changed = base.copyWith({.cashierId = QStringLiteral("u_1"), .branchIds = QStringList {}});
+    const auto changed = base.copyWith({.cashierId = QStringLiteral("u_1"), .branchIds = QStringList{}});
     EXPECT_EQ(changed.cashierId, QStringLiteral("u_1"));
     EXPECT_TRUE(changed.branchIds.isEmpty());  // an empty list given is a change, not "keep"
     EXPECT_EQ(changed.tenantId, QStringLiteral("demo"));
@@ -60,15 +58,23 @@ TEST(PosSessionNotifier, FillsTheSessionInStepsAndSignsOutKeepingTheTenant)
     EXPECT_EQ(notifier.value().tenantId, QStringLiteral("demo"));
     EXPECT_EQ(changes, 1);
 
-    notifier.setCashier({.branchIds = {"b1"}, .cashierId = "u1", .cashierName = " Ana ", .permissions = {"*"},
-                         .roleId = "manager", .tenantId = " demo "});
+    notifier.setCashier({.branchIds = {"b1"},
+                         .cashierId = "u1",
+                         .cashierName = " Ana ",
+                         .permissions = {"*"},
+                         .roleId = "manager",
+                         .tenantId = " demo "});
     EXPECT_EQ(notifier.value().tenantId, QStringLiteral(" demo "));  // kept exactly as the sign-in gave it
     EXPECT_EQ(notifier.value().cashierName, QStringLiteral(" Ana "));
     EXPECT_TRUE(notifier.value().isSignedIn());
 
     notifier.selectBranch(QStringLiteral("b1"), QStringLiteral("Downtown"));
-    notifier.setCashier({.branchIds = {}, .cashierId = "u2", .cashierName = "Bo", .permissions = {},
-                         .roleId = "cashier", .tenantId = "demo"});
+    notifier.setCashier({.branchIds = {},
+                         .cashierId = "u2",
+                         .cashierName = "Bo",
+                         .permissions = {},
+                         .roleId = "cashier",
+                         .tenantId = "demo"});
     EXPECT_EQ(notifier.value().branchId, QStringLiteral("b1"));  // an earlier branch stays until replaced
     EXPECT_TRUE(notifier.value().branchIds.isEmpty());           // the second sign-in wins, lists included
     EXPECT_TRUE(notifier.value().permissions.isEmpty());

@@ -11,7 +11,7 @@ TEST(BuiltInRoles, KnowExactlyTheFiveRoleIds)
 {
     const auto manager = Role::builtIn(QStringLiteral("manager"));
     ASSERT_TRUE(manager);
-    EXPECT_EQ(manager->permissions, QStringList {"*"});
+    EXPECT_EQ(manager->permissions, QStringList{"*"});
     EXPECT_EQ(manager->discountLimitPercent, 100);
     EXPECT_EQ(manager->voidLimitPiastres, 1073741824);
     EXPECT_EQ(Role::builtIn(QStringLiteral("owner")), manager);
@@ -29,8 +29,7 @@ TEST(BuiltInRoles, KnowExactlyTheFiveRoleIds)
 
     const auto captain = Role::builtIn(QStringLiteral("captain"));
     ASSERT_TRUE(captain);
-    EXPECT_EQ(captain->permissions,
-        (QStringList {"pos.access", "pos.order.create", "pos.order.send_to_kitchen"}));
+    EXPECT_EQ(captain->permissions, (QStringList{"pos.access", "pos.order.create", "pos.order.send_to_kitchen"}));
     EXPECT_EQ(captain->discountLimitPercent, 0);
 
     for (const char* unknown : {"Manager", "storekeeper", "", " manager"}) {
@@ -42,13 +41,13 @@ TEST(RoleDocument, ReadsTheUnderscoredVoidLimitAndTruncatesNumbers)
 {
     const auto role = Role::fromDocument(Json::parse(
         R"({"permissions":["inventory.*",3],"discountLimitPercent":15.7,"voidLimit_piastres":2500.9,"name":"X"})"));
-    EXPECT_EQ(role.permissions, QStringList {"inventory.*"});
+    EXPECT_EQ(role.permissions, QStringList{"inventory.*"});
     EXPECT_EQ(role.discountLimitPercent, 15);
     EXPECT_EQ(role.voidLimitPiastres, 2500);
 
     const auto misspelt = Role::fromDocument(Json::parse(R"({"permissions":[],"voidLimitPiastres":900})"));
     EXPECT_EQ(misspelt.voidLimitPiastres, 0);
-    EXPECT_EQ(Role::fromDocument(Json::object()), Role {});
+    EXPECT_EQ(Role::fromDocument(Json::object()), Role{});
 
     EXPECT_THROW(Role::fromDocument(Json::parse(R"({"permissions":"*"})")), std::invalid_argument);
     EXPECT_THROW(Role::fromDocument(Json::parse(R"({"voidLimit_piastres":"5"})")), std::invalid_argument);

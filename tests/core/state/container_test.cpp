@@ -18,9 +18,8 @@ struct Recorder {
 
 QStringList g_log;
 
-const Provider<Recorder> baseProvider{"baseProvider", [](Container&) {
-                                          return std::make_unique<Recorder>(g_log, "base");
-                                      }};
+const Provider<Recorder> baseProvider{"baseProvider",
+                                      [](Container&) { return std::make_unique<Recorder>(g_log, "base"); }};
 const Provider<Recorder> dependentProvider{"dependentProvider", [](Container& c) {
                                                c.read(baseProvider);
                                                return std::make_unique<Recorder>(g_log, "dependent");

@@ -1,5 +1,5 @@
-#include "core/state/owned_wait.h"
 #include "core/state/rebuilder.h"
+#include "core/state/owned_wait.h"
 #include "support/event_loop.h"
 #include "support/fake_clock.h"
 
@@ -127,8 +127,8 @@ TEST(WhenReadyTest, ValueFailureOrTimeOut)
         {"never answers", [](Loader&, test::FakeClock& c) { c.advance(15'000); }, Outcome::TimedOut},
         {"answers too late", [](Loader& l, test::FakeClock& c) { c.advance(15'000), l.finish("x"); },
          Outcome::TimedOut},
-        {"loads in the same turn as the time-out", [](Loader& l, test::FakeClock& c) { l.finish("x"), c.advance(15'000); },
-         Outcome::Value},
+        {"loads in the same turn as the time-out",
+         [](Loader& l, test::FakeClock& c) { l.finish("x"), c.advance(15'000); }, Outcome::Value},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);

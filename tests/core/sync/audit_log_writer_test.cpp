@@ -23,15 +23,26 @@ TEST(AuditLogWriter, QueuesOneEntryAsAnAuditLogOperation)
         Json expectedTargetId;
     };
     const Case cases[] = {
-        {{.action = QStringLiteral("discount.apply"), .actorUserId = QStringLiteral("u_cashier"), .branchId = QStringLiteral("b1"),
+        {{.action = QStringLiteral("discount.apply"),
+          .actorUserId = QStringLiteral("u_cashier"),
+          .branchId = QStringLiteral("b1"),
           .overrideByUserId = QStringLiteral("u_manager"),
           .payload = Json{{"reason", "vip"}, {"percent", 15}, {"amount_piastres", 450}, {"scope", "order"}},
-          .targetType = QStringLiteral("cart"), .tenantId = QStringLiteral("t1")},
+          .targetType = QStringLiteral("cart"),
+          .tenantId = QStringLiteral("t1")},
          nullptr},
-        {{.action = QStringLiteral("order.item.void"), .actorUserId = QStringLiteral("u_cashier"), .branchId = QStringLiteral("b1"),
+        {{.action = QStringLiteral("order.item.void"),
+          .actorUserId = QStringLiteral("u_cashier"),
+          .branchId = QStringLiteral("b1"),
           .overrideByUserId = QStringLiteral("u_manager"),
-          .payload = Json{{"reason", "cold"}, {"quantity", 1}, {"productId", "p1"}, {"name", "Latte"}, {"disposition", "waste"}},
-          .targetType = QStringLiteral("cart_line"), .tenantId = QStringLiteral("t1"), .targetId = QStringLiteral("line1")},
+          .payload = Json{{"reason", "cold"},
+                          {"quantity", 1},
+                          {"productId", "p1"},
+                          {"name", "Latte"},
+                          {"disposition", "waste"}},
+          .targetType = QStringLiteral("cart_line"),
+          .tenantId = QStringLiteral("t1"),
+          .targetId = QStringLiteral("line1")},
          "line1"},
     };
     for (const Case& c : cases) {
@@ -58,9 +69,17 @@ TEST(AuditLogWriter, QueuesOneEntryAsAnAuditLogOperation)
         for (auto it = entry.begin(); it != entry.end(); ++it) {
             keys.push_back(it.key());
         }
-        const std::vector<std::string> expectedKeys = {"id", "tenantId", "branchId", "actorUserId", "action", "targetType",
-                                                       "targetId", "payload", "requiredManagerOverride",
-                                                       "overrideByUserId", "createdAt"};
+        const std::vector<std::string> expectedKeys = {"id",
+                                                       "tenantId",
+                                                       "branchId",
+                                                       "actorUserId",
+                                                       "action",
+                                                       "targetType",
+                                                       "targetId",
+                                                       "payload",
+                                                       "requiredManagerOverride",
+                                                       "overrideByUserId",
+                                                       "createdAt"};
         EXPECT_EQ(keys, expectedKeys);
         EXPECT_EQ(entry["targetId"], c.expectedTargetId);
         EXPECT_EQ(entry["requiredManagerOverride"], true);

@@ -1,9 +1,9 @@
 // The cloud operation writer against the Firestore emulator and the local back end of the run.
 #include "core/sync/firestore_op_writer.h"
 
-#include "core/sync/sync_operation.h"
-#include "core/cloud/shift_remote.h"
 #include "core/cloud/cloud_await.h"
+#include "core/cloud/shift_remote.h"
+#include "core/sync/sync_operation.h"
 #include "support/local_backend_fixture.h"
 
 #include <QCoro/QCoroTask>
@@ -28,7 +28,7 @@ protected:
         m_user = signIn(QStringLiteral("demo"), QStringLiteral("222222"));
         m_functions = std::make_unique<cloud::FunctionsClient>(settings(), &network(), m_user.auth.get());
         m_writer = std::make_unique<FirestoreOpWriter>(*m_user.store, ShiftRemote(*m_user.auth, *m_functions),
-                                                      [this] { return m_deviceTenant; });
+                                                       [this] { return m_deviceTenant; });
     }
 
     void write(const QString& operation, const Json& payload)
@@ -70,8 +70,13 @@ Json withTenant(Json body, const char* key)
 
 TEST_F(FirestoreOpWriterTest, EveryKindWritesItsDocument)
 {
-    const Json items = Json::array({Json{{"id", "01JLINE"}, {"productId", "p1"}, {"quantity", 2}, {"unitPrice_piastres", 2500},
-                                         {"modifiers", Json::array()}, {"notes", nullptr}, {"kitchenPrinted", true}}});
+    const Json items = Json::array({Json{{"id", "01JLINE"},
+                                         {"productId", "p1"},
+                                         {"quantity", 2},
+                                         {"unitPrice_piastres", 2500},
+                                         {"modifiers", Json::array()},
+                                         {"notes", nullptr},
+                                         {"kitchenPrinted", true}}});
     struct Case {
         QString operation;
         const char* bodyKey;
@@ -80,37 +85,83 @@ TEST_F(FirestoreOpWriterTest, EveryKindWritesItsDocument)
     };
     const Case cases[] = {
         {syncop::orderCommit, "order",
-         Json{{"id", "o1"}, {"localOrderNumber", 7}, {"branchId", "b1"}, {"type", "takeaway"}, {"status", "paid"},
-              {"items", items}, {"total_piastres", 5000}, {"payments", Json::array({Json{{"method", "cash"}, {"amount_piastres", 5000}, {"change_piastres", 0}, {"cashLike", true}}})},
-              {"voidReason", nullptr}, {"createdAt", 1'700'000'000'000}},
+         Json{{"id", "o1"},
+              {"localOrderNumber", 7},
+              {"branchId", "b1"},
+              {"type", "takeaway"},
+              {"status", "paid"},
+              {"items", items},
+              {"total_piastres", 5000},
+              {"payments",
+               Json::array(
+                   {Json{{"method", "cash"}, {"amount_piastres", 5000}, {"change_piastres", 0}, {"cashLike", true}}})},
+              {"voidReason", nullptr},
+              {"createdAt", 1'700'000'000'000}},
          QStringLiteral("tenants/demo/orders/o1")},
         {syncop::paymentCapture, "payment",
-         Json{{"id", "pay1"}, {"orderId", "o1"}, {"method", "cash"}, {"amount_piastres", 5000}, {"cashLike", true},
-              {"status", "approved"}, {"providerRef", nullptr}, {"tenantId", "demo"}},
+         Json{{"id", "pay1"},
+              {"orderId", "o1"},
+              {"method", "cash"},
+              {"amount_piastres", 5000},
+              {"cashLike", true},
+              {"status", "approved"},
+              {"providerRef", nullptr},
+              {"tenantId", "demo"}},
          QStringLiteral("tenants/demo/payments/pay1")},
         {syncop::refundCreate, "refund",
-         Json{{"id", "r1"}, {"orderId", "o1"}, {"amount_piastres", 1000}, {"originalMethods", Json::array({"cash"})},
-              {"lines", Json::array({Json{{"productId", "p1"}, {"qty", 1}}})}, {"restock", false}},
+         Json{{"id", "r1"},
+              {"orderId", "o1"},
+              {"amount_piastres", 1000},
+              {"originalMethods", Json::array({"cash"})},
+              {"lines", Json::array({Json{{"productId", "p1"}, {"qty", 1}}})},
+              {"restock", false}},
          QStringLiteral("tenants/demo/refunds/r1")},
         {syncop::customerUpsert, "customer",
-         Json{{"id", "c1"}, {"name", "منى"}, {"phone", "0100"}, {"email", nullptr}, {"loyaltyPoints", 3}, {"active", true}},
+         Json{{"id", "c1"},
+              {"name", "منى"},
+              {"phone", "0100"},
+              {"email", nullptr},
+              {"loyaltyPoints", 3},
+              {"active", true}},
          QStringLiteral("tenants/demo/customers/c1")},
         {syncop::shiftUpsert, "shift",
-         Json{{"id", "s1"}, {"branchId", "b1"}, {"cashierId", "u1"}, {"openedAt", 1}, {"closedAt", 2},
-              {"openingFloat_piastres", 10000}, {"closingFloat_piastres", 15000}, {"status", "closed"}, {"updatedAt", 2}},
+         Json{{"id", "s1"},
+              {"branchId", "b1"},
+              {"cashierId", "u1"},
+              {"openedAt", 1},
+              {"closedAt", 2},
+              {"openingFloat_piastres", 10000},
+              {"closingFloat_piastres", 15000},
+              {"status", "closed"},
+              {"updatedAt", 2}},
          QStringLiteral("tenants/demo/shifts/s1")},
         {syncop::cashMovementCreate, "movement",
          Json{{"id", "cm1"}, {"shiftId", "s1"}, {"type", "expense"}, {"amount_piastres", 700}, {"categoryId", nullptr}},
          QStringLiteral("tenants/demo/cash_movements/cm1")},
         {syncop::stockMovement, "movement",
-         Json{{"id", "sm1"}, {"productId", "p1"}, {"delta", 5.0}, {"reason", "adjustment"}, {"refType", "manual"}, {"refId", nullptr}},
+         Json{{"id", "sm1"},
+              {"productId", "p1"},
+              {"delta", 5.0},
+              {"reason", "adjustment"},
+              {"refType", "manual"},
+              {"refId", nullptr}},
          QStringLiteral("tenants/demo/stock_movements/sm1")},
         {syncop::tableUpsert, "table",
-         Json{{"id", "tb1"}, {"label", "T1"}, {"capacity", 4}, {"status", "occupied"}, {"posX", 0.25}, {"posY", 0.0},
-              {"width", 0.12}, {"seatedAt", nullptr}, {"updatedAt", 5}},
+         Json{{"id", "tb1"},
+              {"label", "T1"},
+              {"capacity", 4},
+              {"status", "occupied"},
+              {"posX", 0.25},
+              {"posY", 0.0},
+              {"width", 0.12},
+              {"seatedAt", nullptr},
+              {"updatedAt", 5}},
          QStringLiteral("tenants/demo/tables/tb1")},
         {syncop::auditLog, "entry",
-         Json{{"id", "a1"}, {"action", "discount.apply"}, {"targetType", "cart"}, {"targetId", nullptr},
+         Json{{"id", "a1"},
+              {"action", "discount.apply"},
+              {"targetType", "cart"},
+              {"targetId", nullptr},
               {"payload", Json{{"reason", "vip"}, {"percent", 15}, {"amount_piastres", 300}, {"scope", "order"}}},
               {"requiredManagerOverride", true}},
          QStringLiteral("tenants/demo/audit_log/a1")},
@@ -143,7 +194,8 @@ TEST_F(FirestoreOpWriterTest, EveryKindWritesItsDocument)
     write(syncop::tableUpsert, withTenant(cases[7].body, "table"));
     Json expectedTable = cases[7].body;
     expectedTable["tenantId"] = "demo";
-    EXPECT_EQ(document(QStringLiteral("tenants/demo/tables/tb1")).data, cloud::mapFromJson(nlohmann::json::parse(expectedTable.dump())));
+    EXPECT_EQ(document(QStringLiteral("tenants/demo/tables/tb1")).data,
+              cloud::mapFromJson(nlohmann::json::parse(expectedTable.dump())));
 
     // "stock.adjust" writes nothing and completes.
     EXPECT_EQ(failureOf(syncop::stockAdjust, R"({"tenantId":"demo","movement":{"id":"x"}})"), QString());
@@ -170,9 +222,12 @@ TEST_F(FirestoreOpWriterTest, MalformedRowsFailWithTheirReasonAndWriteNothing)
          "tenantId mismatch in sync op payload (path=demo, body=t2)"},
         {syncop::orderUpdate, R"({"tenantId":"demo","orderId":"o9","patch":{"tenantId":"t2"}})",
          "tenantId mismatch in sync op payload (path=demo, body=t2)"},
-        {syncop::shiftRegister, R"({"tenantId":"demo","branchId":"b1","cashierId":"u1"})", "sync op payload missing shiftId"},
-        {syncop::shiftRegister, R"({"tenantId":"demo","shiftId":"s9","cashierId":"u1"})", "sync op payload missing branchId"},
-        {syncop::shiftRegister, R"({"tenantId":"demo","shiftId":"s9","branchId":"b1"})", "sync op payload missing cashierId"},
+        {syncop::shiftRegister, R"({"tenantId":"demo","branchId":"b1","cashierId":"u1"})",
+         "sync op payload missing shiftId"},
+        {syncop::shiftRegister, R"({"tenantId":"demo","shiftId":"s9","cashierId":"u1"})",
+         "sync op payload missing branchId"},
+        {syncop::shiftRegister, R"({"tenantId":"demo","shiftId":"s9","branchId":"b1"})",
+         "sync op payload missing cashierId"},
         {syncop::shiftRegister, R"({"tenantId":"other","shiftId":"s9","branchId":"b1","cashierId":"u1"})",
          "shift.register for another tenant (device=demo, op=other)"},
         {QStringLiteral("stock.adjusted"), R"({"tenantId":"demo"})", "Unknown sync op: stock.adjusted"},
@@ -215,9 +270,13 @@ TEST_F(FirestoreOpWriterTest, AShiftOpenedOfflineIsRegisteredOnceHoweverOftenItI
     EXPECT_EQ(shift.field(QStringLiteral("deviceId"))->stringValue(), QStringLiteral("dev1"));
 
     // A replay arriving after the close landed leaves the closed shift closed.
-    write(syncop::shiftUpsert, withTenant(Json{{"id", "s2"}, {"status", "closed"}, {"closedAt", 9}, {"openedAt", 5},
-                                                {"closingFloat_piastres", 100}, {"openingFloat_piastres", 50}},
-                                           "shift"));
+    write(syncop::shiftUpsert, withTenant(Json{{"id", "s2"},
+                                               {"status", "closed"},
+                                               {"closedAt", 9},
+                                               {"openedAt", 5},
+                                               {"closingFloat_piastres", 100},
+                                               {"openingFloat_piastres", 50}},
+                                          "shift"));
     payload["shiftId"] = "s2";
     payload["openingFloatPiastres"] = "not a number";  // sent as 0
     payload.erase("deviceId");                         // sent as ""

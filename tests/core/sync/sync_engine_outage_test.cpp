@@ -6,12 +6,12 @@
 #include "core/cloud/bearer_source.h"
 #include "core/cloud/firestore_store.h"
 #include "core/cloud/functions_client.h"
+#include "core/cloud/shift_remote.h"
 #include "core/db/daos/sync_queue_dao.h"
 #include "core/sync/firestore_op_writer.h"
 #include "core/sync/sync_operation.h"
-#include "core/utils/ids.h"
-#include "core/cloud/shift_remote.h"
 #include "core/sync/sync_status.h"
+#include "core/utils/ids.h"
 #include "support/fake_clock.h"
 #include "support/fake_connectivity.h"
 #include "support/private_emulator.h"
@@ -58,8 +58,11 @@ TEST(SyncEngineOutage, TheCloudStoppedMidFlushGetsEverythingOnceAndInOrder)
         for (int table = 0; table < kTables; ++table) {
             Json payload;
             payload["tenantId"] = "t1";
-            payload["table"] = Json{{"id", "tb" + std::to_string(table)}, {"label", "T"}, {"version", version},
-                                    {"status", version % 2 ? "occupied" : "free"}, {"updatedAt", version}};
+            payload["table"] = Json{{"id", "tb" + std::to_string(table)},
+                                    {"label", "T"},
+                                    {"version", version},
+                                    {"status", version % 2 ? "occupied" : "free"},
+                                    {"updatedAt", version}};
             const SyncQueueRow row = syncop::queueRow(syncop::tableUpsert, payload, clock.nowMs());
             db.run([row](Sql& sql) { SyncQueueDao(sql).enqueue(row); });
         }

@@ -3,10 +3,10 @@
 
 #include "core/cloud/auth_client.h"
 #include "core/cloud/functions_client.h"
+#include "core/cloud/shift_remote.h"
 #include "core/db/daos/sync_queue_dao.h"
 #include "core/sync/firestore_op_writer.h"
 #include "core/sync/sync_operation.h"
-#include "core/cloud/shift_remote.h"
 #include "core/sync/sync_status.h"
 #include "support/cloud_fixture_support.h"
 #include "support/event_loop.h"
@@ -37,14 +37,16 @@ Json envelope(const char* bodyKey, Json body)
 
 Json tableBody(const QString& id, const char* status, std::int64_t updatedAt)
 {
-    return Json{{"id", id.toStdString()}, {"branchId", "b1"}, {"label", "T1"}, {"status", status}, {"updatedAt", updatedAt}};
+    return Json{
+        {"id", id.toStdString()}, {"branchId", "b1"}, {"label", "T1"}, {"status", status}, {"updatedAt", updatedAt}};
 }
 
 class SyncEngineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_cloud = test::emulatorStore(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        m_cloud =
+            test::emulatorStore(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         if (!m_cloud) {
             GTEST_SKIP() << "no local cloud for this run";
         }
@@ -53,7 +55,8 @@ protected:
         m_shifts = std::make_unique<ShiftRemote>(*m_auth, *m_functions);
         m_writer = std::make_unique<FirestoreOpWriter>(m_cloud->store, *m_shifts, [] { return kTenant; });
         m_engine = makeEngine(m_writer->asSyncOpWriter());
-        QObject::connect(&m_status, &SyncStatusNotifier::changed, [this] { m_states.push_back(m_status.value().state); });
+        QObject::connect(&m_status, &SyncStatusNotifier::changed,
+                         [this] { m_states.push_back(m_status.value().state); });
     }
 
     void TearDown() override
@@ -94,7 +97,8 @@ protected:
 
     cloud::DocumentSnapshot document(const QString& collection, const QString& id)
     {
-        return QCoro::waitFor(m_cloud->store.get(cloud::DocumentPath::parse(QStringLiteral("tenants/%1/%2/%3").arg(kTenant, collection, id))));
+        return QCoro::waitFor(m_cloud->store.get(
+            cloud::DocumentPath::parse(QStringLiteral("tenants/%1/%2/%3").arg(kTenant, collection, id))));
     }
 
     void flush() { QCoro::waitFor(m_engine->flush()); }
@@ -145,7 +149,8 @@ SyncOpWriter rejectingWriter(int* calls)
 TEST_F(SyncEngineTest, DeliversRowsInOrderAndMarksThemDone)
 {
     const QString order = QStringLiteral("o1");
-    enqueue(syncop::orderCommit, envelope("order", Json{{"id", "o1"}, {"status", "sent_to_kitchen"}, {"total_piastres", 1500}}));
+    enqueue(syncop::orderCommit,
+            envelope("order", Json{{"id", "o1"}, {"status", "sent_to_kitchen"}, {"total_piastres", 1500}}));
     enqueue(syncop::tableUpsert, envelope("table", tableBody(QStringLiteral("tb1"), "occupied", 1)));
     Json update;
     update["tenantId"] = kTenant.toStdString();
@@ -189,17 +194,17 @@ TEST_F(SyncEngineTest, RejectedRowIsRetriedAfter10And30And60SecondsThenBlocked)
     EXPECT_EQ(m_status.value().nextAttemptAtUtcMs, t0 + 10'000);
 
     struct Step {
-        std::int64_t at;           // since t0
+        std::int64_t at;  // since t0
         int callsAfter;
         const char* status;
         std::int64_t retries;
         std::int64_t nextAttempt;  // since t0
     };
     const Step steps[] = {
-        {9'999, 1, "pending", 1, 10'000},     // not due yet
-        {10'000, 2, "pending", 2, 40'000},    // 2nd refusal: 30 s
+        {9'999, 1, "pending", 1, 10'000},   // not due yet
+        {10'000, 2, "pending", 2, 40'000},  // 2nd refusal: 30 s
         {39'000, 2, "pending", 2, 40'000},
-        {40'000, 3, "pending", 3, 100'000},   // 3rd refusal: 60 s
+        {40'000, 3, "pending", 3, 100'000},  // 3rd refusal: 60 s
         {100'000, 4, "terminal_error", 4, 100'000},
         {500'000, 4, "terminal_error", 4, 100'000},  // blocked rows are left alone
     };
@@ -228,14 +233,16 @@ TEST_F(SyncEngineTest, OutagesKeepTheRowPendingForAMinuteAndNeverBlockIt)
     m_engine = makeEngine([&](const SyncQueueRow&) -> QCoro::Task<void> {
         ++calls;
         if (code == QLatin1String("shift")) {
-            throw ShiftOpenException(QStringLiteral("unknown"), QStringLiteral("openShift returned non-JSON (HTTP 503)."), 503);
+            throw ShiftOpenException(QStringLiteral("unknown"),
+                                     QStringLiteral("openShift returned non-JSON (HTTP 503)."), 503);
         }
         throw cloud::CloudError(code, QStringLiteral("the service is down"));
         co_return;
     });
     const auto queued = enqueue(syncop::customerUpsert, envelope("customer", Json{{"id", "c1"}}));
     start();
-    for (const char* failure : {"unavailable", "deadline-exceeded", "internal", "unauthenticated", "shift", "unavailable"}) {
+    for (const char* failure :
+         {"unavailable", "deadline-exceeded", "internal", "unauthenticated", "shift", "unavailable"}) {
         code = QString::fromLatin1(failure);
         advanceAndSettle(60'000);
         const std::int64_t now = m_clock.nowMs();

@@ -61,20 +61,28 @@ TEST(SyncPolicy, ErrorTextsNeverCarrySecrets)
         QStringList mustDrop;
     };
     const Case cases[] = {
-        {QStringLiteral("POST http://127.0.0.1:9/v1/accounts:lookup?key=AIzaSyFAKEFAKEFAKEFAKEFAKEFAKEFAKEFAKE1 failed"),
-         QStringLiteral("http://127.0.0.1:9/v1/accounts:lookup failed"), {QStringLiteral("key="), QStringLiteral("AIza")}},
+        {QStringLiteral(
+             "POST http://127.0.0.1:9/v1/accounts:lookup?key=AIzaSyFAKEFAKEFAKEFAKEFAKEFAKEFAKEFAKE1 failed"),
+         QStringLiteral("http://127.0.0.1:9/v1/accounts:lookup failed"),
+         {QStringLiteral("key="), QStringLiteral("AIza")}},
         {QStringLiteral("request with Authorization: Bearer ") + jwt + QStringLiteral(" refused"),
-         QStringLiteral("Authorization: [redacted]"), {jwt, QStringLiteral("eyJ")}},
+         QStringLiteral("Authorization: [redacted]"),
+         {jwt, QStringLiteral("eyJ")}},
         {QStringLiteral("unauthenticated: Bearer ") + jwt, QStringLiteral("unauthenticated: Bearer [redacted]"), {jwt}},
-        {QStringLiteral(R"({"idToken":"abc.def","refreshToken": "r1"})"), QStringLiteral(R"("idToken":"[redacted]")"),
+        {QStringLiteral(R"({"idToken":"abc.def","refreshToken": "r1"})"),
+         QStringLiteral(R"("idToken":"[redacted]")"),
          {QStringLiteral("abc.def"), QStringLiteral("r1")}},
         {QStringLiteral("token expired: ") + jwt, QStringLiteral("token expired: [redacted]"), {jwt}},
-        {QStringLiteral("https://user:secret@host.example/path#frag"), QStringLiteral("https://host.example/path"),
+        {QStringLiteral("https://user:secret@host.example/path#frag"),
+         QStringLiteral("https://host.example/path"),
          {QStringLiteral("secret"), QStringLiteral("frag")}},
-        {QStringLiteral("x-admin-key: s3cr3t\nnext"), QStringLiteral("x-admin-key: [redacted]\nnext"), {QStringLiteral("s3cr3t")}},
+        {QStringLiteral("x-admin-key: s3cr3t\nnext"),
+         QStringLiteral("x-admin-key: [redacted]\nnext"),
+         {QStringLiteral("s3cr3t")}},
         {QStringLiteral("sync op payload missing tenantId"), QStringLiteral("sync op payload missing tenantId"), {}},
         {QStringLiteral("tenantId mismatch in sync op payload (path=demo, body=other)"),
-         QStringLiteral("tenantId mismatch in sync op payload (path=demo, body=other)"), {}},
+         QStringLiteral("tenantId mismatch in sync op payload (path=demo, body=other)"),
+         {}},
     };
     for (const auto& c : cases) {
         const QString out = shortErrorText(c.in);
@@ -84,7 +92,8 @@ TEST(SyncPolicy, ErrorTextsNeverCarrySecrets)
         }
     }
     // The same redaction as every cloud client's messages, secrets it was given included.
-    EXPECT_EQ(cloud::redactSecrets(QStringLiteral("sent Bearer R-TOKEN-1 to https://h.test/a?key=k"), {QStringLiteral("R-TOKEN-1")}),
+    EXPECT_EQ(cloud::redactSecrets(QStringLiteral("sent Bearer R-TOKEN-1 to https://h.test/a?key=k"),
+                                   {QStringLiteral("R-TOKEN-1")}),
               QStringLiteral("sent Bearer [redacted] to https://h.test/a"));
 }
 
@@ -100,15 +109,24 @@ TEST(SyncPolicy, ARowWaitsBehindAnUnfinishedEarlierRowOfItsDocument)
         QList<int> expected;
     };
     const Case cases[] = {
-        {"all due, several documents", {op("a", "pending", now, "A"), op("b", "pending", now, "B"), op("c", "pending", now, "A")}, {0, 1, 2}},
+        {"all due, several documents",
+         {op("a", "pending", now, "A"), op("b", "pending", now, "B"), op("c", "pending", now, "A")},
+         {0, 1, 2}},
         {"earlier row of the document is waiting for a retry",
-         {op("a1", "pending", now + 1, "A"), op("b", "pending", now, "B"), op("a2", "pending", now, "A")}, {1}},
-        {"earlier row of the document is blocked", {op("a1", "terminal_error", 0, "A"), op("a2", "pending", now, "A")}, {}},
-        {"earlier row of the document is in flight", {op("a1", "in_flight", 0, "A"), op("a2", "pending", now, "A")}, {}},
+         {op("a1", "pending", now + 1, "A"), op("b", "pending", now, "B"), op("a2", "pending", now, "A")},
+         {1}},
+        {"earlier row of the document is blocked",
+         {op("a1", "terminal_error", 0, "A"), op("a2", "pending", now, "A")},
+         {}},
+        {"earlier row of the document is in flight",
+         {op("a1", "in_flight", 0, "A"), op("a2", "pending", now, "A")},
+         {}},
         {"a later row waiting holds back nothing before it",
-         {op("a1", "pending", now, "A"), op("a2", "pending", now + 5, "A"), op("a3", "pending", now, "A")}, {0}},
+         {op("a1", "pending", now, "A"), op("a2", "pending", now + 5, "A"), op("a3", "pending", now, "A")},
+         {0}},
         {"rows without a known document hold back nothing",
-         {op("x", "terminal_error", 0, ""), op("y", "pending", now, ""), op("z", "pending", now, "")}, {1, 2}},
+         {op("x", "terminal_error", 0, ""), op("y", "pending", now, ""), op("z", "pending", now, "")},
+         {1, 2}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(deliverableRows(c.queue, now), c.expected) << c.name;

@@ -39,8 +39,20 @@ TEST(FormatMoney, WritesTwoDecimalsAndTheCurrencyOfTheLanguage)
 TEST(RoundHalfEven, RoundsToNearestWithExactHalvesToEven)
 {
     const std::pair<double, std::int64_t> cases[] = {
-        {2.5, 2}, {3.5, 4}, {-2.5, -2}, {-3.5, -4}, {0.5, 0}, {-0.5, 0}, {1.5, 2}, {-1.5, -2},
-        {2.4999, 2}, {2.5001, 3}, {0.0, 0}, {-0.0, 0}, {7.0, 7}, {-2.6, -3},
+        {2.5, 2},
+        {3.5, 4},
+        {-2.5, -2},
+        {-3.5, -4},
+        {0.5, 0},
+        {-0.5, 0},
+        {1.5, 2},
+        {-1.5, -2},
+        {2.4999, 2},
+        {2.5001, 3},
+        {0.0, 0},
+        {-0.0, 0},
+        {7.0, 7},
+        {-2.6, -3},
         {1.005 * 100, 100},  // 100.49999999999999 in double precision: not a tie
         {9007199254740993.0, 9007199254740992},
     };
@@ -65,9 +77,8 @@ TEST(ApplyPercent, TakesThePercentAndRoundsHalvesToEven)
         std::int64_t expected;
     };
     const Case cases[] = {
-        {1050, 10, 105}, {125, 10, 12}, {135, 10, 14}, {999, 15, 150},
-        {0, 50, 0}, {5, 50, 2}, {-5, 50, -2}, {100, 0, 0}, {100, 100, 100},
-        {250, -1, -2}, {-350, 1, -4}, {1, 150, 2}, {-1, 250, -2},
+        {1050, 10, 105}, {125, 10, 12},   {135, 10, 14}, {999, 15, 150}, {0, 50, 0},  {5, 50, 2},    {-5, 50, -2},
+        {100, 0, 0},     {100, 100, 100}, {250, -1, -2}, {-350, 1, -4},  {1, 150, 2}, {-1, 250, -2},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(applyPercent(c.amount, c.percent), c.expected) << c.amount << " x " << c.percent;
@@ -89,13 +100,13 @@ TEST(ApplyPercent, IsExactUpToTheEdgesOfTheRangeAndRefusesWhatLiesBeyond)
         {most, 50, 4611686018427387904},  // exactly ...903.5: the even neighbour
         {most, 100, most},
         {least, 100, least},
-        {least, 1, -92233720368547758},   // -...758.08
+        {least, 1, -92233720368547758},  // -...758.08
         {most, -100, -most},
         {100, most, most},
-        {3, most, 276701161105643274},    // 276701161105643274.21
+        {3, most, 276701161105643274},  // 276701161105643274.21
         {least / 100, 10000, least / 100 * 100},
         {9007199254740993, 100, 9007199254740993},  // beyond 2^53, where a double drops the last piastre
-        {9007199254740993, 50, 4503599627370496},    // ...496.5: the even neighbour
+        {9007199254740993, 50, 4503599627370496},   // ...496.5: the even neighbour
     };
     for (const auto& c : cases) {
         EXPECT_EQ(applyPercent(c.amount, c.percent), c.expected) << c.amount << " x " << c.percent;

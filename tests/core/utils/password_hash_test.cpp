@@ -42,13 +42,16 @@ TEST(PinMatches, ChecksBcryptHashesAndPlainDigits)
         {"truncated hash", QStringLiteral("111111"), kHash2b111111.left(40), false},
         {"truncated hash typed as pin", kHash2b111111.left(40), kHash2b111111.left(40), false},
         {"bare prefix", QStringLiteral("$2b$"), QStringLiteral("$2b$"), false},
-        {"cost out of range", QStringLiteral("111111"), QString(kHash2b111111).replace(4, 2, QStringLiteral("99")), false},
+        {"cost out of range", QStringLiteral("111111"), QString(kHash2b111111).replace(4, 2, QStringLiteral("99")),
+         false},
         // A cost the cloud or a damaged cache could carry, too slow to ever check: a day and a half per
         // check at cost 31, so it is refused before any work, even when the PIN is right.
         {"right pin under cost 15", QStringLiteral("111111"), kHash2b111111Cost15, false},
         {"cost 31", QStringLiteral("111111"), QString(kHash2b111111).replace(4, 2, QStringLiteral("31")), false},
-        {"cost not written with two digits", QStringLiteral("111111"), QString(kHash2b111111).replace(4, 2, QStringLiteral("1$")), false},
-        {"md5-crypt is plain text here", QStringLiteral("111111"), QStringLiteral("$1$abcdefgh$abcdefghijklmnopqrstuv"), false},
+        {"cost not written with two digits", QStringLiteral("111111"),
+         QString(kHash2b111111).replace(4, 2, QStringLiteral("1$")), false},
+        {"md5-crypt is plain text here", QStringLiteral("111111"), QStringLiteral("$1$abcdefgh$abcdefghijklmnopqrstuv"),
+         false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(pinMatches(c.pin, c.stored), c.matches) << c.name;
@@ -80,8 +83,8 @@ TEST(BcryptHash, MakesSaltedCost10HashesThatOnlyTheirSecretMatches)
 TEST(LooksLikeBcrypt, GoesByThePrefixAlone)
 {
     const std::pair<QString, bool> cases[] = {
-        {kHash2b111111, true}, {kHash2a333333, true}, {kHash2y555555, true}, {"$2b$", true},
-        {"$2x$10$abc", false}, {"$1$abc", false}, {"444444", false}, {"", false}, {" $2b$10$", false},
+        {kHash2b111111, true}, {kHash2a333333, true}, {kHash2y555555, true}, {"$2b$", true},      {"$2x$10$abc", false},
+        {"$1$abc", false},     {"444444", false},     {"", false},           {" $2b$10$", false},
     };
     for (const auto& [stored, expected] : cases) {
         EXPECT_EQ(looksLikeBcrypt(stored), expected) << stored.toStdString();

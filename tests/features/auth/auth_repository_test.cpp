@@ -1,15 +1,15 @@
 #include "features/auth/auth_repository.h"
 
+#include "core/cloud/cloud_await.h"
 #include "core/cloud/cloud_error.h"
 #include "core/cloud/firestore_store.h"
 #include "core/diag/diag_log.h"
-#include "core/cloud/cloud_await.h"
+#include "support/cloud_clients.h"
 #include "support/event_loop.h"
 #include "support/fake_clock.h"
 #include "support/http_stub.h"
-#include "support/scoped_env.h"
-#include "support/cloud_clients.h"
 #include "support/local_backend_fixture.h"
+#include "support/scoped_env.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -40,7 +40,10 @@ QStringList diagEvents()
 // A document store whose reads are refused a given number of times before they succeed.
 class RefusingStore final : public cloud::DocumentStore {
 public:
-    RefusingStore(test::FakeClock& clock, QList<cloud::CloudError> refusals) : m_clock(clock), m_refusals(std::move(refusals)) {}
+    RefusingStore(test::FakeClock& clock, QList<cloud::CloudError> refusals)
+        : m_clock(clock), m_refusals(std::move(refusals))
+    {
+    }
 
     QList<std::int64_t> readTimes;
 
@@ -80,8 +83,11 @@ private:
 // The sign-in service on a stubbed functions endpoint: what the till sends and how it reads answers.
 struct StubbedSignIn {
     explicit StubbedSignIn(std::chrono::milliseconds deadline = AuthRepository::kPinSignInDeadline)
-        : settings(stubSettings(stub)), auth(settings, &network), store(settings, &network, &auth),
-          functions(settings, &network, &auth), repository(functions, auth, store, clock, deadline)
+        : settings(stubSettings(stub)),
+          auth(settings, &network),
+          store(settings, &network, &auth),
+          functions(settings, &network, &auth),
+          repository(functions, auth, store, clock, deadline)
     {
     }
 
@@ -92,7 +98,8 @@ struct StubbedSignIn {
         return settings;
     }
 
-    PinSignInException failure(const QString& pin = QStringLiteral("123456"), const QString& tenant = QStringLiteral("demo"))
+    PinSignInException failure(const QString& pin = QStringLiteral("123456"),
+                               const QString& tenant = QStringLiteral("demo"))
     {
         try {
             test::await(repository.signInWithPin(pin, tenant));
@@ -143,22 +150,54 @@ TEST(PinSignInProtocol, TurnsEveryFailedAnswerIntoItsCode)
         QStringList logged;
     };
     const Case cases[] = {
-        {"upper-case server status", 403, R"({"error":{"status":"PERMISSION-DENIED","message":"Wrong PIN."}})",
-         "permission-denied", "Wrong PIN.",
+        {"upper-case server status",
+         403,
+         R"({"error":{"status":"PERMISSION-DENIED","message":"Wrong PIN."}})",
+         "permission-denied",
+         "Wrong PIN.",
          {"pinSignIn HTTP 403 tenant=demo", "pinSignIn error code=PERMISSION-DENIED msg=Wrong PIN."}},
-        {"error without status or message", 500, "{}", "unknown", "pinSignIn failed (HTTP 500).",
+        {"error without status or message",
+         500,
+         "{}",
+         "unknown",
+         "pinSignIn failed (HTTP 500).",
          {"pinSignIn HTTP 500 tenant=demo", "pinSignIn error code=unknown msg=pinSignIn failed (HTTP 500)."}},
-        {"throttled", 429, R"({"error":{"status":"resource-exhausted","message":"Too many attempts. Try again in 5 minutes."}})",
-         "resource-exhausted", "Too many attempts. Try again in 5 minutes.",
+        {"throttled",
+         429,
+         R"({"error":{"status":"resource-exhausted","message":"Too many attempts. Try again in 5 minutes."}})",
+         "resource-exhausted",
+         "Too many attempts. Try again in 5 minutes.",
          {"pinSignIn HTTP 429 tenant=demo",
           "pinSignIn error code=resource-exhausted msg=Too many attempts. Try again in 5 minutes."}},
-        {"200 that is not JSON", 200, "<html>oops</html>", "malformed-response", "pinSignIn returned non-JSON (HTTP 200).", {}},
-        {"error page that is not JSON", 502, "Bad Gateway", "malformed-response", "pinSignIn returned non-JSON (HTTP 502).", {}},
-        {"200 without claims", 200, R"({"result":{"token":"secret-token","uid":"u"}})", "malformed-response",
-         "pinSignIn returned an incomplete response.", {"pinSignIn HTTP 200 tenant=demo"}},
-        {"200 with a numeric token", 200, R"({"result":{"token":12,"uid":"u","claims":{}}})", "malformed-response",
-         "pinSignIn returned an incomplete response.", {"pinSignIn HTTP 200 tenant=demo"}},
-        {"200 without result", 200, R"({"data":{}})", "malformed-response", "pinSignIn returned an incomplete response.",
+        {"200 that is not JSON",
+         200,
+         "<html>oops</html>",
+         "malformed-response",
+         "pinSignIn returned non-JSON (HTTP 200).",
+         {}},
+        {"error page that is not JSON",
+         502,
+         "Bad Gateway",
+         "malformed-response",
+         "pinSignIn returned non-JSON (HTTP 502).",
+         {}},
+        {"200 without claims",
+         200,
+         R"({"result":{"token":"secret-token","uid":"u"}})",
+         "malformed-response",
+         "pinSignIn returned an incomplete response.",
+         {"pinSignIn HTTP 200 tenant=demo"}},
+        {"200 with a numeric token",
+         200,
+         R"({"result":{"token":12,"uid":"u","claims":{}}})",
+         "malformed-response",
+         "pinSignIn returned an incomplete response.",
+         {"pinSignIn HTTP 200 tenant=demo"}},
+        {"200 without result",
+         200,
+         R"({"data":{}})",
+         "malformed-response",
+         "pinSignIn returned an incomplete response.",
          {"pinSignIn HTTP 200 tenant=demo"}},
     };
     for (const auto& c : cases) {
@@ -182,8 +221,9 @@ TEST(PinSignInProtocol, ATokenTheAuthServiceRefusesFailsWithTheServiceCode)
     const auto e = signIn.failure();
     EXPECT_EQ(e.status(), QStringLiteral("invalid-custom-token"));
     EXPECT_EQ(e.message(), QStringLiteral("INVALID_CUSTOM_TOKEN"));
-    EXPECT_EQ(diagEvents(), (QStringList {"pinSignIn HTTP 200 tenant=demo",
-                                          "signInWithCustomToken FAILED code=invalid-custom-token msg=INVALID_CUSTOM_TOKEN"}));
+    EXPECT_EQ(diagEvents(),
+              (QStringList{"pinSignIn HTTP 200 tenant=demo",
+                           "signInWithCustomToken FAILED code=invalid-custom-token msg=INVALID_CUSTOM_TOKEN"}));
     EXPECT_FALSE(diagLogText().contains(QStringLiteral("forged-token")));
     EXPECT_FALSE(signIn.auth.currentUid());
 }
@@ -195,7 +235,7 @@ TEST(PinSignInProtocol, AnUnansweredRequestEndsAtTheDeadline)
     const auto e = signIn.failure();
     EXPECT_EQ(e.status(), QStringLiteral("deadline-exceeded"));
     EXPECT_EQ(e.message(), QStringLiteral("pinSignIn timed out."));
-    EXPECT_EQ(diagEvents(), QStringList {"pinSignIn POST timed out (deadline-exceeded)"});
+    EXPECT_EQ(diagEvents(), QStringList{"pinSignIn POST timed out (deadline-exceeded)"});
 }
 
 TEST(PinSignInProtocol, ANetworkFailureIsUnavailableWithItsText)
@@ -209,7 +249,7 @@ TEST(PinSignInProtocol, ANetworkFailureIsUnavailableWithItsText)
     } catch (const PinSignInException& e) {
         EXPECT_EQ(e.status(), QStringLiteral("unavailable"));
         EXPECT_FALSE(e.message().isEmpty());
-        EXPECT_EQ(diagEvents(), QStringList {"pinSignIn POST failed (unavailable): " + e.message()});
+        EXPECT_EQ(diagEvents(), QStringList{"pinSignIn POST failed (unavailable): " + e.message()});
     }
 }
 
@@ -222,15 +262,22 @@ TEST(FirestoreWarmup, RetriesRefusalsWithGrowingWaitsThenStops)
         int lastLines;
         QString lastLine;
     };
-    const cloud::CloudError denied(QStringLiteral("permission-denied"), QStringLiteral("Missing or insufficient permissions."));
+    const cloud::CloudError denied(QStringLiteral("permission-denied"),
+                                   QStringLiteral("Missing or insufficient permissions."));
     const cloud::CloudError unauthenticated(QStringLiteral("unauthenticated"), QStringLiteral("no token"));
     const cloud::CloudError unavailable(QStringLiteral("unavailable"), QStringLiteral("connection refused"));
     const Case cases[] = {
-        {"three refusals, then accepted", {denied, unauthenticated, denied}, {0, 250, 750, 1500}, 8,
+        {"three refusals, then accepted",
+         {denied, unauthenticated, denied},
+         {0, 250, 750, 1500},
+         8,
          "warmup attempt 3 PROBE OK — firestore authed"},
         {"accepted at once", {}, {0}, 2, "warmup attempt 0 PROBE OK — firestore authed"},
         {"another error ends the wait", {unavailable}, {0}, 2, "warmup attempt 0 unavailable — connection refused"},
-        {"refused eight times", QList<cloud::CloudError>(8, denied), {0, 250, 750, 1500, 2500, 3750, 5250, 7000}, 17,
+        {"refused eight times",
+         QList<cloud::CloudError>(8, denied),
+         {0, 250, 750, 1500, 2500, 3750, 5250, 7000},
+         17,
          "warmup GAVE UP after 8 attempts — firestore still not authed"},
     };
     for (const auto& c : cases) {
@@ -274,9 +321,8 @@ protected:
         if (IsSkipped()) {
             return;
         }
-        container.overrideProvider(clockProvider, [](Container&) -> std::unique_ptr<Clock> {
-            return std::make_unique<SystemClock>();
-        });
+        container.overrideProvider(
+            clockProvider, [](Container&) -> std::unique_ptr<Clock> { return std::make_unique<SystemClock>(); });
         test::useCloudClients(container, settings(), network());
     }
 
@@ -309,7 +355,7 @@ TEST_F(PinSignInOnLocalCloud, AGoodPinSignsInWithTheClaimsOfTheUser)
     EXPECT_EQ(result.uid, QStringLiteral("u_cashier"));
     EXPECT_EQ(result.tenantId, QStringLiteral("demo"));
     EXPECT_EQ(result.roleId, QStringLiteral("cashier"));
-    EXPECT_EQ(result.branchIds, (QStringList {"br_downtown", "br_mall"}));
+    EXPECT_EQ(result.branchIds, (QStringList{"br_downtown", "br_mall"}));
     EXPECT_TRUE(result.permissions.contains(QStringLiteral("pos.order.void")));
     EXPECT_EQ(result.name, QStringLiteral("Demo Cashier"));
     auto& auth = container.read(authClientProvider);

@@ -9,13 +9,14 @@ TEST(PinSignInResultParsing, TakesClaimsWithTheirDefaults)
 {
     const auto full = pin_sign_in::parseResult(Json::parse(R"({"token":"tok","uid":"u_cashier","name":"Demo Cashier",
         "claims":{"tenantId":"demo","roleId":"cashier","branchIds":["br_mall",7,"br_downtown"],"permissions":["pos.access"]}})"),
-        QStringLiteral("asked"));
+                                               QStringLiteral("asked"));
     EXPECT_EQ(full.customToken, QStringLiteral("tok"));
-    EXPECT_EQ(full.result, (PinSignInResult {"u_cashier", "demo", "cashier", {"br_mall", "br_downtown"},
-                               {"pos.access"}, "Demo Cashier"}));
+    EXPECT_EQ(
+        full.result,
+        (PinSignInResult{"u_cashier", "demo", "cashier", {"br_mall", "br_downtown"}, {"pos.access"}, "Demo Cashier"}));
 
     const auto bare = pin_sign_in::parseResult(Json::parse(R"({"token":"t","uid":"u","claims":{}})"), "asked");
-    EXPECT_EQ(bare.result, (PinSignInResult {"u", "asked", "", {}, {}, ""}));
+    EXPECT_EQ(bare.result, (PinSignInResult{"u", "asked", "", {}, {}, ""}));
 }
 
 TEST(PinSignInResultParsing, IncompleteOrWronglyTypedAnswersAreMalformed)
@@ -43,7 +44,8 @@ TEST(PinSignInResultParsing, IncompleteOrWronglyTypedAnswersAreMalformed)
         } catch (const PinSignInException& e) {
             EXPECT_EQ(e.status(), QStringLiteral("malformed-response")) << answer;
             EXPECT_EQ(e.message(), QStringLiteral("pinSignIn returned an incomplete response.")) << answer;
-            EXPECT_STREQ(e.what(), "PinSignInException(malformed-response): pinSignIn returned an incomplete response.");
+            EXPECT_STREQ(e.what(),
+                         "PinSignInException(malformed-response): pinSignIn returned an incomplete response.");
         }
     }
 }

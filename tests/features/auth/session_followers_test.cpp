@@ -1,7 +1,7 @@
 // What follows the session: the branch users, the current actor, the token keep-alive, the role's name.
 #include "core/cloud/cloud_providers.h"
-#include "features/auth/auth_token_keep_alive.h"
 #include "core/session/current_actor.h"
+#include "features/auth/auth_token_keep_alive.h"
 #include "features/auth/role_display_name.h"
 #include "support/cloud_clients.h"
 #include "support/event_loop.h"
@@ -57,7 +57,7 @@ TEST(CurrentActor, TakesTheSessionFirstThenTheCachedUserThenTheFallbacks)
     PosSession session;
     session.cashierId = QStringLiteral("u1");
     session.cashierName = QStringLiteral("Ana");
-    const QList<BranchUser> cached {cachedUser("u0", "manager", {"*"}, 100, 9), cachedUser("u1", "lead", {}, 25, 700)};
+    const QList<BranchUser> cached{cachedUser("u0", "manager", {"*"}, 100, 9), cachedUser("u1", "lead", {}, 25, 700)};
 
     struct Case {
         const char* name;
@@ -73,7 +73,14 @@ TEST(CurrentActor, TakesTheSessionFirstThenTheCachedUserThenTheFallbacks)
         {"session values win", "cashier", {"pos.access"}, cached, "cashier", {"pos.access"}, 25, 700},
         {"cached user fills the gaps, even with no permissions", "", {}, cached, "lead", {}, 25, 700},
         {"no users yet", "", {}, std::nullopt, "cashier", {"pos.access", "pos.order.create"}, 10, 5000},
-        {"not among the users", "", {}, QList<BranchUser> {cached[0]}, "cashier", {"pos.access", "pos.order.create"}, 10, 5000},
+        {"not among the users",
+         "",
+         {},
+         QList<BranchUser>{cached[0]},
+         "cashier",
+         {"pos.access", "pos.order.create"},
+         10,
+         5000},
     };
     for (const auto& c : cases) {
         session.roleId = c.roleId;
@@ -96,15 +103,19 @@ TEST(BranchUsersFollowTheSession, EmptyWithoutABranchAndTheCachedCopyWhenTheClou
     EXPECT_TRUE(till.branchUsers().value().isReady());
     EXPECT_TRUE(till.branchUsers().value().data->isEmpty());
 
-    QList<BranchUser> cached {cachedUser("u_mgr", "manager", {"*"}, 100, 1)};
+    QList<BranchUser> cached{cachedUser("u_mgr", "manager", {"*"}, 100, 1)};
     auto array = nlohmann::ordered_json::array();
     array.push_back(cached[0].toJson());
     till.test.preferences().setString(UsersRepository::shadowKey("demo", "b1"), QString::fromStdString(array.dump()));
 
     auto& actor = till.test.container().read(currentActorProvider);
     till.session().setTenant(QStringLiteral("demo"));
-    till.session().setCashier({.branchIds = {}, .cashierId = "u_mgr", .cashierName = "M", .permissions = {},
-                               .roleId = "", .tenantId = "demo"});
+    till.session().setCashier({.branchIds = {},
+                               .cashierId = "u_mgr",
+                               .cashierName = "M",
+                               .permissions = {},
+                               .roleId = "",
+                               .tenantId = "demo"});
     till.session().selectBranch(QStringLiteral("b1"), QStringLiteral("Downtown"));
     EXPECT_TRUE(till.branchUsers().value().isLoading());
     waitUntilLoaded(till.branchUsers());
@@ -130,10 +141,14 @@ TEST(TokenKeepAlive, RunsOneTimerOnlyWhileTheSessionHasATenantAndACashier)
 
     till.session().setTenant(QStringLiteral("demo"));  // the signed-out cashier "cashier-stub" counts
     EXPECT_EQ(till.test.clock().activeTimers(), 1);
-    till.session().setCashier({.branchIds = {}, .cashierId = "u1", .cashierName = "A", .permissions = {},
-                               .roleId = "cashier", .tenantId = "demo"});
+    till.session().setCashier({.branchIds = {},
+                               .cashierId = "u1",
+                               .cashierName = "A",
+                               .permissions = {},
+                               .roleId = "cashier",
+                               .tenantId = "demo"});
     test::settle();
-    EXPECT_EQ(till.test.clock().activeTimers(), 1);  // restarted, never doubled
+    EXPECT_EQ(till.test.clock().activeTimers(), 1);                  // restarted, never doubled
     till.test.clock().advance(AuthTokenKeepAlive::kIntervalMs * 3);  // nobody signed in to the cloud: nothing to do
     test::settle();
     till.session().setTenant(QString());
@@ -165,8 +180,12 @@ TEST(RoleDisplayName, PrefersTheNameOfTheLanguageAndFallsBackToTheRoleId)
     OfflineTill till;  // the read fails: the role id made readable
     auto& name = till.test.container().read(roleDisplayNameProvider);
     EXPECT_EQ(name.value().data, QString());
-    till.session().setCashier({.branchIds = {}, .cashierId = "u1", .cashierName = "A", .permissions = {},
-                               .roleId = "night-shift lead", .tenantId = "demo"});
+    till.session().setCashier({.branchIds = {},
+                               .cashierId = "u1",
+                               .cashierName = "A",
+                               .permissions = {},
+                               .roleId = "night-shift lead",
+                               .tenantId = "demo"});
     EXPECT_TRUE(QTest::qWaitFor([&] { return !name.value().isLoading(); }, 20'000));
     EXPECT_EQ(name.value().data, QStringLiteral("Night Shift Lead"));
 }

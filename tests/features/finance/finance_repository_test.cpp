@@ -55,10 +55,12 @@ protected:
         m_cashier = signIn(QStringLiteral("demo"), QStringLiteral("222222"));
     }
 
-    std::unique_ptr<Till> till(const cloud::CloudSettings& functionsAt, std::chrono::milliseconds limit = FinanceRepository::kCallLimit,
+    std::unique_ptr<Till> till(const cloud::CloudSettings& functionsAt,
+                               std::chrono::milliseconds limit = FinanceRepository::kCallLimit,
                                cloud::AuthClient* auth = nullptr)
     {
-        return std::make_unique<Till>(functionsAt, network(), auth ? *auth : *m_cashier.auth, *m_cashier.store, m_clock, limit);
+        return std::make_unique<Till>(functionsAt, network(), auth ? *auth : *m_cashier.auth, *m_cashier.store, m_clock,
+                                      limit);
     }
     std::unique_ptr<Till> backendTill() { return till(settings()); }
 
@@ -71,7 +73,8 @@ protected:
 
     QList<cloud::DocumentSnapshot> documents(const QString& collection)
     {
-        return await(adminStore().query({cloud::CollectionPath::parse(QStringLiteral("tenants/demo/") + collection), {}, std::nullopt}));
+        return await(adminStore().query(
+            {cloud::CollectionPath::parse(QStringLiteral("tenants/demo/") + collection), {}, std::nullopt}));
     }
 
     test::SignedInUser m_cashier;
@@ -96,25 +99,44 @@ TEST_F(FinanceRepositoryTest, EachFunctionSendsItsDataMembersInOrder)
     };
     const Case cases[] = {
         {"top-up without a note",
-         [&] { return finance.recordDrawerTopUp({5'000, "b1", "Ana", std::nullopt, "s1", "tr_main"}); },
+         [&] {
+             return finance.recordDrawerTopUp({5'000, "b1", "Ana", std::nullopt, "s1", "tr_main"});
+         },
          "/p/r/recordDrawerTopUp",
          R"({"data":{"branchId":"b1","shiftId":"s1","treasuryId":"tr_main","amountPiastres":5000,"byName":"Ana"}})"},
-        {"top-up with an empty note", [&] { return finance.recordDrawerTopUp({5'000, "b1", "Ana", QString(), "s1", "tr_main"}); },
+        {"top-up with an empty note",
+         [&] {
+             return finance.recordDrawerTopUp({5'000, "b1", "Ana", QString(), "s1", "tr_main"});
+         },
          "/p/r/recordDrawerTopUp",
          R"({"data":{"branchId":"b1","shiftId":"s1","treasuryId":"tr_main","amountPiastres":5000,"byName":"Ana"}})"},
         {"top-up with a note",
-         [&] { return finance.recordDrawerTopUp({5'000, "b1", "Ana", QStringLiteral("From Main safe"), "s1", "tr_main"}); },
+         [&] {
+             return finance.recordDrawerTopUp({5'000, "b1", "Ana", QStringLiteral("From Main safe"), "s1", "tr_main"});
+         },
          "/p/r/recordDrawerTopUp",
          R"({"data":{"branchId":"b1","shiftId":"s1","treasuryId":"tr_main","amountPiastres":5000,"note":"From Main safe","byName":"Ana"}})"},
         {"purchase of a whole quantity without a note",
-         [&] { return finance.recordPurchase({"b1", "Ana", 9'000, "ii_milk", QString(), 3.0, "s1"}); }, "/p/r/recordPurchase",
+         [&] {
+             return finance.recordPurchase({"b1", "Ana", 9'000, "ii_milk", QString(), 3.0, "s1"});
+         },
+         "/p/r/recordPurchase",
          R"({"data":{"branchId":"b1","shiftId":"s1","inventoryItemId":"ii_milk","qty":3.0,"costPiastres":9000,"sourceKind":"drawer","byName":"Ana"}})"},
-        {"purchase with a note", [&] { return finance.recordPurchase({"b1", "Ana", 9'000, "ii_milk", "Purchase x2.5", 2.5, "s1"}); },
+        {"purchase with a note",
+         [&] {
+             return finance.recordPurchase({"b1", "Ana", 9'000, "ii_milk", "Purchase x2.5", 2.5, "s1"});
+         },
          "/p/r/recordPurchase",
          R"({"data":{"branchId":"b1","shiftId":"s1","inventoryItemId":"ii_milk","qty":2.5,"costPiastres":9000,"sourceKind":"drawer","note":"Purchase x2.5","byName":"Ana"}})"},
-        {"expense item without a code", [&] { return itemCall({"Ana", "ec_supplies", std::nullopt, "Ice"}); },
+        {"expense item without a code",
+         [&] {
+             return itemCall({"Ana", "ec_supplies", std::nullopt, "Ice"});
+         },
          "/p/r/createExpenseItem", R"({"data":{"categoryId":"ec_supplies","name":"Ice","byName":"Ana"}})"},
-        {"expense item with an empty code", [&] { return itemCall({"Ana", "ec_supplies", QString(), "Ice"}); },
+        {"expense item with an empty code",
+         [&] {
+             return itemCall({"Ana", "ec_supplies", QString(), "Ice"});
+         },
          "/p/r/createExpenseItem", R"({"data":{"categoryId":"ec_supplies","name":"Ice","code":"","byName":"Ana"}})"},
         {"deliveries in the order added",
          [&] {
@@ -151,7 +173,8 @@ TEST_F(FinanceRepositoryTest, AnswersBecomeResultsOrFinanceExceptions)
         {"200 without a result", 200, "{}", "", "", ""},
         {"200 with the new id", 200, R"({"result":{"itemId":"ei_1"}})", "ei_1", "", ""},
         {"200 whose result names no id", 200, R"({"result":{"ok":true}})", "", "", ""},
-        {"200 with an error beside the result", 200, R"({"result":{"itemId":"ei_2"},"error":{"status":"internal"}})", "ei_2", "", ""},
+        {"200 with an error beside the result", 200, R"({"result":{"itemId":"ei_2"},"error":{"status":"internal"}})",
+         "ei_2", "", ""},
         {"the server's refusal", 400, R"({"error":{"status":"already-exists","message":"Item already exists."}})", "",
          "already-exists", "Item already exists."},
         {"a refusal that names nothing", 403, R"({"error":{}})", "", "error", "Request failed."},
@@ -170,7 +193,9 @@ TEST_F(FinanceRepositoryTest, AnswersBecomeResultsOrFinanceExceptions)
         } catch (const FinanceException& error) {
             EXPECT_EQ(error.status(), c.status) << c.name;
             EXPECT_EQ(error.message(), c.message) << c.name;
-            EXPECT_EQ(QString::fromUtf8(error.what()), QStringLiteral("FinanceException(%1): %2").arg(c.status, c.message)) << c.name;
+            EXPECT_EQ(QString::fromUtf8(error.what()),
+                      QStringLiteral("FinanceException(%1): %2").arg(c.status, c.message))
+                << c.name;
         }
     }
 }
@@ -178,9 +203,12 @@ TEST_F(FinanceRepositoryTest, AnswersBecomeResultsOrFinanceExceptions)
 TEST_F(FinanceRepositoryTest, AMessageNeverCarriesATokenOrAnAddressQuery)
 {
     test::HttpStub stub;
-    stub.answer(400, R"({"error":{"status":"internal","message":"refused Bearer eyJhbGciOiJub25lIn0.eyJzdWIiOiJ1In0. for http://10.0.0.1/p?key=AIzaSyA1234567890abcdefghijklmnopqrstu"}})");
+    stub.answer(
+        400,
+        R"({"error":{"status":"internal","message":"refused Bearer eyJhbGciOiJub25lIn0.eyJzdWIiOiJ1In0. for http://10.0.0.1/p?key=AIzaSyA1234567890abcdefghijklmnopqrstu"}})");
     auto t = till(stubbed(stub));
-    const auto [status, message] = failureOf(t->finance.recordPurchase({"b1", "Ana", 1, "ii_milk", QString(), 1.0, "s1"}));
+    const auto [status, message] =
+        failureOf(t->finance.recordPurchase({"b1", "Ana", 1, "ii_milk", QString(), 1.0, "s1"}));
     EXPECT_EQ(status, QStringLiteral("internal"));
     EXPECT_TRUE(message.startsWith(QStringLiteral("refused Bearer "))) << message.toStdString();
     EXPECT_FALSE(message.contains(QStringLiteral("eyJ"))) << message.toStdString();
@@ -197,7 +225,8 @@ TEST_F(FinanceRepositoryTest, NoAnswerIsOfflineAndNoCloudUserSendsNothing)
               std::make_pair(QStringLiteral("offline"), QStringLiteral("Request timed out.")));
 
     auto unreachable = till(test::withBackendDown(settings()));
-    const auto [status, message] = failureOf(unreachable->finance.recordDrawerTopUp({5'000, "b1", "Ana", std::nullopt, "s1", "tr_main"}));
+    const auto [status, message] =
+        failureOf(unreachable->finance.recordDrawerTopUp({5'000, "b1", "Ana", std::nullopt, "s1", "tr_main"}));
     EXPECT_EQ(status, QStringLiteral("offline"));
     EXPECT_FALSE(message.isEmpty());
 
@@ -225,13 +254,16 @@ TEST_F(FinanceRepositoryTest, TheBackEndsAnswersReachTheScreensAsTheyNeedThem)
     await(finance.recordDrawerTopUp({5'000, "br_downtown", "Demo Cashier", std::nullopt, "s1", "tr_main"}));
     await(finance.recordPurchase({"br_downtown", "Demo Cashier", 9'000, "ii_milk", QString(), 2.0, "s1"}));
     await(finance.recordShiftDeliveries({"br_downtown", "Demo Cashier", {{"treasury", "tr_main", 15'000}}, "s1"}));
-    EXPECT_EQ(failureOf(finance.recordDrawerTopUp({5'000, "br_downtown", "Demo Cashier", std::nullopt, "s1", "tr_old"})).first,
+    EXPECT_EQ(failureOf(finance.recordDrawerTopUp({5'000, "br_downtown", "Demo Cashier", std::nullopt, "s1", "tr_old"}))
+                  .first,
               QStringLiteral("not-found"));
 
     auto storekeeper = signIn(QStringLiteral("demo"), QStringLiteral("555555"));
     auto refused = till(settings(), FinanceRepository::kCallLimit, storekeeper.auth.get());
-    EXPECT_EQ(failureOf(refused->finance.recordDrawerTopUp({5'000, "br_downtown", "Store", std::nullopt, "s1", "tr_main"})),
-              std::make_pair(QStringLiteral("permission-denied"), QStringLiteral("No permission to withdraw from a treasury.")));
+    EXPECT_EQ(
+        failureOf(refused->finance.recordDrawerTopUp({5'000, "br_downtown", "Store", std::nullopt, "s1", "tr_main"})),
+        std::make_pair(QStringLiteral("permission-denied"),
+                       QStringLiteral("No permission to withdraw from a treasury.")));
 }
 
 TEST_F(FinanceRepositoryTest, TwoTipsSumAndAFailedBatchWritesNeitherHalf)
@@ -241,7 +273,8 @@ TEST_F(FinanceRepositoryTest, TwoTipsSumAndAFailedBatchWritesNeitherHalf)
     m_clock.advance(1'000);
     await(t->finance.addTip({250, "Demo Cashier", "s_tips", "demo"}));
 
-    const auto shift = await(adminStore().get(cloud::DocumentPath::parse(QStringLiteral("tenants/demo/shifts/s_tips"))));
+    const auto shift =
+        await(adminStore().get(cloud::DocumentPath::parse(QStringLiteral("tenants/demo/shifts/s_tips"))));
     EXPECT_EQ(shift.field(QStringLiteral("totalTips_piastres"))->intValue(), 750);
     EXPECT_EQ(shift.field(QStringLiteral("updatedAt"))->intValue(), m_clock.nowMs());
     const auto tips = documents(QStringLiteral("shifts/s_tips/tips"));
@@ -259,7 +292,8 @@ TEST_F(FinanceRepositoryTest, TwoTipsSumAndAFailedBatchWritesNeitherHalf)
     admin("PUT", QStringLiteral("docs/tenants/demo/shifts/s_foreign"), {{"tenantId", "other"}, {"status", "open"}});
     EXPECT_THROW(await(t->finance.addTip({500, "Demo Cashier", "s_foreign", "demo"})), cloud::CloudError);
     EXPECT_TRUE(documents(QStringLiteral("shifts/s_foreign/tips")).isEmpty());
-    const auto foreign = await(adminStore().get(cloud::DocumentPath::parse(QStringLiteral("tenants/demo/shifts/s_foreign"))));
+    const auto foreign =
+        await(adminStore().get(cloud::DocumentPath::parse(QStringLiteral("tenants/demo/shifts/s_foreign"))));
     EXPECT_EQ(foreign.field(QStringLiteral("totalTips_piastres")), nullptr);
 }
 
@@ -296,8 +330,8 @@ TEST_F(FinanceRepositoryTest, ListsShowTheTargetsNotDeletedAndNeedATenant)
     EXPECT_EQ(*treasuryList->value().data, (QList<MoneyTarget>{{"tr_main", "Main safe", treasury},
                                                                {"tr_nameless", "", treasury},
                                                                {"tr_petty", "Petty cash", treasury}}));
-    EXPECT_EQ(*custodyList->value().data,
-              (QList<MoneyTarget>{{"cu_driver", "Driver custody", custody}, {"cu_manager", "Manager custody", custody}}));
+    EXPECT_EQ(*custodyList->value().data, (QList<MoneyTarget>{{"cu_driver", "Driver custody", custody},
+                                                              {"cu_manager", "Manager custody", custody}}));
 
     // Signing out of the tenant empties the list at once.
     session.setTenant(QString());

@@ -1,6 +1,6 @@
 // Kitchen stations: the JSON form (lenient absence, strict types) and the routing rules.
-#include "core/models/json_fields.h"
 #include "features/kitchen/kitchen_station.h"
+#include "core/models/json_fields.h"
 #include "features/kitchen/kitchen_stations_repository.h"
 
 #include <gtest/gtest.h>
@@ -17,19 +17,14 @@ TEST(StationConfigJsonTest, MissingMembersTakeTheirDefaults)
     const KitchenStation nulls = KitchenStation::fromJson(
         {{"id", nullptr}, {"name", nullptr}, {"categoryIds", nullptr}, {"showOnKds", nullptr}});
     EXPECT_EQ(nulls, empty);
-    EXPECT_EQ(KitchenStation::fromJson({{"categoryIds", {"a", 5, nullptr, "b"}}}).categoryIds,
-              (QStringList{"a", "b"}));
+    EXPECT_EQ(KitchenStation::fromJson({{"categoryIds", {"a", 5, nullptr, "b"}}}).categoryIds, (QStringList{"a", "b"}));
 }
 
 TEST(StationConfigJsonTest, AWrongTypeFailsTheRead)
 {
     const json wrong[] = {
-        {{"name", 5}},
-        {{"id", true}},
-        {{"categoryIds", {{"a", 1}}}},
-        {{"printerIds", "p1"}},
-        {{"showOnKds", "true"}},
-        json::array(),
+        {{"name", 5}},          {{"id", true}},          {{"categoryIds", {{"a", 1}}}},
+        {{"printerIds", "p1"}}, {{"showOnKds", "true"}}, json::array(),
     };
     for (const json& input : wrong) {
         EXPECT_THROW(KitchenStation::fromJson(input), json_fields::JsonFieldError) << input.dump();
@@ -42,8 +37,9 @@ TEST(StationConfigJsonTest, AWrongTypeFailsTheRead)
 
 TEST(StationConfigJsonTest, WritesExactlyItsKeysInOrderAndReadsItselfBack)
 {
-    const KitchenStation grill{QStringLiteral("st_grill"), QStringLiteral("Grill"), {QStringLiteral("cat_food")},
-                               {},  {QStringLiteral("mo_cheese")},     false,
+    const KitchenStation grill{QStringLiteral("st_grill"),    QStringLiteral("Grill"),
+                               {QStringLiteral("cat_food")},  {},
+                               {QStringLiteral("mo_cheese")}, false,
                                {QStringLiteral("kitchen-1")}};
     EXPECT_EQ(grill.toJson().dump(), R"({"id":"st_grill","name":"Grill","categoryIds":["cat_food"],"productIds":[],)"
                                      R"("modifierIds":["mo_cheese"],"showOnKds":false,"printerIds":["kitchen-1"]})");

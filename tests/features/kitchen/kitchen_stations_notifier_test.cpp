@@ -1,6 +1,6 @@
 // The kitchen stations of the session's branch against the emulator and a temporary preferences file.
-#include "core/cloud/cloud_await.h"
 #include "features/kitchen/kitchen_stations_notifier.h"
+#include "core/cloud/cloud_await.h"
 #include "support/branch_session.h"
 #include "support/cloud_clients.h"
 #include "support/emulator_test.h"
@@ -44,7 +44,10 @@ QString cacheText(const QList<KitchenStation>& stations)
 class StationConfigHolderTest : public test::EmulatorTest {
 protected:
     KitchenStationsNotifier& holder() { return m_cloud->container().read(kitchenStationsProvider); }
-    bool loaded() { return test::waitUntil([this] { return !holder().value().isLoading(); }); }
+    bool loaded()
+    {
+        return test::waitUntil([this] { return !holder().value().isLoading(); });
+    }
     std::optional<QString> cache(const QString& branch) const
     {
         return m_cloud->preferences().string(QStringLiteral("velbay.kitchen_stations_v1.") + branch);
@@ -63,7 +66,10 @@ TEST_F(StationConfigHolderTest, WhereTheListComesFrom)
         std::optional<QString> cacheAfter;
     } cases[] = {
         {"the cloud document, cached", documentOf(fromCloud), std::nullopt, fromCloud, cacheText(fromCloud)},
-        {"an empty list in the cloud empties the cache", Map{{"stations", Value(Array{})}}, cacheText(fromCache), {},
+        {"an empty list in the cloud empties the cache",
+         Map{{"stations", Value(Array{})}},
+         cacheText(fromCache),
+         {},
          QStringLiteral("[]")},
         {"a document without stations is no stations", Map{}, cacheText(fromCache), {}, QStringLiteral("[]")},
         {"no document: the cache", std::nullopt, cacheText(fromCache), fromCache, cacheText(fromCache)},
@@ -73,8 +79,11 @@ TEST_F(StationConfigHolderTest, WhereTheListComesFrom)
         {"a malformed station: the cache", Map{{"stations", Value(Array{Value(Map{{"name", Value(5)}})})}},
          cacheText(fromCache), fromCache, cacheText(fromCache)},
         {"entries that are not objects are skipped",
-         Map{{"stations", Value(Array{Value(1), Value(cloud::mapFromJson(nlohmann::json(station("grill").toJson())))})}},
-         std::nullopt, {station("grill")}, cacheText({station("grill")})},
+         Map{{"stations",
+              Value(Array{Value(1), Value(cloud::mapFromJson(nlohmann::json(station("grill").toJson())))})}},
+         std::nullopt,
+         {station("grill")},
+         cacheText({station("grill")})},
         {"a cache that is not a list: no stations", std::nullopt, QStringLiteral("{\"id\":\"x\"}"), {}, std::nullopt},
     };
     int number = 0;
@@ -127,7 +136,8 @@ TEST(StationConfigOfflineTest, WithoutCloudTheCacheServesAndOnlyAnUnreadableStor
     test::TestContainer till;
     QNetworkAccessManager network;
     test::useUnreachableStore(till.container(), network);
-    till.preferences().setString(QStringLiteral("velbay.kitchen_stations_v1.br_downtown"), cacheText({station("grill")}));
+    till.preferences().setString(QStringLiteral("velbay.kitchen_stations_v1.br_downtown"),
+                                 cacheText({station("grill")}));
     KitchenStationsNotifier& holder = till.container().read(kitchenStationsProvider);
     const auto loaded = [&holder] { return test::waitUntil([&holder] { return !holder.value().isLoading(); }); };
 

@@ -70,7 +70,8 @@ TEST_F(BranchesRepositoryTest, CloudListIsCachedAndServesWhenTheCloudHasNone)
                  {{QStringLiteral("name"), Value(QStringLiteral("Mall"))}, {QStringLiteral("active"), Value(true)}});
     m_cloud->put(QStringLiteral("tenants/t1/config/branches/items/b3"),
                  {{QStringLiteral("name"), Value(QStringLiteral("Closed"))}, {QStringLiteral("active"), Value(false)}});
-    m_cloud->put(QStringLiteral("tenants/t1/config/branches/items/b4"), {{QStringLiteral("name"), Value(QStringLiteral("No flag"))}});
+    m_cloud->put(QStringLiteral("tenants/t1/config/branches/items/b4"),
+                 {{QStringLiteral("name"), Value(QStringLiteral("No flag"))}});
     m_cloud->put(QStringLiteral("tenants/t1/config/branches/items/b5"),
                  {{QStringLiteral("name"), Value(5)}, {QStringLiteral("active"), Value(true)}});
 
@@ -90,8 +91,9 @@ TEST_F(BranchesRepositoryTest, CloudListIsCachedAndServesWhenTheCloudHasNone)
 
 TEST_F(BranchesRepositoryTest, LegacyCollectionOnlyWhenTheConfiguredOneIsEmpty)
 {
-    m_cloud->put(QStringLiteral("tenants/t2/branches/ob_main"),
-                 {{QStringLiteral("name"), Value(QStringLiteral("Other Main"))}, {QStringLiteral("active"), Value(true)}});
+    m_cloud->put(
+        QStringLiteral("tenants/t2/branches/ob_main"),
+        {{QStringLiteral("name"), Value(QStringLiteral("Other Main"))}, {QStringLiteral("active"), Value(true)}});
     EXPECT_EQ(idsOf(list(QStringLiteral("t2"))), QStringList{QStringLiteral("ob_main")});
     EXPECT_TRUE(list(QStringLiteral("t3")).isEmpty());
 }
@@ -121,8 +123,9 @@ TEST(BranchesCacheTest, CloudFailureFallsBackToTheCacheOrRethrows)
     test.preferences().setString(BranchesRepository::cacheKey(QStringLiteral("t1")), QStringLiteral("{not json"));
     EXPECT_THROW(test::await(repository.listActive(QStringLiteral("t1"))), cloud::CloudError);
 
-    test.preferences().setString(BranchesRepository::cacheKey(QStringLiteral("t1")),
-                                 QStringLiteral(R"([{"name":"Cached"},{"id":"b2","name":"Mall","active":null},7,{"name":1}])"));
+    test.preferences().setString(
+        BranchesRepository::cacheKey(QStringLiteral("t1")),
+        QStringLiteral(R"([{"name":"Cached"},{"id":"b2","name":"Mall","active":null},7,{"name":1}])"));
     const QList<Branch> cached = test::await(repository.listActive(QStringLiteral("t1")));
     EXPECT_EQ(idsOf(cached), (QStringList{QString(), QStringLiteral("b2")}));
     EXPECT_TRUE(cached[1].active);

@@ -47,8 +47,8 @@ TEST(GeofenceDistanceTest, HaversineOnTheTillsSphere)
     // One degree of longitude on the equator of a sphere of radius 6378137 m.
     EXPECT_NEAR(distanceBetweenM(0, 0, 0, 1), 6378137.0 * M_PI / 180.0, 1e-6);
     EXPECT_DOUBLE_EQ(distanceBetweenM(30.0444, 31.2357, 30.0444, 31.2357), 0.0);
-    EXPECT_NEAR(distanceBetweenM(30.0444, 31.2357, 30.0626, 31.2497), distanceBetweenM(30.0626, 31.2497, 30.0444, 31.2357),
-                1e-9);
+    EXPECT_NEAR(distanceBetweenM(30.0444, 31.2357, 30.0626, 31.2497),
+                distanceBetweenM(30.0626, 31.2497, 30.0444, 31.2357), 1e-9);
     EXPECT_TRUE(std::isnan(distanceBetweenM(kNaN, 31.0, 30.0, 31.0)));
 }
 
@@ -73,16 +73,19 @@ TEST(GeofenceJudgeTest, TableOfPositions)
     };
     const Case cases[] = {
         {"centre, at the centre", centreBranch(centre.latitude, centre.longitude), centre, GeofenceOutcome::ok},
-        {"centre, default radius 150 m", centreBranch(centre.latitude, centre.longitude), {30.0444, 31.2380},
+        {"centre, default radius 150 m",
+         centreBranch(centre.latitude, centre.longitude),
+         {30.0444, 31.2380},
          GeofenceOutcome::outside},
         {"centre, exactly at the radius", centreBranch(centre.latitude, centre.longitude, eastDistance), east,
          GeofenceOutcome::ok},
         {"centre, a metre beyond the radius", centreBranch(centre.latitude, centre.longitude, eastDistance - 1), east,
          GeofenceOutcome::outside},
-        {"centre, NaN position", centreBranch(centre.latitude, centre.longitude), {kNaN, 31.2357},
+        {"centre, NaN position",
+         centreBranch(centre.latitude, centre.longitude),
+         {kNaN, 31.2357},
          GeofenceOutcome::outside},
-        {"centre, NaN radius", centreBranch(centre.latitude, centre.longitude, kNaN), centre,
-         GeofenceOutcome::outside},
+        {"centre, NaN radius", centreBranch(centre.latitude, centre.longitude, kNaN), centre, GeofenceOutcome::outside},
         {"box, inside", boxBranch(30.0, 30.1, 31.2, 31.3), {30.05, 31.25}, GeofenceOutcome::ok},
         {"box, north of it", boxBranch(30.0, 30.1, 31.2, 31.3), {30.2, 31.25}, GeofenceOutcome::outside},
         {"box, west of it", boxBranch(30.0, 30.1, 31.2, 31.3), {30.05, 31.1}, GeofenceOutcome::outside},

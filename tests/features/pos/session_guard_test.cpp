@@ -1,7 +1,7 @@
 // The session guard's checks against open shift documents and device heartbeats on the emulator.
+#include "features/pos/session_guard.h"
 #include "core/cloud/cloud_await.h"
 #include "core/cloud/firestore_store.h"
-#include "features/pos/session_guard.h"
 #include "support/emulator_test.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +47,8 @@ protected:
         m_cloud->put(QStringLiteral("tenants/t1/shifts/") + id, data);
     }
 
-    SessionCheck cashier(const QString& cashierId, const QString& deviceId = kThisDevice, const QString& tenant = kTenant)
+    SessionCheck cashier(const QString& cashierId, const QString& deviceId = kThisDevice,
+                         const QString& tenant = kTenant)
     {
         return test::await(guard().precheckCashier(cashierId, deviceId, tenant));
     }
@@ -122,16 +123,17 @@ TEST_F(SessionGuardTest, BranchCountsLiveOpenPosShiftsOfOtherDevices)
     device(QStringLiteral("dStale"), Value(now() - 120'000));
     // Full: three live POS shifts on other devices and no limit in the branch document.
     shift(QStringLiteral("f1"), QStringLiteral("a"), QStringLiteral("full"), Value(QStringLiteral("d1")));
-    shift(QStringLiteral("f2"), QStringLiteral("b"), QStringLiteral("full"), Value(QStringLiteral("d2")), QStringLiteral("open"),
-          std::nullopt);
+    shift(QStringLiteral("f2"), QStringLiteral("b"), QStringLiteral("full"), Value(QStringLiteral("d2")),
+          QStringLiteral("open"), std::nullopt);
     shift(QStringLiteral("f3"), QStringLiteral("c"), QStringLiteral("full"), Value(QStringLiteral("d3")));
     // Not full: the captain, the stale device and this device's own shift never count.
     shift(QStringLiteral("n1"), QStringLiteral("a"), QStringLiteral("room"), Value(QStringLiteral("d1")));
-    shift(QStringLiteral("n2"), QStringLiteral("b"), QStringLiteral("room"), Value(QStringLiteral("d2")), QStringLiteral("open"),
-          QStringLiteral("captain"));
+    shift(QStringLiteral("n2"), QStringLiteral("b"), QStringLiteral("room"), Value(QStringLiteral("d2")),
+          QStringLiteral("open"), QStringLiteral("captain"));
     shift(QStringLiteral("n3"), QStringLiteral("c"), QStringLiteral("room"), Value(QStringLiteral("dStale")));
     shift(QStringLiteral("n4"), QStringLiteral("d"), QStringLiteral("room"), Value(kThisDevice));
-    shift(QStringLiteral("n5"), QStringLiteral("e"), QStringLiteral("room"), Value(QStringLiteral("d3")), QStringLiteral("closed"));
+    shift(QStringLiteral("n5"), QStringLiteral("e"), QStringLiteral("room"), Value(QStringLiteral("d3")),
+          QStringLiteral("closed"));
     // A shift without a device counts as live.
     m_cloud->put(QStringLiteral("tenants/t1/config/branches/items/small"), {{QStringLiteral("maxOpenPos"), Value(1)}});
     shift(QStringLiteral("m1"), QStringLiteral("a"), QStringLiteral("small"), std::nullopt);
@@ -183,8 +185,8 @@ TEST(MaxOpenPosTest, FailedReadsLetTheActionThrough)
     // Nothing listens on this port: the query fails, and a failed check never blocks.
     test::TestContainer test;
     QNetworkAccessManager network;
-    cloud::CloudSettings settings = cloud::CloudSettings::local(QStringLiteral("127.0.0.1:1"), QStringLiteral("127.0.0.1:1"),
-                                                                QStringLiteral("nowhere"));
+    cloud::CloudSettings settings = cloud::CloudSettings::local(
+        QStringLiteral("127.0.0.1:1"), QStringLiteral("127.0.0.1:1"), QStringLiteral("nowhere"));
     cloud::FirestoreDocumentStore store(settings, &network, nullptr);
     SessionGuard guard(store, test.clock());
     EXPECT_FALSE(test::await(guard.precheckCashier(QStringLiteral("c"), kThisDevice, kTenant)).blocked);

@@ -2,8 +2,8 @@
 // another live device, against the emulator.
 #include "core/cloud/auth_client.h"
 #include "core/cloud/firestore_store.h"
-#include "features/pos/ui/session_blocked_dialog.h"
 #include "features/pos/session_blocked_texts.h"
+#include "features/pos/ui/session_blocked_dialog.h"
 #include "features/pos/ui/session_presence_watcher.h"
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/screen.h"
@@ -58,14 +58,16 @@ protected:
     }
     void openShift(const QString& id, const QString& cashier, const QString& deviceId)
     {
-        m_cloud->put(QStringLiteral("tenants/t1/shifts/") + id, {{QStringLiteral("cashierId"), Value(cashier)},
-                                                                {QStringLiteral("status"), Value(QStringLiteral("open"))},
-                                                                {QStringLiteral("deviceId"), Value(deviceId)},
-                                                                {QStringLiteral("platform"), Value(QStringLiteral("ios"))}});
+        m_cloud->put(QStringLiteral("tenants/t1/shifts/") + id,
+                     {{QStringLiteral("cashierId"), Value(cashier)},
+                      {QStringLiteral("status"), Value(QStringLiteral("open"))},
+                      {QStringLiteral("deviceId"), Value(deviceId)},
+                      {QStringLiteral("platform"), Value(QStringLiteral("ios"))}});
     }
     void signIn(const QString& cashier)
     {
-        session().setCashier({{}, cashier, QStringLiteral("Cashier"), {}, QStringLiteral("cashier"), QStringLiteral("t1")});
+        session().setCashier(
+            {{}, cashier, QStringLiteral("Cashier"), {}, QStringLiteral("cashier"), QStringLiteral("t1")});
     }
     // One more poll of the live query, and time for its device reads.
     void nextSnapshot()
@@ -111,20 +113,23 @@ TEST_F(SessionPresenceTest, AFailedReadOfTheOtherDeviceIsNoEvidenceAndIsAskedAga
     throughProxy.firestoreOrigin = proxy.origin();
     cloud::FixedBearer admin(QStringLiteral("owner"));
     container().overrideProvider(firestoreProvider, [&](Container& c) -> std::unique_ptr<cloud::DocumentStore> {
-        return std::make_unique<cloud::FirestoreDocumentStore>(throughProxy, &m_network, &admin, &c.read(clockProvider));
+        return std::make_unique<cloud::FirestoreDocumentStore>(throughProxy, &m_network, &admin,
+                                                               &c.read(clockProvider));
     });
     const auto readsOfDeadDevice = [&proxy] {
         return std::count_if(proxy.requests().begin(), proxy.requests().end(), [](const test::FaultProxy::Request& r) {
             return r.method == "GET" && r.path.contains("/devices/dead");
         });
     };
-    proxy.failNext([](const test::FaultProxy::Request& r) { return r.method == "GET" && r.path.contains("/devices/dead"); });
+    proxy.failNext(
+        [](const test::FaultProxy::Request& r) { return r.method == "GET" && r.path.contains("/devices/dead"); });
 
     device(QStringLiteral("dead"), 91'000);
     openShift(QStringLiteral("s1"), QStringLiteral("c1"), QStringLiteral("dead"));  // the sign-in check let c1 in
     session().setTenant(QStringLiteral("t1"));
     bool everActive = false;
-    QObject::connect(&presence(), &StateHolderBase::changed, [&] { everActive = everActive || presence().value().active; });
+    QObject::connect(&presence(), &StateHolderBase::changed,
+                     [&] { everActive = everActive || presence().value().active; });
 
     signIn(QStringLiteral("c1"));
     ASSERT_TRUE(test::waitUntil([&] { return proxy.failed() == 1; }));

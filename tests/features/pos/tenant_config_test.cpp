@@ -28,35 +28,47 @@ TEST(TenantConfigReceiptTest, ValuesOfTheWrongTypeFallBackToTheirDefaults)
         std::function<bool(const TenantConfig&)> holds;
     };
     const Case cases[] = {
-        {"language EN in capitals reads as ar", {{QStringLiteral("receiptLanguage"), Value(QStringLiteral("EN"))}},
+        {"language EN in capitals reads as ar",
+         {{QStringLiteral("receiptLanguage"), Value(QStringLiteral("EN"))}},
          [](const TenantConfig& c) { return c.defaultLanguage == QStringLiteral("ar"); }},
-        {"language en", {{QStringLiteral("receiptLanguage"), Value(QStringLiteral("en"))}},
+        {"language en",
+         {{QStringLiteral("receiptLanguage"), Value(QStringLiteral("en"))}},
          [](const TenantConfig& c) { return c.defaultLanguage == QStringLiteral("en"); }},
         {"ar with empty Arabic name takes the English one",
-         {{QStringLiteral("businessName_ar"), Value(QString())}, {QStringLiteral("businessName"), Value(QStringLiteral("Velbay"))}},
+         {{QStringLiteral("businessName_ar"), Value(QString())},
+          {QStringLiteral("businessName"), Value(QStringLiteral("Velbay"))}},
          [](const TenantConfig& c) { return c.businessName == QStringLiteral("Velbay"); }},
-        {"no name at all takes the branch name", {},
+        {"no name at all takes the branch name",
+         {},
          [](const TenantConfig& c) { return c.businessName == QStringLiteral("Downtown"); }},
         {"en prefers the English header",
          {{QStringLiteral("receiptLanguage"), Value(QStringLiteral("en"))},
           {QStringLiteral("headerText"), Value(QStringLiteral("Welcome"))},
           {QStringLiteral("headerText_ar"), Value(QStringLiteral("أهلا"))}},
          [](const TenantConfig& c) { return c.receiptHeader == QStringLiteral("Welcome"); }},
-        {"paper width 58 as text reads as 80", {{QStringLiteral("paperWidthMm"), Value(QStringLiteral("58"))}},
+        {"paper width 58 as text reads as 80",
+         {{QStringLiteral("paperWidthMm"), Value(QStringLiteral("58"))}},
          [](const TenantConfig& c) { return c.paperWidthMm == 80; }},
-        {"paper width 58.0 is 58", {{QStringLiteral("paperWidthMm"), Value(58.0)}},
+        {"paper width 58.0 is 58",
+         {{QStringLiteral("paperWidthMm"), Value(58.0)}},
          [](const TenantConfig& c) { return c.paperWidthMm == 58; }},
-        {"text scale Large reads as 1.0", {{QStringLiteral("textScale"), Value(QStringLiteral("Large"))}},
+        {"text scale Large reads as 1.0",
+         {{QStringLiteral("textScale"), Value(QStringLiteral("Large"))}},
          [](const TenantConfig& c) { return c.textScale == 1.0; }},
-        {"text scale xlarge", {{QStringLiteral("textScale"), Value(QStringLiteral("xlarge"))}},
+        {"text scale xlarge",
+         {{QStringLiteral("textScale"), Value(QStringLiteral("xlarge"))}},
          [](const TenantConfig& c) { return c.textScale == 1.4; }},
-        {"showLogo as text keeps true", {{QStringLiteral("showLogo"), Value(QStringLiteral("false"))}},
+        {"showLogo as text keeps true",
+         {{QStringLiteral("showLogo"), Value(QStringLiteral("false"))}},
          [](const TenantConfig& c) { return c.showLogo; }},
-        {"showBarcode true", {{QStringLiteral("showBarcode"), Value(true)}},
+        {"showBarcode true",
+         {{QStringLiteral("showBarcode"), Value(true)}},
          [](const TenantConfig& c) { return c.showBarcode; }},
-        {"empty tax number is none", {{QStringLiteral("taxRegistrationNumber"), Value(QString())}},
+        {"empty tax number is none",
+         {{QStringLiteral("taxRegistrationNumber"), Value(QString())}},
          [](const TenantConfig& c) { return !c.taxRegistrationNumber; }},
-        {"pricesIncludeVat as a number is false", {{QStringLiteral("pricesIncludeVat"), Value(1)}},
+        {"pricesIncludeVat as a number is false",
+         {{QStringLiteral("pricesIncludeVat"), Value(1)}},
          [](const TenantConfig& c) { return !c.pricesIncludeVat; }},
     };
     for (const Case& c : cases) {
@@ -71,12 +83,17 @@ TEST(TenantConfigTaxTest, BranchTaxesAreReadLeniently)
         {QStringLiteral("taxInclusive"), Value(true)},
         {QStringLiteral("taxes"),
          Value(Array{
-             Value(Map{{QStringLiteral("nameEn"), Value(QStringLiteral("VAT"))}, {QStringLiteral("percent"), Value(QStringLiteral(" 14 "))}}),
-             Value(Map{{QStringLiteral("nameEn"), Value(QStringLiteral("Minus"))}, {QStringLiteral("percent"), Value(-1)}}),
+             Value(Map{{QStringLiteral("nameEn"), Value(QStringLiteral("VAT"))},
+                       {QStringLiteral("percent"), Value(QStringLiteral(" 14 "))}}),
+             Value(Map{{QStringLiteral("nameEn"), Value(QStringLiteral("Minus"))},
+                       {QStringLiteral("percent"), Value(-1)}}),
              Value(Map{{QStringLiteral("nameEn"), Value(QStringLiteral("Missing"))}}),
-             Value(Map{{QStringLiteral("nameEn"), Value(QStringLiteral("Words"))}, {QStringLiteral("percent"), Value(QStringLiteral("ten"))}}),
-             Value(Map{{QStringLiteral("nameEn"), Value(QStringLiteral("NaN"))}, {QStringLiteral("percent"), Value(QStringLiteral("nan"))}}),
-             Value(Map{{QStringLiteral("nameAr"), Value(QStringLiteral("صفر"))}, {QStringLiteral("percent"), Value(0)}}),
+             Value(Map{{QStringLiteral("nameEn"), Value(QStringLiteral("Words"))},
+                       {QStringLiteral("percent"), Value(QStringLiteral("ten"))}}),
+             Value(Map{{QStringLiteral("nameEn"), Value(QStringLiteral("NaN"))},
+                       {QStringLiteral("percent"), Value(QStringLiteral("nan"))}}),
+             Value(
+                 Map{{QStringLiteral("nameAr"), Value(QStringLiteral("صفر"))}, {QStringLiteral("percent"), Value(0)}}),
              Value(QStringLiteral("not a map")),
              Value(Map{{QStringLiteral("nameEn"), Value(7)}, {QStringLiteral("percent"), Value(12.5)}}),
          })},
@@ -98,8 +115,10 @@ TEST(TenantConfigTaxTest, BranchTaxesAreReadLeniently)
 TEST(TenantConfigTaxTest, Labels)
 {
     EXPECT_EQ((TenantTax{QString(), QString(), 12.5}.label(false)), QStringLiteral("12.5%"));
-    EXPECT_EQ((TenantTax{QStringLiteral("VAT"), QStringLiteral("ضريبة"), 14}.label(false)), QStringLiteral("VAT (14%)"));
-    EXPECT_EQ((TenantTax{QStringLiteral("VAT"), QStringLiteral("ضريبة"), 14}.label(true)), QStringLiteral("ضريبة (14%)"));
+    EXPECT_EQ((TenantTax{QStringLiteral("VAT"), QStringLiteral("ضريبة"), 14}.label(false)),
+              QStringLiteral("VAT (14%)"));
+    EXPECT_EQ((TenantTax{QStringLiteral("VAT"), QStringLiteral("ضريبة"), 14}.label(true)),
+              QStringLiteral("ضريبة (14%)"));
     EXPECT_EQ((TenantTax{QStringLiteral("Service"), QString(), 12}.label(true)), QStringLiteral("Service (12%)"));
 }
 
@@ -108,8 +127,7 @@ TEST(TenantConfigTaxTest, ComputeTaxTakesTheConfigurationsSettings)
     TenantConfig config;
     config.pricesIncludeVat = true;
     // Not configured: the fixed VAT, contained in the prices when the configuration says so.
-    EXPECT_EQ(computeTax(1000, config, false),
-              (TaxOutcome{1000, {{QStringLiteral("VAT (14%)"), 123}}, 123, 1000}));
+    EXPECT_EQ(computeTax(1000, config, false), (TaxOutcome{1000, {{QStringLiteral("VAT (14%)"), 123}}, 123, 1000}));
     config.pricesIncludeVat = false;
     EXPECT_EQ(computeTax(1000, config, false).totalPiastres, 1140);
 
@@ -139,34 +157,40 @@ TEST_F(TenantConfigLiveTest, FollowsEditsOfTheReceiptAndBranchDocuments)
     m_cloud->put(QStringLiteral("tenants/t1/config/receipt"),
                  {{QStringLiteral("businessName_ar"), Value(QStringLiteral("فلباي"))},
                   {QStringLiteral("headerText"), Value(QStringLiteral("Welcome"))}});
-    m_cloud->put(QStringLiteral("tenants/t1/config/branches/items/b1"),
-                 {{QStringLiteral("taxEnabled"), Value(true)},
-                  {QStringLiteral("taxes"), Value(Array{Value(Map{{QStringLiteral("nameEn"), Value(QStringLiteral("VAT"))},
-                                                                  {QStringLiteral("percent"), Value(14)}})})}});
+    m_cloud->put(
+        QStringLiteral("tenants/t1/config/branches/items/b1"),
+        {{QStringLiteral("taxEnabled"), Value(true)},
+         {QStringLiteral("taxes"), Value(Array{Value(Map{{QStringLiteral("nameEn"), Value(QStringLiteral("VAT"))},
+                                                         {QStringLiteral("percent"), Value(14)}})})}});
     auto& session = m_cloud->container().read(posSessionProvider);
     session.setTenant(QStringLiteral("t1"));
     session.selectBranch(QStringLiteral("b1"), QStringLiteral("Downtown"));
-    ASSERT_TRUE(test::waitUntil([&] { return config().taxConfigured && config().businessName == QStringLiteral("فلباي"); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return config().taxConfigured && config().businessName == QStringLiteral("فلباي"); }));
     EXPECT_EQ(config().branchName, QStringLiteral("Downtown"));
     EXPECT_EQ(config().receiptHeader, QStringLiteral("Welcome"));
     EXPECT_TRUE(config().taxEnabled);
     ASSERT_EQ(config().taxes.size(), 1);
 
     // A key removed from the receipt goes back to its default at the next snapshot.
-    m_cloud->put(QStringLiteral("tenants/t1/config/receipt"), {{QStringLiteral("businessName_ar"), Value(QStringLiteral("فلباي"))}});
+    m_cloud->put(QStringLiteral("tenants/t1/config/receipt"),
+                 {{QStringLiteral("businessName_ar"), Value(QStringLiteral("فلباي"))}});
     EXPECT_TRUE(afterPoll([](const TenantConfig& c) { return !c.receiptHeader.has_value(); }));
     EXPECT_TRUE(config().taxConfigured);
 
     // Deleting the branch document takes its taxes away.
     m_cloud->remove(QStringLiteral("tenants/t1/config/branches/items/b1"));
-    EXPECT_TRUE(afterPoll([](const TenantConfig& c) { return !c.taxConfigured && c.taxes.isEmpty() && !c.taxEnabled; }));
+    EXPECT_TRUE(
+        afterPoll([](const TenantConfig& c) { return !c.taxConfigured && c.taxes.isEmpty() && !c.taxEnabled; }));
     EXPECT_EQ(config().businessName, QStringLiteral("فلباي"));
 }
 
 TEST_F(TenantConfigLiveTest, EverySessionChangeStartsAgainFromTheDefaults)
 {
-    m_cloud->put(QStringLiteral("tenants/t1/config/branches/items/b1"), {{QStringLiteral("taxInclusive"), Value(true)}});
-    m_cloud->put(QStringLiteral("tenants/t2/config/receipt"), {{QStringLiteral("receiptLanguage"), Value(QStringLiteral("en"))}});
+    m_cloud->put(QStringLiteral("tenants/t1/config/branches/items/b1"),
+                 {{QStringLiteral("taxInclusive"), Value(true)}});
+    m_cloud->put(QStringLiteral("tenants/t2/config/receipt"),
+                 {{QStringLiteral("receiptLanguage"), Value(QStringLiteral("en"))}});
     auto& session = m_cloud->container().read(posSessionProvider);
     EXPECT_EQ(config(), TenantConfig{});  // no tenant: nothing is read
     session.setTenant(QStringLiteral("t1"));

@@ -9,8 +9,8 @@ namespace {
 
 TEST(PrintContentTest, OptionalTextsAreAbsentUnlessGivenAndEmptyIsNotAbsent)
 {
-    const ReceiptHeader header{.businessName = QStringLiteral("Velbay"), .branchName = QStringLiteral("Downtown"),
-                               .address = QString()};
+    const ReceiptHeader header{
+        .businessName = QStringLiteral("Velbay"), .branchName = QStringLiteral("Downtown"), .address = QString()};
     EXPECT_TRUE(header.address.has_value());
     EXPECT_TRUE(header.address->isEmpty());
     EXPECT_FALSE(header.phone.has_value());

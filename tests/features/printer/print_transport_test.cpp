@@ -119,9 +119,15 @@ TEST_F(PrintTransportBridgeTest, HeadersFollowTheKindOfPrinter)
         Headers expected;
     } cases[] = {
         {"USB with a host sends only the USB name", "10.0.0.5", 9100, " POS-80 ", {{"x-printer-usb", "POS-80"}}},
-        {"network through the bridge sends host and port", " 10.0.0.5 ", 9105, std::nullopt,
+        {"network through the bridge sends host and port",
+         " 10.0.0.5 ",
+         9105,
+         std::nullopt,
          {{"x-printer-host", "10.0.0.5"}, {"x-printer-port", "9105"}}},
-        {"a blank USB name falls back to the host", "10.0.0.5", 9100, "  ",
+        {"a blank USB name falls back to the host",
+         "10.0.0.5",
+         9100,
+         "  ",
          {{"x-printer-host", "10.0.0.5"}, {"x-printer-port", "9100"}}},
         {"neither sends only the time-out", "", 9100, std::nullopt, {}},
     };
@@ -201,9 +207,12 @@ TEST_F(PrintTransportBridgeTest, UnsafeAddressesAreRefusedBeforeAnythingIsSent)
         BridgeHttpTransport::Target target;
         const char* expected;
     } cases[] = {
-        {{m_bridge.baseUrl(), "p1", "", 9100, QStringLiteral("POS-80\r\nx-evil: 1")}, "Print failed: invalid printer address"},
-        {{m_bridge.baseUrl(), "p1", "10.0.0.5\nx-evil: 1", 9100, std::nullopt}, "Print failed: invalid printer address"},
-        {{m_bridge.baseUrl(), "p1", "10.0.0.5", 9100, QStringLiteral("POS\x7f")}, "Print failed: invalid printer address"},
+        {{m_bridge.baseUrl(), "p1", "", 9100, QStringLiteral("POS-80\r\nx-evil: 1")},
+         "Print failed: invalid printer address"},
+        {{m_bridge.baseUrl(), "p1", "10.0.0.5\nx-evil: 1", 9100, std::nullopt},
+         "Print failed: invalid printer address"},
+        {{m_bridge.baseUrl(), "p1", "10.0.0.5", 9100, QStringLiteral("POS\x7f")},
+         "Print failed: invalid printer address"},
         {{"file:///etc/passwd", "p1", "", 9100, std::nullopt}, "Print failed: invalid bridge address"},
         {{"qrc:/bridge", "p1", "", 9100, std::nullopt}, "Print failed: invalid bridge address"},
         {{"data:text/plain,x", "p1", "", 9100, std::nullopt}, "Print failed: invalid bridge address"},
@@ -211,7 +220,8 @@ TEST_F(PrintTransportBridgeTest, UnsafeAddressesAreRefusedBeforeAnythingIsSent)
         {{"127.0.0.1:9101", "p1", "", 9100, std::nullopt}, "Print failed: invalid bridge address"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(send(c.target), PrintResult::failure(QString::fromUtf8(c.expected))) << c.target.baseUrl.toStdString();
+        EXPECT_EQ(send(c.target), PrintResult::failure(QString::fromUtf8(c.expected)))
+            << c.target.baseUrl.toStdString();
     }
     EXPECT_TRUE(m_bridge.requests().isEmpty());
 }

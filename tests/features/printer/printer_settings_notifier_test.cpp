@@ -1,7 +1,7 @@
 // The printer settings of the session's branch against the emulator and a temporary preferences file:
 // where the value comes from, what is cached, and that edits and pushes neither lose nor reorder a save.
-#include "core/cloud/cloud_await.h"
 #include "features/printer/printer_settings_notifier.h"
+#include "core/cloud/cloud_await.h"
 #include "support/branch_session.h"
 #include "support/cloud_clients.h"
 #include "support/emulator_test.h"
@@ -139,7 +139,8 @@ TEST_F(PrinterConfigHolderTest, AnEditMadeDuringTheLoadStartsFromTheLoadedValue)
     EXPECT_EQ(holder().current()->devices.first(), printer("a", "10.0.0.99")) << "an existing id keeps its place";
     test::await(holder().removeDevice(QStringLiteral("b")));
     test::await(holder().setBridgeUrl(QStringLiteral("  http://10.0.0.5:9101 ")));
-    const PrinterSettings final{QStringLiteral("http://10.0.0.5:9101"), {printer("a", "10.0.0.99"), printer("c", "10.0.0.3")}};
+    const PrinterSettings final{QStringLiteral("http://10.0.0.5:9101"),
+                                {printer("a", "10.0.0.99"), printer("c", "10.0.0.3")}};
     EXPECT_EQ(holder().current(), final);
     EXPECT_EQ(cached(), final);
     ASSERT_TRUE(test::waitUntil([this] { return !holder().isPushing(); }));
@@ -171,9 +172,8 @@ TEST_F(PrinterConfigHolderTest, ASaveThatNeverReachedTheCloudIsPushedAtTheNextLo
     {
         test::TestContainer offline;
         QNetworkAccessManager network;
-        offline.container().overrideProvider(preferencesProvider, [&](Container&) {
-            return std::make_unique<Preferences>(preferencesFile);
-        });
+        offline.container().overrideProvider(
+            preferencesProvider, [&](Container&) { return std::make_unique<Preferences>(preferencesFile); });
         test::useUnreachableStore(offline.container(), network);
         test::signInAtBranch(offline.container(), kTenant, QStringLiteral("br_downtown"));
         PrinterSettingsNotifier& till = offline.container().read(printerSettingsProvider);

@@ -1,7 +1,7 @@
 // Printer settings: the JSON form (key order, defaults for what is missing, whole-read failure for a
 // wrong type) and the rules that pick printers.
-#include "core/models/json_fields.h"
 #include "features/printer/printer_settings.h"
+#include "core/models/json_fields.h"
 
 #include <gtest/gtest.h>
 
@@ -29,28 +29,37 @@ TEST(PrinterConfigJsonTest, DeviceMembersDefaultWhenMissingAndKeepTheirKindsWhen
         json input;
         std::function<bool(const PrinterDevice&)> holds;
     } cases[] = {
-        {"no id gets a generated one", json::object(), [](const PrinterDevice& d) { return d.id.startsWith("printer_"); }},
+        {"no id gets a generated one", json::object(),
+         [](const PrinterDevice& d) { return d.id.startsWith("printer_"); }},
         {"a blank id too", {{"id", "  "}}, [](const PrinterDevice& d) { return d.id.startsWith("printer_"); }},
         {"an id is kept as written", {{"id", " p1 "}}, [](const PrinterDevice& d) { return d.id == " p1 "; }},
         {"no name is Printer", json::object(), [](const PrinterDevice& d) { return d.name == "Printer"; }},
         {"an empty name stays empty", {{"name", ""}}, [](const PrinterDevice& d) { return d.name.isEmpty(); }},
-        {"Kitchen in capitals is a receipt printer", {{"role", "Kitchen"}},
+        {"Kitchen in capitals is a receipt printer",
+         {{"role", "Kitchen"}},
          [](const PrinterDevice& d) { return d.role == PrinterRole::Receipt; }},
         {"kitchen", {{"role", "kitchen"}}, [](const PrinterDevice& d) { return d.role == PrinterRole::Kitchen; }},
         {"label", {{"role", "label"}}, [](const PrinterDevice& d) { return d.role == PrinterRole::Label; }},
-        {"USB in capitals is a network printer", {{"connection", "USB"}},
+        {"USB in capitals is a network printer",
+         {{"connection", "USB"}},
          [](const PrinterDevice& d) { return d.connection == PrinterConnection::Network; }},
         {"usb", {{"connection", "usb"}}, [](const PrinterDevice& d) { return d.connection == PrinterConnection::Usb; }},
         {"a real port is truncated", {{"port", 9100.7}}, [](const PrinterDevice& d) { return d.port == 9100; }},
-        {"a port out of range is kept, not narrowed", {{"port", 70000}}, [](const PrinterDevice& d) { return d.port == 70000; }},
-        {"no paper width is 32, not 48", json::object(), [](const PrinterDevice& d) { return d.paperWidthChars == 32; }},
+        {"a port out of range is kept, not narrowed",
+         {{"port", 70000}},
+         [](const PrinterDevice& d) { return d.port == 70000; }},
+        {"no paper width is 32, not 48", json::object(),
+         [](const PrinterDevice& d) { return d.paperWidthChars == 32; }},
         {"no port is 9100 and enabled is true", json::object(),
          [](const PrinterDevice& d) { return d.port == 9100 && d.enabled && d.host.isEmpty() && d.usbName.isEmpty(); }},
-        {"null members take their defaults", {{"name", nullptr}, {"port", nullptr}, {"enabled", nullptr}},
+        {"null members take their defaults",
+         {{"name", nullptr}, {"port", nullptr}, {"enabled", nullptr}},
          [](const PrinterDevice& d) { return d.name == "Printer" && d.port == 9100 && d.enabled; }},
-        {"lists keep their strings only", {{"categoryIds", {"a", 3, nullptr}}},
+        {"lists keep their strings only",
+         {{"categoryIds", {"a", 3, nullptr}}},
          [](const PrinterDevice& d) { return d.categoryIds == QStringList{"a"}; }},
-        {"a list of another kind is empty", {{"productIds", "p1"}, {"modules", {{"a", 1}}}},
+        {"a list of another kind is empty",
+         {{"productIds", "p1"}, {"modules", {{"a", 1}}}},
          [](const PrinterDevice& d) { return d.productIds.isEmpty() && d.modules.isEmpty(); }},
     };
     for (const auto& c : cases) {
@@ -82,7 +91,8 @@ TEST(PrinterConfigJsonTest, SettingsReadLenientlyAndWriteInTheirKeyOrder)
     EXPECT_EQ(empty.bridgeBaseUrl, QStringLiteral("http://127.0.0.1:9101"));
     EXPECT_TRUE(empty.devices.isEmpty());
     EXPECT_TRUE(PrinterSettings::fromJson({{"devices", "x"}}).devices.isEmpty());
-    EXPECT_EQ(PrinterSettings::fromJson({{"bridgeBaseUrl", nullptr}}).bridgeBaseUrl, PrinterSettings::kDefaultBridgeBaseUrl);
+    EXPECT_EQ(PrinterSettings::fromJson({{"bridgeBaseUrl", nullptr}}).bridgeBaseUrl,
+              PrinterSettings::kDefaultBridgeBaseUrl);
     const PrinterSettings skipping = PrinterSettings::fromJson({{"devices", {1, "x", {{"id", "k"}}, nullptr}}});
     ASSERT_EQ(skipping.devices.size(), 1);
     EXPECT_EQ(skipping.devices[0].id, QStringLiteral("k"));
@@ -147,23 +157,24 @@ TEST(PrinterConfigRulesTest, AddressableAndHandlesItem)
         {categories, "cat2", "p9", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(c.printer.handlesItem(c.category, c.product), c.expected) << c.printer.id.toStdString() << " "
-                                                                            << c.product.toStdString();
+        EXPECT_EQ(c.printer.handlesItem(c.category, c.product), c.expected)
+            << c.printer.id.toStdString() << " " << c.product.toStdString();
     }
 }
 
 TEST(PrinterConfigRulesTest, ChoicesFollowTheStoredOrder)
 {
-    const PrinterSettings settings{PrinterSettings::kDefaultBridgeBaseUrl,
-                                   {device("r-off", PrinterRole::Receipt, false), device("k1", PrinterRole::Kitchen),
-                                    device("r1", PrinterRole::Receipt), device("k2", PrinterRole::Kitchen),
-                                    device("k1", PrinterRole::Label)}};
+    const PrinterSettings settings{
+        PrinterSettings::kDefaultBridgeBaseUrl,
+        {device("r-off", PrinterRole::Receipt, false), device("k1", PrinterRole::Kitchen),
+         device("r1", PrinterRole::Receipt), device("k2", PrinterRole::Kitchen), device("k1", PrinterRole::Label)}};
     EXPECT_EQ(settings.firstEnabledByRole(PrinterRole::Receipt)->id, QStringLiteral("r1"));
     EXPECT_EQ(settings.firstEnabled()->id, QStringLiteral("k1"));
     const QList<PrinterDevice> kitchens = settings.enabledByRole(PrinterRole::Kitchen);
     ASSERT_EQ(kitchens.size(), 2);
     EXPECT_EQ(kitchens[1].id, QStringLiteral("k2"));
-    EXPECT_EQ(settings.deviceById(QStringLiteral("r-off"))->enabled, false) << "a disabled printer is still found by id";
+    EXPECT_EQ(settings.deviceById(QStringLiteral("r-off"))->enabled, false)
+        << "a disabled printer is still found by id";
     EXPECT_EQ(settings.deviceById(QStringLiteral("k1"))->role, PrinterRole::Kitchen) << "the first with the id";
     EXPECT_FALSE(settings.deviceById(QStringLiteral("gone")));
     EXPECT_FALSE(settings.firstEnabledByRole(PrinterRole::Label) == std::nullopt);

@@ -43,7 +43,8 @@ public:
     {
         return m_store.commit(std::move(writes), deadline);
     }
-    QCoro::Task<bool> runTransaction(cloud::DocumentPath path, TransactionBody decide, cloud::Deadline deadline) override
+    QCoro::Task<bool> runTransaction(cloud::DocumentPath path, TransactionBody decide,
+                                     cloud::Deadline deadline) override
     {
         return m_store.runTransaction(std::move(path), std::move(decide), deadline);
     }
@@ -133,7 +134,8 @@ TEST_F(PromotionsFeedTest, FollowsTheTenantsActivePromotionsAndLeavesOutWhatItCa
     // An edit arrives at the next poll, and so does a promotion switched on.
     m_cloud->put(QStringLiteral("tenants/t1/promotions/p2"), promotionDoc("Lunch special", 12));
     m_cloud->merge(QStringLiteral("tenants/t1/promotions/p3"), {{QStringLiteral("active"), Value(true)}});
-    EXPECT_TRUE(afterPoll({QStringLiteral("p1:Dinner"), QStringLiteral("p2:Lunch special"), QStringLiteral("p3:Retired")}));
+    EXPECT_TRUE(
+        afterPoll({QStringLiteral("p1:Dinner"), QStringLiteral("p2:Lunch special"), QStringLiteral("p3:Retired")}));
 
     // Another branch of the same tenant keeps the list while its new query starts.
     const int queries = m_store->queriesOpened;

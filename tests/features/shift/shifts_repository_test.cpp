@@ -73,7 +73,8 @@ protected:
     ShiftsRepositoryOfflineTest()
     {
         const QString nowhere = QStringLiteral("127.0.0.1:1");
-        test::useCloudClients(m_test.container(), cloud::CloudSettings::local(nowhere, nowhere, QStringLiteral("p")), m_network);
+        test::useCloudClients(m_test.container(), cloud::CloudSettings::local(nowhere, nowhere, QStringLiteral("p")),
+                              m_network);
     }
 
     Container& container() { return m_test.container(); }
@@ -83,7 +84,8 @@ protected:
 
     void signIn(const QString& cashier, const QString& branch)
     {
-        session().setCashier({{}, cashier, QStringLiteral("Cashier"), {}, QStringLiteral("cashier"), QStringLiteral("t1")});
+        session().setCashier(
+            {{}, cashier, QStringLiteral("Cashier"), {}, QStringLiteral("cashier"), QStringLiteral("t1")});
         session().selectBranch(branch, branch);
     }
 
@@ -201,15 +203,16 @@ TEST_F(ShiftsRepositoryCloudTest, CloudAnswerListsTheOpenDocumentsAsRows)
 
 TEST_F(ShiftsRepositoryCloudTest, UnreadableCloudDocumentFallsBackToTheLocalShifts)
 {
-    for (const auto& [member, value] : std::vector<std::pair<QString, Value>>{
-             {QStringLiteral("branchId"), Value(7)},
-             {QStringLiteral("openedAt"), Value(QStringLiteral("yesterday"))},
-             {QStringLiteral("status"), Value(true)}}) {
+    for (const auto& [member, value] :
+         std::vector<std::pair<QString, Value>>{{QStringLiteral("branchId"), Value(7)},
+                                                {QStringLiteral("openedAt"), Value(QStringLiteral("yesterday"))},
+                                                {QStringLiteral("status"), Value(true)}}) {
         Map shift{{QStringLiteral("cashierId"), Value(QStringLiteral("c1"))},
                   {QStringLiteral("status"), Value(QStringLiteral("open"))}};
         shift.insert_or_assign(member, value);
         m_cloud->put(QStringLiteral("tenants/t1/shifts/bad"), shift);
-        EXPECT_EQ(idsOf(openShifts()), (QStringList{QStringLiteral("l1"), QStringLiteral("l2")})) << member.toStdString();
+        EXPECT_EQ(idsOf(openShifts()), (QStringList{QStringLiteral("l1"), QStringLiteral("l2")}))
+            << member.toStdString();
     }
 }
 
@@ -225,11 +228,18 @@ protected:
         m_till = std::make_unique<test::TestContainer>();
         test::useCloudClients(container(), cloud, network());
         if (signedIn) {
-            const QString token = QString::fromStdString(pinSignIn(QStringLiteral("demo"), QStringLiteral("222222")).value("token", ""));
+            const QString token =
+                QString::fromStdString(pinSignIn(QStringLiteral("demo"), QStringLiteral("222222")).value("token", ""));
             test::await(container().read(authClientProvider).signInWithCustomToken(token));
         }
-        container().read(posSessionProvider).setCashier({{}, QStringLiteral("u_cashier"), QStringLiteral("Demo Cashier"), {},
-                                                        QStringLiteral("cashier"), QStringLiteral("demo")});
+        container()
+            .read(posSessionProvider)
+            .setCashier({{},
+                         QStringLiteral("u_cashier"),
+                         QStringLiteral("Demo Cashier"),
+                         {},
+                         QStringLiteral("cashier"),
+                         QStringLiteral("demo")});
         container().read(posSessionProvider).selectBranch(QStringLiteral("br_downtown"), QStringLiteral("Downtown"));
     }
 
@@ -337,12 +347,13 @@ TEST_F(ShiftsRepositoryTest, AShiftChangeWhoseQueueRowCannotBeStoredIsNotStoredE
     startTill(test::withBackendDown(settings()), true);
     const ShiftRow opened = open();
     test::await(db().run([](Sql& sql) {
-        sql.execute("CREATE TRIGGER queue_full BEFORE INSERT ON sync_queue BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+        sql.execute(
+            "CREATE TRIGGER queue_full BEFORE INSERT ON sync_queue BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     }));
     EXPECT_ANY_THROW(open());
     EXPECT_ANY_THROW(test::await(repository().closeShift(opened, 1'000, QStringLiteral("demo"))));
     EXPECT_EQ(localShifts(), std::vector<ShiftRow>{opened});  // still open, and alone
-    EXPECT_EQ(queue().size(), 1u);                             // the first opening's registration
+    EXPECT_EQ(queue().size(), 1u);                            // the first opening's registration
 }
 
 TEST_F(ShiftsRepositoryTest, ARefusedOpeningStoresAndQueuesNothing)
@@ -377,7 +388,8 @@ TEST_F(ShiftsRepositoryTest, AnOnlineCloseLeavesTheCloudDocumentClosed)
     EXPECT_EQ(document.field(QStringLiteral("updatedAt"))->intValue(), clock().nowMs());
     EXPECT_EQ(document.field(QStringLiteral("openedAt"))->intValue(), opened.openedAtUtcMs);
     auto& active = container().read(activeShiftProvider);
-    EXPECT_TRUE(test::waitUntil([&] { return active.value() == AsyncValue<std::optional<ShiftRow>>::ready(std::nullopt); }));
+    EXPECT_TRUE(
+        test::waitUntil([&] { return active.value() == AsyncValue<std::optional<ShiftRow>>::ready(std::nullopt); }));
 }
 
 TEST_F(ShiftsRepositoryTest, AnOfflineCloseReturnsAfterSixSecondsWithItsCloseQueued)

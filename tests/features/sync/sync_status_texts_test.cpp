@@ -20,7 +20,8 @@ TEST(SyncChipContent, LabelsAndColoursByState)
         {SyncEngineState::syncing, "Syncing…", "جارٍ المزامنة…", 0x4F46E5, 0xE8E9F0, true},
         {SyncEngineState::offline, "Offline", "غير متصل", 0x6B6B7A, 0xEEEEF1, false},
         {SyncEngineState::backingOff, "Retry queued", "إعادة محاولة قيد الانتظار", 0xF59E0B, 0xFCEDD5, false},
-        {SyncEngineState::failed, "Sync failed — manager required", "فشل المزامنة — مطلوب مدير", 0xEF4444, 0xFCE4E1, false},
+        {SyncEngineState::failed, "Sync failed — manager required", "فشل المزامنة — مطلوب مدير", 0xEF4444, 0xFCE4E1,
+         false},
     };
     for (const auto& c : cases) {
         const SyncStatus status{.state = c.state};
@@ -66,8 +67,10 @@ TEST(SyncChipContent, CountsInThePluralFormOfTheLanguage)
         {"ar", 0, 13, "13 عمليات معلقة · اضغط لإعادة المحاولة"},
     };
     for (const auto& c : cases) {
-        const SyncStatus status{.state = SyncEngineState::idle, .pendingCount = c.pending, .terminalErrorCount = c.blocked};
-        const auto content = syncChipContent(status, QByteArray(c.language) == "en" ? AppLanguage::English : AppLanguage::Arabic);
+        const SyncStatus status{
+            .state = SyncEngineState::idle, .pendingCount = c.pending, .terminalErrorCount = c.blocked};
+        const auto content =
+            syncChipContent(status, QByteArray(c.language) == "en" ? AppLanguage::English : AppLanguage::Arabic);
         EXPECT_EQ(content.detailLine, QString::fromUtf8(c.detailLine)) << c.language << c.pending << "/" << c.blocked;
         EXPECT_EQ(content.tappable, c.blocked > 0);
         EXPECT_FALSE(content.detail.contains(QStringLiteral("tap")));

@@ -52,7 +52,11 @@ protected:
 
     void signInAt(const QString& branchId)
     {
-        session().setCashier({{}, QStringLiteral("u_cashier"), QStringLiteral("Cashier"), {}, QStringLiteral("cashier"),
+        session().setCashier({{},
+                              QStringLiteral("u_cashier"),
+                              QStringLiteral("Cashier"),
+                              {},
+                              QStringLiteral("cashier"),
                               QStringLiteral("demo")});
         session().selectBranch(branchId, branchId);
     }
@@ -103,9 +107,9 @@ TEST_F(TablesSyncListenerTest, MergesTheSessionBranchsTablesAsTheyChange)
 
     // A table seated on another till shows here; an older document changes nothing.
     const std::int64_t seatedAt = clock().nowMs() + 1'000;
-    await(adminStore().merge(cloud::DocumentPath::parse(QStringLiteral("tenants/demo/tables/t_dt_2")),
-                             Map{{"status", "occupied"}, {"currentOrderId", "o_remote"}, {"seatedAt", seatedAt},
-                                 {"updatedAt", seatedAt}}));
+    await(adminStore().merge(
+        cloud::DocumentPath::parse(QStringLiteral("tenants/demo/tables/t_dt_2")),
+        Map{{"status", "occupied"}, {"currentOrderId", "o_remote"}, {"seatedAt", seatedAt}, {"updatedAt", seatedAt}}));
     await(adminStore().merge(cloud::DocumentPath::parse(QStringLiteral("tenants/demo/tables/t_dt_3")),
                              Map{{"status", "occupied"}, {"updatedAt", 1'000}}));
     ASSERT_TRUE(pollUntil([&] { return localTable(QStringLiteral("t_dt_2"))->status == QStringLiteral("occupied"); }));
@@ -140,7 +144,11 @@ TEST_F(TablesSyncListenerTest, NoQueryWithoutBranchOrCloud)
     }
     session().signOut();
     TablesSyncListener listener(container());
-    session().setCashier({{}, QStringLiteral("u_cashier"), QStringLiteral("Cashier"), {}, QStringLiteral("cashier"),
+    session().setCashier({{},
+                          QStringLiteral("u_cashier"),
+                          QStringLiteral("Cashier"),
+                          {},
+                          QStringLiteral("cashier"),
                           QStringLiteral("demo")});
     EXPECT_FALSE(queryRuns());  // signed in, no branch chosen yet
     session().selectBranch(kDowntown, kDowntown);

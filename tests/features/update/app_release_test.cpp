@@ -14,18 +14,18 @@ TEST(CompareVersions, ReadsTheDottedNumbersBeforeAnySuffix)
         int sign;  // of compareVersions(other)
     } cases[] = {
         {"0.2.91", 0},
-        {"0.2.100", -1},       // numbers, not text
-        {"0.2.91.1", -1},      // a longer version with more to it
+        {"0.2.100", -1},   // numbers, not text
+        {"0.2.91.1", -1},  // a longer version with more to it
         {"0.3", -1},
         {"0.2.9", 1},
         {"1.0.0", -1},
         {"0.2.91-beta.7", 0},  // suffixes do not count
         {"0.2.91+build.5", 0},
-        {"0.2.91.0", 0},       // a missing part counts as 0
-        {" 0 . 2 . 91 ", 0},   // parts are trimmed
-        {"release", 1},        // no digits: every part is 0
+        {"0.2.91.0", 0},      // a missing part counts as 0
+        {" 0 . 2 . 91 ", 0},  // parts are trimmed
+        {"release", 1},       // no digits: every part is 0
         {"", 1},
-        {"0.2.x", 1},          // a part that is not a number counts as 0
+        {"0.2.x", 1},                     // a part that is not a number counts as 0
         {"0.2.99999999999999999999", 1},  // too large to read: 0
         {"0.2.92", -1},
     };
@@ -58,9 +58,11 @@ TEST(MapReleaseDoc, NeedsATextLatestVersionAndDefaultsTheRest)
     EXPECT_TRUE(bare->updateAvailable());
     EXPECT_FALSE(bare->updateRequired());
 
-    const auto full = mapReleaseDoc(releaseSnapshot(
-        true, {{"latestVersion", "0.2.91"}, {"minVersion", "0.2.95"}, {"downloadUrl", "https://example.test/s.exe"},
-               {"notes", "ignored"}, {"sha256", " ABCDEF "}}));
+    const auto full = mapReleaseDoc(releaseSnapshot(true, {{"latestVersion", "0.2.91"},
+                                                           {"minVersion", "0.2.95"},
+                                                           {"downloadUrl", "https://example.test/s.exe"},
+                                                           {"notes", "ignored"},
+                                                           {"sha256", " ABCDEF "}}));
     ASSERT_TRUE(full);
     EXPECT_EQ(*full, (AppRelease{"0.2.91", "0.2.95", "https://example.test/s.exe", QStringLiteral("abcdef")}));
     EXPECT_FALSE(full->updateAvailable());

@@ -17,7 +17,8 @@ TEST(ReleaseNotifier, FollowsTheReleaseDocumentFromLoadingToItsLatestState)
         GTEST_SKIP() << "no local cloud for this run";
     }
     const auto poll = cloud->settings().pollIntervals.release.count();
-    cloud->put(QStringLiteral("app_config/windows"), {{"latestVersion", "0.3.0"}, {"downloadUrl", "https://x.test/s.exe"}});
+    cloud->put(QStringLiteral("app_config/windows"),
+               {{"latestVersion", "0.3.0"}, {"downloadUrl", "https://x.test/s.exe"}});
 
     ReleaseNotifier& app = cloud->container().read(appReleaseProvider);
     ReleaseNotifier& login = cloud->container().read(loginReleaseProvider);
@@ -38,7 +39,8 @@ TEST(ReleaseNotifier, FollowsTheReleaseDocumentFromLoadingToItsLatestState)
     };
 
     cloud->merge(QStringLiteral("app_config/windows"), {{"minVersion", "0.2.95"}});
-    ASSERT_TRUE(pollUntil([&] { return app.release() && app.release()->updateRequired() && login.release() == app.release(); }));
+    ASSERT_TRUE(pollUntil(
+        [&] { return app.release() && app.release()->updateRequired() && login.release() == app.release(); }));
 
     // A document that no longer names a release, and then none at all: no release.
     cloud->put(QStringLiteral("app_config/windows"), {{"latestVersion", ""}});

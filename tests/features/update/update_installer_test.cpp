@@ -90,12 +90,12 @@ public:
         const QString key = m_folder.filePath(QStringLiteral("key.pem"));
         const QString certificate = m_folder.filePath(QStringLiteral("certificate.pem"));
         QProcess openssl;
-        openssl.start(QStringLiteral("openssl"),
-                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                       QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("1"),
-                       QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
-                       QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-keyout"), key,
-                       QStringLiteral("-out"), certificate});
+        openssl.start(
+            QStringLiteral("openssl"),
+            {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+             QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"),
+             QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
+             QStringLiteral("-keyout"), key, QStringLiteral("-out"), certificate});
         if (!openssl.waitForFinished(60'000) || openssl.exitCode() != 0) {
             return;
         }
@@ -177,8 +177,8 @@ protected:
     {
         DownloadPolicy policy;
         policy.allowPlainHttp = allowPlainHttp;
-        m_installer = std::make_unique<UpdateInstaller>(m_clock, m_launcher, policy, [this] { ++m_ended; },
-                                                        m_temp.path());
+        m_installer = std::make_unique<UpdateInstaller>(
+            m_clock, m_launcher, policy, [this] { ++m_ended; }, m_temp.path());
         return *m_installer;
     }
 
@@ -273,7 +273,8 @@ TEST_F(UpdateInstallerTest, AMismatchingOrMissingInstallerStartsNothingAndLeaves
     } cases[] = {
         {"other checksum", release.downloadUrl, QString(64, QLatin1Char('0')), "checksum"},
         {"unusable checksum", release.downloadUrl, QString(), "checksum"},
-        {"missing file", QString(release.downloadUrl).replace(QStringLiteral("OrvanePOSSetup"), QStringLiteral("Missing")),
+        {"missing file",
+         QString(release.downloadUrl).replace(QStringLiteral("OrvanePOSSetup"), QStringLiteral("Missing")),
          std::nullopt, "Download failed (HTTP 404)"},
     };
     for (const auto& c : cases) {
@@ -338,7 +339,8 @@ TEST_F(UpdateInstallerTest, ARedirectFromHttpsToPlainHttpIsNotFollowed)
     const Outcome followed = runToEnd(installer(false), redirecting.url(QStringLiteral("/hop")), sha256Of(body));
     EXPECT_EQ(followed.error, std::nullopt);
     EXPECT_EQ(m_launcher.launched.size(), 1);
-    EXPECT_EQ(redirecting.requested.mid(2), (QStringList{QStringLiteral("/hop"), QStringLiteral("/OrvanePOSSetup.exe")}));
+    EXPECT_EQ(redirecting.requested.mid(2),
+              (QStringList{QStringLiteral("/hop"), QStringLiteral("/OrvanePOSSetup.exe")}));
 }
 
 TEST_F(UpdateInstallerTest, ADownloadThatReceivesNothingForAMinuteFails)

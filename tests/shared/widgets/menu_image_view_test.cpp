@@ -36,7 +36,9 @@ QString dataUrl(const QByteArray& bytes)
 TEST(InlineImageCache, DropsTheOldestAdditionFirstAndAHitChangesNothing)
 {
     InlineImageCache cache;
-    const auto address = [](int i) { return QStringLiteral("data:text/plain;base64,") + QString::fromLatin1(QByteArray::number(i).toBase64()); };
+    const auto address = [](int i) {
+        return QStringLiteral("data:text/plain;base64,") + QString::fromLatin1(QByteArray::number(i).toBase64());
+    };
     for (int i = 0; i < InlineImageCache::kCapacity; ++i) {
         ASSERT_EQ(cache.bytesFor(address(i)), QByteArray::number(i));
     }
@@ -66,8 +68,14 @@ TEST(MenuImageCacheWidth, IsThePhysicalWidthOfABoundedBox)
         std::optional<double> ratio;
         std::optional<int> expected;
     } cases[] = {
-        {100, 1.5, 150}, {100, std::nullopt, 100}, {10.5, 1.0, 11}, {0.4, 1.0, std::nullopt},
-        {0, 2.0, std::nullopt}, {-10, 1.0, std::nullopt}, {infinity, 1.0, std::nullopt}, {std::nan(""), 1.0, std::nullopt},
+        {100, 1.5, 150},
+        {100, std::nullopt, 100},
+        {10.5, 1.0, 11},
+        {0.4, 1.0, std::nullopt},
+        {0, 2.0, std::nullopt},
+        {-10, 1.0, std::nullopt},
+        {infinity, 1.0, std::nullopt},
+        {std::nan(""), 1.0, std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(menuImageCacheWidth(c.width, c.ratio), c.expected) << c.width;
@@ -130,9 +138,10 @@ TEST_F(MenuImageTest, WebPicturesComeOnlyFromHttpOrHttpsAsWritten)
     EXPECT_FALSE(missing->showsPicture());
     EXPECT_TRUE(fallbackShown(*missing));
 
-    for (const QString& other : {QString(origin).replace(QStringLiteral("http://"), QStringLiteral("HTTP://")) + QStringLiteral("/img/a.png"),
-                                 QString(origin).replace(QStringLiteral("http://"), QStringLiteral("ftp://")) + QStringLiteral("/img/a.png"),
-                                 QStringLiteral("file:///tmp/a.png")}) {
+    for (const QString& other :
+         {QString(origin).replace(QStringLiteral("http://"), QStringLiteral("HTTP://")) + QStringLiteral("/img/a.png"),
+          QString(origin).replace(QStringLiteral("http://"), QStringLiteral("ftp://")) + QStringLiteral("/img/a.png"),
+          QStringLiteral("file:///tmp/a.png")}) {
         const auto image = view(other);
         test::waitUntil([] { return false; }, 50);
         EXPECT_FALSE(image->showsPicture()) << other.toStdString();

@@ -1,5 +1,5 @@
-#include "shared/widgets/modal.h"
 #include "shared/widgets/navigator.h"
+#include "shared/widgets/modal.h"
 #include "shared/widgets/screen.h"
 #include "shared/widgets/snack_bar.h"
 #include "support/event_loop.h"

@@ -83,10 +83,13 @@ TEST_F(BackendAuthTest, RulesKeepEachTenantToItself)
     EXPECT_EQ(readRefusal(QStringLiteral("tenants/other/products/op_tea")), QStringLiteral("permission-denied"));
     EXPECT_EQ(readRefusal(QStringLiteral("tenants/other")), QStringLiteral("permission-denied"));
 
-    cloud::Map order{{QStringLiteral("tenantId"), QStringLiteral("other")}, {QStringLiteral("branchId"), QStringLiteral("ob_main")}};
-    EXPECT_THROW(await(m_userStore->set(DocumentPath::parse(QStringLiteral("tenants/other/orders/o1")), order)), CloudError);
+    cloud::Map order{{QStringLiteral("tenantId"), QStringLiteral("other")},
+                     {QStringLiteral("branchId"), QStringLiteral("ob_main")}};
+    EXPECT_THROW(await(m_userStore->set(DocumentPath::parse(QStringLiteral("tenants/other/orders/o1")), order)),
+                 CloudError);
     // Nor may a write into its own tenant claim to belong to another.
-    EXPECT_THROW(await(m_userStore->set(DocumentPath::parse(QStringLiteral("tenants/demo/orders/o1")), order)), CloudError);
+    EXPECT_THROW(await(m_userStore->set(DocumentPath::parse(QStringLiteral("tenants/demo/orders/o1")), order)),
+                 CloudError);
     order[QStringLiteral("tenantId")] = QStringLiteral("demo");
     EXPECT_NO_THROW(await(m_userStore->set(DocumentPath::parse(QStringLiteral("tenants/demo/orders/o1")), order)));
 }
@@ -157,8 +160,8 @@ TEST_F(BackendAuthTest, FunctionsRefuseExpiredForeignAndUnsignedTokens)
     }
 
     // A token of another project is not valid here either.
-    const auto elsewhere = backend("POST", QStringLiteral("/%1-x/europe-west1/openShift").arg(m_projectId), R"({"data":{}})",
-                                   false, token);
+    const auto elsewhere = backend("POST", QStringLiteral("/%1-x/europe-west1/openShift").arg(m_projectId),
+                                   R"({"data":{}})", false, token);
     EXPECT_EQ(elsewhere.status, 401);
 
     // An hour later the same token has expired; a refreshed one passes again.

@@ -15,7 +15,7 @@ using Json = nlohmann::ordered_json;
 using cloud::DocumentPath;
 using cloud::DocumentSnapshot;
 
-const QString kCashierPin = QStringLiteral("222222");     // holds the four finance permissions
+const QString kCashierPin = QStringLiteral("222222");      // holds the four finance permissions
 const QString kStorekeeperPin = QStringLiteral("555555");  // holds none of them
 
 struct Answer {
@@ -30,7 +30,8 @@ protected:
     // Calls `name` as the user of `pin`, with that user's ID token as the till sends it.
     Answer call(const QString& pin, const QString& name, const Json& data)
     {
-        SignedInUser& user = m_users.contains(pin) ? m_users[pin] : (m_users[pin] = signIn(QStringLiteral("demo"), pin));
+        SignedInUser& user =
+            m_users.contains(pin) ? m_users[pin] : (m_users[pin] = signIn(QStringLiteral("demo"), pin));
         cloud::FunctionsClient functions(settings(), &network(), user.auth.get());
         try {
             const Json body = await(functions.call(name, data));
@@ -53,12 +54,16 @@ protected:
         return await(adminStore().query(byField));
     }
 
-    QList<DocumentSnapshot> ledgerOf(const QString& shiftId) { return query(QStringLiteral("finance_ledger"), QStringLiteral("shiftId"), shiftId); }
+    QList<DocumentSnapshot> ledgerOf(const QString& shiftId)
+    {
+        return query(QStringLiteral("finance_ledger"), QStringLiteral("shiftId"), shiftId);
+    }
 
     static QString text(const DocumentSnapshot& document, const char* key)
     {
         const cloud::Value* value = document.field(QString::fromLatin1(key));
-        return value != nullptr ? value->stringValue().value_or(QStringLiteral("<not a text>")) : QStringLiteral("<absent>");
+        return value != nullptr ? value->stringValue().value_or(QStringLiteral("<not a text>"))
+                                : QStringLiteral("<absent>");
     }
 
 private:
@@ -67,14 +72,19 @@ private:
 
 Json topUp(const char* treasuryId, Json amount)
 {
-    return {{"branchId", "br_downtown"}, {"shiftId", "s1"}, {"treasuryId", treasuryId},
-            {"amountPiastres", std::move(amount)}, {"byName", "Demo Cashier"}};
+    return {{"branchId", "br_downtown"},
+            {"shiftId", "s1"},
+            {"treasuryId", treasuryId},
+            {"amountPiastres", std::move(amount)},
+            {"byName", "Demo Cashier"}};
 }
 
 Json purchase(const char* itemId, Json qty, Json cost)
 {
-    return {{"branchId", "br_downtown"}, {"shiftId", "s1"}, {"inventoryItemId", itemId}, {"qty", std::move(qty)},
-            {"costPiastres", std::move(cost)}, {"sourceKind", "drawer"}, {"byName", "Demo Cashier"}};
+    return {{"branchId", "br_downtown"},       {"shiftId", "s1"},
+            {"inventoryItemId", itemId},       {"qty", std::move(qty)},
+            {"costPiastres", std::move(cost)}, {"sourceKind", "drawer"},
+            {"byName", "Demo Cashier"}};
 }
 
 Json expenseItem(const char* categoryId, const char* name)
@@ -84,7 +94,8 @@ Json expenseItem(const char* categoryId, const char* name)
 
 Json deliveries(Json list)
 {
-    return {{"shiftId", "s1"}, {"branchId", "br_downtown"}, {"deliveries", std::move(list)}, {"byName", "Demo Cashier"}};
+    return {
+        {"shiftId", "s1"}, {"branchId", "br_downtown"}, {"deliveries", std::move(list)}, {"byName", "Demo Cashier"}};
 }
 
 Json delivery(const char* kind, const char* targetId, Json amount)
@@ -151,8 +162,8 @@ TEST_F(FinanceFunctionsTest, EachFunctionRefusesTheUnpermittedTheUnknownTargetAn
          deliveries({delivery("treasury", "tr_main", 1000), delivery("custody", "tr_main", 1000)}), 404, notFound},
         {"delivery of a negative amount", kCashierPin, deliveriesFn, deliveries({delivery("custody", "cu_driver", -1)}),
          400, invalid},
-        {"delivery to a target of no kind", kCashierPin, deliveriesFn, deliveries({delivery("safe", "tr_main", 1)}), 400,
-         invalid},
+        {"delivery to a target of no kind", kCashierPin, deliveriesFn, deliveries({delivery("safe", "tr_main", 1)}),
+         400, invalid},
         {"deliveries that are no list", kCashierPin, deliveriesFn, deliveries("tr_main"), 400, invalid},
     };
     for (const Case& c : cases) {
@@ -164,7 +175,8 @@ TEST_F(FinanceFunctionsTest, EachFunctionRefusesTheUnpermittedTheUnknownTargetAn
     // Nothing refused left a trace.
     EXPECT_TRUE(ledgerOf(QStringLiteral("s1")).isEmpty());
     EXPECT_TRUE(query(QStringLiteral("expenses"), QStringLiteral("shiftId"), QStringLiteral("s1")).isEmpty());
-    EXPECT_EQ(document(QStringLiteral("inventory/br_downtown_ii_milk")).field(QStringLiteral("onHand"))->doubleValue(), 10.0);
+    EXPECT_EQ(document(QStringLiteral("inventory/br_downtown_ii_milk")).field(QStringLiteral("onHand"))->doubleValue(),
+              10.0);
 
     // Every call is in the back end's log, refusals with their HTTP status.
     const Json calls = admin("GET", QStringLiteral("calls"))["calls"];
@@ -204,7 +216,8 @@ TEST_F(FinanceFunctionsTest, ADrawerTopUpIsOneLedgerEntry)
 TEST_F(FinanceFunctionsTest, APurchaseRaisesTheStockAndRecordsItsMovementAndDrawerExpense)
 {
     // Coffee beans follow the last purchase's cost; milk keeps its own; the mall has no flour yet.
-    ASSERT_EQ(call(kCashierPin, QStringLiteral("recordPurchase"), purchase("ii_coffee_beans", 2.5, 25'001)).httpStatus, 200);
+    ASSERT_EQ(call(kCashierPin, QStringLiteral("recordPurchase"), purchase("ii_coffee_beans", 2.5, 25'001)).httpStatus,
+              200);
     ASSERT_EQ(call(kCashierPin, QStringLiteral("recordPurchase"), purchase("ii_milk", 2.0, 9'000)).httpStatus, 200);
     Json flour = purchase("ii_flour", 3.0, 7'500);
     flour["branchId"] = "br_mall";
@@ -214,9 +227,13 @@ TEST_F(FinanceFunctionsTest, APurchaseRaisesTheStockAndRecordsItsMovementAndDraw
     const auto beans = document(QStringLiteral("inventory/br_downtown_ii_coffee_beans"));
     EXPECT_EQ(beans.field(QStringLiteral("onHand"))->doubleValue(), 7.0);
     EXPECT_EQ(beans.field(QStringLiteral("minLevel"))->doubleValue(), 2.0);
-    EXPECT_EQ(document(QStringLiteral("inventory_items/ii_coffee_beans")).field(QStringLiteral("costPrice_piastres"))->intValue(),
+    EXPECT_EQ(document(QStringLiteral("inventory_items/ii_coffee_beans"))
+                  .field(QStringLiteral("costPrice_piastres"))
+                  ->intValue(),
               10'000);  // 25,001 / 2.5 = 10,000.4
-    EXPECT_EQ(document(QStringLiteral("inventory_items/ii_milk")).field(QStringLiteral("costPrice_piastres"))->intValue(), 4'500);
+    EXPECT_EQ(
+        document(QStringLiteral("inventory_items/ii_milk")).field(QStringLiteral("costPrice_piastres"))->intValue(),
+        4'500);
     const auto mallFlour = document(QStringLiteral("inventory/br_mall_ii_flour"));
     ASSERT_TRUE(mallFlour.exists);
     EXPECT_EQ(mallFlour.field(QStringLiteral("onHand"))->doubleValue(), 3.0);
@@ -269,9 +286,9 @@ TEST_F(FinanceFunctionsTest, AnExpenseItemNameIsTakenWhateverItsCaseSpacesOrStat
     };
     const Case cases[] = {
         {"ec_supplies", "  ice BAGS ", 409},
-        {"ec_supplies", "PAPER BAGS", 409},    // the seed's inactive item
-        {"ec_utilities", "Ice bags", 200},     // another category
-        {"ec_supplies", "Ice  bags", 200},     // inner spaces are part of the name
+        {"ec_supplies", "PAPER BAGS", 409},  // the seed's inactive item
+        {"ec_utilities", "Ice bags", 200},   // another category
+        {"ec_supplies", "Ice  bags", 200},   // inner spaces are part of the name
     };
     for (const Case& c : cases) {
         const Answer answer = call(kCashierPin, QStringLiteral("createExpenseItem"), expenseItem(c.category, c.name));
@@ -284,24 +301,25 @@ TEST_F(FinanceFunctionsTest, AnExpenseItemNameIsTakenWhateverItsCaseSpacesOrStat
 
     // Without a code the item has none.
     const Answer plain = call(kCashierPin, QStringLiteral("createExpenseItem"), expenseItem("ec_utilities", "Water"));
-    const auto water = document(QStringLiteral("config/expenseCategories/items/ec_utilities/expense_items/")
-                                + QString::fromStdString(plain.result.value("itemId", "")));
+    const auto water = document(QStringLiteral("config/expenseCategories/items/ec_utilities/expense_items/") +
+                                QString::fromStdString(plain.result.value("itemId", "")));
     EXPECT_TRUE(water.exists);
     EXPECT_EQ(water.field(QStringLiteral("code")), nullptr);
 }
 
 TEST_F(FinanceFunctionsTest, DeliveriesAreWrittenOnceForARepeatWithinTenMinutes)
 {
-    const Json handOver = deliveries({delivery("treasury", "tr_main", 150'000), delivery("custody", "cu_driver", 20'000),
-                                      delivery("custody", "cu_manager", 0)});
+    const Json handOver = deliveries({delivery("treasury", "tr_main", 150'000),
+                                      delivery("custody", "cu_driver", 20'000), delivery("custody", "cu_manager", 0)});
     ASSERT_EQ(call(kCashierPin, QStringLiteral("recordShiftDeliveries"), handOver).httpStatus, 200);
     auto ledger = ledgerOf(QStringLiteral("s1"));
     ASSERT_EQ(ledger.size(), 3);
     std::int64_t total = 0;
     for (const auto& entry : ledger) {
         EXPECT_EQ(text(entry, "kind"), QStringLiteral("shift_delivery"));
-        EXPECT_EQ(text(entry, "targetKind"), text(entry, "targetId").startsWith(QLatin1String("tr_")) ? QStringLiteral("treasury")
-                                                                                                       : QStringLiteral("custody"));
+        EXPECT_EQ(text(entry, "targetKind"), text(entry, "targetId").startsWith(QLatin1String("tr_"))
+                                                 ? QStringLiteral("treasury")
+                                                 : QStringLiteral("custody"));
         EXPECT_EQ(text(entry, "byUid"), QStringLiteral("u_cashier"));
         total += entry.field(QStringLiteral("amountPiastres"))->intValue().value_or(0);
     }

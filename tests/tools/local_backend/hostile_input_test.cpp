@@ -63,8 +63,9 @@ struct RawConnection {
 
 QByteArray post(const QString& path, const QByteArray& body, const QByteArray& extraHeaders = {})
 {
-    return "POST " + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-         + "Content-Length: " + QByteArray::number(body.size()) + "\r\n" + extraHeaders + "Connection: close\r\n\r\n" + body;
+    return "POST " + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" +
+           "Content-Length: " + QByteArray::number(body.size()) + "\r\n" + extraHeaders + "Connection: close\r\n\r\n" +
+           body;
 }
 
 // Objects nested `levels` deep in all, the outermost included; built as text.
@@ -101,14 +102,16 @@ protected:
         return connections;
     }
 
-    std::unique_ptr<RawConnection> sendOne(const QByteArray& request,
-                                           std::chrono::milliseconds limit = kAnswerLimit)
+    std::unique_ptr<RawConnection> sendOne(const QByteArray& request, std::chrono::milliseconds limit = kAnswerLimit)
     {
         auto connections = sendAll({request}, limit);
         return std::move(connections.front());
     }
 
-    QString functionPath(const QString& name) const { return QUrl(settings().functionUrl(name)).path(QUrl::FullyEncoded); }
+    QString functionPath(const QString& name) const
+    {
+        return QUrl(settings().functionUrl(name)).path(QUrl::FullyEncoded);
+    }
     QString adminPath(const QString& path) const
     {
         return QStringLiteral("/emulator/v1/%1?project=%2").arg(path, m_projectId);
@@ -136,7 +139,10 @@ TEST_F(HostileInputTest, BodiesNestedDeeperThanAnyValueAreRefusedBeforeTheyAreRe
         {"pinSignIn, anyone may call it", functionPath(QStringLiteral("pinSignIn")), {}, "data"},
         {"openShift", functionPath(QStringLiteral("openShift")), bearer, "data"},
         {"admin document write", adminPath(QStringLiteral("docs/tenants/demo/orders/o_deep")), adminHeader(), "f"},
-        {"custom-token exchange", QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signInWithCustomToken?key=k"), {}, "token"},
+        {"custom-token exchange",
+         QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signInWithCustomToken?key=k"),
+         {},
+         "token"},
     };
     struct Depth {
         int levels;
@@ -145,14 +151,16 @@ TEST_F(HostileInputTest, BodiesNestedDeeperThanAnyValueAreRefusedBeforeTheyAreRe
     for (const Endpoint& endpoint : endpoints) {
         for (const Depth depth : {Depth{30, false}, Depth{64, false}, Depth{65, true}, Depth{100'000, true}}) {
             SCOPED_TRACE(std::string(endpoint.name) + ", " + std::to_string(depth.levels) + " levels");
-            const auto method = endpoint.path.startsWith(QLatin1String("/emulator")) ? QByteArray("PUT") : QByteArray("POST");
+            const auto method =
+                endpoint.path.startsWith(QLatin1String("/emulator")) ? QByteArray("PUT") : QByteArray("POST");
             QByteArray request = post(endpoint.path, nested(depth.levels, endpoint.outerKey), endpoint.headers);
             request.replace(0, 4, method);
             const auto answer = sendOne(request);
             EXPECT_NE(answer->status(), 0) << "no answer";
-            const bool refusedForDepth = answer->status() == 400 && answer->body().contains("nests deeper")
-                                      && answer->body().contains(R"("status":"invalid-argument")");
-            const bool refusedByAuth = answer->status() == 400 && answer->body().contains(R"("message":"INVALID_ARGUMENT")");
+            const bool refusedForDepth = answer->status() == 400 && answer->body().contains("nests deeper") &&
+                                         answer->body().contains(R"("status":"invalid-argument")");
+            const bool refusedByAuth =
+                answer->status() == 400 && answer->body().contains(R"("message":"INVALID_ARGUMENT")");
             EXPECT_EQ(endpoint.outerKey == "token" ? refusedByAuth : refusedForDepth, depth.refused)
                 << answer->received.left(300).toStdString();
             expectStillServing();
@@ -172,17 +180,22 @@ TEST_F(HostileInputTest, BodiesOverTheLimitAreRefusedWithoutBeingRead)
     const Case cases[] = {
         {"a function at the limit", functionPath(QStringLiteral("pinSignIn")), {}, kFunctionBodyLimit, 0},
         {"a function one byte over", functionPath(QStringLiteral("pinSignIn")), {}, kFunctionBodyLimit + 1, 413},
-        {"auth one byte over", QStringLiteral("/securetoken.googleapis.com/v1/token?key=k"), {}, kFunctionBodyLimit + 1, 413},
-        {"the admin surface over its own limit", adminPath(QStringLiteral("docs/tenants/demo/orders/o_big")), adminHeader(),
-         kDefaultAdminBodyLimit + 1, 413},
+        {"auth one byte over",
+         QStringLiteral("/securetoken.googleapis.com/v1/token?key=k"),
+         {},
+         kFunctionBodyLimit + 1,
+         413},
+        {"the admin surface over its own limit", adminPath(QStringLiteral("docs/tenants/demo/orders/o_big")),
+         adminHeader(), kDefaultAdminBodyLimit + 1, 413},
         {"a length beyond any number", functionPath(QStringLiteral("pinSignIn")), {}, -1, 400},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // Only the head is sent: a refusal must not wait for a body.
-        const QByteArray length = c.announced < 0 ? QByteArray("99999999999999999999999") : QByteArray::number(c.announced);
-        const QByteArray head = "POST " + c.path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + c.headers
-                              + "Content-Length: " + length + "\r\n\r\n";
+        const QByteArray length =
+            c.announced < 0 ? QByteArray("99999999999999999999999") : QByteArray::number(c.announced);
+        const QByteArray head = "POST " + c.path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + c.headers +
+                                "Content-Length: " + length + "\r\n\r\n";
         if (c.status == 0) {
             // Within the limit the whole body is read and answered as usual.
             const QByteArray body = "{\"data\":\"" + QByteArray(c.announced - 11, 'x') + "\"}";
@@ -196,7 +209,8 @@ TEST_F(HostileInputTest, BodiesOverTheLimitAreRefusedWithoutBeingRead)
         }
     }
     // A big body sent whole, without waiting, is refused as well.
-    const auto flood = sendOne(post(functionPath(QStringLiteral("pinSignIn")), QByteArray(4 * kFunctionBodyLimit, '[')));
+    const auto flood =
+        sendOne(post(functionPath(QStringLiteral("pinSignIn")), QByteArray(4 * kFunctionBodyLimit, '[')));
     EXPECT_EQ(flood->status(), 413);
     expectStillServing();
 }
@@ -207,7 +221,7 @@ TEST_F(HostileInputTest, RequestsThatDoNotArriveInTimeAreDropped)
     const QByteArray request = post(path, R"({"data":{"tenantId":"demo","pin":"000000"}})");
     const QByteArray cases[] = {
         request.left(request.indexOf("\r\n\r\n") + 4 + 10),  // the head and a tenth of the body
-        request.left(20),                                      // part of the request line
+        request.left(20),                                    // part of the request line
     };
     for (const QByteArray& part : cases) {
         SCOPED_TRACE(part.left(20).toStdString());
@@ -227,8 +241,10 @@ TEST_F(HostileInputTest, MalformedHeadsAreRefused)
         int status;
     };
     const Case cases[] = {
-        {"chunked body", "POST " + path.toUtf8() + " HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\n{}{}{\r\n0\r\n\r\n", 501},
-        {"two different lengths", "POST " + path.toUtf8() + " HTTP/1.1\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\n{}", 400},
+        {"chunked body",
+         "POST " + path.toUtf8() + " HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\n{}{}{\r\n0\r\n\r\n", 501},
+        {"two different lengths",
+         "POST " + path.toUtf8() + " HTTP/1.1\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\n{}", 400},
         {"a bare line feed", "POST " + path.toUtf8() + " HTTP/1.1\nContent-Length: 2\r\n\r\n{}", 400},
         {"a head too large", "GET /health HTTP/1.1\r\nX-Fill: " + QByteArray(70 * 1024, 'x') + "\r\n\r\n", 431},
         {"an unknown version", "GET /health HTTP/2.0\r\n\r\n", 505},

@@ -18,8 +18,9 @@ HttpLimits smallLimits()
 
 TEST(HttpFramingTest, AcceptsWholeHeadsAndWaitsForPartOnes)
 {
-    const QByteArray request = "POST /p/r/pinSignIn?x=1 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 2\r\n"
-                               "X-Twice: a\r\nx-twice: b\r\n\r\n{}";
+    const QByteArray request =
+        "POST /p/r/pinSignIn?x=1 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 2\r\n"
+        "X-Twice: a\r\nx-twice: b\r\n\r\n{}";
     const auto read = readHttpHead(request, smallLimits());
     ASSERT_TRUE(std::holds_alternative<HttpHead>(read));
     const auto& head = std::get<HttpHead>(read);
@@ -46,8 +47,8 @@ TEST(HttpFramingTest, AcceptsWholeHeadsAndWaitsForPartOnes)
         {"HTTP/1.0 closes by default", "GET / HTTP/1.0\r\n\r\n", false, false},
         {"HTTP/1.0 asking to stay", "GET / HTTP/1.0\r\nConnection: Keep-Alive\r\n\r\n", true, false},
         {"HTTP/1.1 asking to close", "GET / HTTP/1.1\r\nConnection: TE, close\r\n\r\n", false, false},
-        {"a client waiting for the go-ahead", "PUT /emulator/v1/x HTTP/1.1\r\nContent-Length: 500\r\nExpect: 100-Continue\r\n\r\n",
-         true, true},
+        {"a client waiting for the go-ahead",
+         "PUT /emulator/v1/x HTTP/1.1\r\nContent-Length: 500\r\nExpect: 100-Continue\r\n\r\n", true, true},
     };
     for (const Case& c : cases) {
         const auto result = readHttpHead(c.head, smallLimits());
@@ -75,7 +76,8 @@ TEST(HttpFramingTest, RefusesWhatItWillNotRead)
         {"a length past any integer", "POST /f HTTP/1.1\r\nContent-Length: 9999999999999999999999\r\n\r\n", 400},
         {"two lengths that differ", "POST /f HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\n", 400},
         {"a chunked body", "POST /f HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", 501},
-        {"a length and a chunked body", "POST /f HTTP/1.1\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n", 501},
+        {"a length and a chunked body", "POST /f HTTP/1.1\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n",
+         501},
         {"a bare line feed", "GET / HTTP/1.1\nHost: x\r\n\r\n", 400},
         {"a folded header", "GET / HTTP/1.1\r\nX: a\r\n b\r\n\r\n", 400},
         {"a space before the colon", "GET / HTTP/1.1\r\nContent-Length : 5\r\n\r\n", 400},
@@ -96,10 +98,12 @@ TEST(HttpFramingTest, RefusesWhatItWillNotRead)
 
 TEST(HttpFramingTest, AnswersCarryTheirLengthAndWhetherTheConnectionStays)
 {
-    EXPECT_EQ(httpResponse(200, "application/json", "{}", true, true),
-              "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\nConnection: keep-alive\r\n\r\n{}");
+    EXPECT_EQ(
+        httpResponse(200, "application/json", "{}", true, true),
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\nConnection: keep-alive\r\n\r\n{}");
     EXPECT_EQ(httpResponse(413, "application/json", "{}", false, false),
-              "HTTP/1.1 413 Content Too Large\r\nContent-Type: application/json\r\nContent-Length: 2\r\nConnection: close\r\n\r\n");
+              "HTTP/1.1 413 Content Too Large\r\nContent-Type: application/json\r\nContent-Length: 2\r\nConnection: "
+              "close\r\n\r\n");
 }
 
 }  // namespace

@@ -48,14 +48,33 @@ TEST_F(PinSignInTest, SignsInAnyActiveUserWithTheClaimsTheTillComputesOffline)
     };
     const Case cases[] = {
         // Role document "manager" holds "*".
-        {QStringLiteral("111111"), QStringLiteral("u_manager"), QStringLiteral("Demo Manager"), QStringLiteral("manager"), {}, QStringLiteral("*")},
+        {QStringLiteral("111111"),
+         QStringLiteral("u_manager"),
+         QStringLiteral("Demo Manager"),
+         QStringLiteral("manager"),
+         {},
+         QStringLiteral("*")},
         // A plain-digit PIN; the claims carry the document's own role, not its branch role in the mall.
-        {QStringLiteral("444444"), QStringLiteral("u_lead"), QStringLiteral("Demo Shift Lead"), QStringLiteral("cashier"),
-         {QStringLiteral("br_downtown"), QStringLiteral("br_mall")}, QStringLiteral("pos.access")},
+        {QStringLiteral("444444"),
+         QStringLiteral("u_lead"),
+         QStringLiteral("Demo Shift Lead"),
+         QStringLiteral("cashier"),
+         {QStringLiteral("br_downtown"), QStringLiteral("br_mall")},
+         QStringLiteral("pos.access")},
         // A waiter ("$2a$" hash) is signed in like anyone; refusing captains is the till's business.
-        {QStringLiteral("333333"), QStringLiteral("u_waiter"), QStringLiteral("Demo Waiter"), QStringLiteral("captain"), {}, QStringLiteral("pos.access")},
+        {QStringLiteral("333333"),
+         QStringLiteral("u_waiter"),
+         QStringLiteral("Demo Waiter"),
+         QStringLiteral("captain"),
+         {},
+         QStringLiteral("pos.access")},
         // "$2y$" hash; role document with a prefix wildcard.
-        {QStringLiteral("555555"), QStringLiteral("u_store"), QStringLiteral("Demo Storekeeper"), QStringLiteral("storekeeper"), {}, QStringLiteral("inventory.*")},
+        {QStringLiteral("555555"),
+         QStringLiteral("u_store"),
+         QStringLiteral("Demo Storekeeper"),
+         QStringLiteral("storekeeper"),
+         {},
+         QStringLiteral("inventory.*")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.uid.toStdString());
@@ -90,15 +109,24 @@ TEST_F(PinSignInTest, RefusesWithTheStatusAndMessageTheSignInScreenKnows)
 {
     const QString wrongPin = QStringLiteral("Wrong PIN.");
     const RefusalCase cases[] = {
-        {"wrong PIN", QStringLiteral("demo"), QStringLiteral("123456"), 403, QStringLiteral("permission-denied"), wrongPin},
-        {"inactive user's PIN", QStringLiteral("demo"), QStringLiteral("999999"), 403, QStringLiteral("permission-denied"), wrongPin},
-        {"PIN of another tenant's user", QStringLiteral("other"), QStringLiteral("222222"), 403, QStringLiteral("permission-denied"), wrongPin},
-        {"five digits", QStringLiteral("demo"), QStringLiteral("11111"), 403, QStringLiteral("permission-denied"), wrongPin},
-        {"not digits", QStringLiteral("demo"), QStringLiteral("11111a"), 403, QStringLiteral("permission-denied"), wrongPin},
-        {"unknown restaurant", QStringLiteral("nope"), QStringLiteral("111111"), 404, QStringLiteral("not-found"), QStringLiteral("Restaurant code not recognized.")},
-        {"code held with spaces", QStringLiteral(" demo"), QStringLiteral("111111"), 404, QStringLiteral("not-found"), QStringLiteral("Restaurant code not recognized.")},
-        {"code that is a path", QStringLiteral("demo/users"), QStringLiteral("111111"), 404, QStringLiteral("not-found"), QStringLiteral("Restaurant code not recognized.")},
-        {"empty code", QString(), QStringLiteral("111111"), 404, QStringLiteral("not-found"), QStringLiteral("Restaurant code not recognized.")},
+        {"wrong PIN", QStringLiteral("demo"), QStringLiteral("123456"), 403, QStringLiteral("permission-denied"),
+         wrongPin},
+        {"inactive user's PIN", QStringLiteral("demo"), QStringLiteral("999999"), 403,
+         QStringLiteral("permission-denied"), wrongPin},
+        {"PIN of another tenant's user", QStringLiteral("other"), QStringLiteral("222222"), 403,
+         QStringLiteral("permission-denied"), wrongPin},
+        {"five digits", QStringLiteral("demo"), QStringLiteral("11111"), 403, QStringLiteral("permission-denied"),
+         wrongPin},
+        {"not digits", QStringLiteral("demo"), QStringLiteral("11111a"), 403, QStringLiteral("permission-denied"),
+         wrongPin},
+        {"unknown restaurant", QStringLiteral("nope"), QStringLiteral("111111"), 404, QStringLiteral("not-found"),
+         QStringLiteral("Restaurant code not recognized.")},
+        {"code held with spaces", QStringLiteral(" demo"), QStringLiteral("111111"), 404, QStringLiteral("not-found"),
+         QStringLiteral("Restaurant code not recognized.")},
+        {"code that is a path", QStringLiteral("demo/users"), QStringLiteral("111111"), 404,
+         QStringLiteral("not-found"), QStringLiteral("Restaurant code not recognized.")},
+        {"empty code", QString(), QStringLiteral("111111"), 404, QStringLiteral("not-found"),
+         QStringLiteral("Restaurant code not recognized.")},
     };
     for (const auto& c : cases) {
         const auto error = refusalOf([&] { pinSignIn(c.tenantId, c.pin); });
@@ -111,7 +139,8 @@ TEST_F(PinSignInTest, RefusesWithTheStatusAndMessageTheSignInScreenKnows)
 
 TEST_F(PinSignInTest, AnAccountWithoutNameOrRoleIsNotSetUpForThePos)
 {
-    admin("PUT", QStringLiteral("docs/tenants/demo/users/u_half"), {{"roleId", "cashier"}, {"active", true}, {"pinHash", "777777"}});
+    admin("PUT", QStringLiteral("docs/tenants/demo/users/u_half"),
+          {{"roleId", "cashier"}, {"active", true}, {"pinHash", "777777"}});
     const auto error = refusalOf([&] { pinSignIn(QStringLiteral("demo"), QStringLiteral("777777")); });
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->httpStatus(), 400);

@@ -77,7 +77,8 @@ TEST(SeedValue, KindsTheTillDoesNotUseAreWrittenInTheStoresOwnForm)
 
 TEST(SeedValue, PlaceholdersTakeTheBackEndsAddressAndTheInstallerDigest)
 {
-    EXPECT_EQ(valueOf(R"("{{backendUrl}}/static/logo.png")").stringValue(), QStringLiteral("http://127.0.0.1:4321/static/logo.png"));
+    EXPECT_EQ(valueOf(R"("{{backendUrl}}/static/logo.png")").stringValue(),
+              QStringLiteral("http://127.0.0.1:4321/static/logo.png"));
     EXPECT_EQ(valueOf(R"(["{{installerSha256}}"])").arrayValue()->front().stringValue(), QStringLiteral("abc123"));
 }
 
@@ -88,7 +89,8 @@ TEST(Seed, RefusesPathsThatAreNotDocuments)
     EXPECT_THROW(Seed::parse(R"({"tenants/a": 5})"), SeedError);
     EXPECT_THROW(Seed::parse(R"([1, 2])"), SeedError);
     EXPECT_THROW(Seed::parse("{"), SeedError);
-    const auto documents = Seed::parse(R"({"tenants/a": {"n": 1}, "tenants/a/users/u": {"m": 2.5}})").documents(kContext);
+    const auto documents =
+        Seed::parse(R"({"tenants/a": {"n": 1}, "tenants/a/users/u": {"m": 2.5}})").documents(kContext);
     ASSERT_EQ(documents.size(), 2);
     EXPECT_EQ(documents[1].path.toString(), QStringLiteral("tenants/a/users/u"));
     EXPECT_EQ(documents[1].data.at(QStringLiteral("m")).doubleValue(), 2.5);
@@ -99,7 +101,9 @@ TEST(Seed, PinsMustBeUniqueAmongTheActiveUsersOfATenant)
     const auto user = [](const char* hash, bool active) {
         return nlohmann::ordered_json{{"name", "n"}, {"roleId", "cashier"}, {"active", active}, {"pinHash", hash}};
     };
-    const auto seedOf = [](const nlohmann::ordered_json& json) { return Seed::parse(QByteArray::fromStdString(json.dump())); };
+    const auto seedOf = [](const nlohmann::ordered_json& json) {
+        return Seed::parse(QByteArray::fromStdString(json.dump()));
+    };
 
     nlohmann::ordered_json unique = {{"$pins", {{"tenants/a/users/u1", "111111"}}},
                                      {"tenants/a/users/u1", user(kHash111111, true)},

@@ -30,10 +30,19 @@ QByteArray everyCommandJob()
     job += QByteArray("\x1bt\x00", 3);
     job += QByteArray("\x1d!\x11", 3);
     job += QByteArray("\x1bp\x00\x32\xfa", 5);
-    job += QByteArray("\x1b" "a\x01", 3);
-    job += QByteArray("\x1b" "E\x01", 3);
+    job += QByteArray(
+        "\x1b"
+        "a\x01",
+        3);
+    job += QByteArray(
+        "\x1b"
+        "E\x01",
+        3);
     job += QString::fromUtf8("Velbay Café\nفلباي\n").toUtf8();
-    job += QByteArray("\x1b" "E\x00", 3);
+    job += QByteArray(
+        "\x1b"
+        "E\x00",
+        3);
     job += QByteArray("\x1b!\x30", 3);
     job += "Grill\n";
     job += QByteArray("\x1b!\x00", 3);
@@ -121,9 +130,9 @@ TEST(TestPrinterTest, OnlyLoopbackAddressesAreAccepted)
         const char* text;
         bool accepted;
     } cases[] = {
-        {"127.0.0.1:9110", true}, {"127.4.5.6:9110", true},  {"[::1]:9101", true},     {"0.0.0.0:9110", false},
-        {"10.0.0.5:9100", false}, {"192.168.1.2:9100", false}, {"[::]:9101", false},    {"localhost:9100", false},
-        {"127.0.0.1:0", false},   {"127.0.0.1:65536", false}, {"127.0.0.1", false},     {"128.0.0.1:9100", false},
+        {"127.0.0.1:9110", true}, {"127.4.5.6:9110", true},    {"[::1]:9101", true}, {"0.0.0.0:9110", false},
+        {"10.0.0.5:9100", false}, {"192.168.1.2:9100", false}, {"[::]:9101", false}, {"localhost:9100", false},
+        {"127.0.0.1:0", false},   {"127.0.0.1:65536", false},  {"127.0.0.1", false}, {"128.0.0.1:9100", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(testprinter::parseLoopbackEndpoint(QString::fromLatin1(c.text)).has_value(), c.accepted) << c.text;
@@ -167,7 +176,8 @@ TEST_F(TestPrinterProgramTest, RecordsWhatASocketAndTheBridgeAreSent)
     ASSERT_TRUE(socket.waitForConnected(5'000));
     socket.write(everyCommandJob());
     socket.disconnectFromHost();
-    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(out.filePath(QStringLiteral("0001-%1.png").arg(rawPort))); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return QFile::exists(out.filePath(QStringLiteral("0001-%1.png").arg(rawPort))); }));
 
     QNetworkAccessManager network;
     QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/print/kitchen-usb").arg(bridgePort)));
@@ -183,7 +193,8 @@ TEST_F(TestPrinterProgramTest, RecordsWhatASocketAndTheBridgeAreSent)
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), everyCommandJob());
 
-    QNetworkReply* health = network.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/health").arg(bridgePort))));
+    QNetworkReply* health =
+        network.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/health").arg(bridgePort))));
     ASSERT_TRUE(test::waitUntil([health] { return health->isFinished(); }));
     EXPECT_EQ(nlohmann::json::parse(health->readAll().toStdString()),
               (nlohmann::json{{"lanUrl", QStringLiteral("http://127.0.0.1:%1").arg(bridgePort).toStdString()}}));

@@ -10,7 +10,7 @@ void CategoriesDao::upsertMirror(const CategoryRow& row)
 std::vector<CategoryRow> CategoriesDao::listActive(const QString& tenantId)
 {
     return m_sql.select<CategoryRow>(R"(WHERE "tenant_id" = ? AND "is_active" = 1 ORDER BY "sort_order" ASC)",
-                                    tenantId);
+                                     tenantId);
 }
 
 std::unique_ptr<Watched<std::vector<CategoryRow>>> CategoriesDao::watchActive(AppDatabase& db, const QString& tenantId)

@@ -30,47 +30,47 @@ void OrdersDao::insertOrderWithItems(const Partial<OrderRow>& order, const std::
 int OrdersDao::setServerNumber(const QString& id, std::int64_t number)
 {
     return m_sql.update(Partial<OrderRow>()
-                           .set(&OrderRow::serverOrderNumber, number)
-                           .set(&OrderRow::syncStatus, OrderSyncStatus::synced),
-                       byId, id);
+                            .set(&OrderRow::serverOrderNumber, number)
+                            .set(&OrderRow::syncStatus, OrderSyncStatus::synced),
+                        byId, id);
 }
 
 int OrdersDao::markPaid(const QString& id, const PaidOrderChanges& changes, std::int64_t nowMs)
 {
     return m_sql.update(touched(nowMs)
-                           .set(&OrderRow::status, OrderStatus::paid)
-                           .set(&OrderRow::totalPiastres, changes.totalPiastres)
-                           .set(&OrderRow::paymentMethod, changes.paymentMethod)
-                           .set(&OrderRow::orderDiscountPiastres, changes.orderDiscountPiastres)
-                           .set(&OrderRow::paymentsJson, changes.paymentsJson)
-                           .set(&OrderRow::deliveryFeePiastres, changes.deliveryFeePiastres)
-                           .set(&OrderRow::customerName, changes.customerName)
-                           .set(&OrderRow::customerPhone, changes.customerPhone)
-                           .set(&OrderRow::customerAddress, changes.customerAddress)
-                           .set(&OrderRow::channelRef, changes.channelRef)
-                           .set(&OrderRow::channelName, changes.channelName),
-                       byId, id);
+                            .set(&OrderRow::status, OrderStatus::paid)
+                            .set(&OrderRow::totalPiastres, changes.totalPiastres)
+                            .set(&OrderRow::paymentMethod, changes.paymentMethod)
+                            .set(&OrderRow::orderDiscountPiastres, changes.orderDiscountPiastres)
+                            .set(&OrderRow::paymentsJson, changes.paymentsJson)
+                            .set(&OrderRow::deliveryFeePiastres, changes.deliveryFeePiastres)
+                            .set(&OrderRow::customerName, changes.customerName)
+                            .set(&OrderRow::customerPhone, changes.customerPhone)
+                            .set(&OrderRow::customerAddress, changes.customerAddress)
+                            .set(&OrderRow::channelRef, changes.channelRef)
+                            .set(&OrderRow::channelName, changes.channelName),
+                        byId, id);
 }
 
 int OrdersDao::markOnAccount(const QString& id, std::int64_t totalPiastres, const std::optional<QString>& customerId,
                              std::int64_t nowMs)
 {
     return m_sql.update(touched(nowMs)
-                           .set(&OrderRow::status, OrderStatus::onAccount)
-                           .set(&OrderRow::totalPiastres, totalPiastres)
-                           .set(&OrderRow::customerId, customerId),
-                       byId, id);
+                            .set(&OrderRow::status, OrderStatus::onAccount)
+                            .set(&OrderRow::totalPiastres, totalPiastres)
+                            .set(&OrderRow::customerId, customerId),
+                        byId, id);
 }
 
 int OrdersDao::settleAccount(const QString& id, const QString& paymentMethod, const QString& paymentsJson,
                              const QString& shiftId, std::int64_t nowMs)
 {
     return m_sql.update(touched(nowMs)
-                           .set(&OrderRow::status, OrderStatus::paid)
-                           .set(&OrderRow::paymentMethod, paymentMethod)
-                           .set(&OrderRow::shiftId, shiftId)
-                           .set(&OrderRow::paymentsJson, paymentsJson),
-                       byId, id);
+                            .set(&OrderRow::status, OrderStatus::paid)
+                            .set(&OrderRow::paymentMethod, paymentMethod)
+                            .set(&OrderRow::shiftId, shiftId)
+                            .set(&OrderRow::paymentsJson, paymentsJson),
+                        byId, id);
 }
 
 int OrdersDao::markSentToKitchen(const QString& id, std::int64_t totalPiastres, std::int64_t nowMs)
@@ -113,22 +113,22 @@ std::vector<OrderItemRow> OrdersDao::itemsFor(const QString& orderId)
 std::vector<OrderRow> OrdersDao::listUnnumbered(const QString& tenantId, const QString& branchId)
 {
     return m_sql.select<OrderRow>(R"(WHERE "tenant_id" = ? AND "branch_id" = ? AND "server_order_number" IS NULL )"
-                                 R"(ORDER BY "created_at_utc_ms" DESC LIMIT ?)",
-                                 tenantId, branchId, unnumberedLimit);
+                                  R"(ORDER BY "created_at_utc_ms" DESC LIMIT ?)",
+                                  tenantId, branchId, unnumberedLimit);
 }
 
 std::vector<OrderRow> OrdersDao::listByShift(const QString& tenantId, const QString& shiftId)
 {
     return m_sql.select<OrderRow>(R"(WHERE "tenant_id" = ? AND "shift_id" = ? ORDER BY "created_at_utc_ms" DESC)",
-                                 tenantId, shiftId);
+                                  tenantId, shiftId);
 }
 
 std::int64_t OrdersDao::countOpenOrders(const QString& tenantId, const QString& branchId)
 {
     return m_sql.scalar<std::int64_t>(R"(SELECT count("id") FROM "orders" WHERE "tenant_id" = ? AND "branch_id" = ? )"
-                                     R"(AND "status" IN (?, ?, ?))",
-                                     0, tenantId, branchId, OrderStatus::open, OrderStatus::sentToKitchen,
-                                     OrderStatus::ready);
+                                      R"(AND "status" IN (?, ?, ?))",
+                                      0, tenantId, branchId, OrderStatus::open, OrderStatus::sentToKitchen,
+                                      OrderStatus::ready);
 }
 
 std::int64_t OrdersDao::maxOrderNumberSince(const QString& branchId, std::int64_t startUtcMs)
@@ -154,8 +154,8 @@ std::vector<OrderRow> OrdersDao::listOnAccount(const QString& tenantId, const QS
 std::int64_t OrdersDao::sumPaidChildTotals(const QString& parentOrderId)
 {
     return m_sql.scalar<std::int64_t>(
-        R"(SELECT sum("total_piastres") FROM "orders" WHERE "parent_order_id" = ? AND "status" = ?)", 0,
-        parentOrderId, OrderStatus::paid);
+        R"(SELECT sum("total_piastres") FROM "orders" WHERE "parent_order_id" = ? AND "status" = ?)", 0, parentOrderId,
+        OrderStatus::paid);
 }
 
 std::unique_ptr<Watched<std::optional<OrderRow>>> OrdersDao::watchById(AppDatabase& db, const QString& id)

@@ -9,13 +9,13 @@ namespace velbay {
 std::vector<ProductRow> ProductsDao::listForBranch(const QString& tenantId, const QString& branchId)
 {
     return m_sql.select<ProductRow>(R"(WHERE "tenant_id" = ? AND "branch_id" = ? ORDER BY "name_en" ASC)", tenantId,
-                                   branchId);
+                                    branchId);
 }
 
 bool ProductsDao::hasAnyForBranch(const QString& tenantId, const QString& branchId)
 {
     return m_sql.scalar<std::int64_t>(R"(SELECT 1 FROM "products" WHERE "tenant_id" = ? AND "branch_id" = ? LIMIT 1)",
-                                     0, tenantId, branchId) != 0;
+                                      0, tenantId, branchId) != 0;
 }
 
 std::optional<ProductRow> ProductsDao::findById(const QString& id)
@@ -25,10 +25,9 @@ std::optional<ProductRow> ProductsDao::findById(const QString& id)
 
 int ProductsDao::setStock(const QString& id, double stockQty, std::int64_t updatedAtUtcMs)
 {
-    return m_sql.update(Partial<ProductRow>()
-                           .set(&ProductRow::stockQty, stockQty)
-                           .set(&ProductRow::updatedAtUtcMs, updatedAtUtcMs),
-                       R"("id" = ?)", id);
+    return m_sql.update(
+        Partial<ProductRow>().set(&ProductRow::stockQty, stockQty).set(&ProductRow::updatedAtUtcMs, updatedAtUtcMs),
+        R"("id" = ?)", id);
 }
 
 void ProductsDao::upsertMirror(const ProductRow& row)
@@ -54,10 +53,11 @@ int ProductsDao::deleteStaleForBranch(const QString& tenantId, const QString& br
                       return true;
                   });
         int deleted = 0;
-        forEachIdChunk(stale, {tenantId, branchId}, [&](const std::string& placeholders, const std::vector<SqlValue>& args) {
-            deleted += sql.removeWithList<ProductRow>(
-                R"("tenant_id" = ? AND "branch_id" = ? AND "id" IN ()" + placeholders + ")", args);
-        });
+        forEachIdChunk(stale, {tenantId, branchId},
+                       [&](const std::string& placeholders, const std::vector<SqlValue>& args) {
+                           deleted += sql.removeWithList<ProductRow>(
+                               R"("tenant_id" = ? AND "branch_id" = ? AND "id" IN ()" + placeholders + ")", args);
+                       });
         return deleted;
     });
 }

@@ -15,7 +15,7 @@ std::optional<RefundRow> RefundsDao::findById(const QString& id)
 std::int64_t RefundsDao::totalRefundedFor(const QString& orderId)
 {
     return m_sql.scalar<std::int64_t>(R"(SELECT sum("amount_piastres") FROM "refunds" WHERE "order_id" = ?)", 0,
-                                     orderId);
+                                      orderId);
 }
 
 std::vector<RefundRow> RefundsDao::listForShift(const QString& shiftId)

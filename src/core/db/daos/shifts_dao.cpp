@@ -17,17 +17,16 @@ std::optional<ShiftRow> ShiftsDao::findActive(const QString& tenantId, const QSt
 
 std::vector<ShiftRow> ShiftsDao::listOpenForCashier(const QString& tenantId, const QString& cashierId)
 {
-    return m_sql.select<ShiftRow>(R"(WHERE "tenant_id" = ? AND "cashier_id" = ? AND "status" = ?)", tenantId,
-                                 cashierId, ShiftStatus::open);
+    return m_sql.select<ShiftRow>(R"(WHERE "tenant_id" = ? AND "cashier_id" = ? AND "status" = ?)", tenantId, cashierId,
+                                  ShiftStatus::open);
 }
 
 std::unique_ptr<Watched<std::optional<ShiftRow>>> ShiftsDao::watchActive(AppDatabase& db, const QString& tenantId,
                                                                          const QString& cashierId,
                                                                          const QString& branchId)
 {
-    return watch<std::optional<ShiftRow>>(db, {&ShiftRow::table()}, [=](Sql& sql) {
-        return ShiftsDao(sql).findActive(tenantId, cashierId, branchId);
-    });
+    return watch<std::optional<ShiftRow>>(
+        db, {&ShiftRow::table()}, [=](Sql& sql) { return ShiftsDao(sql).findActive(tenantId, cashierId, branchId); });
 }
 
 }  // namespace velbay

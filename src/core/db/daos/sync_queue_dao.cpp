@@ -16,17 +16,16 @@ std::vector<SyncQueueRow> SyncQueueDao::dueOps(std::int64_t nowMs)
 
 std::vector<SyncQueueRow> SyncQueueDao::unfinishedOps()
 {
-    return m_sql.select<SyncQueueRow>(
-        "WHERE \"status\" IN (?, ?, ?) ORDER BY \"created_at_utc_ms\" ASC, rowid ASC", SyncStatusText::pending,
-        SyncStatusText::inFlight, SyncStatusText::terminalError);
+    return m_sql.select<SyncQueueRow>("WHERE \"status\" IN (?, ?, ?) ORDER BY \"created_at_utc_ms\" ASC, rowid ASC",
+                                      SyncStatusText::pending, SyncStatusText::inFlight, SyncStatusText::terminalError);
 }
 
 int SyncQueueDao::markInFlight(const QString& id, std::int64_t nowMs)
 {
     return m_sql.update(Partial<SyncQueueRow>()
-                           .set(&SyncQueueRow::status, SyncStatusText::inFlight)
-                           .set(&SyncQueueRow::lastAttemptUtcMs, nowMs),
-                       "\"id\" = ?", id);
+                            .set(&SyncQueueRow::status, SyncStatusText::inFlight)
+                            .set(&SyncQueueRow::lastAttemptUtcMs, nowMs),
+                        "\"id\" = ?", id);
 }
 
 int SyncQueueDao::markDone(const QString& id)
@@ -37,18 +36,18 @@ int SyncQueueDao::markDone(const QString& id)
 int SyncQueueDao::markFailure(const QString& id, const QString& error, std::int64_t nextAttemptUtcMs)
 {
     return m_sql.update(Partial<SyncQueueRow>()
-                           .set(&SyncQueueRow::status, SyncStatusText::pending)
-                           .set(&SyncQueueRow::lastError, error)
-                           .set(&SyncQueueRow::nextAttemptUtcMs, nextAttemptUtcMs),
-                       "\"id\" = ?", id);
+                            .set(&SyncQueueRow::status, SyncStatusText::pending)
+                            .set(&SyncQueueRow::lastError, error)
+                            .set(&SyncQueueRow::nextAttemptUtcMs, nextAttemptUtcMs),
+                        "\"id\" = ?", id);
 }
 
 int SyncQueueDao::markTerminal(const QString& id, const QString& error)
 {
     return m_sql.update(Partial<SyncQueueRow>()
-                           .set(&SyncQueueRow::status, SyncStatusText::terminalError)
-                           .set(&SyncQueueRow::lastError, error),
-                       "\"id\" = ?", id);
+                            .set(&SyncQueueRow::status, SyncStatusText::terminalError)
+                            .set(&SyncQueueRow::lastError, error),
+                        "\"id\" = ?", id);
 }
 
 void SyncQueueDao::incrementRetries(const QString& id)
@@ -59,18 +58,18 @@ void SyncQueueDao::incrementRetries(const QString& id)
 int SyncQueueDao::recoverInFlight(std::int64_t nowMs)
 {
     return m_sql.update(Partial<SyncQueueRow>()
-                           .set(&SyncQueueRow::status, SyncStatusText::pending)
-                           .set(&SyncQueueRow::nextAttemptUtcMs, nowMs),
-                       "\"status\" = ?", SyncStatusText::inFlight);
+                            .set(&SyncQueueRow::status, SyncStatusText::pending)
+                            .set(&SyncQueueRow::nextAttemptUtcMs, nowMs),
+                        "\"status\" = ?", SyncStatusText::inFlight);
 }
 
 int SyncQueueDao::requeueTerminal(std::int64_t nowMs)
 {
     return m_sql.update(Partial<SyncQueueRow>()
-                           .set(&SyncQueueRow::status, SyncStatusText::pending)
-                           .set(&SyncQueueRow::retries, 0)
-                           .set(&SyncQueueRow::nextAttemptUtcMs, nowMs),
-                       "\"status\" = ?", SyncStatusText::terminalError);
+                            .set(&SyncQueueRow::status, SyncStatusText::pending)
+                            .set(&SyncQueueRow::retries, 0)
+                            .set(&SyncQueueRow::nextAttemptUtcMs, nowMs),
+                        "\"status\" = ?", SyncStatusText::terminalError);
 }
 
 std::int64_t SyncQueueDao::countWithStatus(const QString& status)

@@ -14,8 +14,8 @@ void TablesDao::upsert(const TableRow& row)
 
 std::vector<TableRow> TablesDao::listForBranch(const QString& branchId, const QString& tenantId)
 {
-    return m_sql.select<TableRow>(
-        R"(WHERE "tenant_id" = ? AND "branch_id" = ? ORDER BY "sort_order" ASC, "label" ASC)", tenantId, branchId);
+    return m_sql.select<TableRow>(R"(WHERE "tenant_id" = ? AND "branch_id" = ? ORDER BY "sort_order" ASC, "label" ASC)",
+                                  tenantId, branchId);
 }
 
 int TablesDao::deleteById(const QString& id)
@@ -31,7 +31,7 @@ bool TablesDao::insertIfMissing(const TableRow& row)
 bool TablesDao::upsertIfNewer(const TableRow& row)
 {
     return m_sql.upsertWhere(Partial<TableRow>::whole(row),
-                            R"(excluded."updated_at_utc_ms" > "restaurant_tables"."updated_at_utc_ms")");
+                             R"(excluded."updated_at_utc_ms" > "restaurant_tables"."updated_at_utc_ms")");
 }
 
 bool TablesDao::deleteUnlessNewer(const QString& id, std::int64_t versionMs)

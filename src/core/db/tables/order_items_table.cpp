@@ -34,7 +34,7 @@ const Table<OrderItemRow>& OrderItemRow::table()
 }
 
 Partial<OrderItemRow> newOrderItemInsert(const QString& id, const QString& orderId, const QString& productId,
-                                       std::int64_t qty, std::int64_t unitPricePiastres)
+                                         std::int64_t qty, std::int64_t unitPricePiastres)
 {
     return Partial<OrderItemRow>()
         .set(&OrderItemRow::id, id)

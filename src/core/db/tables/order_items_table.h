@@ -35,6 +35,6 @@ struct OrderItemRow {
 
 // The insert form of a line: the five required values; set the rest as needed.
 Partial<OrderItemRow> newOrderItemInsert(const QString& id, const QString& orderId, const QString& productId,
-                                       std::int64_t qty, std::int64_t unitPricePiastres);
+                                         std::int64_t qty, std::int64_t unitPricePiastres);
 
 }  // namespace velbay

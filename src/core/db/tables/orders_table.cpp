@@ -51,8 +51,8 @@ const Table<OrderRow>& OrderRow::table()
 }
 
 Partial<OrderRow> newOrderInsert(const QString& id, const QString& tenantId, const QString& branchId,
-                               const QString& status, const QString& cashierId, const QString& shiftId,
-                               std::int64_t createdAtUtcMs, std::int64_t updatedAtUtcMs)
+                                 const QString& status, const QString& cashierId, const QString& shiftId,
+                                 std::int64_t createdAtUtcMs, std::int64_t updatedAtUtcMs)
 {
     return Partial<OrderRow>()
         .set(&OrderRow::id, id)

@@ -63,7 +63,7 @@ struct OrderRow {
 
 // The insert form of a new order: the nine required values, sync status "pending"; set the rest as needed.
 Partial<OrderRow> newOrderInsert(const QString& id, const QString& tenantId, const QString& branchId,
-                               const QString& status, const QString& cashierId, const QString& shiftId,
-                               std::int64_t createdAtUtcMs, std::int64_t updatedAtUtcMs);
+                                 const QString& status, const QString& cashierId, const QString& shiftId,
+                                 std::int64_t createdAtUtcMs, std::int64_t updatedAtUtcMs);
 
 }  // namespace velbay

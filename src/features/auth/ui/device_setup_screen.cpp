@@ -1,9 +1,9 @@
 #include "features/auth/ui/device_setup_screen.h"
 
 #include "core/cloud/document_path.h"
+#include "core/session/pos_session_notifier.h"
 #include "features/auth/device_provisioning.h"
 #include "features/auth/ui/pin_login_screen.h"
-#include "core/session/pos_session_notifier.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/icons.h"
@@ -71,8 +71,7 @@ DeviceSetupScreen::DeviceSetupScreen(Container& container)
     m_languageButton->setText(QStringLiteral("A/ع"));
     m_languageButton->setStyleSheet(QStringLiteral("color: %1; font-size: 14pt;").arg(AppTheme::indigo.name()));
     m_topBar->addAction(m_languageButton);
-    connect(m_languageButton, &QToolButton::clicked, this,
-            [this] { this->container().read(localeProvider).toggle(); });
+    connect(m_languageButton, &QToolButton::clicked, this, [this] { this->container().read(localeProvider).toggle(); });
 
     auto* icon = new QLabel(this);
     icon->setPixmap(icons::storefront(56, AppTheme::indigo));

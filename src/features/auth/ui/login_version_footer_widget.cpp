@@ -84,13 +84,15 @@ void LoginVersionFooterWidget::refresh()
     const bool behind = release->updateAvailable();
     const QColor colour = behind ? kAmber : AppTheme::emerald;
     // 14 % of the colour behind the pill.
-    m_chip->setStyleSheet(QStringLiteral("QFrame#releaseChip { background: rgba(%1, %2, %3, 36); border-radius: 12px; }")
-                              .arg(colour.red())
-                              .arg(colour.green())
-                              .arg(colour.blue()));
+    m_chip->setStyleSheet(
+        QStringLiteral("QFrame#releaseChip { background: rgba(%1, %2, %3, 36); border-radius: 12px; }")
+            .arg(colour.red())
+            .arg(colour.green())
+            .arg(colour.blue()));
     m_chipIcon->setPixmap(behind ? icons::update(14, colour) : icons::check(14, colour));
     m_chipText->setStyleSheet(QStringLiteral("color: %1; font-size: 12pt; font-weight: 600;").arg(colour.name()));
-    m_chipText->setText(behind ? text(texts::loginUpdateAvailable) + release->latestVersion : text(texts::loginLatestVersion));
+    m_chipText->setText(behind ? text(texts::loginUpdateAvailable) + release->latestVersion
+                               : text(texts::loginLatestVersion));
     m_update->setText(text(texts::hubUpdateTo) + release->latestVersion);
 }
 

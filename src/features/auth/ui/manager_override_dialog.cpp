@@ -1,12 +1,12 @@
 #include "features/auth/ui/manager_override_dialog.h"
 
 #include "core/platform/platform_providers.h"
-#include "core/state/lifetime.h"
-#include "core/state/owned_wait.h"
+#include "core/repositories/users_repository.h"
 #include "core/session/approval_lockout.h"
 #include "core/session/branch_users_notifier.h"
+#include "core/state/lifetime.h"
+#include "core/state/owned_wait.h"
 #include "features/auth/ui/pin_pad_widget.h"
-#include "core/repositories/users_repository.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/l10n/texts.h"
 #include "shared/theme/app_theme.h"
@@ -18,7 +18,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
 
 namespace velbay {
 
@@ -256,7 +255,8 @@ void ManagerOverrideModal::tick()
         m_error = nullptr;
         // This runs inside the timer's own tick: it is stopped now and deleted once the tick is over.
         m_spentCountdown = std::move(m_countdown);
-        QMetaObject::invokeMethod(this, [this] { m_spentCountdown.reset(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { m_spentCountdown.reset(); }, Qt::QueuedConnection);
     }
     refresh();
 }

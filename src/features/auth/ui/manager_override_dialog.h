@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/state/container.h"
 #include "core/session/manager_override.h"
+#include "core/state/container.h"
 #include "shared/l10n/app_localizations.h"
 
 #include <QFrame>

@@ -2,17 +2,17 @@
 
 #include "core/cloud/cloud_providers.h"
 #include "core/device/device_id.h"
+#include "core/repositories/users_repository.h"
+#include "core/session/pos_session_notifier.h"
 #include "features/auth/auth_repository.h"
 #include "features/auth/device_provisioning.h"
 #include "features/auth/ui/device_setup_screen.h"
 #include "features/auth/ui/login_version_footer_widget.h"
 #include "features/auth/ui/pin_pad_widget.h"
-#include "core/repositories/users_repository.h"
 #include "features/auth/ui/wrong_app_dialog.h"
-#include "features/pos/ui/branch_picker_screen.h"
-#include "core/session/pos_session_notifier.h"
-#include "features/pos/ui/session_blocked_dialog.h"
 #include "features/pos/session_guard.h"
+#include "features/pos/ui/branch_picker_screen.h"
+#include "features/pos/ui/session_blocked_dialog.h"
 #include "features/sync/ui/sync_status_widget.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
@@ -64,8 +64,7 @@ PinLoginScreen::PinLoginScreen(Container& container)
     m_languageButton->setText(QStringLiteral("A/ع"));
     m_languageButton->setStyleSheet(QStringLiteral("color: %1; font-size: 14pt;").arg(AppTheme::indigo.name()));
     m_topBar->addAction(m_languageButton);
-    connect(m_languageButton, &QToolButton::clicked, this,
-            [this] { this->container().read(localeProvider).toggle(); });
+    connect(m_languageButton, &QToolButton::clicked, this, [this] { this->container().read(localeProvider).toggle(); });
 
     m_errorLabel->setObjectName(QStringLiteral("pinError"));
     m_errorLabel->setAlignment(Qt::AlignCenter);

@@ -18,8 +18,7 @@ constexpr int kDotRing = 2;
 
 }  // namespace
 
-PinDotsWidget::PinDotsWidget(int dotDiameter, bool animated, QWidget* parent)
-    : QWidget(parent), m_diameter(dotDiameter)
+PinDotsWidget::PinDotsWidget(int dotDiameter, bool animated, QWidget* parent) : QWidget(parent), m_diameter(dotDiameter)
 {
     setObjectName(QStringLiteral("pinDots"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

@@ -1,11 +1,11 @@
 #include "features/auth/ui/splash_screen.h"
 
 #include "core/platform/platform_providers.h"
+#include "core/session/pos_session_notifier.h"
 #include "core/state/owned_wait.h"
 #include "features/auth/device_provisioning.h"
 #include "features/auth/ui/device_setup_screen.h"
 #include "features/auth/ui/pin_login_screen.h"
-#include "core/session/pos_session_notifier.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/spinner_widget.h"
@@ -60,8 +60,8 @@ QCoro::Task<> SplashScreen::route()
         Clock& clock = container().read(clockProvider);
         DeviceProvisioning binding;
         try {
-            binding = co_await whenReady(container().read(deviceProvisioningProvider), clock, kBindingTimeoutMs,
-                                         lifetime());
+            binding =
+                co_await whenReady(container().read(deviceProvisioningProvider), clock, kBindingTimeoutMs, lifetime());
         } catch (const std::exception&) {
             // Not read in time or not readable: the owner can bind the device again.
             if (alive) {

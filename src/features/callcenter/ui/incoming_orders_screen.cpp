@@ -2,6 +2,9 @@
 
 namespace velbay {
 
-IncomingOrdersScreen::IncomingOrdersScreen(Container& container) : PlaceholderScreen(container, QStringLiteral("IncomingOrdersScreen")) {}
+IncomingOrdersScreen::IncomingOrdersScreen(Container& container)
+    : PlaceholderScreen(container, QStringLiteral("IncomingOrdersScreen"))
+{
+}
 
 }  // namespace velbay

@@ -1,29 +1,29 @@
 #include "features/hub/ui/hub_screen.h"
 
+#include "core/db/app_database_provider.h"
+#include "core/session/pos_session_notifier.h"
 #include "core/session/role.h"
+#include "core/state/owned_wait.h"
 #include "features/auth/role_display_name.h"
-#include "features/hub/firebase_reachability.h"
-#include "features/inventory/ui/inventory_screen.h"
-#include "features/pos/ui/pos_menu_screen.h"
 #include "features/callcenter/incoming_orders_auto_print.h"
 #include "features/callcenter/ui/incoming_orders_screen.h"
+#include "features/hub/firebase_reachability.h"
+#include "features/inventory/ui/inventory_screen.h"
 #include "features/pos/ui/branch_picker_screen.h"
-#include "core/session/pos_session_notifier.h"
+#include "features/pos/ui/pos_menu_screen.h"
 #include "features/printer/ui/kitchen_stations_screen.h"
 #include "features/printer/ui/printer_setup_screen.h"
+#include "features/shift/shifts_repository.h"
 #include "features/shift/ui/close_shift_prompt.h"
 #include "features/shift/ui/open_shift_screen.h"
-#include "features/shift/shifts_repository.h"
 #include "features/sync/ui/sync_status_widget.h"
 #include "features/tables/ui/tables_screen.h"
 #include "features/update/app_release.h"
 #include "features/update/release_notifier.h"
 #include "features/update/ui/update_dialog.h"
-#include "core/db/app_database_provider.h"
-#include "core/state/owned_wait.h"
 #include "shared/l10n/locale_notifier.h"
-#include "shared/theme/app_theme.h"
 #include "shared/l10n/texts.h"
+#include "shared/theme/app_theme.h"
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/snack_bar.h"
 #include "shared/widgets/text_alignment.h"
@@ -60,8 +60,9 @@ QPushButton* textEntry(const char* objectName, QWidget* parent)
     QPushButton* button = entryButton(objectName, parent);
     // Symbols come from other fonts with other heights; a fixed height keeps the entries evenly spaced.
     button->setFixedHeight(AppTheme::buttonMinHeight);
-    button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"
-                                         "QPushButton:pressed { background: #EEF2FF; }"));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; background: transparent; }"
+                       "QPushButton:pressed { background: #EEF2FF; }"));
     return button;
 }
 
@@ -107,8 +108,7 @@ HubScreen::HubScreen(Container& container)
     m_languageButton->setObjectName(QStringLiteral("languageButton"));
     m_languageButton->setText(QStringLiteral("A/ع"));
     m_languageButton->setStyleSheet(QStringLiteral("color: %1; font-size: 14pt;").arg(AppTheme::indigo.name()));
-    connect(m_languageButton, &QToolButton::clicked, this,
-            [this] { this->container().read(localeProvider).toggle(); });
+    connect(m_languageButton, &QToolButton::clicked, this, [this] { this->container().read(localeProvider).toggle(); });
     m_topBar->addAction(m_languageButton);
 
     auto* page = new QWidget;

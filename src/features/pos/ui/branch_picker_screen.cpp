@@ -1,12 +1,12 @@
 #include "features/pos/ui/branch_picker_screen.h"
 
 #include "core/platform/platform_providers.h"
+#include "core/session/pos_session_notifier.h"
 #include "core/state/first_within.h"
 #include "features/auth/auth_repository.h"
 #include "features/auth/ui/pin_login_screen.h"
 #include "features/hub/ui/hub_screen.h"
 #include "features/pos/branches_repository.h"
-#include "core/session/pos_session_notifier.h"
 #include "features/shift/shifts_repository.h"
 #include "features/sync/ui/sync_status_widget.h"
 #include "shared/l10n/locale_notifier.h"
@@ -291,8 +291,7 @@ BranchPickerScreen::BranchPickerScreen(Container& container)
     m_languageButton->setObjectName(QStringLiteral("languageButton"));
     m_languageButton->setText(QStringLiteral("A/ع"));
     m_languageButton->setStyleSheet(QStringLiteral("color: %1; font-size: 14pt;").arg(AppTheme::indigo.name()));
-    connect(m_languageButton, &QToolButton::clicked, this,
-            [this] { this->container().read(localeProvider).toggle(); });
+    connect(m_languageButton, &QToolButton::clicked, this, [this] { this->container().read(localeProvider).toggle(); });
     m_topBar->addAction(m_logOutButton);
     m_topBar->addAction(m_languageButton);
 
@@ -466,7 +465,8 @@ QCoro::Task<void> BranchPickerScreen::pickInner(Branch branch)
     if (!alive) {
         co_return;
     }
-    if (std::any_of(open.begin(), open.end(), [&branch](const ShiftRow& shift) { return shift.branchId != branch.id; })) {
+    if (std::any_of(open.begin(), open.end(),
+                    [&branch](const ShiftRow& shift) { return shift.branchId != branch.id; })) {
         co_await showModal(this, openShiftElsewhereDialog(l10n()), Modal::Kind::Dialog);
         co_return;
     }
@@ -507,8 +507,8 @@ QCoro::Task<bool> BranchPickerScreen::verifyGeofence(Branch branch, bool isArabi
         if (result.outcome == GeofenceOutcome::ok) {
             co_return true;
         }
-        const std::optional<bool> again =
-            co_await showModal(this, new GeofenceBlockedDialog(result, branch, isArabic, location), Modal::Kind::Dialog);
+        const std::optional<bool> again = co_await showModal(
+            this, new GeofenceBlockedDialog(result, branch, isArabic, location), Modal::Kind::Dialog);
         if (again != true) {
             co_return false;
         }
@@ -519,8 +519,9 @@ QCoro::Task<void> BranchPickerScreen::signOut()
 {
     const Guard alive = guard();
     const AppLocalizations& text = l10n();
-    const std::optional<bool> answer = co_await showConfirmDialog(
-        this, text(texts::logOutQuestion), text(texts::logOutExplanation), text(texts::logOutConfirm), text(texts::cancel));
+    const std::optional<bool> answer =
+        co_await showConfirmDialog(this, text(texts::logOutQuestion), text(texts::logOutExplanation),
+                                   text(texts::logOutConfirm), text(texts::cancel));
     if (!alive || answer != true) {
         co_return;
     }

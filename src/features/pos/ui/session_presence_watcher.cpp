@@ -9,8 +9,10 @@ namespace velbay {
 
 SessionPresenceWatcher::SessionPresenceWatcher(Container& container, QWidget* child, ScreenFactory makeSplash,
                                                QWidget* parent)
-    : ChildWrapper(QStringLiteral("SessionPresenceWatcher"), child, parent), m_container(container),
-      m_presence(container.read(openShiftPresenceProvider)), m_makeSplash(std::move(makeSplash))
+    : ChildWrapper(QStringLiteral("SessionPresenceWatcher"), child, parent),
+      m_container(container),
+      m_presence(container.read(openShiftPresenceProvider)),
+      m_makeSplash(std::move(makeSplash))
 {
     connect(&m_presence, &StateHolderBase::changed, this, &SessionPresenceWatcher::presenceDelivered);
     presenceDelivered();

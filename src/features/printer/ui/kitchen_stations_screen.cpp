@@ -2,6 +2,9 @@
 
 namespace velbay {
 
-KitchenStationsScreen::KitchenStationsScreen(Container& container) : PlaceholderScreen(container, QStringLiteral("KitchenStationsScreen")) {}
+KitchenStationsScreen::KitchenStationsScreen(Container& container)
+    : PlaceholderScreen(container, QStringLiteral("KitchenStationsScreen"))
+{
+}
 
 }  // namespace velbay

@@ -2,6 +2,9 @@
 
 namespace velbay {
 
-PrinterSetupScreen::PrinterSetupScreen(Container& container) : PlaceholderScreen(container, QStringLiteral("PrinterSetupScreen")) {}
+PrinterSetupScreen::PrinterSetupScreen(Container& container)
+    : PlaceholderScreen(container, QStringLiteral("PrinterSetupScreen"))
+{
+}
 
 }  // namespace velbay

@@ -78,7 +78,10 @@ void SyncDotWidget::paintEvent(QPaintEvent*)
 }
 
 SyncStatusWidget::SyncStatusWidget(Container& container, QWidget* parent)
-    : QWidget(parent), m_container(container), m_dot(new SyncDotWidget(this)), m_label(new QLabel(this)),
+    : QWidget(parent),
+      m_container(container),
+      m_dot(new SyncDotWidget(this)),
+      m_label(new QLabel(this)),
       m_detail(new QLabel(this))
 {
     setObjectName(QStringLiteral("syncStatusChip"));
@@ -152,7 +155,8 @@ void SyncStatusWidget::mouseReleaseEvent(QMouseEvent* event)
 
 void SyncStatusWidget::keyPressEvent(QKeyEvent* event)
 {
-    if (m_content.tappable && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
+    if (m_content.tappable &&
+        (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
         retry();
         return;
     }

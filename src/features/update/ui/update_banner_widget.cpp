@@ -28,14 +28,19 @@ public:
     void dismiss() { setValue(true); }
 };
 
-const Provider<BannerDismissal> bannerDismissalProvider{
-    "bannerDismissalProvider", [](Container&) { return std::make_unique<BannerDismissal>(); }};
+const Provider<BannerDismissal> bannerDismissalProvider{"bannerDismissalProvider",
+                                                        [](Container&) { return std::make_unique<BannerDismissal>(); }};
 
 }  // namespace
 
 UpdateBanner::UpdateBanner(Container& container, QWidget* parent)
-    : QWidget(parent), m_container(container), m_icon(new QLabel(this)), m_text(new QLabel(this)),
-      m_updateNow(new QPushButton(this)), m_copyLink(new QPushButton(this)), m_close(new QToolButton(this))
+    : QWidget(parent),
+      m_container(container),
+      m_icon(new QLabel(this)),
+      m_text(new QLabel(this)),
+      m_updateNow(new QPushButton(this)),
+      m_copyLink(new QPushButton(this)),
+      m_close(new QToolButton(this))
 {
     setObjectName(QStringLiteral("updateBanner"));
     m_text->setObjectName(QStringLiteral("updateBannerText"));
@@ -49,8 +54,8 @@ UpdateBanner::UpdateBanner(Container& container, QWidget* parent)
     m_close->setObjectName(QStringLiteral("dismissUpdateButton"));
     m_close->setText(QStringLiteral("✕"));
     m_close->setAutoRaise(true);
-    for (QWidget* button : {static_cast<QWidget*>(m_updateNow), static_cast<QWidget*>(m_copyLink),
-                            static_cast<QWidget*>(m_close)}) {
+    for (QWidget* button :
+         {static_cast<QWidget*>(m_updateNow), static_cast<QWidget*>(m_copyLink), static_cast<QWidget*>(m_close)}) {
         button->setCursor(Qt::PointingHandCursor);
     }
 
@@ -111,8 +116,8 @@ void UpdateBanner::refresh()
                        "font-weight: 600; }")
             .arg(m_accent.name()));
     m_close->setToolTip(l10n(texts::cancel));
-    m_close->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; background: transparent; }")
-                               .arg(m_accent.name()));
+    m_close->setStyleSheet(
+        QStringLiteral("QToolButton { color: %1; border: none; background: transparent; }").arg(m_accent.name()));
 
     const bool downloadable = !release->downloadUrl.isEmpty();
     m_updateNow->setVisible(downloadable);

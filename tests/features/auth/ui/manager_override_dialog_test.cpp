@@ -2,10 +2,10 @@
 #include "features/auth/ui/manager_override_dialog.h"
 
 #include "core/cloud/cloud_await.h"
-#include "core/session/branch_user.h"
-#include "core/session/role.h"
 #include "core/repositories/users_repository.h"
+#include "core/session/branch_user.h"
 #include "core/session/pos_session_notifier.h"
+#include "core/session/role.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/placeholder_screen.h"

@@ -4,11 +4,11 @@
 #include "core/cloud/cloud_await.h"
 #include "core/cloud/cloud_providers.h"
 #include "core/device/device_id.h"
-#include "features/auth/auth_repository.h"
-#include "core/session/branch_users_notifier.h"
-#include "features/auth/device_provisioning.h"
 #include "core/repositories/users_repository.h"
+#include "core/session/branch_users_notifier.h"
 #include "core/session/pos_session_notifier.h"
+#include "features/auth/auth_repository.h"
+#include "features/auth/device_provisioning.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/spinner_widget.h"
@@ -89,9 +89,7 @@ public:
     void attempt(const QString& pin)
     {
         type(pin);
-        ASSERT_TRUE(test::waitUntil([this] {
-            return !m_screen || !m_screen->isBusy() || !dialogTitle().isEmpty();
-        }));
+        ASSERT_TRUE(test::waitUntil([this] { return !m_screen || !m_screen->isBusy() || !dialogTitle().isEmpty(); }));
         test::settle();
     }
 
@@ -209,7 +207,8 @@ TEST_F(PinScreenOnLocalCloud, AGoodPinFillsTheSessionFromTheClaimsAndTheBranchCa
     ASSERT_TRUE(branchUsers.value().isReady());
     auto& preferences = m_test->preferences();
     const auto tenantCopy = preferences.string(UsersRepository::tenantShadowKey(QStringLiteral("demo")));
-    const auto branchCopy = preferences.string(UsersRepository::shadowKey(QStringLiteral("demo"), QStringLiteral("br_downtown")));
+    const auto branchCopy =
+        preferences.string(UsersRepository::shadowKey(QStringLiteral("demo"), QStringLiteral("br_downtown")));
     EXPECT_TRUE(onlyBcryptHashes(tenantCopy));
     EXPECT_TRUE(onlyBcryptHashes(branchCopy));
     EXPECT_TRUE(tenantCopy->contains(QStringLiteral("u_lead")));
@@ -381,9 +380,11 @@ TEST_F(PinScreenOnLocalCloud, TheFooterShowsTheVersionAndWhetherANewerOneIsOut)
     const Case cases[] = {
         {"up to date", std::nullopt, "Latest version", ""},
         {"newer, with an installer",
-         cloud::Map{{"latestVersion", cloud::Value("9.9.9")}, {"downloadUrl", cloud::Value("http://127.0.0.1:9/setup.exe")}},
+         cloud::Map{{"latestVersion", cloud::Value("9.9.9")},
+                    {"downloadUrl", cloud::Value("http://127.0.0.1:9/setup.exe")}},
          "Update available • latest v9.9.9", "Update to v9.9.9"},
-        {"newer, nothing to download", cloud::Map{{"latestVersion", cloud::Value("9.9.9")}, {"downloadUrl", cloud::Value("")}},
+        {"newer, nothing to download",
+         cloud::Map{{"latestVersion", cloud::Value("9.9.9")}, {"downloadUrl", cloud::Value("")}},
          "Update available • latest v9.9.9", ""},
     };
     for (const auto& c : cases) {

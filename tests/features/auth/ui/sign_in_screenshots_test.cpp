@@ -1,8 +1,8 @@
 // Not checks: with VELBAY_SCREENSHOT_DIR set, writes the PIN screen and the manager approval dialog in
 // both languages there, for a person to look at.
+#include "core/session/pos_session_notifier.h"
 #include "features/auth/ui/manager_override_dialog.h"
 #include "features/auth/ui/pin_login_screen.h"
-#include "core/session/pos_session_notifier.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/navigator.h"
@@ -63,14 +63,15 @@ TEST(SignInScreenshots, PinScreenAndApprovalDialog)
         capture(window, QStringLiteral("pin_login_typing_") + language);
 
         const bool arabic = language == QStringLiteral("ar");
-        auto approval = showManagerOverrideModal(screen, till.container(),
-                                                 arabic ? QStringLiteral("مثال: طلب العميل") : QStringLiteral("e.g. customer request"),
-                                                 QStringLiteral("pos.order.void"),
-                                                 arabic ? QStringLiteral("إلغاء الطلب") : QStringLiteral("Void order"));
+        auto approval = showManagerOverrideModal(
+            screen, till.container(),
+            arabic ? QStringLiteral("مثال: طلب العميل") : QStringLiteral("e.g. customer request"),
+            QStringLiteral("pos.order.void"), arabic ? QStringLiteral("إلغاء الطلب") : QStringLiteral("Void order"));
         test::settle();
         auto* dialog = window.findChild<ManagerOverrideModal*>();
         dialog->findChild<QPlainTextEdit*>(QStringLiteral("reasonField"))
-            ->setPlainText(arabic ? QStringLiteral("أخطأ العميل في الطلب") : QStringLiteral("Customer changed the order"));
+            ->setPlainText(arabic ? QStringLiteral("أخطأ العميل في الطلب")
+                                  : QStringLiteral("Customer changed the order"));
         dialog->press(1);
         dialog->press(2);
         capture(window, QStringLiteral("manager_approval_") + language);

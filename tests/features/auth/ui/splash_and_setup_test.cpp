@@ -1,7 +1,7 @@
+#include "core/session/pos_session_notifier.h"
 #include "features/auth/device_provisioning.h"
 #include "features/auth/ui/device_setup_screen.h"
 #include "features/auth/ui/splash_screen.h"
-#include "core/session/pos_session_notifier.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/placeholder_screen.h"

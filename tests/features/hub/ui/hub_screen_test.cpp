@@ -1,12 +1,12 @@
 // The hub offscreen against a loopback stand-in for the cloud: where its entries lead, the call-centre
 // printing it starts, and the cloud probe's words and rhythm on a fake clock.
+#include "features/hub/ui/hub_screen.h"
 #include "core/cloud/firestore_store.h"
 #include "core/db/app_database_provider.h"
 #include "core/db/daos/shifts_dao.h"
-#include "features/hub/firebase_reachability.h"
-#include "features/hub/ui/hub_screen.h"
-#include "features/callcenter/incoming_orders_auto_print.h"
 #include "core/session/pos_session_notifier.h"
+#include "features/callcenter/incoming_orders_auto_print.h"
+#include "features/hub/firebase_reachability.h"
 #include "features/shift/shifts_repository.h"
 #include "features/tables/ui/tables_screen.h"
 #include "features/update/release_notifier.h"
@@ -17,8 +17,8 @@
 #include "support/cloud_clients.h"
 #include "support/emulator_container.h"
 #include "support/event_loop.h"
-#include "support/network_drain.h"
 #include "support/http_stub.h"
+#include "support/network_drain.h"
 #include "support/test_container.h"
 
 #include <QApplication>
@@ -43,12 +43,14 @@ protected:
     {
         // Every read of the stand-in cloud finds nothing, which is still an answer.
         m_cloud.answer(404, "{}");
-        const cloud::CloudSettings settings = cloud::CloudSettings::local(
-            m_cloud.origin().mid(7), m_cloud.origin().mid(7), QStringLiteral("hub-test"));
+        const cloud::CloudSettings settings =
+            cloud::CloudSettings::local(m_cloud.origin().mid(7), m_cloud.origin().mid(7), QStringLiteral("hub-test"));
         test::useCloudClients(container(), settings, m_network);
-        container().overrideProvider(firestoreProvider, [this, settings](Container& c) -> std::unique_ptr<cloud::DocumentStore> {
-            return std::make_unique<cloud::FirestoreDocumentStore>(settings, &m_network, nullptr, &c.read(clockProvider));
-        });
+        container().overrideProvider(firestoreProvider,
+                                     [this, settings](Container& c) -> std::unique_ptr<cloud::DocumentStore> {
+                                         return std::make_unique<cloud::FirestoreDocumentStore>(
+                                             settings, &m_network, nullptr, &c.read(clockProvider));
+                                     });
         container().read(localeProvider).setLocale(QStringLiteral("en"));
         signIn(QStringLiteral("c1"));
         session().selectBranch(QStringLiteral("b1"), QStringLiteral("Downtown"));
@@ -114,9 +116,12 @@ TEST_F(HubScreenTest, EntriesOpenTheirScreensAboveTheHub)
     EXPECT_EQ(label("languageValue"), QStringLiteral("en"));
 
     const std::pair<const char*, const char*> entries[] = {
-        {"incomingOrdersButton", "IncomingOrdersScreen"}, {"inventoryButton", "InventoryScreen"},
-        {"tablesButton", "TablesScreen"},                 {"printerSetupButton", "PrinterSetupScreen"},
-        {"kitchenStationsButton", "KitchenStationsScreen"}, {"switchBranchButton", "BranchPickerScreen"},
+        {"incomingOrdersButton", "IncomingOrdersScreen"},
+        {"inventoryButton", "InventoryScreen"},
+        {"tablesButton", "TablesScreen"},
+        {"printerSetupButton", "PrinterSetupScreen"},
+        {"kitchenStationsButton", "KitchenStationsScreen"},
+        {"switchBranchButton", "BranchPickerScreen"},
     };
     for (const auto& [entry, screen] : entries) {
         button(entry)->click();
@@ -165,7 +170,9 @@ TEST_F(HubScreenTest, OpenShiftLeadsByTheCashiersShiftHereAndCloseShiftShowsOnly
 
     // Another cashier's shift here, and this cashier's shift at another branch, do not count.
     AppDatabase& db = container().read(appDatabaseProvider);
-    auto write = [&db](const ShiftRow& row) { QCoro::waitFor(db.run([row](Sql& sql) { ShiftsDao(sql).upsert(row); })); };
+    auto write = [&db](const ShiftRow& row) {
+        QCoro::waitFor(db.run([row](Sql& sql) { ShiftsDao(sql).upsert(row); }));
+    };
     write(shiftOf(QStringLiteral("s-other"), QStringLiteral("c2"), QStringLiteral("b1"), ShiftStatus::open));
     write(shiftOf(QStringLiteral("s-away"), QStringLiteral("c1"), QStringLiteral("b2"), ShiftStatus::open));
     test::settle();
@@ -182,7 +189,8 @@ TEST_F(HubScreenTest, OpenShiftLeadsByTheCashiersShiftHereAndCloseShiftShowsOnly
     EXPECT_EQ(top(), QStringLiteral("CloseShiftScreen"));
     m_navigator->pop();
 
-    ShiftRow closed = shiftOf(QStringLiteral("s-here"), QStringLiteral("c1"), QStringLiteral("b1"), ShiftStatus::closed);
+    ShiftRow closed =
+        shiftOf(QStringLiteral("s-here"), QStringLiteral("c1"), QStringLiteral("b1"), ShiftStatus::closed);
     closed.closedAtUtcMs = closed.openedAtUtcMs + 1;
     write(closed);
     ASSERT_TRUE(test::waitUntil([&] { return !close->isVisibleTo(hub); }));
@@ -205,15 +213,16 @@ TEST_F(HubScreenTest, OpenShiftSaysWhyWhileTheDatabaseCannotBeOpened)
     holder.exec("BEGIN EXCLUSIVE");
     holder.exec("UPDATE shifts SET status = status");
     container().overrideProvider(appDatabaseProvider, [&folder](Container&) {
-        return std::make_unique<AppDatabase>(folder.path(),
-                                             AppDatabase::Timing{std::chrono::milliseconds{50}, std::chrono::minutes{1}});
+        return std::make_unique<AppDatabase>(
+            folder.path(), AppDatabase::Timing{std::chrono::milliseconds{50}, std::chrono::minutes{1}});
     });
 
     openHub();
     button("openShiftButton")->click();
     QLabel* notice = nullptr;
     ASSERT_TRUE(test::waitUntil([&] { return (notice = m_window.findChild<QLabel*>(QStringLiteral("snackBar"))); }));
-    EXPECT_TRUE(notice->text().startsWith(QStringLiteral("The till's database cannot be opened now"))) << notice->text().toStdString();
+    EXPECT_TRUE(notice->text().startsWith(QStringLiteral("The till's database cannot be opened now")))
+        << notice->text().toStdString();
     EXPECT_TRUE(notice->text().contains(QStringLiteral("locked"))) << notice->text().toStdString();
     EXPECT_EQ(m_navigator->screens().size(), 1);  // neither shift screen can be chosen without it
     holder.exec("ROLLBACK");
@@ -227,8 +236,8 @@ TEST_F(HubScreenTest, VersionFooterOffersOnlyANewerReleaseWithADownload)
         const std::string document =
             std::string(R"({"name":"projects/hub-test/databases/(default)/documents/app_config/windows",)") +
             R"("updateTime":"2026-12-14T10:00:0)" + std::to_string(++edits) + R"(Z",)" +
-            R"("fields":{"latestVersion":{"stringValue":")" + latest + R"("},)" +
-            R"("downloadUrl":{"stringValue":")" + url + R"("}}})";
+            R"("fields":{"latestVersion":{"stringValue":")" + latest + R"("},)" + R"("downloadUrl":{"stringValue":")" +
+            url + R"("}}})";
         m_cloud.answerPath("/v1/projects/hub-test/databases/(default)/documents/app_config/windows", 200,
                            QByteArray::fromStdString(document));
     };
@@ -318,8 +327,10 @@ TEST_F(HubScreenTest, ProbeStopsWithTheLastHubAndTheNextHubStartsDisconnected)
     m_cloud.neverAnswer();
     openHub();
     EXPECT_EQ(label("reachabilityWord"), QStringLiteral("Disconnected"));
-    EXPECT_EQ(m_navigator->top()->findChild<QFrame*>(QStringLiteral("reachabilityDot"))->styleSheet().contains(
-                  QStringLiteral("#dc2626")),
+    EXPECT_EQ(m_navigator->top()
+                  ->findChild<QFrame*>(QStringLiteral("reachabilityDot"))
+                  ->styleSheet()
+                  .contains(QStringLiteral("#dc2626")),
               true);
 }
 
@@ -364,7 +375,8 @@ TEST_F(HubScreenTest, Screenshots)
         container().read(localeProvider).setLocale(QString::fromLatin1(language));
         m_window.setLayoutDirection(container().read(localeProvider).localizations().direction());
         test::settle();
-        m_window.grab().save(QDir(folder).filePath(QStringLiteral("hub_open_shift_%1.png").arg(QLatin1String(language))));
+        m_window.grab().save(
+            QDir(folder).filePath(QStringLiteral("hub_open_shift_%1.png").arg(QLatin1String(language))));
     }
 }
 

@@ -1,12 +1,12 @@
 // The branch picker on the emulator's branches: which branches it offers, the geofence refusal and its
 // "Check again" loop, and logging out with the cloud out of reach.
+#include "features/pos/ui/branch_picker_screen.h"
 #include "core/cloud/auth_client.h"
 #include "core/cloud/cloud_providers.h"
 #include "core/cloud/firestore_store.h"
 #include "core/cloud/functions_client.h"
-#include "features/hub/ui/hub_screen.h"
-#include "features/pos/ui/branch_picker_screen.h"
 #include "core/session/pos_session_notifier.h"
+#include "features/hub/ui/hub_screen.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/navigator.h"
@@ -14,8 +14,8 @@
 #include "support/cloud_clients.h"
 #include "support/emulator_container.h"
 #include "support/event_loop.h"
-#include "support/network_drain.h"
 #include "support/fake_location.h"
+#include "support/network_drain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -161,12 +161,15 @@ protected:
 
 TEST_F(BranchPickerTest, OffersTheCashiersActiveBranchesAndOpensOneWithoutAGeofenceAtOnce)
 {
-    putBranch(QStringLiteral("b1"), branchDocument(QStringLiteral("Downtown"), {{QStringLiteral("address"), Value(QStringLiteral("1 Nile St"))}}));
+    putBranch(QStringLiteral("b1"), branchDocument(QStringLiteral("Downtown"),
+                                                   {{QStringLiteral("address"), Value(QStringLiteral("1 Nile St"))}}));
     putBranch(QStringLiteral("b2"), branchDocument(QStringLiteral("Mall")));
     putBranch(QStringLiteral("b3"), branchDocument(QStringLiteral("Airport")));
-    putBranch(QStringLiteral("b4"), branchDocument(QStringLiteral("Closed"), {{QStringLiteral("active"), Value(false)}}));
+    putBranch(QStringLiteral("b4"),
+              branchDocument(QStringLiteral("Closed"), {{QStringLiteral("active"), Value(false)}}));
     openPicker();
-    EXPECT_EQ(tileNames(), (QStringList{QStringLiteral("Downtown"), QStringLiteral("Mall"), QStringLiteral("Airport")}));
+    EXPECT_EQ(tileNames(),
+              (QStringList{QStringLiteral("Downtown"), QStringLiteral("Mall"), QStringLiteral("Airport")}));
 
     // A cashier kept to some branches sees only those, even when others are active.
     session().setCashier({.branchIds = {QStringLiteral("b3"), QStringLiteral("b1"), QStringLiteral("b9")},
@@ -249,15 +252,17 @@ TEST_F(BranchPickerTest, LoadFailureAndAnEmptyListOfferRetry)
 
 TEST_F(BranchPickerTest, GeofenceRefusalThenCheckAgainFromInsideOpensTheBranch)
 {
-    putBranch(QStringLiteral("b1"), branchDocument(QStringLiteral("Downtown"), {{QStringLiteral("geoLat"), Value(30.0)},
-                                                                                 {QStringLiteral("geoLng"), Value(31.0)}}));
+    putBranch(QStringLiteral("b1"),
+              branchDocument(QStringLiteral("Downtown"),
+                             {{QStringLiteral("geoLat"), Value(30.0)}, {QStringLiteral("geoLng"), Value(31.0)}}));
     openPicker();
     location().position = {30.01, 31.0};  // about 1.1 km north
 
     QTest::mouseClick(tile(QStringLiteral("Downtown")), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([this] { return !shown("dialogTitle").isEmpty(); }));
     EXPECT_EQ(shown("dialogTitle"), QStringLiteral("Can't open this branch here"));
-    EXPECT_TRUE(shown("dialogMessage").startsWith(QStringLiteral("You're too far from Downtown (1113 m away; allowed within 150 m)")))
+    EXPECT_TRUE(shown("dialogMessage")
+                    .startsWith(QStringLiteral("You're too far from Downtown (1113 m away; allowed within 150 m)")))
         << shown("dialogMessage").toStdString();
     EXPECT_EQ(m_window.findChild<QLabel*>(QStringLiteral("turnOnLocationHeading")), nullptr);
     EXPECT_EQ(stackNames().last(), QStringLiteral("BranchPickerScreen"));
@@ -272,15 +277,17 @@ TEST_F(BranchPickerTest, GeofenceRefusalThenCheckAgainFromInsideOpensTheBranch)
 
 TEST_F(BranchPickerTest, RefusedPermissionShowsTheWayToTurnLocationOnAndCancelChangesNothing)
 {
-    putBranch(QStringLiteral("b1"), branchDocument(QStringLiteral("Downtown"), {{QStringLiteral("geoLat"), Value(30.0)},
-                                                                                 {QStringLiteral("geoLng"), Value(31.0)}}));
+    putBranch(QStringLiteral("b1"),
+              branchDocument(QStringLiteral("Downtown"),
+                             {{QStringLiteral("geoLat"), Value(30.0)}, {QStringLiteral("geoLng"), Value(31.0)}}));
     container().read(localeProvider).setLocale(QStringLiteral("ar"));
     openPicker();
     location().permission = LocationPermission::deniedForever;
 
     QTest::mouseClick(tile(QStringLiteral("Downtown")), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([this] { return !shown("dialogMessage").isEmpty(); }));
-    EXPECT_EQ(shown("dialogMessage"), QStringLiteral("إذن الموقع مطلوب لفتح هذا الفرع. فعّل الوصول إلى الموقع ثم حاول مجددًا."));
+    EXPECT_EQ(shown("dialogMessage"),
+              QStringLiteral("إذن الموقع مطلوب لفتح هذا الفرع. فعّل الوصول إلى الموقع ثم حاول مجددًا."));
     EXPECT_EQ(shown("turnOnLocationHeading"), QStringLiteral("لتفعيل الموقع:"));
     EXPECT_EQ(m_window.findChildren<QLabel*>(QStringLiteral("turnOnLocationStep")).size(), 4);
     EXPECT_NE(m_window.findChild<QPushButton*>(QStringLiteral("openLocationSettingsButton")), nullptr);
@@ -294,8 +301,9 @@ TEST_F(BranchPickerTest, RefusedPermissionShowsTheWayToTurnLocationOnAndCancelCh
 
 TEST_F(BranchPickerTest, APickerClosedDuringTheLocationCheckShowsNothingAndSelectsNothing)
 {
-    putBranch(QStringLiteral("b1"), branchDocument(QStringLiteral("Downtown"), {{QStringLiteral("geoLat"), Value(30.0)},
-                                                                                 {QStringLiteral("geoLng"), Value(31.0)}}));
+    putBranch(QStringLiteral("b1"),
+              branchDocument(QStringLiteral("Downtown"),
+                             {{QStringLiteral("geoLat"), Value(30.0)}, {QStringLiteral("geoLng"), Value(31.0)}}));
     openPicker();
     location().fix = test::FakeLocation::Fix::hang;
     QTest::mouseClick(tile(QStringLiteral("Downtown")), Qt::LeftButton);
@@ -314,10 +322,11 @@ TEST_F(BranchPickerTest, APickerClosedDuringTheLocationCheckShowsNothingAndSelec
 
 TEST_F(BranchPickerTest, AHangingLocationCheckEndsAsUnavailable)
 {
-    putBranch(QStringLiteral("b1"), branchDocument(QStringLiteral("Downtown"), {{QStringLiteral("geoMinLat"), Value(29.9)},
-                                                                                 {QStringLiteral("geoMaxLat"), Value(30.1)},
-                                                                                 {QStringLiteral("geoMinLng"), Value(30.9)},
-                                                                                 {QStringLiteral("geoMaxLng"), Value(31.1)}}));
+    putBranch(QStringLiteral("b1"),
+              branchDocument(QStringLiteral("Downtown"), {{QStringLiteral("geoMinLat"), Value(29.9)},
+                                                          {QStringLiteral("geoMaxLat"), Value(30.1)},
+                                                          {QStringLiteral("geoMinLng"), Value(30.9)},
+                                                          {QStringLiteral("geoMaxLng"), Value(31.1)}}));
     openPicker();
     location().fix = test::FakeLocation::Fix::hang;
     QTest::mouseClick(tile(QStringLiteral("Downtown")), Qt::LeftButton);
@@ -325,7 +334,8 @@ TEST_F(BranchPickerTest, AHangingLocationCheckEndsAsUnavailable)
     m_cloud->clock().advance(20'000);
     test::settle();
     EXPECT_EQ(shown("checkingLocationMessage"), QString());
-    EXPECT_EQ(shown("dialogMessage"), QStringLiteral("Couldn't read your location. Make sure location services are on, then try again."));
+    EXPECT_EQ(shown("dialogMessage"),
+              QStringLiteral("Couldn't read your location. Make sure location services are on, then try again."));
     EXPECT_EQ(m_window.findChildren<QLabel*>(QStringLiteral("turnOnLocationStep")).size(), 4);
 
     // Standing inside the box now: the second check passes.
@@ -364,15 +374,20 @@ TEST(GeofenceBlockedMessageTest, RoundsTheDistancesAndNamesTheCause)
         const char* expected;
     };
     const Case cases[] = {
-        {{GeofenceOutcome::outside, 1234.5, 150.0}, false,
+        {{GeofenceOutcome::outside, 1234.5, 150.0},
+         false,
          "You're too far from Downtown (1235 m away; allowed within 150 m). Open the POS at the branch."},
-        {{GeofenceOutcome::outside, 1234.5, 150.0}, true,
+        {{GeofenceOutcome::outside, 1234.5, 150.0},
+         true,
          "أنت بعيد عن Downtown (على بُعد 1235 متر؛ المسموح خلال 150 متر). افتح نقطة البيع داخل الفرع."},
-        {{GeofenceOutcome::outside, std::nullopt, 99.4}, false,
+        {{GeofenceOutcome::outside, std::nullopt, 99.4},
+         false,
          "You're too far from Downtown (0 m away; allowed within 99 m). Open the POS at the branch."},
-        {{GeofenceOutcome::denied, std::nullopt, 150.0}, false,
+        {{GeofenceOutcome::denied, std::nullopt, 150.0},
+         false,
          "Location permission is required to open this branch. Enable location access and try again."},
-        {{GeofenceOutcome::unavailable, std::nullopt, std::nullopt}, true,
+        {{GeofenceOutcome::unavailable, std::nullopt, std::nullopt},
+         true,
          "تعذّر قراءة موقعك. تأكد من تشغيل خدمات الموقع ثم حاول مجددًا."},
     };
     for (const Case& c : cases) {
@@ -388,19 +403,22 @@ TEST_F(BranchPickerTest, Screenshots)
         GTEST_SKIP() << "VELBAY_SCREENSHOT_DIR not set";
     }
     QDir().mkpath(folder);
-    putBranch(QStringLiteral("b1"), branchDocument(QStringLiteral("Downtown — وسط البلد"),
-                                                   {{QStringLiteral("address"), Value(QStringLiteral("1 Nile Corniche, Cairo"))},
-                                                    {QStringLiteral("geoLat"), Value(30.0)},
-                                                    {QStringLiteral("geoLng"), Value(31.0)}}));
+    putBranch(QStringLiteral("b1"),
+              branchDocument(QStringLiteral("Downtown — وسط البلد"),
+                             {{QStringLiteral("address"), Value(QStringLiteral("1 Nile Corniche, Cairo"))},
+                              {QStringLiteral("geoLat"), Value(30.0)},
+                              {QStringLiteral("geoLng"), Value(31.0)}}));
     putBranch(QStringLiteral("b2"), branchDocument(QStringLiteral("City Stars Mall")));
-    putBranch(QStringLiteral("b3"), branchDocument(QStringLiteral("مطار القاهرة"),
-                                                   {{QStringLiteral("address"), Value(QStringLiteral("مبنى الركاب 3"))}}));
+    putBranch(QStringLiteral("b3"),
+              branchDocument(QStringLiteral("مطار القاهرة"),
+                             {{QStringLiteral("address"), Value(QStringLiteral("مبنى الركاب 3"))}}));
     location().permission = LocationPermission::deniedForever;
     for (const char* language : {"en", "ar"}) {
         container().read(localeProvider).setLocale(QString::fromLatin1(language));
         m_window.setLayoutDirection(container().read(localeProvider).localizations().direction());
         openPicker();
-        m_window.grab().save(QDir(folder).filePath(QStringLiteral("branch_picker_list_%1.png").arg(QLatin1String(language))));
+        m_window.grab().save(
+            QDir(folder).filePath(QStringLiteral("branch_picker_list_%1.png").arg(QLatin1String(language))));
         QTest::mouseClick(tile(QStringLiteral("Downtown — وسط البلد")), Qt::LeftButton);
         ASSERT_TRUE(test::waitUntil([this] { return !shown("dialogTitle").isEmpty(); }));
         m_window.grab().save(

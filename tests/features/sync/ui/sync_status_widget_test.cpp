@@ -39,7 +39,9 @@ protected:
     SyncStatusNotifier& status() { return container().read(syncStatusProvider); }
     void setLanguage(AppLanguage language)
     {
-        container().read(localeProvider).setLocale(language == AppLanguage::English ? QStringLiteral("en") : QStringLiteral("ar"));
+        container()
+            .read(localeProvider)
+            .setLocale(language == AppLanguage::English ? QStringLiteral("en") : QStringLiteral("ar"));
     }
 
     // The engine in the container refers to both, so they are made before it and outlive it.
@@ -107,7 +109,8 @@ TEST_F(SyncStatusWidgetTest, ATapPutsTheBlockedOperationsBack)
     EXPECT_EQ(row.front().status, SyncStatusText::pending);
     EXPECT_EQ(row.front().retries, 0);
     QTRY_VERIFY(window.findChild<QLabel*>(QStringLiteral("snackBar")) != nullptr);
-    EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("snackBar"))->text(), QStringLiteral("Retrying blocked operations…"));
+    EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("snackBar"))->text(),
+              QStringLiteral("Retrying blocked operations…"));
     QCoro::waitFor(container().read(syncEngineProvider).dispose());
 }
 
@@ -126,17 +129,44 @@ TEST_F(SyncStatusWidgetTest, PicturesOfEveryState)
     const Shot shots[] = {
         {"initializing", [](SyncStatusNotifier&) {}},
         {"idle", [](SyncStatusNotifier& s) { s.reportIdle(1); }},
-        {"idle_pending", [](SyncStatusNotifier& s) { s.reportIdle(1); s.reportPending(3); }},
-        {"syncing", [](SyncStatusNotifier& s) { s.reportPending(12); s.reportSyncing(); }},
-        {"offline", [](SyncStatusNotifier& s) { s.reportPending(2); s.reportOffline(); }},
-        {"backing_off", [](SyncStatusNotifier& s) { s.reportPending(5); s.reportBackingOff(QStringLiteral("x"), 1); }},
-        {"failed", [](SyncStatusNotifier& s) { s.reportPending(1); s.reportTerminalCount(2); s.reportFailure(QStringLiteral("x")); }},
-        {"blocked_idle", [](SyncStatusNotifier& s) { s.reportIdle(1); s.reportTerminalCount(1); }},
+        {"idle_pending",
+         [](SyncStatusNotifier& s) {
+             s.reportIdle(1);
+             s.reportPending(3);
+         }},
+        {"syncing",
+         [](SyncStatusNotifier& s) {
+             s.reportPending(12);
+             s.reportSyncing();
+         }},
+        {"offline",
+         [](SyncStatusNotifier& s) {
+             s.reportPending(2);
+             s.reportOffline();
+         }},
+        {"backing_off",
+         [](SyncStatusNotifier& s) {
+             s.reportPending(5);
+             s.reportBackingOff(QStringLiteral("x"), 1);
+         }},
+        {"failed",
+         [](SyncStatusNotifier& s) {
+             s.reportPending(1);
+             s.reportTerminalCount(2);
+             s.reportFailure(QStringLiteral("x"));
+         }},
+        {"blocked_idle",
+         [](SyncStatusNotifier& s) {
+             s.reportIdle(1);
+             s.reportTerminalCount(1);
+         }},
     };
     for (const AppLanguage language : {AppLanguage::English, AppLanguage::Arabic}) {
         for (const Shot& shot : shots) {
             test::TestContainer fresh;
-            fresh.container().read(localeProvider).setLocale(language == AppLanguage::English ? QStringLiteral("en") : QStringLiteral("ar"));
+            fresh.container()
+                .read(localeProvider)
+                .setLocale(language == AppLanguage::English ? QStringLiteral("en") : QStringLiteral("ar"));
             shot.reach(fresh.container().read(syncStatusProvider));
             QWidget page;
             page.setLayoutDirection(AppLocalizations::of(language).direction());
@@ -147,8 +177,9 @@ TEST_F(SyncStatusWidgetTest, PicturesOfEveryState)
             page.resize(chip->width() + 24, chip->height() + 24);
             page.show();
             QTest::qWait(1);
-            const QString file = QDir(folder).filePath(QStringLiteral("sync_chip_%1_%2.png")
-                                                           .arg(QString::fromLatin1(shot.name), AppLocalizations::of(language).localeName()));
+            const QString file = QDir(folder).filePath(
+                QStringLiteral("sync_chip_%1_%2.png")
+                    .arg(QString::fromLatin1(shot.name), AppLocalizations::of(language).localeName()));
             EXPECT_TRUE(page.grab().save(file)) << file.toStdString();
         }
     }

@@ -35,8 +35,8 @@ protected:
         }
         AppTheme::applyLight(*qApp);
         container().overrideProvider(updateInstallerProvider, [this](Container& c) {
-            return std::make_unique<UpdateInstaller>(c.read(clockProvider), m_launcher, DownloadPolicy{},
-                                                     [] {}, m_temp.path());
+            return std::make_unique<UpdateInstaller>(
+                c.read(clockProvider), m_launcher, DownloadPolicy{}, [] {}, m_temp.path());
         });
         container().read(localeProvider).setLocale(QStringLiteral("en"));
         m_window.resize(900, 600);
@@ -64,7 +64,10 @@ protected:
     }
 
     QString text() const { return m_banner->findChild<QLabel*>(QStringLiteral("updateBannerText"))->text(); }
-    bool shown(const char* name) const { return m_banner->findChild<QWidget*>(QString::fromLatin1(name))->isVisibleTo(m_banner); }
+    bool shown(const char* name) const
+    {
+        return m_banner->findChild<QWidget*>(QString::fromLatin1(name))->isVisibleTo(m_banner);
+    }
     QString snackBar() const
     {
         const auto* bar = m_window.findChild<QLabel*>(QStringLiteral("snackBar"));
@@ -102,7 +105,8 @@ TEST_F(UpdateBannerTest, AnOptionalReleaseCanBeClosedButARequiredOneCannot)
     m_banner->findChild<QPushButton*>(QStringLiteral("copyDownloadLinkButton"))->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("https://x.test/s.exe"));
     EXPECT_EQ(snackBar(), QStringLiteral("Download link copied."));
-    EXPECT_EQ(m_banner->findChild<QToolButton*>(QStringLiteral("dismissUpdateButton"))->toolTip(), QStringLiteral("Cancel"));
+    EXPECT_EQ(m_banner->findChild<QToolButton*>(QStringLiteral("dismissUpdateButton"))->toolTip(),
+              QStringLiteral("Cancel"));
 
     m_banner->findChild<QToolButton*>(QStringLiteral("dismissUpdateButton"))->click();
     EXPECT_EQ(m_banner->state(), UpdateBanner::State::hidden);
@@ -118,7 +122,8 @@ TEST_F(UpdateBannerTest, AnOptionalReleaseCanBeClosedButARequiredOneCannot)
 
     container().read(localeProvider).setLocale(QStringLiteral("ar"));
     EXPECT_EQ(text(), QStringLiteral("التحديث مطلوب — يرجى تثبيت أحدث إصدار للمتابعة."));
-    EXPECT_EQ(m_banner->findChild<QPushButton*>(QStringLiteral("updateNowButton"))->text(), QStringLiteral("تحديث الآن"));
+    EXPECT_EQ(m_banner->findChild<QPushButton*>(QStringLiteral("updateNowButton"))->text(),
+              QStringLiteral("تحديث الآن"));
 }
 
 TEST_F(UpdateBannerTest, AFailedUpdateClosesItsDialogAndSaysSo)
@@ -174,7 +179,9 @@ TEST_F(UpdateBannerTest, Screenshots)
         for (const char* language : {"en", "ar"}) {
             container().read(localeProvider).setLocale(QString::fromLatin1(language));
             test::settle();
-            const QString file = QDir(folder).filePath(QStringLiteral("update_banner_%1_%2.png").arg(QString::fromLatin1(s.state), QString::fromLatin1(language)));
+            const QString file =
+                QDir(folder).filePath(QStringLiteral("update_banner_%1_%2.png")
+                                          .arg(QString::fromLatin1(s.state), QString::fromLatin1(language)));
             EXPECT_TRUE(m_window.grab().save(file)) << file.toStdString();
         }
     }
