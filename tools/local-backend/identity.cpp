@@ -2,7 +2,7 @@
 
 #include "core/cloud/cloud_error.h"
 #include "core/session/branch_user.h"
-#include "core/session/role.h"
+#include "local-backend/built_in_roles.h"
 
 namespace velbay::backend {
 namespace {
@@ -84,8 +84,8 @@ QCoro::Task<Identity> identityOfUser(cloud::DocumentStore& store, QString tenant
             co_return identity;
         }
     }
-    if (const auto role = Role::builtIn(identity.roleId)) {
-        identity.permissions = role->permissions;
+    if (const auto permissions = builtInRolePermissions(identity.roleId)) {
+        identity.permissions = *permissions;
     }
     co_return identity;
 }
