@@ -80,4 +80,40 @@ QCoro::Task<void> AvailabilityRepository::setAvailable(bool available, QString b
     co_await m_store.merge(path, std::move(data));
 }
 
+BranchUnavailableNotifier::BranchUnavailableNotifier(PosSessionNotifier& session, AvailabilityRepository& availability,
+                                                     std::chrono::milliseconds pollInterval)
+    : m_session(session),
+      m_availability(availability),
+      m_pollInterval(pollInterval),
+      m_builds(this, [this](BuildScope& scope) { build(scope); })
+{
+    m_builds.dependOn(session);
+    m_builds.rebuild();
+}
+
+void BranchUnavailableNotifier::build(BuildScope& scope)
+{
+    using Value = AsyncValue<QSet<QString>>;
+    setValue(Value::loading());
+    const PosSession& session = m_session.value();
+    const Guard alive(&scope);
+    const auto deliver = [this, alive](const QSet<QString>& productIds) {
+        if (alive) {
+            setValue(Value::ready(productIds));
+        }
+    };
+    const auto fail = [this, alive](const cloud::CloudError& error) {
+        if (alive) {
+            setValue(Value::failed(error.message()));
+        }
+    };
+    try {
+        scope.keep(std::make_unique<cloud::ListenerHandle>(
+            m_availability.watchUnavailable(session.branchId, session.tenantId, m_pollInterval, deliver, fail)));
+    } catch (const std::exception& error) {
+        // A session id that cannot name a document.
+        setValue(Value::failed(QString::fromUtf8(error.what())));
+    }
+}
+
 }  // namespace velbay

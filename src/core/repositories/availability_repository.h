@@ -3,6 +3,10 @@
 #include "core/cloud/cloud_providers.h"
 #include "core/cloud/document_store.h"
 #include "core/platform/platform_providers.h"
+#include "core/session/pos_session_notifier.h"
+#include "core/state/async_value.h"
+#include "core/state/rebuilder.h"
+#include "core/state/state_holder.h"
 
 #include <QCoro/QCoroTask>
 #include <QSet>
@@ -48,6 +52,33 @@ private:
 inline const Provider<AvailabilityRepository> availabilityRepositoryProvider{
     "availabilityRepositoryProvider", [](Container& c) {
         return std::make_unique<AvailabilityRepository>(c.read(firestoreProvider), c.read(clockProvider));
+    }};
+
+// The session branch's unavailable products, live, for the menu. Loading until the first set arrives;
+// a lasting error of the listener leaves it failed. It starts again at every change of the session, and
+// when the menu opens (reload()).
+class BranchUnavailableNotifier : public StateHolder<AsyncValue<QSet<QString>>> {
+    Q_OBJECT
+public:
+    BranchUnavailableNotifier(PosSessionNotifier& session, AvailabilityRepository& availability,
+                              std::chrono::milliseconds pollInterval);
+
+    void reload() { m_builds.rebuild(); }
+
+private:
+    void build(BuildScope& scope);
+
+    PosSessionNotifier& m_session;
+    AvailabilityRepository& m_availability;
+    std::chrono::milliseconds m_pollInterval;
+    Rebuilder m_builds;
+};
+
+inline const Provider<BranchUnavailableNotifier> branchUnavailableProvider{
+    "branchUnavailableProvider", [](Container& c) {
+        return std::make_unique<BranchUnavailableNotifier>(c.read(posSessionProvider),
+                                                           c.read(availabilityRepositoryProvider),
+                                                           c.read(cloudSettingsProvider).pollIntervals.standard);
     }};
 
 }  // namespace velbay

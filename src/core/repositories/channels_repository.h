@@ -2,6 +2,8 @@
 
 #include "core/cloud/cloud_providers.h"
 #include "core/cloud/document_store.h"
+#include "core/session/pos_session_notifier.h"
+#include "core/state/loaded_value.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -38,5 +40,15 @@ private:
 inline const Provider<ChannelsRepository> channelsRepositoryProvider{
     "channelsRepositoryProvider",
     [](Container& c) { return std::make_unique<ChannelsRepository>(c.read(firestoreProvider)); }};
+
+// The session tenant's channels for the screens: read again at every change of the session, and by a
+// screen that shows them when it opens (reload()). A failed read is the value's error.
+inline const Provider<LoadedValue<QList<SalesChannel>>> channelsProvider{
+    "channelsProvider", [](Container& c) {
+        auto& session = c.read(posSessionProvider);
+        auto& channels = c.read(channelsRepositoryProvider);
+        return std::make_unique<LoadedValue<QList<SalesChannel>>>(
+            [&session, &channels] { return channels.list(session.value().tenantId); }, session);
+    }};
 
 }  // namespace velbay

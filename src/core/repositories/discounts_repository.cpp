@@ -4,6 +4,7 @@
 #include "core/repositories/document_fields.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace velbay {
 namespace {
@@ -40,6 +41,18 @@ Piastres PredefinedDiscount::amountFor(Piastres base) const
         return base;
     }
     return base / 100 * value + base % 100 * value / 100;
+}
+
+QCoro::Task<QList<PredefinedDiscount>> predefinedDiscountsOrNone(DiscountsRepository& discounts, QString tenantId)
+{
+    if (tenantId.isEmpty()) {
+        co_return QList<PredefinedDiscount>{};
+    }
+    try {
+        co_return co_await discounts.listActive(tenantId);
+    } catch (const std::exception&) {
+        co_return QList<PredefinedDiscount>{};
+    }
 }
 
 QCoro::Task<QList<PredefinedDiscount>> DiscountsRepository::listActive(QString tenantId)

@@ -2,6 +2,8 @@
 
 #include "core/cloud/cloud_providers.h"
 #include "core/cloud/document_store.h"
+#include "core/session/pos_session_notifier.h"
+#include "core/state/loaded_value.h"
 #include "core/utils/money.h"
 
 #include <QCoro/QCoroTask>
@@ -43,5 +45,18 @@ private:
 inline const Provider<DiscountsRepository> discountsRepositoryProvider{
     "discountsRepositoryProvider",
     [](Container& c) { return std::make_unique<DiscountsRepository>(c.read(firestoreProvider)); }};
+
+// The tenant's active discounts, or none at all when there is no tenant or they cannot be read: the cart
+// then simply offers no predefined discount. Never fails.
+QCoro::Task<QList<PredefinedDiscount>> predefinedDiscountsOrNone(DiscountsRepository& discounts, QString tenantId);
+
+// The session tenant's predefined discounts for the cart panel, read again at every change of the session.
+inline const Provider<LoadedValue<QList<PredefinedDiscount>>> predefinedDiscountsProvider{
+    "predefinedDiscountsProvider", [](Container& c) {
+        auto& session = c.read(posSessionProvider);
+        auto& discounts = c.read(discountsRepositoryProvider);
+        return std::make_unique<LoadedValue<QList<PredefinedDiscount>>>(
+            [&session, &discounts] { return predefinedDiscountsOrNone(discounts, session.value().tenantId); }, session);
+    }};
 
 }  // namespace velbay

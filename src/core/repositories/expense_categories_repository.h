@@ -2,6 +2,8 @@
 
 #include "core/cloud/cloud_providers.h"
 #include "core/cloud/document_store.h"
+#include "core/session/pos_session_notifier.h"
+#include "core/state/loaded_value.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -39,5 +41,15 @@ private:
 inline const Provider<ExpenseCategoriesRepository> expenseCategoriesRepositoryProvider{
     "expenseCategoriesRepositoryProvider",
     [](Container& c) { return std::make_unique<ExpenseCategoriesRepository>(c.read(firestoreProvider)); }};
+
+// The session tenant's expense categories for the cash movement sheet: read again at every change of the
+// session and when the sheet opens (reload()). A failed read is the value's error.
+inline const Provider<LoadedValue<QList<ExpenseCategory>>> expenseCategoriesProvider{
+    "expenseCategoriesProvider", [](Container& c) {
+        auto& session = c.read(posSessionProvider);
+        auto& categories = c.read(expenseCategoriesRepositoryProvider);
+        return std::make_unique<LoadedValue<QList<ExpenseCategory>>>(
+            [&session, &categories] { return categories.list(session.value().tenantId); }, session);
+    }};
 
 }  // namespace velbay

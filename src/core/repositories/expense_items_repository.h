@@ -2,6 +2,8 @@
 
 #include "core/cloud/cloud_providers.h"
 #include "core/cloud/document_store.h"
+#include "core/session/pos_session_notifier.h"
+#include "core/state/loaded_value.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -44,5 +46,15 @@ private:
 inline const Provider<ExpenseItemsRepository> expenseItemsRepositoryProvider{
     "expenseItemsRepositoryProvider",
     [](Container& c) { return std::make_unique<ExpenseItemsRepository>(c.read(firestoreProvider)); }};
+
+// One category's items for the cash movement sheet, by category id: read again at every change of the
+// session and when the sheet shows the category (reload()). A failed read is the value's error.
+inline const FamilyProvider<LoadedValue<QList<ExpenseItem>>, QString> expenseItemsProvider{
+    "expenseItemsProvider", [](Container& c, const QString& categoryId) {
+        auto& session = c.read(posSessionProvider);
+        auto& items = c.read(expenseItemsRepositoryProvider);
+        return std::make_unique<LoadedValue<QList<ExpenseItem>>>(
+            [&session, &items, categoryId] { return items.list(categoryId, session.value().tenantId); }, session);
+    }};
 
 }  // namespace velbay

@@ -40,6 +40,15 @@ PaymentMethod PaymentMethod::cash()
     return {QStringLiteral("cash"), QStringLiteral("Cash"), QStringLiteral("نقدي"), true, {}};
 }
 
+QCoro::Task<QList<PaymentMethod>> paymentMethodsOrCash(PaymentMethodsRepository& methods, QString tenantId)
+{
+    QList<PaymentMethod> listed = co_await methods.list(tenantId);
+    if (listed.isEmpty()) {
+        listed.append(PaymentMethod::cash());
+    }
+    co_return listed;
+}
+
 QCoro::Task<QList<PaymentMethod>> PaymentMethodsRepository::list(QString tenantId)
 {
     const cloud::Query all{cloud::tenantConfigItems(tenantId, QStringLiteral("paymentMethods")), {}, std::nullopt};

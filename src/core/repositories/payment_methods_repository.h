@@ -2,6 +2,8 @@
 
 #include "core/cloud/cloud_providers.h"
 #include "core/cloud/document_store.h"
+#include "core/session/pos_session_notifier.h"
+#include "core/state/loaded_value.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -46,5 +48,18 @@ private:
 inline const Provider<PaymentMethodsRepository> paymentMethodsRepositoryProvider{
     "paymentMethodsRepositoryProvider",
     [](Container& c) { return std::make_unique<PaymentMethodsRepository>(c.read(firestoreProvider)); }};
+
+// The tenant's methods, or the single cash method when it has none (or has switched every one off).
+QCoro::Task<QList<PaymentMethod>> paymentMethodsOrCash(PaymentMethodsRepository& methods, QString tenantId);
+
+// The session tenant's payment methods for the payment sheet: read again at every change of the session
+// and when the sheet opens (reload()). A failed read is the value's error.
+inline const Provider<LoadedValue<QList<PaymentMethod>>> paymentMethodsProvider{
+    "paymentMethodsProvider", [](Container& c) {
+        auto& session = c.read(posSessionProvider);
+        auto& methods = c.read(paymentMethodsRepositoryProvider);
+        return std::make_unique<LoadedValue<QList<PaymentMethod>>>(
+            [&session, &methods] { return paymentMethodsOrCash(methods, session.value().tenantId); }, session);
+    }};
 
 }  // namespace velbay

@@ -123,5 +123,32 @@ TEST_F(AvailabilityRepositoryTest, AnOverrideIdThatCannotNameADocumentFailsBefor
     }
 }
 
+TEST_F(AvailabilityRepositoryTest, TheProviderFollowsTheSessionsBranch)
+{
+    const QString overrides = QStringLiteral("tenants/t1/availability_overrides/");
+    m_cloud->put(overrides + QStringLiteral("b1__p_cola"),
+                 fields({{"branchId", "b1"}, {"productId", "p_cola"}, {"available", false}}));
+    m_cloud->put(overrides + QStringLiteral("b2__p_tea"),
+                 fields({{"branchId", "b2"}, {"productId", "p_tea"}, {"available", false}}));
+    auto& session = m_cloud->container().read(posSessionProvider);
+    auto& unavailable = m_cloud->container().read(branchUnavailableProvider);
+    const auto holds = [&](const QSet<QString>& ids) {
+        return test::waitUntil([&] { return unavailable.value() == AsyncValue<QSet<QString>>::ready(ids); });
+    };
+
+    EXPECT_TRUE(holds({})) << "signed out";
+    session.setCashier(
+        {{}, QStringLiteral("c1"), QStringLiteral("Cashier"), {}, QStringLiteral("cashier"), QStringLiteral("t1")});
+    session.selectBranch(QStringLiteral("b1"), QStringLiteral("Downtown"));
+    EXPECT_TRUE(holds({QStringLiteral("p_cola")}));
+    session.selectBranch(QStringLiteral("b2"), QStringLiteral("Mall"));
+    EXPECT_TRUE(holds({QStringLiteral("p_tea")}));
+
+    test::await(repository().setAvailable(false, QStringLiteral("b2"), std::nullopt, QStringLiteral("p_cake"),
+                                          QStringLiteral("t1")));
+    m_cloud->clock().advance(interval().count());
+    EXPECT_TRUE(holds({QStringLiteral("p_tea"), QStringLiteral("p_cake")}));
+}
+
 }  // namespace
 }  // namespace velbay

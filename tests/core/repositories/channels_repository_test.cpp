@@ -48,5 +48,34 @@ TEST(ChannelsRepositoryRecordTest, DisplayNameFallsBackToTheNameWithoutArabic)
     EXPECT_EQ(englishOnly.displayName(true), QStringLiteral("Web"));
 }
 
+TEST_F(ChannelsRepositoryTest, TheProviderFollowsTheSessionsTenantAndReadsAgainOnReload)
+{
+    m_cloud->put(QStringLiteral("tenants/t1/config/channels/items/c_app"), fields({{"name", "App"}}));
+    m_cloud->put(QStringLiteral("tenants/t2/config/channels/items/c_phone"), fields({{"name", "Phone"}}));
+    auto& session = m_cloud->container().read(posSessionProvider);
+    auto& channels = m_cloud->container().read(channelsProvider);
+    const auto names = [&] {
+        QStringList listed;
+        for (const SalesChannel& channel : *channels.value().data) {
+            listed.append(channel.name);
+        }
+        return listed;
+    };
+
+    session.setTenant(QStringLiteral("t1"));
+    ASSERT_TRUE(test::waitUntil([&] { return channels.value().isReady(); }));
+    EXPECT_EQ(names(), QStringList{QStringLiteral("App")});
+
+    session.setTenant(QStringLiteral("t2"));
+    EXPECT_TRUE(channels.value().isLoading());
+    ASSERT_TRUE(test::waitUntil([&] { return channels.value().isReady(); }));
+    EXPECT_EQ(names(), QStringList{QStringLiteral("Phone")});
+
+    m_cloud->put(QStringLiteral("tenants/t2/config/channels/items/c_web"), fields({{"name", "Web"}}));
+    channels.reload();
+    ASSERT_TRUE(test::waitUntil([&] { return channels.value().isReady(); }));
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("Phone"), QStringLiteral("Web")}));
+}
+
 }  // namespace
 }  // namespace velbay

@@ -84,5 +84,23 @@ TEST(DiscountsRepositoryRecordTest, AmountForStaysBetweenNothingAndTheBase)
     }
 }
 
+TEST_F(DiscountsRepositoryTest, TheProviderShowsNoDiscountWithoutATenantOrWhenTheReadFails)
+{
+    put("staff", fields({{"name", "Staff"}, {"value", 20}, {"active", true}}));
+    auto& session = m_cloud->container().read(posSessionProvider);
+    auto& discounts = m_cloud->container().read(predefinedDiscountsProvider);
+    ASSERT_TRUE(test::waitUntil([&] { return discounts.value().isReady(); }));
+    EXPECT_TRUE(discounts.value().data->isEmpty()) << "no tenant";
+
+    session.setTenant(QStringLiteral("t1"));
+    ASSERT_TRUE(test::waitUntil([&] { return discounts.value().isReady(); }));
+    ASSERT_EQ(discounts.value().data->size(), 1);
+
+    put("odd", fields({{"name", "Odd"}, {"name_ar", 5}, {"value", 20}, {"active", true}}));
+    discounts.reload();
+    ASSERT_TRUE(test::waitUntil([&] { return discounts.value().isReady(); }));
+    EXPECT_TRUE(discounts.value().data->isEmpty()) << "failed read";
+}
+
 }  // namespace
 }  // namespace velbay

@@ -110,6 +110,21 @@ TEST_F(ExpenseItemsRepositoryTest, ACategoryIdThatCannotNameADocumentFailsBefore
     }
 }
 
+TEST_F(ExpenseItemsRepositoryTest, TheProvidersGiveOneListPerCategory)
+{
+    m_cloud->put(kCategories + QStringLiteral("supplies"), fields({{"name", "Supplies"}}));
+    m_cloud->container().read(posSessionProvider).setTenant(QStringLiteral("t1"));
+    auto& categories = m_cloud->container().read(expenseCategoriesProvider);
+    auto& supplies = m_cloud->container().read(expenseItemsProvider, QStringLiteral("supplies"));
+    auto& utilities = m_cloud->container().read(expenseItemsProvider, QStringLiteral("utilities"));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return categories.value().isReady() && supplies.value().isReady() && utilities.value().isReady(); }));
+    EXPECT_EQ(categories.value().data->size(), 1);
+    EXPECT_EQ(supplies.value().data->size(), 3);
+    ASSERT_EQ(utilities.value().data->size(), 1);
+    EXPECT_EQ(utilities.value().data->at(0).categoryId, QStringLiteral("utilities"));
+}
+
 TEST(ExpenseItemsRepositoryRecordTest, AsNewMarksACopy)
 {
     const ExpenseItem read{QStringLiteral("gas"), QStringLiteral("supplies"), QStringLiteral("Gas"),

@@ -93,5 +93,25 @@ TEST(PaymentMethodsRepositoryRecordTest, TheFallbackIsCashInTheDrawer)
     EXPECT_TRUE(cash.channelIds.isEmpty());
 }
 
+TEST_F(PaymentMethodsRepositoryTest, TheProviderOffersCashWhenNoMethodIsListedAndReportsAFailedRead)
+{
+    put("voucher", fields({{"name", "Voucher"}, {"active", false}}));
+    auto& methods = m_cloud->container().read(paymentMethodsProvider);
+    m_cloud->container().read(posSessionProvider).setTenant(QStringLiteral("t1"));
+    ASSERT_TRUE(test::waitUntil([&] { return methods.value().isReady(); }));
+    EXPECT_EQ(*methods.value().data, QList<PaymentMethod>{PaymentMethod::cash()});
+
+    put("card", fields({{"name", "Card"}}));
+    methods.reload();
+    ASSERT_TRUE(test::waitUntil([&] { return methods.value().isReady(); }));
+    EXPECT_EQ(methods.value().data->size(), 1);
+    EXPECT_EQ(methods.value().data->at(0).id, QStringLiteral("card"));
+
+    put("cod", fields({{"name", "COD"}, {"channelIds", "ch_app"}}));
+    methods.reload();
+    ASSERT_TRUE(test::waitUntil([&] { return methods.value().hasFailed(); }));
+    EXPECT_TRUE(methods.value().error.contains(QStringLiteral("channelIds")));
+}
+
 }  // namespace
 }  // namespace velbay
