@@ -32,15 +32,20 @@ std::int64_t roundHalfEven(double x)
     return x > 0 ? truncated + 1 : truncated - 1;
 }
 
-QString formatMoney(Piastres piastres, const QString& languageCode)
+QString formatAmount(Piastres piastres)
 {
     // Whole numbers only: through a double, amounts beyond 2^53 piastres would print other digits.
     const std::uint64_t size =
         piastres < 0 ? 0 - static_cast<std::uint64_t>(piastres) : static_cast<std::uint64_t>(piastres);
-    const QString amount = QStringLiteral("%1%2.%3")
-                               .arg(piastres < 0 ? QStringLiteral("-") : QString())
-                               .arg(size / 100)
-                               .arg(size % 100, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1%2.%3")
+        .arg(piastres < 0 ? QStringLiteral("-") : QString())
+        .arg(size / 100)
+        .arg(size % 100, 2, 10, QLatin1Char('0'));
+}
+
+QString formatMoney(Piastres piastres, const QString& languageCode)
+{
+    const QString amount = formatAmount(piastres);
     if (languageCode == QStringLiteral("ar")) {
         return amount + QStringLiteral(" \u062C.\u0645");
     }

@@ -9,6 +9,10 @@ namespace velbay {
 // Money is a signed count of piastres (1/100 Egyptian pound); no fractional piastres are ever stored.
 using Piastres = std::int64_t;
 
+// "12.50", "-0.05": the amount in pounds with exactly two decimals, the sign before the digits. Exact for every
+// amount (whole-number arithmetic, never through a double).
+QString formatAmount(Piastres piastres);
+
 // "12.50 EGP", or "12.50 ج.م" when languageCode is exactly "ar". No digit grouping, Latin digits. Exact for
 // every amount.
 QString formatMoney(Piastres piastres, const QString& languageCode);

@@ -139,4 +139,41 @@ inline constexpr TextPair copyDownloadLink{"Copy download link", "نسخ راب�
 inline constexpr TextPair downloadLinkCopied{"Download link copied.", "تم نسخ رابط التحميل."};
 inline constexpr TextPair downloadingUpdate{"Downloading update…", "جاري تنزيل التحديث…"};
 
+// Printed documents (receipts, bills, kitchen tickets, shift reports), in the document's own language. The
+// printer's font and the drawn image word a few labels differently; those pairs are named after their
+// rendering.
+inline constexpr TextPair printedTaxNumber{"Tax #: ", "الرقم الضريبي: "};
+inline constexpr TextPair printedSubtotal{"Subtotal", "الإجمالي الفرعي"};
+inline constexpr TextPair printedTax{"Tax", "الضريبة"};
+inline constexpr TextPair printedTip{"Tip", "إكرامية"};
+inline constexpr TextPair printedDeliveryFee{"Delivery fee", "رسوم التوصيل"};
+inline constexpr TextPair printedCustomer{"Customer", "العميل"};
+inline constexpr TextPair printedPhone{"Phone", "الهاتف"};
+inline constexpr TextPair printedAddress{"Address", "العنوان"};
+inline constexpr TextPair printedPointsEarned{"Points earned", "نقاط مكتسبة"};
+inline constexpr TextPair printedPointsBalance{"Points balance", "رصيد النقاط"};
+inline constexpr TextPair printedDineIn{"Dine-in", "صالة"};
+inline constexpr TextPair printedTakeaway{"Takeaway", "تيكاواي"};
+inline constexpr TextPair printedDelivery{"Delivery", "دليفري"};
+inline constexpr TextPair printedTextDiscount{"Discount", "خصم"};
+inline constexpr TextPair printedTextService{"Service", "خدمة"};
+inline constexpr TextPair printedTextTotal{"TOTAL", "الإجمالي"};
+inline constexpr TextPair printedTextChange{"Change", "الباقي"};
+inline constexpr TextPair printedImageDiscount{"Discount", "الخصم"};
+inline constexpr TextPair printedImageService{"Service", "الخدمة"};
+inline constexpr TextPair printedImageTotal{"Total", "الإجمالي"};
+inline constexpr TextPair printedImageChange{"Change Due", "المتبقي للعميل"};
+inline constexpr TextPair printedInvoiceTitle{"Simplified Tax Invoice", "فاتورة ضريبية مبسطة"};
+inline constexpr TextPair printedOrderType{"Type", "النوع"};
+inline constexpr TextPair printedCashier{"Cashier", "الكاشير"};
+inline constexpr TextPair printedDate{"Date", "التاريخ والوقت"};
+inline constexpr TextPair printedQuantityHead{"Qty", "الكمية"};
+inline constexpr TextPair printedItemHead{"Item", "الصنف"};
+inline constexpr TextPair printedPriceHead{"Price", "السعر"};
+inline constexpr TextPair printedPaymentOpen{"Payment (", "الدفع ("};
+inline constexpr TextPair printedProductsCount{"Products Count", "عدد المنتجات"};
+inline constexpr TextPair printedVoidedHeading{"Voided", "أصناف ملغاة"};
+inline constexpr TextPair printedVoidMark{"VOID", "ملغي"};
+inline constexpr TextPair printedTablePrefix{"Table ", "طاولة "};
+
 }  // namespace velbay::texts
