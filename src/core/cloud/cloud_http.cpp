@@ -118,6 +118,18 @@ QCoro::Task<HttpAnswer> sendHttp(QNetworkAccessManager* network, HttpRequest req
     }
     QNetworkReply* reply = network->sendCustomRequest(networkRequest, request.verb, request.body);
     QPointer<QNetworkReply> guard(reply);
+    // Shared with the progress handler, which lives as long as the reply.
+    const auto tooLarge = std::make_shared<bool>(false);
+    if (request.maxBodyBytes > 0) {
+        const qint64 limit = request.maxBodyBytes;
+        const auto dropWhenTooLarge = [reply, limit, tooLarge](qint64 received, qint64 total) {
+            if (received > limit || total > limit) {
+                *tooLarge = true;
+                reply->abort();
+            }
+        };
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, dropWhenTooLarge);
+    }
 
     ReplyAwaiter awaiter(reply, deadline);
     const ReplyOutcome outcome = co_await awaiter;
@@ -136,6 +148,10 @@ QCoro::Task<HttpAnswer> sendHttp(QNetworkAccessManager* network, HttpRequest req
         throw CloudError(codes::DeadlineExceeded, QStringLiteral("The cloud service did not answer in time."));
     }
     reply->deleteLater();
+    if (*tooLarge) {
+        throw CloudError(codes::Unavailable,
+                         QStringLiteral("The answer is larger than %1 bytes.").arg(request.maxBodyBytes));
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || status.toInt() == 0) {
         throw CloudError(

@@ -23,6 +23,7 @@ struct HttpRequest {
     QByteArray body;
     QString bearer;                // sent as "Authorization: Bearer …" when not empty
     bool sendEmptyBearer = false;  // "Authorization: Bearer " even when the token is empty
+    qint64 maxBodyBytes = 0;       // above 0: a longer answer is dropped as soon as it is seen
 };
 
 enum class AfterDeadline {
@@ -32,7 +33,8 @@ enum class AfterDeadline {
 
 // Sends the request and waits for the whole answer, at most `deadline`. Any HTTP status is an answer.
 // Throws CloudError: "deadline-exceeded" when the deadline passes, "unavailable" when no answer came
-// (refused, no route, TLS, …), "cancelled" when the network object went away meanwhile.
+// (refused, no route, TLS, …, or a body above maxBodyBytes), "cancelled" when the network object went away
+// meanwhile.
 QCoro::Task<HttpAnswer> sendHttp(QNetworkAccessManager* network, HttpRequest request,
                                  std::chrono::milliseconds deadline, AfterDeadline afterDeadline);
 
