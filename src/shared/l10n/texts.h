@@ -175,5 +175,7 @@ inline constexpr TextPair printedProductsCount{"Products Count", "عدد الم�
 inline constexpr TextPair printedVoidedHeading{"Voided", "أصناف ملغاة"};
 inline constexpr TextPair printedVoidMark{"VOID", "ملغي"};
 inline constexpr TextPair printedTablePrefix{"Table ", "طاولة "};
+// The title of a kitchen ticket whose printer has no name.
+inline constexpr TextPair printedKitchenTitle{"Kitchen", "المطبخ"};
 
 }  // namespace velbay::texts
