@@ -1,0 +1,130 @@
+#include "features/printer/printer_service.h"
+
+#include "features/pos/tenant_config_notifier.h"
+#include "features/printer/bridge_http_transport.h"
+#include "features/printer/escpos_builder.h"
+#include "features/printer/escpos_kitchen_builder.h"
+#include "features/printer/escpos_raster_builder.h"
+#include "features/printer/printer_network.h"
+#include "features/printer/printer_settings_notifier.h"
+#include "features/printer/tcp_printer_transport.h"
+
+#include <memory>
+
+namespace velbay {
+namespace {
+
+bool isArabic(const QString& locale)
+{
+    return locale == QStringLiteral("ar");
+}
+
+QString testPageAddress(const PrinterDevice& device)
+{
+    if (device.connection == PrinterConnection::Usb) {
+        return QStringLiteral("USB ") + device.usbName;
+    }
+    return device.host + QLatin1Char(':') + QString::number(device.port);
+}
+
+}  // namespace
+
+std::optional<QString> whyCannotPrint(const PrinterSettings& settings, const PrinterDevice& device)
+{
+    if (!device.isAddressable()) {
+        return PrinterService::kNoAddress;
+    }
+    if (device.connection == PrinterConnection::Usb && settings.bridgeBaseUrl.trimmed().isEmpty()) {
+        return PrinterService::kNoBridge;
+    }
+    return std::nullopt;
+}
+
+PrinterSettings PrinterService::settings() const
+{
+    if (auto loaded = m_container.read(printerSettingsProvider).current()) {
+        return *std::move(loaded);
+    }
+    return PrinterSettings{};
+}
+
+QCoro::Task<PrintResult> PrinterService::printReceipt(ReceiptContent receipt)
+{
+    const PrinterSettings current = settings();
+    std::optional<PrinterDevice> device = current.firstEnabledByRole(PrinterRole::Receipt);
+    if (!device) {
+        device = current.firstEnabledByRole(PrinterRole::Kitchen);
+    }
+    if (!device) {
+        device = current.firstEnabled();
+    }
+    if (!device) {
+        co_return PrintResult::failure(kNoReceiptPrinter);
+    }
+    const double textScale = m_container.read(tenantConfigProvider).value().textScale;
+    QByteArray bytes;
+    if (isArabic(receipt.locale) || (receipt.logoUrl && !receipt.logoUrl->isEmpty())) {
+        const EscPosRasterBuilder builder(device->paperWidthChars, textScale,
+                                          &m_container.read(printerNetworkProvider));
+        bytes = co_await builder.build(std::move(receipt));
+    } else {
+        bytes = EscPosBuilder(device->paperWidthChars, textScale).build(receipt);
+    }
+    co_return co_await sendTo(current, *device, std::move(bytes));
+}
+
+QCoro::Task<QMap<QString, PrintResult>> PrinterService::printKitchenTickets(QList<RoutedKitchenTicket> tickets)
+{
+    QMap<QString, PrintResult> results;
+    const PrinterSettings current = settings();
+    for (const RoutedKitchenTicket& ticket : tickets) {
+        std::optional<PrinterDevice> device = current.deviceById(ticket.printerId);
+        if (!device) {
+            device = current.firstEnabledByRole(PrinterRole::Kitchen);
+        }
+        if (!device || !device->enabled) {
+            results.insert(ticket.printerId, PrintResult::failure(kPrinterNotConfigured));
+            continue;
+        }
+        const QByteArray bytes = isArabic(ticket.content.locale)
+                                     ? EscPosRasterBuilder(device->paperWidthChars, 1.0).buildKitchen(ticket.content)
+                                     : EscPosKitchenBuilder(device->paperWidthChars).build(ticket.content);
+        results.insert(ticket.printerId, co_await sendTo(current, *device, bytes));
+    }
+    co_return results;
+}
+
+QCoro::Task<PrintResult> PrinterService::printShiftReport(ShiftReportContent report)
+{
+    const PrinterSettings current = settings();
+    const std::optional<PrinterDevice> device = current.firstEnabledByRole(PrinterRole::Receipt);
+    if (!device) {
+        co_return PrintResult::failure(kNoReceiptPrinter);
+    }
+    const QByteArray bytes = EscPosRasterBuilder(device->paperWidthChars, 1.0).buildShiftReport(report);
+    co_return co_await sendTo(current, *device, bytes);
+}
+
+QCoro::Task<PrintResult> PrinterService::testDevice(PrinterDevice device)
+{
+    const QByteArray bytes = EscPosBuilder(device.paperWidthChars, 1.0).buildTest(testPageAddress(device), device.name);
+    co_return co_await sendTo(settings(), device, bytes);
+}
+
+QCoro::Task<PrintResult> PrinterService::sendTo(PrinterSettings settings, PrinterDevice device, QByteArray bytes)
+{
+    if (const std::optional<QString> reason = whyCannotPrint(settings, device)) {
+        co_return PrintResult::failure(*reason);
+    }
+    std::unique_ptr<PrinterTransport> transport;
+    if (device.connection == PrinterConnection::Network) {
+        transport = std::make_unique<TcpPrinterTransport>(device.host.trimmed(), device.port);
+    } else {
+        transport = std::make_unique<BridgeHttpTransport>(
+            &m_container.read(printerNetworkProvider),
+            BridgeHttpTransport::Target{settings.bridgeBaseUrl, device.id, device.host, device.port, device.usbName});
+    }
+    co_return co_await transport->send(std::move(bytes));
+}
+
+}  // namespace velbay

@@ -1,0 +1,64 @@
+#pragma once
+
+// The one way anything prints. A caller hands over a content record; the service picks the printer from
+// the branch's settings as they stand at that moment (never waiting for them to load), lays the document
+// out as printer text or as one image, sends it and answers how it went:
+//     const PrintResult result = co_await container.read(printerServiceProvider).printReceipt(receipt);
+//
+//   receipt        the first enabled receipt printer, else kitchen printer, else any enabled printer;
+//                  an image when the receipt is Arabic or has a logo, text otherwise
+//   kitchen ticket the printer the ticket names (enabled or not: a disabled one refuses it), or the first
+//                  enabled kitchen printer when no printer has that id; an image when Arabic
+//   shift report   the first enabled receipt printer only; always an image
+//   test page      the device given, saved or not, enabled or not; always text
+//
+// A printer is reached over raw TCP when it is a network printer with a host, and through the print
+// bridge when it is a USB printer with a system name and the bridge has an address. Any other printer
+// cannot print: its job fails ("printer has no address", "no print bridge configured") instead of
+// counting as printed, since the relays and the kitchen records trust a success to mean paper.
+// Delivery failures are results, never exceptions; the service keeps no state, so calls may overlap.
+#include "core/state/container.h"
+#include "features/printer/print_content.h"
+#include "features/printer/printer_settings.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <optional>
+
+namespace velbay {
+
+// Why `device` cannot print with `settings`, or nothing when it can. The relays count only the printers
+// that can.
+std::optional<QString> whyCannotPrint(const PrinterSettings& settings, const PrinterDevice& device);
+
+class PrinterService {
+public:
+    static inline const QString kNoReceiptPrinter = QStringLiteral("no receipt printer configured");
+    static inline const QString kPrinterNotConfigured = QStringLiteral("printer not configured");
+    static inline const QString kNoAddress = QStringLiteral("printer has no address");
+    static inline const QString kNoBridge = QStringLiteral("no print bridge configured");
+
+    explicit PrinterService(Container& container) : m_container(container) {}
+
+    QCoro::Task<PrintResult> printReceipt(ReceiptContent receipt);
+    // Strictly one ticket after another, in list order. Each result is filed under the ticket's printer
+    // id (also when a fallback printer printed it); of two tickets for one id the later result stays.
+    QCoro::Task<QMap<QString, PrintResult>> printKitchenTickets(QList<RoutedKitchenTicket> tickets);
+    QCoro::Task<PrintResult> printShiftReport(ShiftReportContent report);
+    QCoro::Task<PrintResult> testDevice(PrinterDevice device);
+
+private:
+    // The loaded settings, or settings without printers while they load.
+    PrinterSettings settings() const;
+    QCoro::Task<PrintResult> sendTo(PrinterSettings settings, PrinterDevice device, QByteArray bytes);
+
+    Container& m_container;
+};
+
+inline const Provider<PrinterService> printerServiceProvider{
+    "printerServiceProvider", [](Container& c) { return std::make_unique<PrinterService>(c); }};
+
+}  // namespace velbay
