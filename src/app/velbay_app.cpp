@@ -3,6 +3,8 @@
 #include "core/device/device_heartbeat.h"
 #include "features/auth/auth_token_keep_alive.h"
 #include "features/auth/ui/splash_screen.h"
+#include "features/kitchen/ui/bill_relay.h"
+#include "features/kitchen/ui/kitchen_relay.h"
 #include "features/pos/ui/session_presence_watcher.h"
 #include "features/tables/tables_sync_listener.h"
 #include "shared/l10n/locale_notifier.h"
@@ -19,7 +21,7 @@ namespace {
 // Inside the presence watcher, outermost first. Each watches something for the whole application and
 // shows its child unchanged; the ones not built yet stand here as plain wrappers so the order is fixed
 // from the start.
-const char* const kWrappers[] = {"OrdersSyncListener", "KitchenRelay", "BillRelay"};
+const char* const kWrappersOutside[] = {"OrdersSyncListener"};
 
 }  // namespace
 
@@ -39,8 +41,8 @@ VelbayApp::VelbayApp(Container& container, QWidget* parent)
     // Shows nothing: it keeps the local tables in step with the cloud for as long as the window lives.
     new TablesSyncListener(m_container, this);
 
-    QWidget* content = m_navigator;
-    for (auto it = std::rbegin(kWrappers); it != std::rend(kWrappers); ++it) {
+    QWidget* content = new KitchenRelay(m_container, new BillRelay(m_container, m_navigator));
+    for (auto it = std::rbegin(kWrappersOutside); it != std::rend(kWrappersOutside); ++it) {
         content = new ChildWrapper(QString::fromLatin1(*it), content);
     }
     setCentralWidget(

@@ -1,0 +1,13 @@
+#include "features/kitchen/ui/kitchen_relay.h"
+
+#include "features/kitchen/kitchen_relay_controller.h"
+
+namespace velbay {
+
+KitchenRelay::KitchenRelay(Container& container, QWidget* child, QWidget* parent)
+    : ChildWrapper(QStringLiteral("KitchenRelay"), child, parent),
+      m_controller(new KitchenRelayController(PrintingRelay::Parts::of(container), this))
+{
+}
+
+}  // namespace velbay
