@@ -1,5 +1,6 @@
 #include "app/velbay_app.h"
 
+#include "app/app_flow.h"
 #include "core/device/device_heartbeat.h"
 #include "features/auth/auth_token_keep_alive.h"
 #include "features/auth/ui/splash_screen.h"
@@ -48,6 +49,7 @@ VelbayApp::VelbayApp(Container& container, QWidget* parent)
     setCentralWidget(
         new SessionPresenceWatcher(m_container, content, [this] { return new SplashScreen(m_container); }));
     m_container.read(rootNavigatorKey).attach(m_navigator);
+    new AppFlow(m_container, *m_navigator);
 
     LocaleNotifier& locale = m_container.read(localeProvider);
     connect(&locale, &StateHolderBase::changed, this, &VelbayApp::applyLanguage);

@@ -52,7 +52,7 @@ std::optional<Role> Role::builtIn(const QString& roleId)
                     10,
                     5000};
     }
-    if (roleId == QLatin1String("captain")) {
+    if (isCaptainRole(roleId)) {
         return Role{{QStringLiteral("pos.access"), QStringLiteral("pos.order.create"),
                      QStringLiteral("pos.order.send_to_kitchen")},
                     0,

@@ -27,6 +27,15 @@ struct Role {
     friend bool operator==(const Role&, const Role&) = default;
 };
 
+// The role of a waiter. Waiters work in their own application ("captain"); the till refuses them.
+inline const QString kCaptainRoleId = QStringLiteral("captain");
+
+// Whether `roleId` is the waiter's role (exact, case-sensitive).
+inline bool isCaptainRole(const QString& roleId)
+{
+    return roleId == kCaptainRoleId;
+}
+
 // "branch_manager" -> "Branch Manager", "night-shift lead" -> "Night Shift Lead": pieces split at runs of
 // underscores, hyphens and white space, each piece's first character upper-cased, joined by one space.
 QString humanizeRoleId(const QString& roleId);

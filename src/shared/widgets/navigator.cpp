@@ -19,6 +19,7 @@ void Navigator::add(Screen* screen)
     m_layout->addWidget(screen);
     m_layout->setCurrentWidget(screen);
     screen->setFocus();
+    emit screenAdded(screen);
     screen->start();
 }
 

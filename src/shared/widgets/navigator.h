@@ -37,6 +37,8 @@ public:
 
 signals:
     void stackChanged();
+    // A screen joins the stack; sent before its start(), so what follows the screen hears it from the first.
+    void screenAdded(Screen* screen);
 
 private:
     void add(Screen* screen);

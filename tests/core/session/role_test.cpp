@@ -68,3 +68,11 @@ TEST(HumanizeRoleId, SplitsAtSeparatorRunsAndCapitalisesEachPiece)
         EXPECT_EQ(humanizeRoleId(id), expected) << id.toStdString();
     }
 }
+
+TEST(CaptainRole, OnlyTheExactIdIsTheWaitersRole)
+{
+    EXPECT_TRUE(isCaptainRole(QStringLiteral("captain")));
+    for (const char* id : {"Captain", " captain", "captain ", "", "cashier", "captains"}) {
+        EXPECT_FALSE(isCaptainRole(QString::fromLatin1(id))) << id;
+    }
+}

@@ -1,24 +1,17 @@
 #include "features/auth/ui/pin_login_screen.h"
 
-#include "core/cloud/cloud_providers.h"
-#include "core/device/device_id.h"
-#include "core/repositories/users_repository.h"
 #include "core/session/pos_session_notifier.h"
-#include "features/auth/auth_repository.h"
 #include "features/auth/device_provisioning.h"
-#include "features/auth/ui/device_setup_screen.h"
+#include "features/auth/sign_in_service.h"
 #include "features/auth/ui/login_version_footer_widget.h"
 #include "features/auth/ui/pin_pad_widget.h"
 #include "features/auth/ui/wrong_app_dialog.h"
-#include "features/pos/session_guard.h"
-#include "features/pos/ui/branch_picker_screen.h"
 #include "features/pos/ui/session_blocked_dialog.h"
 #include "features/sync/ui/sync_status_widget.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/icons.h"
 #include "shared/widgets/modal.h"
-#include "shared/widgets/navigator.h"
 #include "shared/widgets/top_bar.h"
 
 #include <QHBoxLayout>
@@ -30,8 +23,6 @@
 
 namespace velbay {
 namespace {
-
-const QString kCaptainRole = QStringLiteral("captain");
 
 QPushButton* textButton(QWidget* parent, const char* objectName)
 {
@@ -170,120 +161,45 @@ QCoro::Task<void> PinLoginScreen::attempt()
     m_busy = true;
     refresh();
     const Guard alive = guard();
-    Container& c = container();
     const AppLocalizations* text = &l10n();
     QString pin;
     for (const int digit : std::as_const(m_digits)) {
         pin += QString::number(digit);
     }
-    const QString tenantId = c.read(posSessionProvider).value().tenantId;
 
-    bool broke = false;
+    std::optional<SignInOutcome> outcome;
     try {
-        co_await signIn(pin, tenantId, text, alive);
+        outcome = co_await container().read(signInServiceProvider).signIn(pin, alive);
     } catch (...) {
-        broke = true;
+        // The service has signed out whatever was signed in; the keypad must work again.
     }
-    if (!broke || !alive) {
+    if (!alive) {
         co_return;
     }
-    // Something other than a refusal broke the attempt off (the device id, the open-shift check, a
-    // dialog, a damaged staff cache). Nobody may stay half signed in, and the keypad must work again.
-    try {
-        auto& session = c.read(posSessionProvider);
-        const bool authSignedIn = c.read(authClientProvider).currentUid().has_value();
-        if (authSignedIn || session.value().isSignedIn()) {
-            c.read(authRepositoryProvider).signOut();
-            session.signOut();
-        }
-    } catch (...) {
-        // Sign-out is best effort here; the screen must still come back.
+    if (!outcome) {
+        failedWith((*text)(texts::somethingWentWrong));
+        co_return;
     }
-    failedWith((*text)(texts::somethingWentWrong));
-}
-
-QCoro::Task<void> PinLoginScreen::signIn(QString pin, QString tenantId, const AppLocalizations* text, Guard alive)
-{
-    Container& c = container();
-    AuthRepository& auth = c.read(authRepositoryProvider);
-    PosSessionNotifier& session = c.read(posSessionProvider);
-
-    std::optional<PinSignInException> refusal;
-    try {
-        const PinSignInResult result = co_await auth.signInWithPin(pin, tenantId);
-        if (isCaptainRole(result.roleId)) {
-            auth.signOut();
-            session.signOut();
-            co_await refuseCaptain(alive);
-            co_return;
-        }
-        session.setCashier({.branchIds = result.branchIds,
-                            .cashierId = result.uid,
-                            .cashierName = displayNameFor(result),
-                            .permissions = result.permissions,
-                            .roleId = result.roleId,
-                            .tenantId = result.tenantId});
-        const QString deviceId = c.read(deviceIdProvider).id();
-        const SessionCheck check =
-            co_await c.read(sessionGuardProvider).precheckCashier(result.uid, deviceId, result.tenantId);
-        if (check.blocked) {
-            auth.signOut();
-            session.signOut();
-            if (!alive) {
-                co_return;
-            }
-            co_await showSessionBlockedDialog(this, check, isArabic());
-            if (alive) {
-                failedWith(std::nullopt);
-            }
-            co_return;
-        }
+    switch (outcome->kind) {
+    case SignInOutcome::Kind::signedIn:
+        emit signedIn();
+        co_return;
+    case SignInOutcome::Kind::wrongApp:
+        // Explained by a dialog, then an empty keypad without a message.
+        co_await showWrongAppDialog(this, isArabic());
         if (alive) {
-            navigator()->replace(new BranchPickerScreen(c));
+            failedWith(std::nullopt);
         }
         co_return;
-    } catch (const PinSignInException& error) {
-        refusal = error;
-    }
-
-    if (!alive) {
-        co_return;
-    }
-    // The cloud could not be reached: the staff cached on this device may still know the PIN. No
-    // open-shift check can run then, and there is no cloud identity to sign in.
-    if (refusal->status() == QLatin1String("unavailable") || refusal->status() == QLatin1String("deadline-exceeded")) {
-        const std::optional<BranchUser> user = co_await c.read(usersRepositoryProvider).offlineSignIn(pin, tenantId);
-        if (user && isCaptainRole(user->roleId)) {
-            session.signOut();
-            co_await refuseCaptain(alive);
-            co_return;
+    case SignInOutcome::Kind::blocked:
+        co_await showSessionBlockedDialog(this, outcome->check, isArabic());
+        if (alive) {
+            failedWith(std::nullopt);
         }
-        if (user) {
-            session.setCashier({.branchIds = user->branchIds,
-                                .cashierId = user->id,
-                                .cashierName = user->name,
-                                .permissions = user->permissions,
-                                .roleId = user->roleId,
-                                .tenantId = tenantId});
-            if (alive) {
-                navigator()->replace(new BranchPickerScreen(c));
-            }
-            co_return;
-        }
-    }
-    if (alive) {
-        failedWith(messageForCode(*text, *refusal));
-    }
-}
-
-QCoro::Task<void> PinLoginScreen::refuseCaptain(Guard alive)
-{
-    if (!alive) {
         co_return;
-    }
-    co_await showWrongAppDialog(this, isArabic());
-    if (alive) {
-        failedWith(std::nullopt);
+    case SignInOutcome::Kind::refused:
+        failedWith(messageForCode(*text, *outcome->refusal));
+        co_return;
     }
 }
 
@@ -306,20 +222,6 @@ QString PinLoginScreen::messageForCode(const AppLocalizations& text, const PinSi
     return error.message();
 }
 
-bool PinLoginScreen::isCaptainRole(const QString& roleId)
-{
-    return roleId == kCaptainRole;
-}
-
-QString PinLoginScreen::displayNameFor(const PinSignInResult& result)
-{
-    const QString name = result.name.trimmed();
-    if (!name.isEmpty()) {
-        return name;
-    }
-    return result.roleId.isEmpty() ? result.uid : result.roleId;
-}
-
 void PinLoginScreen::changeRestaurant()
 {
     if (m_busy) {
@@ -332,7 +234,7 @@ void PinLoginScreen::changeRestaurant()
         return;
     }
     container().read(posSessionProvider).setTenant(QString());
-    navigator()->replace(new DeviceSetupScreen(container()));
+    emit restaurantChangeAsked();
 }
 
 void PinLoginScreen::showEmailFallback()

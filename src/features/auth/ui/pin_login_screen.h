@@ -20,10 +20,10 @@ class PinDotsWidget;
 class PinKeypadWidget;
 class TopBar;
 
-// Where a cashier signs in with a six-digit PIN on the on-screen keypad: online through the sign-in
-// function, or against the staff cached on the device when the cloud cannot be reached. The sixth
-// digit starts the attempt; a signed-in cashier goes on to the branch picker. Waiter accounts are
-// refused, and so is a cashier whose shift is open on another live device.
+// Where a cashier signs in with a six-digit PIN on the on-screen keypad. The sixth digit starts the
+// attempt, which the sign-in service decides (online, or against the staff cached on the device); the
+// screen shows its outcome: a refusal's message, the dialog of a blocked session or of a waiter's
+// account, or it says that the cashier signed in.
 class PinLoginScreen : public Screen {
     Q_OBJECT
 public:
@@ -42,14 +42,15 @@ public:
     void backspace();
 
     static QString messageForCode(const AppLocalizations& text, const PinSignInException& error);
-    static bool isCaptainRole(const QString& roleId);
-    static QString displayNameFor(const PinSignInResult& result);
+
+signals:
+    // The session holds the signed-in cashier.
+    void signedIn();
+    // The device was unbound from its restaurant to enter another code.
+    void restaurantChangeAsked();
 
 private:
     QCoro::Task<void> attempt();
-    QCoro::Task<void> signIn(QString pin, QString tenantId, const AppLocalizations* text, Guard alive);
-    // After a waiter's sign-in was undone: the captain dialog, then an empty keypad without a message.
-    QCoro::Task<void> refuseCaptain(Guard alive);
     void failedWith(std::optional<QString> message);
     void changeRestaurant();
     void showEmailFallback();

@@ -6,25 +6,15 @@
 #include "core/state/owned_wait.h"
 #include "features/auth/role_display_name.h"
 #include "features/callcenter/incoming_orders_auto_print.h"
-#include "features/callcenter/ui/incoming_orders_screen.h"
 #include "features/hub/firebase_reachability.h"
-#include "features/inventory/ui/inventory_screen.h"
-#include "features/pos/ui/branch_picker_screen.h"
-#include "features/pos/ui/pos_menu_screen.h"
-#include "features/printer/ui/kitchen_stations_screen.h"
-#include "features/printer/ui/printer_setup_screen.h"
 #include "features/shift/shifts_repository.h"
-#include "features/shift/ui/close_shift_prompt.h"
-#include "features/shift/ui/open_shift_screen.h"
 #include "features/sync/ui/sync_status_widget.h"
-#include "features/tables/ui/tables_screen.h"
 #include "features/update/app_release.h"
 #include "features/update/release_notifier.h"
 #include "features/update/ui/update_dialog.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/l10n/texts.h"
 #include "shared/theme/app_theme.h"
-#include "shared/widgets/navigator.h"
 #include "shared/widgets/snack_bar.h"
 #include "shared/widgets/text_alignment.h"
 #include "shared/widgets/top_bar.h"
@@ -204,25 +194,15 @@ HubScreen::HubScreen(Container& container)
     }
     connect(m_openShift, &QPushButton::clicked, this, [this] { openShift(); });
     connect(m_closeShift, &QPushButton::clicked, this, &HubScreen::closeShift);
-    const auto pushing = [this](auto make) {
-        return [this, make] {
-            if (Navigator* stack = navigator()) {
-                stack->push(make());
-            }
-        };
+    const auto leadingTo = [this](Destination destination) {
+        return [this, destination] { emit destinationChosen(destination); };
     };
-    connect(m_incomingOrders, &QPushButton::clicked, this,
-            pushing([this] { return new IncomingOrdersScreen(this->container()); }));
-    connect(m_inventory, &QPushButton::clicked, this,
-            pushing([this] { return new InventoryScreen(this->container()); }));
-    connect(m_tables, &QPushButton::clicked, this,
-            pushing([this] { return new TablesScreen(this->container(), false); }));
-    connect(m_printerSetup, &QPushButton::clicked, this,
-            pushing([this] { return new PrinterSetupScreen(this->container()); }));
-    connect(m_kitchenStations, &QPushButton::clicked, this,
-            pushing([this] { return new KitchenStationsScreen(this->container()); }));
-    connect(m_switchBranch, &QPushButton::clicked, this,
-            pushing([this] { return new BranchPickerScreen(this->container()); }));
+    connect(m_incomingOrders, &QPushButton::clicked, this, leadingTo(Destination::incomingOrders));
+    connect(m_inventory, &QPushButton::clicked, this, leadingTo(Destination::inventory));
+    connect(m_tables, &QPushButton::clicked, this, leadingTo(Destination::tables));
+    connect(m_printerSetup, &QPushButton::clicked, this, leadingTo(Destination::printerSetup));
+    connect(m_kitchenStations, &QPushButton::clicked, this, leadingTo(Destination::kitchenStations));
+    connect(m_switchBranch, &QPushButton::clicked, this, leadingTo(Destination::branchPicker));
 
     // The program's version.
     column->addSpacing(8);
@@ -352,18 +332,14 @@ QCoro::Task<void> HubScreen::openShift()
         }
         co_return;
     }
-    if (shift) {
-        navigator()->push(new PosMenuScreen(container()));
-    } else {
-        navigator()->push(new OpenShiftScreen(container()));
-    }
+    emit destinationChosen(shift ? Destination::selling : Destination::openShift);
 }
 
 void HubScreen::closeShift()
 {
     const auto& shift = container().read(activeShiftProvider).value();
     if (shift.isReady() && shift.data && shift.data->has_value()) {
-        promptCloseShift(this, container(), **shift.data);
+        emit closeShiftAsked(**shift.data);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/db/tables/shifts_table.h"
 #include "shared/widgets/screen.h"
 
 #include <QCoro/QCoroTask>
@@ -26,6 +27,24 @@ public:
     ~HubScreen() override;
 
     void retranslate() override;
+
+    // Where the hub's entries lead; the application's flow opens the screen of each.
+    enum class Destination {
+        selling,    // the cashier's shift is open here
+        openShift,  // no shift of the cashier is open here
+        incomingOrders,
+        inventory,
+        tables,
+        printerSetup,
+        kitchenStations,
+        branchPicker,
+    };
+    Q_ENUM(Destination)
+
+signals:
+    void destinationChosen(HubScreen::Destination destination);
+    // "Close shift" on the cashier's open shift.
+    void closeShiftAsked(const ShiftRow& shift);
 
 private:
     void showSession();

@@ -1,11 +1,10 @@
 #include "features/pos/ui/branch_picker_screen.h"
 
+#include "core/cloud/cloud_providers.h"
 #include "core/platform/platform_providers.h"
 #include "core/session/pos_session_notifier.h"
-#include "core/state/first_within.h"
-#include "features/auth/auth_repository.h"
-#include "features/auth/ui/pin_login_screen.h"
-#include "features/hub/ui/hub_screen.h"
+#include "core/session/sign_out.h"
+#include "features/pos/branch_choice.h"
 #include "features/pos/branches_repository.h"
 #include "features/shift/shifts_repository.h"
 #include "features/sync/ui/sync_status_widget.h"
@@ -24,21 +23,16 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSet>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <QCoro/QCoroSignal>
 
-#include <algorithm>
 #include <cmath>
 
 namespace velbay {
 namespace {
-
-// How long the whole location check may take before it counts as "no position".
-constexpr std::int64_t kGeofenceCheckLimitMs = 20'000;
 
 QLabel* glyph(const QString& text, const QColor& colour, int points, QWidget* parent)
 {
@@ -384,15 +378,7 @@ QCoro::Task<void> BranchPickerScreen::fetchBranches(QString tenantId, QStringLis
         if (!alive) {
             co_return;
         }
-        // No list of branches on the cashier means every branch of the tenant.
-        const QSet<QString> allowed(allowedIds.begin(), allowedIds.end());
-        QList<Branch> shown;
-        for (const Branch& branch : active) {
-            if (allowed.isEmpty() || allowed.contains(branch.id)) {
-                shown.append(branch);
-            }
-        }
-        loaded = AsyncValue<QList<Branch>>::ready(shown);
+        loaded = AsyncValue<QList<Branch>>::ready(branchesOpenTo(active, allowedIds));
     } catch (const std::exception& error) {
         if (!alive) {
             co_return;
@@ -458,15 +444,12 @@ QCoro::Task<void> BranchPickerScreen::pickInner(Branch branch)
 {
     const Guard alive = guard();
     const PosSession session = container().read(posSessionProvider).value();
-    // An open shift here is the cashier's own to go on with; one anywhere else must be closed first. A
-    // shift whose branch the cloud does not name counts as elsewhere.
     const std::vector<ShiftRow> open =
         co_await container().read(shiftsRepositoryProvider).openShiftsForCashier(session.cashierId, session.tenantId);
     if (!alive) {
         co_return;
     }
-    if (std::any_of(open.begin(), open.end(),
-                    [&branch](const ShiftRow& shift) { return shift.branchId != branch.id; })) {
+    if (hasShiftOpenElsewhere(open, branch.id)) {
         co_await showModal(this, openShiftElsewhereDialog(l10n()), Modal::Kind::Dialog);
         co_return;
     }
@@ -478,7 +461,7 @@ QCoro::Task<void> BranchPickerScreen::pickInner(Branch branch)
     }
     container().read(posSessionProvider).selectBranch(branch.id, branch.name);
     if (alive) {
-        navigator()->replace(new HubScreen(container()));
+        emit branchChosen();
     }
 }
 
@@ -495,15 +478,13 @@ QCoro::Task<bool> BranchPickerScreen::verifyGeofence(Branch branch, bool isArabi
         const QPointer<Modal> checking(
             new Modal(this, checkingLocationDialog(text(texts::checkingLocation)), Modal::Kind::Dialog));
         checking->setBarrierDismissible(false);
-        const std::optional<GeofenceCheck> answered =
-            co_await firstWithin(clock, kGeofenceCheckLimitMs, checkBranchGeofence(branch, location, clock));
+        const GeofenceCheck result = co_await checkBranchGeofenceWithin(branch, location, clock);
         if (!alive) {
             co_return false;
         }
         if (checking) {
             checking->answer(std::nullopt);
         }
-        const GeofenceCheck result = answered.value_or(GeofenceCheck{GeofenceOutcome::unavailable, {}, {}});
         if (result.outcome == GeofenceOutcome::ok) {
             co_return true;
         }
@@ -525,15 +506,9 @@ QCoro::Task<void> BranchPickerScreen::signOut()
     if (!alive || answer != true) {
         co_return;
     }
-    // Leaving the till must never hang on the cloud: forgetting the identity is local, and whatever
-    // goes wrong there the cashier still gets back to the PIN screen.
-    try {
-        container().read(authRepositoryProvider).signOut();
-    } catch (...) {
-    }
-    container().read(posSessionProvider).signOut();
+    signOutTill(container().read(authClientProvider), container().read(posSessionProvider));
     if (alive) {
-        navigator()->clearTo(new PinLoginScreen(container()));
+        emit signedOut();
     }
 }
 

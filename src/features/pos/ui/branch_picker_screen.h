@@ -56,15 +56,21 @@ public:
     static QString message(const GeofenceCheck& result, const Branch& branch, bool isArabic);
 };
 
-// Where a signed-in cashier picks the branch they work at today. A branch is refused while the cashier
-// still has a shift open at another branch, and a branch with a geofence opens only from inside it.
-// A pick replaces this screen with the hub; logging out goes back to the PIN screen.
+// Where a signed-in cashier picks the branch they work at today, among the branches open to them. A
+// branch is refused while the cashier still has a shift open at another branch, and a branch with a
+// geofence opens only from inside it (see branch_choice.h). A pick selects the branch in the session.
 class BranchPickerScreen : public Screen {
     Q_OBJECT
 public:
     explicit BranchPickerScreen(Container& container);
 
     void retranslate() override;
+
+signals:
+    // The session holds the picked branch.
+    void branchChosen();
+    // The cashier logged out; the session keeps only its restaurant.
+    void signedOut();
 
 private:
     // The session's active branches that the cashier may pick; loaded afresh for each picker and on

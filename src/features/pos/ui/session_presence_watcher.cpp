@@ -1,5 +1,6 @@
 #include "features/pos/ui/session_presence_watcher.h"
 
+#include "core/session/sign_out.h"
 #include "features/pos/session_blocked_texts.h"
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/screen.h"
@@ -35,12 +36,7 @@ void SessionPresenceWatcher::selfTerminate()
     if (root != nullptr && root->top() != nullptr) {
         showSnackBar(root->top(), kSessionTakenOverNotice, std::chrono::seconds(6), SnackBarTone::error);
     }
-    try {
-        m_container.read(authClientProvider).signOut();
-    } catch (const std::exception&) {
-        // The local sign-out below ends the session whatever the cloud client says.
-    }
-    m_container.read(posSessionProvider).signOut();
+    signOutTill(m_container.read(authClientProvider), m_container.read(posSessionProvider));
     if (root != nullptr && m_makeSplash) {
         root->clearTo(m_makeSplash());
     }

@@ -1,6 +1,7 @@
 // The PIN screen against this run's local back end and emulator, and with the back end stopped.
 #include "features/auth/ui/pin_login_screen.h"
 
+#include "app/app_flow.h"
 #include "core/cloud/cloud_await.h"
 #include "core/cloud/cloud_providers.h"
 #include "core/device/device_id.h"
@@ -41,6 +42,7 @@ public:
     {
         container.read(posSessionProvider).setTenant(tenant);
         m_window.setCentralWidget(m_navigator);
+        new AppFlow(container, *m_navigator);
         m_window.resize(1024, 900);
         m_window.setLayoutDirection(container.read(localeProvider).localizations().direction());
         m_window.show();
@@ -482,27 +484,6 @@ TEST_F(PinScreenTest, ForgotPinOnlyTellsAboutEmail)
     test::settle();
     EXPECT_EQ(window.dialogTitle(), "");
     EXPECT_EQ(window.topName(), "PinLoginScreen");
-}
-
-TEST(PinScreenNames, TheCashierNameFallsBackToTheRoleThenTheUid)
-{
-    struct Case {
-        QString name;
-        QString roleId;
-        QString shown;
-    };
-    const Case cases[] = {
-        {"  Mona  ", "manager", "Mona"},
-        {"   ", "manager", "manager"},
-        {"", "", "u_1"},
-    };
-    for (const auto& c : cases) {
-        PinSignInResult result;
-        result.uid = QStringLiteral("u_1");
-        result.name = c.name;
-        result.roleId = c.roleId;
-        EXPECT_EQ(PinLoginScreen::displayNameFor(result), c.shown) << c.name.toStdString();
-    }
 }
 
 }  // namespace velbay

@@ -1,6 +1,7 @@
 // The hub offscreen against a loopback stand-in for the cloud: where its entries lead, the call-centre
 // printing it starts, and the cloud probe's words and rhythm on a fake clock.
 #include "features/hub/ui/hub_screen.h"
+#include "app/app_flow.h"
 #include "core/cloud/firestore_store.h"
 #include "core/db/app_database_provider.h"
 #include "core/db/daos/shifts_dao.h"
@@ -56,6 +57,7 @@ protected:
         session().selectBranch(QStringLiteral("b1"), QStringLiteral("Downtown"));
         m_window.resize(900, 900);
         m_navigator = new Navigator(&m_window);
+        new AppFlow(container(), *m_navigator);
         m_navigator->resize(m_window.size());
         m_window.show();
     }

@@ -1,6 +1,7 @@
 // The branch picker on the emulator's branches: which branches it offers, the geofence refusal and its
 // "Check again" loop, and logging out with the cloud out of reach.
 #include "features/pos/ui/branch_picker_screen.h"
+#include "app/app_flow.h"
 #include "core/cloud/auth_client.h"
 #include "core/cloud/cloud_providers.h"
 #include "core/cloud/firestore_store.h"
@@ -100,6 +101,7 @@ protected:
     void openPicker()
     {
         m_navigator = new Navigator(&m_window);
+        new AppFlow(container(), *m_navigator);
         m_navigator->resize(m_window.size());
         m_navigator->show();
         m_navigator->push(new PlaceholderScreen(container(), QStringLiteral("Below")));

@@ -1,0 +1,91 @@
+#include "app/app_flow.h"
+
+#include "features/auth/ui/device_setup_screen.h"
+#include "features/auth/ui/pin_login_screen.h"
+#include "features/callcenter/ui/incoming_orders_screen.h"
+#include "features/hub/ui/hub_screen.h"
+#include "features/inventory/ui/inventory_screen.h"
+#include "features/pos/ui/branch_picker_screen.h"
+#include "features/pos/ui/pos_menu_screen.h"
+#include "features/printer/ui/kitchen_stations_screen.h"
+#include "features/printer/ui/printer_setup_screen.h"
+#include "features/shift/ui/close_shift_prompt.h"
+#include "features/shift/ui/open_shift_screen.h"
+#include "features/tables/ui/tables_screen.h"
+#include "shared/widgets/navigator.h"
+
+namespace velbay {
+
+AppFlow::AppFlow(Container& container, Navigator& navigator)
+    : QObject(&navigator), m_container(container), m_navigator(navigator)
+{
+    connect(&navigator, &Navigator::screenAdded, this, &AppFlow::follow);
+    for (Screen* screen : navigator.screens()) {
+        follow(screen);
+    }
+}
+
+void AppFlow::follow(Screen* screen)
+{
+    if (auto* pin = qobject_cast<PinLoginScreen*>(screen)) {
+        followPinLogin(pin);
+    } else if (auto* picker = qobject_cast<BranchPickerScreen*>(screen)) {
+        followBranchPicker(picker);
+    } else if (auto* hub = qobject_cast<HubScreen*>(screen)) {
+        followHub(hub);
+    }
+}
+
+void AppFlow::followPinLogin(PinLoginScreen* screen)
+{
+    connect(screen, &PinLoginScreen::signedIn, this,
+            [this] { m_navigator.replace(new BranchPickerScreen(m_container)); });
+    connect(screen, &PinLoginScreen::restaurantChangeAsked, this,
+            [this] { m_navigator.replace(new DeviceSetupScreen(m_container)); });
+}
+
+void AppFlow::followBranchPicker(BranchPickerScreen* screen)
+{
+    connect(screen, &BranchPickerScreen::branchChosen, this,
+            [this] { m_navigator.replace(new HubScreen(m_container)); });
+    // Signing out leaves nothing to go back to.
+    connect(screen, &BranchPickerScreen::signedOut, this,
+            [this] { m_navigator.clearTo(new PinLoginScreen(m_container)); });
+}
+
+void AppFlow::followHub(HubScreen* screen)
+{
+    connect(screen, &HubScreen::destinationChosen, this, [this](HubScreen::Destination destination) {
+        Container& c = m_container;
+        switch (destination) {
+        case HubScreen::Destination::selling:
+            m_navigator.push(new PosMenuScreen(c));
+            return;
+        case HubScreen::Destination::openShift:
+            m_navigator.push(new OpenShiftScreen(c));
+            return;
+        case HubScreen::Destination::incomingOrders:
+            m_navigator.push(new IncomingOrdersScreen(c));
+            return;
+        case HubScreen::Destination::inventory:
+            m_navigator.push(new InventoryScreen(c));
+            return;
+        case HubScreen::Destination::tables:
+            m_navigator.push(new TablesScreen(c, false));
+            return;
+        case HubScreen::Destination::printerSetup:
+            m_navigator.push(new PrinterSetupScreen(c));
+            return;
+        case HubScreen::Destination::kitchenStations:
+            m_navigator.push(new KitchenStationsScreen(c));
+            return;
+        case HubScreen::Destination::branchPicker:
+            m_navigator.push(new BranchPickerScreen(c));
+            return;
+        }
+    });
+    connect(screen, &HubScreen::closeShiftAsked, this,
+            [this, screen](const ShiftRow& shift) { promptCloseShift(screen, m_container, shift); });
+}
+
+}  // namespace velbay

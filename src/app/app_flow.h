@@ -1,0 +1,40 @@
+#pragma once
+
+// Where each screen leads. A screen says what happened (a cashier signed in, a branch was chosen, an
+// entry of the hub was tapped) and knows no screen of another feature; the flow decides which screen
+// comes next and how: on top of the stack, instead of the top, or as the whole stack.
+//
+// Make one per navigator, before its first screen; the navigator owns it, and it follows every screen
+// that joins the stack:
+//     new AppFlow(container, *navigator);
+//     navigator->push(new SplashScreen(container));
+// To lead a new screen somewhere, give it a signal for what happened and connect it in follow(). Moves
+// within one feature (the splash to device setup) may stay in that feature.
+#include "core/state/container.h"
+
+#include <QObject>
+
+namespace velbay {
+
+class BranchPickerScreen;
+class HubScreen;
+class Navigator;
+class PinLoginScreen;
+class Screen;
+
+class AppFlow : public QObject {
+    Q_OBJECT
+public:
+    AppFlow(Container& container, Navigator& navigator);
+
+private:
+    void follow(Screen* screen);
+    void followPinLogin(PinLoginScreen* screen);
+    void followBranchPicker(BranchPickerScreen* screen);
+    void followHub(HubScreen* screen);
+
+    Container& m_container;
+    Navigator& m_navigator;
+};
+
+}  // namespace velbay

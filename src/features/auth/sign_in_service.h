@@ -1,0 +1,82 @@
+#pragma once
+
+#include "core/device/device_id.h"
+#include "core/repositories/users_repository.h"
+#include "core/session/pos_session_notifier.h"
+#include "core/session/sign_out.h"
+#include "core/state/container.h"
+#include "core/state/lifetime.h"
+#include "features/auth/auth_repository.h"
+#include "features/auth/pin_sign_in.h"
+#include "features/pos/session_guard.h"
+
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+namespace velbay {
+
+// What a PIN sign-in came to. The PIN screen only renders it:
+//     signedIn  the session holds the cashier (online, or offline against the staff cached on the device)
+//     refused   the refusal's code and message; nobody is signed in
+//     blocked   the cashier's shift is open on another live device; signed out again
+//     wrongApp  a waiter's account, which belongs in the waiters' application; signed out again
+struct SignInOutcome {
+    enum class Kind { signedIn, refused, blocked, wrongApp };
+
+    Kind kind = Kind::refused;
+    std::optional<PinSignInException> refusal;  // refused
+    SessionCheck check;                         // blocked
+    bool offline = false;                       // signedIn: against the cached staff, without a cloud identity
+};
+
+// Signs a cashier in by PIN and out again, for the restaurant the session is bound to.
+//
+// Online first, through the sign-in function; a waiter is signed out at once, and a cashier whose shift
+// is open on another live device is signed out after the session check. When the function cannot be
+// reached ("unavailable", "deadline-exceeded") the staff cached on the device may still know the PIN:
+// then there is no cloud identity and no session check. Whatever else goes wrong, nobody stays half
+// signed in.
+class SignInService {
+public:
+    // `deviceId` is read only once an online sign-in has succeeded.
+    SignInService(AuthRepository& auth, cloud::AuthClient& identity, UsersRepository& users,
+                  PosSessionNotifier& session, SessionGuard& sessions, std::function<QString()> deviceId);
+
+    // The outcome of `pin`. `wanted` is the caller's interest: once it has turned false, the cached
+    // staff are not tried. Throws only on failures that are not a refusal (the device id, the session
+    // check, a damaged staff cache), after signing out whatever was signed in.
+    QCoro::Task<SignInOutcome> signIn(QString pin, Guard wanted);
+
+    // The name the session shows: the trimmed name, else the role id, else the uid.
+    static QString displayNameFor(const PinSignInResult& result);
+
+    // Whether a refusal means the function could not be reached, so the cached staff may answer.
+    static bool mayAskCachedStaff(const PinSignInException& refusal);
+
+private:
+    QCoro::Task<SignInOutcome> attempt(QString pin, QString tenantId, Guard wanted);
+    QCoro::Task<SignInOutcome> signInOffline(QString pin, QString tenantId, PinSignInException refusal);
+    void leaveNobodySignedIn() noexcept;
+
+    void signOut() noexcept;
+
+    AuthRepository& m_auth;
+    cloud::AuthClient& m_identity;
+    UsersRepository& m_users;
+    PosSessionNotifier& m_session;
+    SessionGuard& m_sessions;
+    std::function<QString()> m_deviceId;
+};
+
+inline const Provider<SignInService> signInServiceProvider{
+    "signInServiceProvider", [](Container& c) {
+        return std::make_unique<SignInService>(
+            c.read(authRepositoryProvider), c.read(authClientProvider), c.read(usersRepositoryProvider),
+            c.read(posSessionProvider), c.read(sessionGuardProvider), [&c] { return c.read(deviceIdProvider).id(); });
+    }};
+
+}  // namespace velbay
