@@ -45,6 +45,8 @@ QPushButton[role="primary"]:pressed { background: #4338CA; }
 QPushButton[role="chip"] { min-height: 32px; border-radius: %12px; padding: 0 14px; font-size: 12pt; }
 QToolButton { border: none; border-radius: 20px; padding: 8px; }
 QToolButton:hover { background: #EEF2FF; }
+QToolButton#languageButton { color: %2; font-size: 14pt; }
+QScrollArea#screenBody, QScrollArea#screenBody > QWidget > QWidget { background: transparent; }
 QLineEdit { background: white; border: 1px solid %3; border-radius: %9px; padding: 10px 12px; min-height: 28px;
             font-size: 14pt; }
 QLineEdit:focus { border: 2px solid %2; }

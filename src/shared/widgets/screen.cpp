@@ -3,6 +3,10 @@
 #include "shared/l10n/locale_notifier.h"
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/snack_bar.h"
+#include "shared/widgets/top_bar.h"
+
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace velbay {
 
@@ -31,6 +35,21 @@ Navigator* Screen::navigator() const
         }
     }
     return nullptr;
+}
+
+void Screen::setBody(TopBar* topBar, QWidget* page)
+{
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("screenBody"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(page);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(topBar);
+    layout->addWidget(scroll, 1);
 }
 
 void Screen::showError(const TextPair& text)

@@ -36,6 +36,7 @@
 namespace velbay {
 
 class Navigator;
+class TopBar;
 
 class Screen : public QWidget {
     Q_OBJECT
@@ -60,6 +61,13 @@ public:
     virtual void start() {}
 
 protected:
+    // The frame the screens share: `topBar` across the top and `page` under it, scrolling when the window
+    // is too short for it. Call once, from the constructor:
+    //     auto* topBar = new TopBar(this);
+    //     topBar->addLanguageToggle(container.read(localeProvider));
+    //     setBody(topBar, page);
+    void setBody(TopBar* topBar, QWidget* page);
+
     // Shows `text` (by default the general failure message) in a snack bar over the window.
     void showError(const TextPair& text = texts::somethingWentWrong);
 

@@ -1,7 +1,11 @@
 #include "shared/widgets/top_bar.h"
 
+#include "shared/l10n/locale_notifier.h"
+#include "shared/l10n/texts.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QToolButton>
 
 namespace velbay {
 
@@ -25,6 +29,19 @@ void TopBar::addAction(QWidget* action)
 {
     action->setParent(this);
     m_layout->addWidget(action);
+}
+
+QToolButton* TopBar::addLanguageToggle(LocaleNotifier& locale)
+{
+    auto* button = new QToolButton(this);
+    button->setObjectName(QStringLiteral("languageButton"));
+    button->setText(QStringLiteral("A/ع"));
+    addAction(button);
+    connect(button, &QToolButton::clicked, button, [&locale] { locale.toggle(); });
+    const auto showTip = [button, &locale] { button->setToolTip(locale.localizations()(texts::language)); };
+    connect(&locale, &StateHolderBase::changed, button, showTip);
+    showTip();
+    return button;
 }
 
 }  // namespace velbay

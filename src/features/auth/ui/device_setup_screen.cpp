@@ -17,8 +17,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace velbay {
@@ -57,7 +55,6 @@ bool isUsableRestaurantCode(const QString& code)
 DeviceSetupScreen::DeviceSetupScreen(Container& container)
     : Screen(container),
       m_topBar(new TopBar(this)),
-      m_languageButton(new QToolButton(this)),
       m_heading(new QLabel(this)),
       m_explanation(new QLabel(this)),
       m_codeLabel(new QLabel(this)),
@@ -66,12 +63,7 @@ DeviceSetupScreen::DeviceSetupScreen(Container& container)
       m_spinner(new SpinnerWidget(22, Qt::white, m_continue))
 {
     setObjectName(QStringLiteral("DeviceSetupScreen"));
-
-    m_languageButton->setObjectName(QStringLiteral("languageButton"));
-    m_languageButton->setText(QStringLiteral("A/ع"));
-    m_languageButton->setStyleSheet(QStringLiteral("color: %1; font-size: 14pt;").arg(AppTheme::indigo.name()));
-    m_topBar->addAction(m_languageButton);
-    connect(m_languageButton, &QToolButton::clicked, this, [this] { this->container().read(localeProvider).toggle(); });
+    m_topBar->addLanguageToggle(container.read(localeProvider));
 
     auto* icon = new QLabel(this);
     icon->setPixmap(icons::storefront(56, AppTheme::indigo));
@@ -128,24 +120,13 @@ DeviceSetupScreen::DeviceSetupScreen(Container& container)
     pageLayout->addLayout(row);
     pageLayout->addStretch();
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(page);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_topBar);
-    layout->addWidget(scroll);
+    setBody(m_topBar, page);
 }
 
 void DeviceSetupScreen::retranslate()
 {
     const AppLocalizations& text = l10n();
     m_topBar->setTitle(text(texts::deviceSetupTitle));
-    m_languageButton->setToolTip(text(texts::language));
     m_heading->setText(text(texts::deviceSetupHeading));
     m_explanation->setText(text(texts::deviceSetupExplanation));
     m_codeLabel->setText(text(texts::restaurantCode));

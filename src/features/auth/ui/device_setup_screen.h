@@ -5,7 +5,6 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QToolButton;
 
 namespace velbay {
 
@@ -27,7 +26,6 @@ private:
     void dropWhitespace(const QString& typed);
 
     TopBar* m_topBar;
-    QToolButton* m_languageButton;
     QLabel* m_heading;
     QLabel* m_explanation;
     QLabel* m_codeLabel;

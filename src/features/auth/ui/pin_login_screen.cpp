@@ -17,8 +17,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace velbay {
@@ -42,7 +40,6 @@ QPushButton* textButton(QWidget* parent, const char* objectName)
 PinLoginScreen::PinLoginScreen(Container& container)
     : Screen(container),
       m_topBar(new TopBar(this)),
-      m_languageButton(new QToolButton(this)),
       m_dots(new PinDotsWidget(22, true, this)),
       m_errorLabel(new QLabel(this)),
       m_keypad(new PinKeypadWidget(88, 32, this)),
@@ -50,12 +47,7 @@ PinLoginScreen::PinLoginScreen(Container& container)
       m_changeRestaurant(textButton(this, "changeRestaurantButton"))
 {
     setObjectName(QStringLiteral("PinLoginScreen"));
-
-    m_languageButton->setObjectName(QStringLiteral("languageButton"));
-    m_languageButton->setText(QStringLiteral("A/ع"));
-    m_languageButton->setStyleSheet(QStringLiteral("color: %1; font-size: 14pt;").arg(AppTheme::indigo.name()));
-    m_topBar->addAction(m_languageButton);
-    connect(m_languageButton, &QToolButton::clicked, this, [this] { this->container().read(localeProvider).toggle(); });
+    m_topBar->addLanguageToggle(container.read(localeProvider));
 
     m_errorLabel->setObjectName(QStringLiteral("pinError"));
     m_errorLabel->setAlignment(Qt::AlignCenter);
@@ -98,17 +90,7 @@ PinLoginScreen::PinLoginScreen(Container& container)
     bottom->addWidget(new LoginVersionFooterWidget(container, page));
     pageLayout->addLayout(bottom);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(page);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_topBar);
-    layout->addWidget(scroll);
+    setBody(m_topBar, page);
     refresh();
 }
 
@@ -116,7 +98,6 @@ void PinLoginScreen::retranslate()
 {
     const AppLocalizations& text = l10n();
     m_topBar->setTitle(text(texts::pinTitle));
-    m_languageButton->setToolTip(text(texts::language));
     m_forgot->setText(text(texts::pinForgot));
     m_changeRestaurant->setText(text(texts::pinChangeRestaurant));
 }

@@ -12,7 +12,6 @@
 
 class QLabel;
 class QPushButton;
-class QToolButton;
 
 namespace velbay {
 
@@ -62,7 +61,6 @@ private:
     bool m_busy = false;
 
     TopBar* m_topBar;
-    QToolButton* m_languageButton;
     PinDotsWidget* m_dots;
     QLabel* m_errorLabel;
     PinKeypadWidget* m_keypad;

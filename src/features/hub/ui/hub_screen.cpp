@@ -24,8 +24,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace velbay {
@@ -69,7 +67,6 @@ QLabel* rowLabel(QWidget* parent)
 HubScreen::HubScreen(Container& container)
     : Screen(container),
       m_topBar(new TopBar(this)),
-      m_languageButton(new QToolButton(this)),
       m_cashierName(new QLabel),
       m_roleLabel(nullptr),
       m_roleValue(new QLabel),
@@ -92,14 +89,9 @@ HubScreen::HubScreen(Container& container)
       m_reachability(container.read(firebaseReachableProvider).watch())
 {
     setObjectName(QStringLiteral("HubScreen"));
+    m_topBar->addLanguageToggle(container.read(localeProvider));
     // Started by the hub, then kept going by the session: printing goes on after the hub is left.
     container.read(incomingOrdersAutoPrintProvider);
-
-    m_languageButton->setObjectName(QStringLiteral("languageButton"));
-    m_languageButton->setText(QStringLiteral("A/ع"));
-    m_languageButton->setStyleSheet(QStringLiteral("color: %1; font-size: 14pt;").arg(AppTheme::indigo.name()));
-    connect(m_languageButton, &QToolButton::clicked, this, [this] { this->container().read(localeProvider).toggle(); });
-    m_topBar->addAction(m_languageButton);
 
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
@@ -224,17 +216,7 @@ HubScreen::HubScreen(Container& container)
     column->addWidget(m_update, 0, Qt::AlignHCenter);
     column->addStretch();
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(page);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_topBar);
-    layout->addWidget(scroll, 1);
+    setBody(m_topBar, page);
 
     connect(&container.read(posSessionProvider), &StateHolderBase::changed, this, &HubScreen::showSession);
     connect(&container.read(roleDisplayNameProvider), &StateHolderBase::changed, this, &HubScreen::showSession);
@@ -249,7 +231,6 @@ HubScreen::~HubScreen() = default;
 void HubScreen::retranslate()
 {
     const AppLocalizations& text = l10n();
-    m_languageButton->setToolTip(text(texts::language));
     m_roleLabel->setText(text(texts::hubRole));
     m_branchLabel->setText(text(texts::hubBranch));
     m_languageLabel->setText(text(texts::language));

@@ -10,7 +10,6 @@
 class QFrame;
 class QLabel;
 class QPushButton;
-class QToolButton;
 
 namespace velbay {
 
@@ -55,7 +54,6 @@ private:
     void closeShift();
 
     TopBar* m_topBar;
-    QToolButton* m_languageButton;
     QLabel* m_cashierName;
     QLabel* m_roleLabel;
     QLabel* m_roleValue;

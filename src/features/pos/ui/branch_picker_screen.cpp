@@ -265,7 +265,6 @@ BranchPickerScreen::BranchPickerScreen(Container& container)
     : Screen(container),
       m_topBar(new TopBar(this)),
       m_logOutButton(new QToolButton(this)),
-      m_languageButton(new QToolButton(this)),
       m_subtitle(new QLabel(this)),
       m_area(new QStackedWidget(this)),
       m_loadingPage(new QWidget),
@@ -282,12 +281,8 @@ BranchPickerScreen::BranchPickerScreen(Container& container)
     m_logOutButton->setText(QStringLiteral("⏻"));
     m_logOutButton->setStyleSheet(QStringLiteral("color: %1; font-size: 16pt;").arg(AppTheme::indigo.name()));
     connect(m_logOutButton, &QToolButton::clicked, this, [this] { signOut(); });
-    m_languageButton->setObjectName(QStringLiteral("languageButton"));
-    m_languageButton->setText(QStringLiteral("A/ع"));
-    m_languageButton->setStyleSheet(QStringLiteral("color: %1; font-size: 14pt;").arg(AppTheme::indigo.name()));
-    connect(m_languageButton, &QToolButton::clicked, this, [this] { this->container().read(localeProvider).toggle(); });
     m_topBar->addAction(m_logOutButton);
-    m_topBar->addAction(m_languageButton);
+    m_topBar->addLanguageToggle(container.read(localeProvider));
 
     auto* syncRow = new QHBoxLayout;
     syncRow->addStretch();
@@ -356,7 +351,6 @@ void BranchPickerScreen::retranslate()
     const AppLocalizations& text = l10n();
     m_topBar->setTitle(text(texts::pickBranchTitle));
     m_logOutButton->setToolTip(text(texts::logOut));
-    m_languageButton->setToolTip(text(texts::language));
     m_subtitle->setText(text(texts::pickBranchSubtitle));
     m_retryButton->setText(text(texts::retry));
     showBranches();

@@ -86,7 +86,6 @@ private:
 
     TopBar* m_topBar;
     QToolButton* m_logOutButton;
-    QToolButton* m_languageButton;
     QLabel* m_subtitle;
     QStackedWidget* m_area;
     QWidget* m_loadingPage;
