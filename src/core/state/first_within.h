@@ -4,13 +4,20 @@
 // the time is up; its late answer is dropped. Timed on a Clock so that tests move past it with a fake:
 //     const std::optional<DocumentSnapshot> read = co_await firstWithin(clock, 6'000, store.get(path));
 //     if (!read) { /* failed or too slow */ }
+// When the caller must tell a failure from a late answer, settledWithin gives the task's own exception
+// or, when the time is up first, the one `late` makes:
+//     const auto late = [] { return std::make_exception_ptr(WriteTimedOut()); };
+//     const std::exception_ptr failure = co_await settledWithin(clock, 30'000, write(row), late);
 #include "core/platform/clock.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 namespace velbay {
 namespace detail {
@@ -18,7 +25,8 @@ namespace detail {
 template <class T>
 struct FirstWithinRace {
     ClockWaiter waiter;
-    std::optional<T> answer;
+    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> answer{};
+    std::exception_ptr error;
     bool settled = false;
 
     void settle()
@@ -33,16 +41,44 @@ struct FirstWithinRace {
 template <class T>
 QCoro::Task<void> answerInto(QCoro::Task<T> task, std::weak_ptr<FirstWithinRace<T>> weakRace)
 {
-    std::optional<T> answer;
+    decltype(FirstWithinRace<T>::answer) answer{};
+    std::exception_ptr error;
     try {
-        answer = co_await std::move(task);
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(task);
+            answer = true;
+        } else {
+            answer = co_await std::move(task);
+        }
     } catch (...) {
-        answer.reset();
+        error = std::current_exception();
     }
     if (const auto race = weakRace.lock()) {
-        race->answer = std::move(answer);
+        if (!race->settled) {
+            race->answer = std::move(answer);
+            race->error = error;
+        }
         race->settle();
     }
+}
+
+// Runs `task` against `ms` on `clock`; `late` is called when the time is up first.
+template <class T>
+QCoro::Task<std::shared_ptr<FirstWithinRace<T>>> race(Clock& clock, std::int64_t ms, QCoro::Task<T> task,
+                                                      std::function<void(FirstWithinRace<T>&)> late)
+{
+    const auto race = std::make_shared<FirstWithinRace<T>>();
+    const auto timer = clock.startTimer(ms, false, [raw = race.get(), late] {
+        if (!raw->settled) {
+            late(*raw);
+        }
+        raw->settle();
+    });
+    answerInto<T>(std::move(task), race);
+    if (!race->settled) {
+        co_await qCoro(&race->waiter, &ClockWaiter::fired);
+    }
+    co_return race;
 }
 
 }  // namespace detail
@@ -50,13 +86,24 @@ QCoro::Task<void> answerInto(QCoro::Task<T> task, std::weak_ptr<FirstWithinRace<
 template <class T>
 QCoro::Task<std::optional<T>> firstWithin(Clock& clock, std::int64_t ms, QCoro::Task<T> task)
 {
-    const auto race = std::make_shared<detail::FirstWithinRace<T>>();
-    const auto timer = clock.startTimer(ms, false, [raw = race.get()] { raw->settle(); });
-    detail::answerInto<T>(std::move(task), race);
-    if (!race->settled) {
-        co_await qCoro(&race->waiter, &detail::ClockWaiter::fired);
+    const std::function<void(detail::FirstWithinRace<T>&)> nothing = [](detail::FirstWithinRace<T>&) {};
+    const auto settled = co_await detail::race<T>(clock, ms, std::move(task), nothing);
+    if (settled->error) {
+        co_return std::nullopt;
     }
-    co_return std::move(race->answer);
+    co_return std::move(settled->answer);
+}
+
+// Whether `task` ended well within `ms` on `clock`: nothing when it did, its exception when it failed,
+// and `late()` when the time ran out first.
+inline QCoro::Task<std::exception_ptr> settledWithin(Clock& clock, std::int64_t ms, QCoro::Task<void> task,
+                                                     std::function<std::exception_ptr()> late)
+{
+    const std::function<void(detail::FirstWithinRace<void>&)> timedOut = [late](detail::FirstWithinRace<void>& race) {
+        race.error = late();
+    };
+    const auto settled = co_await detail::race<void>(clock, ms, std::move(task), timedOut);
+    co_return settled->error;
 }
 
 }  // namespace velbay

@@ -7,11 +7,11 @@
 #include "core/db/watched_query.h"
 #include "core/platform/clock.h"
 #include "core/platform/connectivity.h"
+#include "core/state/first_within.h"
 #include "core/sync/sync_operation.h"
 #include "core/sync/sync_policy.h"
 #include "core/sync/sync_status.h"
 
-#include <QCoro/QCoroSignal>
 #include <QPointer>
 #include <QSet>
 
@@ -46,38 +46,12 @@ Failure readFailure(const std::exception_ptr& error)
     }
 }
 
-// Settles once: when the write ends or when its time is up, whichever comes first.
-class WriteRace : public QObject {
-    Q_OBJECT
-public:
-    void settle(std::exception_ptr error)
-    {
-        if (settled) {
-            return;
-        }
-        settled = true;
-        outcome = std::move(error);
-        emit done();
-    }
-
-    bool settled = false;
-    std::exception_ptr outcome;
-
-signals:
-    void done();
-};
-
 // Runs the write to its end even when the engine has stopped waiting for it: a write cannot be called
-// back, and its result no longer matters once the row has been rescheduled.
-QCoro::Task<void> runWrite(std::shared_ptr<WriteRace> race, SyncOpWriter writer, SyncQueueRow row)
+// back, and its result no longer matters once the row has been rescheduled. The writer is copied, since
+// the write may be its own closure's coroutine.
+QCoro::Task<void> runWrite(SyncOpWriter writer, SyncQueueRow row)
 {
-    std::exception_ptr error;
-    try {
-        co_await writer(row);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    race->settle(error);
+    co_await writer(row);
 }
 
 }  // namespace
@@ -252,21 +226,17 @@ QCoro::Task<SyncEngine::Attempt> SyncEngine::attemptOne(SyncQueueRow row)
     attempt.retries = row.retries;
     attempt.attemptedAtUtcMs = m_clock.nowMs();
 
-    auto race = std::make_shared<WriteRace>();
-    const auto timeout = m_clock.startTimer(sync::kWriteTimeoutMs, false,
-                                            [race] { race->settle(std::make_exception_ptr(WriteTimedOut())); });
-    runWrite(race, m_writer, row);
-    if (!race->settled) {
-        co_await qCoro(race.get(), &WriteRace::done);
-    }
+    const std::function<std::exception_ptr()> late = [] { return std::make_exception_ptr(WriteTimedOut()); };
+    QCoro::Task<void> write = runWrite(m_writer, row);
+    const std::exception_ptr outcome = co_await settledWithin(m_clock, sync::kWriteTimeoutMs, std::move(write), late);
     if (!self) {
         co_return attempt;
     }
-    if (!race->outcome) {
+    if (!outcome) {
         attempt.delivered = true;
         co_return attempt;
     }
-    const Failure failure = readFailure(race->outcome);
+    const Failure failure = readFailure(outcome);
     attempt.error = sync::shortErrorText(failure.text);
     attempt.transient = failure.transient;
     attempt.failedAtUtcMs = m_clock.nowMs();
@@ -361,5 +331,3 @@ QCoro::Task<void> SyncEngine::dispose()
 }
 
 }  // namespace velbay
-
-#include "sync_engine.moc"
