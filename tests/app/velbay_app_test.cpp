@@ -7,6 +7,7 @@
 #include "features/pos/session_blocked_texts.h"
 #include "features/tables/tables_sync_listener.h"
 #include "shared/l10n/locale_notifier.h"
+#include "shared/l10n/texts.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/child_wrapper.h"
 #include "shared/widgets/modal.h"
@@ -188,7 +189,7 @@ TEST_F(VelbayAppSessionTest, KeepsTheTillRegisteredAndEndsASessionTakenOverOnAno
     EXPECT_EQ(app.navigator()->top()->objectName(), QStringLiteral("SplashScreen"));
     const auto* notice = app.findChild<QLabel*>(QStringLiteral("snackBar"));
     ASSERT_NE(notice, nullptr);
-    EXPECT_EQ(notice->text(), kSessionTakenOverNotice);
+    EXPECT_EQ(notice->text(), AppLocalizations::of(AppLanguage::English)(texts::sessionTakenOver));
 }
 
 TEST(ChildWrapperTest, WithoutAChildHoldsAnEmptyZeroSizeBox)

@@ -1,70 +1,45 @@
 #include "features/pos/session_blocked_texts.h"
 
+#include "shared/l10n/texts.h"
+
 namespace velbay {
 
 QString sessionPlatformName(const QString& platform, bool isAr)
 {
-    if (platform == QStringLiteral("web")) {
-        return isAr ? QStringLiteral("المتصفح (ويب)") : QStringLiteral("web");
+    const AppLocalizations& text = AppLocalizations::of(isAr ? AppLanguage::Arabic : AppLanguage::English);
+    struct Known {
+        const char* platform;
+        const TextPair& name;
+    };
+    static const Known known[] = {
+        {"web", texts::platformWeb},         {"windows", texts::platformWindows}, {"ios", texts::platformIos},
+        {"android", texts::platformAndroid}, {"macos", texts::platformMacos},     {"linux", texts::platformLinux},
+    };
+    for (const Known& entry : known) {
+        if (platform == QLatin1String(entry.platform)) {
+            return text(entry.name);
+        }
     }
-    if (platform == QStringLiteral("windows")) {
-        return QStringLiteral("Windows");
-    }
-    if (platform == QStringLiteral("ios")) {
-        return QStringLiteral("iOS");
-    }
-    if (platform == QStringLiteral("android")) {
-        return QStringLiteral("Android");
-    }
-    if (platform == QStringLiteral("macos")) {
-        return QStringLiteral("macOS");
-    }
-    if (platform == QStringLiteral("linux")) {
-        return QStringLiteral("Linux");
-    }
-    return isAr ? QStringLiteral("جهاز آخر") : QStringLiteral("another device");
+    return text(texts::platformOther);
 }
 
 SessionBlockedCopy sessionBlockedCopy(const SessionCheck& check, bool isAr)
 {
-    const QString button = isAr ? QStringLiteral("حسنًا") : QStringLiteral("OK");
+    const AppLocalizations& text = AppLocalizations::of(isAr ? AppLanguage::Arabic : AppLanguage::English);
+    const QString button = text(texts::sessionRefusedOk);
     const QString limit = QString::number(check.maxOpenCount);
     switch (check.reason) {
-    case SessionBlockReason::alreadyOpen: {
-        const QString platform = sessionPlatformName(check.platform, isAr);
-        if (isAr) {
-            return {QStringLiteral("الحساب مفتوح بالفعل"),
-                    QStringLiteral("هذا الحساب مفتوح حاليًا على ") + platform + QStringLiteral(". أغلقه هناك أولًا."),
-                    button};
-        }
-        return {
-            QStringLiteral("Account already open"),
-            QStringLiteral("This account is already open on ") + platform + QStringLiteral(". Close it there first."),
-            button};
-    }
+    case SessionBlockReason::alreadyOpen:
+        return {text(texts::accountAlreadyOpenTitle),
+                text(texts::accountAlreadyOpenStart) + sessionPlatformName(check.platform, isAr) +
+                    text(texts::accountAlreadyOpenEnd),
+                button};
     case SessionBlockReason::branchFull:
         if (check.isCaptain) {
-            if (isAr) {
-                return {QStringLiteral("اكتمل عدد أجهزة الكابتن"),
-                        QStringLiteral("وصل هذا الفرع للحد الأقصى لأجهزة الكابتن (") + limit +
-                            QStringLiteral(" نشطة). أغلق جهاز كابتن آخر أولًا."),
-                        button};
-            }
-            return {QStringLiteral("Captain limit reached"),
-                    QStringLiteral("This branch has reached its maximum captain limit (") + limit +
-                        QStringLiteral(" active). Close another captain first."),
-                    button};
+            return {text(texts::captainLimitTitle),
+                    text(texts::captainLimitStart) + limit + text(texts::captainLimitEnd), button};
         }
-        if (isAr) {
-            return {QStringLiteral("اكتمل عدد نقاط البيع"),
-                    QStringLiteral("وصل هذا الفرع للحد الأقصى لنقاط البيع (") + limit +
-                        QStringLiteral(" نشطة). أغلق نقطة بيع أخرى أولًا."),
-                    button};
-        }
-        return {QStringLiteral("POS limit reached"),
-                QStringLiteral("This branch has reached its maximum POS limit (") + limit +
-                    QStringLiteral(" active). Close another POS first."),
-                button};
+        return {text(texts::posLimitTitle), text(texts::posLimitStart) + limit + text(texts::posLimitEnd), button};
     case SessionBlockReason::none:
         break;
     }

@@ -1,6 +1,5 @@
 #include "features/sync/sync_status_texts.h"
 
-#include "shared/l10n/plural.h"
 #include "shared/l10n/texts.h"
 
 namespace velbay {
@@ -35,8 +34,6 @@ StateLook lookOf(SyncEngineState state)
 SyncChipContent syncChipContent(const SyncStatus& status, AppLanguage language)
 {
     const AppLocalizations& l10n = AppLocalizations::of(language);
-    const QString locale = l10n.localeName();
-    const bool english = language == AppLanguage::English;
     const StateLook look = lookOf(status.state);
 
     SyncChipContent content;
@@ -48,19 +45,10 @@ SyncChipContent syncChipContent(const SyncStatus& status, AppLanguage language)
 
     QStringList parts;
     if (status.pendingCount > 0) {
-        const PluralForms pending = english ? PluralForms{.other = QStringLiteral("# pending sync")}
-                                            : PluralForms{.other = QStringLiteral("# طلب في انتظار المزامنة"),
-                                                          .one = QStringLiteral("طلب في انتظار المزامنة"),
-                                                          .two = QStringLiteral("طلبان في انتظار المزامنة"),
-                                                          .few = QStringLiteral("# طلبات في انتظار المزامنة"),
-                                                          .many = QStringLiteral("# طلبًا في انتظار المزامنة")};
-        parts.append(pluralText(locale, status.pendingCount, pending));
+        parts.append(l10n(texts::syncPending, status.pendingCount));
     }
     if (status.terminalErrorCount > 0) {
-        const PluralForms blocked =
-            english ? PluralForms{.other = QStringLiteral("# blocked")}
-                    : PluralForms{.other = QStringLiteral("# عمليات معلقة"), .one = QStringLiteral("# عملية معلقة")};
-        parts.append(pluralText(locale, status.terminalErrorCount, blocked));
+        parts.append(l10n(texts::syncBlocked, status.terminalErrorCount));
     }
     const QString separator = QStringLiteral(" · ");
     content.detail = parts.join(separator);

@@ -9,6 +9,8 @@
 #include <QString>
 #include <Qt>
 
+#include <cstdint>
+
 namespace velbay {
 
 enum class AppLanguage { Arabic, English };
@@ -17,6 +19,25 @@ enum class AppLanguage { Arabic, English };
 struct TextPair {
     const char* en;
     const char* ar;
+};
+
+// The forms of one counted text in one language, by CLDR category; "#" stands for the count and an
+// empty form falls back to `other`.
+struct PluralTextForms {
+    const char* other;
+    const char* zero = "";
+    const char* one = "";
+    const char* two = "";
+    const char* few = "";
+    const char* many = "";
+};
+
+// One counted text in English and in Arabic:
+//     inline constexpr PluralPair syncBlocked{{.other = "# blocked"}, {.other = "# عمليات معلقة", .one = "# عملية
+//     معلقة"}}; label->setText(l10n()(texts::syncBlocked, count));
+struct PluralPair {
+    PluralTextForms en;
+    PluralTextForms ar;
 };
 
 class AppLocalizations {
@@ -31,6 +52,7 @@ public:
     Qt::LayoutDirection direction() const { return isArabic() ? Qt::RightToLeft : Qt::LeftToRight; }
 
     QString operator()(const TextPair& text) const;
+    QString operator()(const PluralPair& text, std::int64_t count) const;
 
 private:
     explicit AppLocalizations(AppLanguage language) : m_language(language) {}

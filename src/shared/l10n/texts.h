@@ -36,7 +36,7 @@ inline constexpr TextPair restaurantCodeInvalid{
     "This restaurant code is not valid. Check it on your dashboard and try again.",
     "رمز المطعم هذا غير صالح. تحقق منه في لوحة التحكم وحاول مرة أخرى."};
 
-// Sync status chip (the counted lines are plural forms in features/sync/sync_status_texts.cpp).
+// Sync status chip.
 inline constexpr TextPair syncSyncing{"Syncing…", "جارٍ المزامنة…"};
 inline constexpr TextPair syncAllSynced{"All synced", "كل شيء متزامن"};
 inline constexpr TextPair syncOffline{"Offline", "غير متصل"};
@@ -44,6 +44,39 @@ inline constexpr TextPair syncRetryQueued{"Retry queued", "إعادة محاول
 inline constexpr TextPair syncFailed{"Sync failed — manager required", "فشل المزامنة — مطلوب مدير"};
 inline constexpr TextPair syncTapToRetry{"tap to retry", "اضغط لإعادة المحاولة"};
 inline constexpr TextPair syncRetryingBlocked{"Retrying blocked operations…", "تتم إعادة محاولة العمليات المعلّقة…"};
+inline constexpr PluralPair syncPending{{.other = "# pending sync"},
+                                        {.other = "# طلب في انتظار المزامنة",
+                                         .one = "طلب في انتظار المزامنة",
+                                         .two = "طلبان في انتظار المزامنة",
+                                         .few = "# طلبات في انتظار المزامنة",
+                                         .many = "# طلبًا في انتظار المزامنة"}};
+inline constexpr PluralPair syncBlocked{{.other = "# blocked"}, {.other = "# عمليات معلقة", .one = "# عملية معلقة"}};
+
+// A session refused by the session guard; the bodies are written around the platform or the limit.
+inline constexpr TextPair sessionRefusedOk{"OK", "حسنًا"};
+inline constexpr TextPair accountAlreadyOpenTitle{"Account already open", "الحساب مفتوح بالفعل"};
+inline constexpr TextPair accountAlreadyOpenStart{"This account is already open on ", "هذا الحساب مفتوح حاليًا على "};
+inline constexpr TextPair accountAlreadyOpenEnd{". Close it there first.", ". أغلقه هناك أولًا."};
+inline constexpr TextPair posLimitTitle{"POS limit reached", "اكتمل عدد نقاط البيع"};
+inline constexpr TextPair posLimitStart{"This branch has reached its maximum POS limit (",
+                                        "وصل هذا الفرع للحد الأقصى لنقاط البيع ("};
+inline constexpr TextPair posLimitEnd{" active). Close another POS first.", " نشطة). أغلق نقطة بيع أخرى أولًا."};
+inline constexpr TextPair captainLimitTitle{"Captain limit reached", "اكتمل عدد أجهزة الكابتن"};
+inline constexpr TextPair captainLimitStart{"This branch has reached its maximum captain limit (",
+                                            "وصل هذا الفرع للحد الأقصى لأجهزة الكابتن ("};
+inline constexpr TextPair captainLimitEnd{" active). Close another captain first.",
+                                          " نشطة). أغلق جهاز كابتن آخر أولًا."};
+// The platform of the other device's shift.
+inline constexpr TextPair platformWeb{"web", "المتصفح (ويب)"};
+inline constexpr TextPair platformWindows{"Windows", "Windows"};
+inline constexpr TextPair platformIos{"iOS", "iOS"};
+inline constexpr TextPair platformAndroid{"Android", "Android"};
+inline constexpr TextPair platformMacos{"macOS", "macOS"};
+inline constexpr TextPair platformLinux{"Linux", "Linux"};
+inline constexpr TextPair platformOther{"another device", "جهاز آخر"};
+// When this till ends a session taken over on another device (English in both languages).
+inline constexpr TextPair sessionTakenOver{"This session was ended because the account was opened on another device.",
+                                           "This session was ended because the account was opened on another device."};
 
 // Branch picker.
 inline constexpr TextPair pickBranchTitle{"Pick a branch", "اختر الفرع"};

@@ -5,6 +5,9 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QPalette>
+#include <QStyle>
+#include <QVariant>
+#include <QWidget>
 
 namespace velbay::AppTheme {
 namespace {
@@ -12,6 +15,12 @@ namespace {
 QString css(const QColor& colour)
 {
     return colour.name(QColor::HexRgb);
+}
+
+// `colour` at `alpha` of 255 over what lies behind.
+QString tint(const QColor& colour, int alpha)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(alpha);
 }
 
 // Arabic needs a face with its joining forms on every platform, so a "fonts" folder beside the program
@@ -46,7 +55,6 @@ QPushButton[role="chip"] { min-height: 32px; border-radius: %12px; padding: 0 14
 QToolButton { border: none; border-radius: 20px; padding: 8px; }
 QToolButton:hover { background: #EEF2FF; }
 QToolButton#languageButton { color: %2; font-size: 14pt; }
-QScrollArea#screenBody, QScrollArea#screenBody > QWidget > QWidget { background: transparent; }
 QLineEdit { background: white; border: 1px solid %3; border-radius: %9px; padding: 10px 12px; min-height: 28px;
             font-size: 14pt; }
 QLineEdit:focus { border: 2px solid %2; }
@@ -54,6 +62,61 @@ QWidget#modalBarrier { background: rgba(15, 23, 42, 110); }
 QFrame#dialog { background: white; border-radius: %10px; }
 QFrame#bottomSheet { background: white; border-top-left-radius: %10px; border-top-right-radius: %10px; }
 QLabel#snackBar { background: #1E293B; color: white; border-radius: %11px; padding: 12px 18px; font-size: 13pt; }
+QLabel#snackBar[tone="error"] { background: %15; color: white; }
+QLabel#dialogTitle { font-size: 16pt; font-weight: 700; }
+QToolButton#logOutButton { color: %2; font-size: 16pt; }
+QScrollArea[role="plain"], QScrollArea[role="plain"] > QWidget > QWidget { background: transparent; }
+QPushButton[role="link"] { border: none; background: transparent; color: %2; font-size: 13pt; font-weight: 600; }
+QPushButton[role="link"]:disabled { color: #A5A1F2; }
+QPushButton[role="entry"] { border: none; background: transparent; }
+QPushButton[role="entry"]:pressed { background: #EEF2FF; }
+QLabel#versionLine { color: %5; font-size: 10pt; }
+
+velbay--SplashScreen { background: %2; }
+QLabel#splashTile { background: %13; color: %2; border-radius: 20px; font-size: 56pt; font-weight: 900; }
+QLabel#splashBrand { color: white; font-size: 32pt; font-weight: 700; }
+QLabel#splashTagline { color: rgba(255, 255, 255, 190); font-size: 16pt; }
+
+QLabel#pinError { color: %14; font-size: 16pt; }
+QFrame#releaseChip { border-radius: 12px; background: %17; }
+QFrame#releaseChip[behind="true"] { background: %18; }
+QLabel#releaseChipText { color: %19; font-size: 12pt; font-weight: 600; }
+QLabel#releaseChipText[behind="true"] { color: %16; }
+
+QPlainTextEdit#reasonField { background: white; border: 1px solid %3; border-radius: %9px; padding: 4px 8px; }
+QPlainTextEdit#reasonField:focus { border: 2px solid %2; }
+QLabel#approvalError { color: %14; }
+QLabel#approvalLock { color: %14; font-weight: 700; }
+
+QLabel#branchName { font-size: 16pt; font-weight: 600; }
+QLabel#branchAddress { font-size: 11pt; }
+QLabel#branchIcon { color: %2; font-size: 22pt; }
+QLabel#branchChevron { color: %5; font-size: 20pt; }
+QLabel#branchesErrorIcon { color: %14; font-size: 32pt; }
+QLabel#locationOffIcon { color: %14; font-size: 28pt; }
+QLabel#turnOnLocationHeading { font-weight: 700; }
+QPushButton#openLocationSettingsButton { border: none; background: transparent; }
+
+QLabel#cashierName { font-size: 20pt; font-weight: 700; }
+QFrame#firebaseStatusCard { background: white; border: 1px solid %3; border-radius: 12px; }
+QLabel#cloudIcon { color: %2; font-size: 16pt; }
+QLabel#cloudName { font-weight: 700; }
+QFrame#reachabilityDot { border-radius: 5px; background: %15; }
+QFrame#reachabilityDot[reachable="true"] { background: %20; }
+QLabel#reachabilityWord { font-weight: 600; color: %15; }
+QLabel#reachabilityWord[reachable="true"] { color: %20; }
+QPushButton#closeShiftButton { color: %15; border: 1px solid %15; background: white; }
+QPushButton#closeShiftButton:pressed { background: #FEF2F2; }
+
+QLabel#updateBannerText { color: %16; background: transparent; }
+QLabel#updateBannerText[required="true"] { color: %14; }
+QPushButton#updateNowButton { background: %16; color: white; border: none; border-radius: %8px; padding: 8px 16px;
+                              font-weight: 600; }
+QPushButton#updateNowButton[required="true"] { background: %14; }
+QPushButton#copyDownloadLinkButton { background: transparent; color: %16; border: none; padding: 8px 8px; font-weight: 600; }
+QPushButton#copyDownloadLinkButton[required="true"] { color: %14; }
+QToolButton#dismissUpdateButton { color: %16; border: none; background: transparent; }
+QToolButton#dismissUpdateButton[required="true"] { color: %14; }
 )")
         .arg(css(pageBackground), css(indigo), css(border), css(titleText), css(mutedText))
         .arg(cardRadius)
@@ -62,7 +125,37 @@ QLabel#snackBar { background: #1E293B; color: white; border-radius: %11px; paddi
         .arg(inputRadius)
         .arg(dialogRadius)
         .arg(snackBarRadius)
-        .arg(chipRadius);
+        .arg(chipRadius)
+        .arg(css(gold), css(error), css(danger), css(amber), tint(emerald, 36), tint(amber, 36), css(emerald),
+             css(success));
+}
+
+void setStyleProperty(QWidget* widget, const char* name, const QVariant& value)
+{
+    widget->setProperty(name, value);
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+}
+
+QString tintedText(const QColor& colour)
+{
+    return QStringLiteral("color: %1; background: transparent;").arg(css(colour));
+}
+
+QString keypadKey(int diameter, int pointSize)
+{
+    // Min and max sizes pin the key to a circle whatever its text; in a style sheet the size is the one
+    // inside the 1-pixel border.
+    return QStringLiteral(
+               "QPushButton { min-width: %3px; max-width: %3px; min-height: %3px; max-height: %3px;"
+               " padding: 0; background: white; color: %1; border: 1px solid %2;"
+               " border-radius: %4px; font-size: %5pt; font-weight: 600; }"
+               "QPushButton:pressed { background: #EEF2FF; }"
+               "QPushButton:disabled { color: #A5A1F2; }")
+        .arg(css(indigo), css(border))
+        .arg(diameter - 2)
+        .arg(diameter / 2)
+        .arg(pointSize);
 }
 
 void applyLight(QApplication& application)

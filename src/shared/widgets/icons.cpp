@@ -85,6 +85,24 @@ QPixmap deviceOff(int size, const QColor& colour)
     return canvas.pixmap;
 }
 
+QPixmap lock(int size, const QColor& colour)
+{
+    Canvas canvas(size);
+    {
+        QPainter painter(&canvas.pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal u = canvas.unit;
+        painter.setPen(linePen(colour, 2 * u));
+        painter.drawArc(QRectF(7 * u, 3 * u, 10 * u, 12 * u), 0, 180 * 16);
+        painter.drawLine(QPointF(7 * u, 9 * u), QPointF(7 * u, 11 * u));
+        painter.drawLine(QPointF(17 * u, 9 * u), QPointF(17 * u, 11 * u));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        painter.drawRoundedRect(QRectF(4 * u, 11 * u, 16 * u, 11 * u), 2 * u, 2 * u);
+    }
+    return canvas.pixmap;
+}
+
 QPixmap check(int size, const QColor& colour)
 {
     Canvas canvas(size);

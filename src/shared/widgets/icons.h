@@ -16,6 +16,9 @@ QPixmap backspace(int size, const QColor& colour);
 // A phone with a line struck through it: a device that cannot be used here.
 QPixmap deviceOff(int size, const QColor& colour);
 
+// A closed padlock: refused, locked.
+QPixmap lock(int size, const QColor& colour);
+
 // A tick: done, up to date.
 QPixmap check(int size, const QColor& colour);
 

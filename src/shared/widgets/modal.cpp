@@ -129,22 +129,33 @@ QCoro::Task<std::optional<bool>> showModal(QWidget* anchor, QWidget* content, Mo
 
 namespace {
 
-// The frame of a plain dialog: its title and its message, and the row its buttons go in.
-QFrame* plainDialog(const QString& title, const QString& message, QHBoxLayout*& buttons)
+// The frame of a plain dialog: its title (after `icon`, when there is one) and its message, and the row
+// its buttons go in.
+QFrame* plainDialog(const QString& title, const QString& message, QHBoxLayout*& buttons,
+                    const MessageDialogOptions& options = {})
 {
     auto* dialog = new QFrame;
     dialog->setObjectName(QStringLiteral("dialog"));
-    dialog->setMinimumWidth(360);
+    dialog->setMinimumWidth(options.icon ? 380 : 360);
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(24, 24, 24, 16);
     layout->setSpacing(12);
     auto* titleLabel = new QLabel(title, dialog);
     titleLabel->setObjectName(QStringLiteral("dialogTitle"));
-    titleLabel->setStyleSheet(QStringLiteral("font-size: 16pt; font-weight: 700;"));
     auto* messageLabel = new QLabel(message, dialog);
     messageLabel->setObjectName(QStringLiteral("dialogMessage"));
     messageLabel->setWordWrap(true);
-    layout->addWidget(titleLabel);
+    if (options.icon) {
+        auto* heading = new QHBoxLayout;
+        auto* icon = new QLabel(dialog);
+        icon->setObjectName(QLatin1String(options.iconName));
+        icon->setPixmap(options.icon(28, options.colour));
+        heading->addWidget(icon);
+        heading->addWidget(titleLabel, 1);
+        layout->addLayout(heading);
+    } else {
+        layout->addWidget(titleLabel);
+    }
     layout->addWidget(messageLabel);
     buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -155,15 +166,20 @@ QFrame* plainDialog(const QString& title, const QString& message, QHBoxLayout*& 
 }  // namespace
 
 QCoro::Task<std::optional<bool>> showMessageDialog(QWidget* anchor, const QString& title, const QString& message,
-                                                   const QString& buttonText)
+                                                   const QString& buttonText, MessageDialogOptions options)
 {
     QHBoxLayout* buttons = nullptr;
-    QFrame* dialog = plainDialog(title, message, buttons);
+    QFrame* dialog = plainDialog(title, message, buttons, options);
     auto* close = new QPushButton(buttonText, dialog);
-    close->setObjectName(QStringLiteral("closeButton"));
+    close->setObjectName(options.action ? QStringLiteral("confirmButton") : QStringLiteral("closeButton"));
+    if (options.action) {
+        close->setProperty("role", QStringLiteral("primary"));
+    }
     buttons->addWidget(close);
     QObject::connect(close, &QPushButton::clicked, dialog, [dialog] { Modal::of(dialog)->answer(true); });
-    co_return co_await showModal(anchor, dialog, Modal::Kind::Dialog);
+    auto* modal = new Modal(anchor, dialog, Modal::Kind::Dialog);
+    modal->setBarrierDismissible(options.dismissible);
+    co_return co_await answerOf(modal);
 }
 
 QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* anchor, const QString& title, const QString& message,

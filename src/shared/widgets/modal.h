@@ -10,6 +10,10 @@
 //     Modal::of(this)->answer(true);
 // and that is awaited with co_await showModal(this, content, Modal::Kind::Dialog). Read what the content
 // collected through a QPointer to it right after the co_await.
+#include "shared/theme/app_theme.h"
+
+#include <QColor>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -63,9 +67,24 @@ QCoro::Task<std::optional<bool>> answerOf(Modal* modal);
 // Shows `content` as a modal over the window of `anchor` and answers with its result.
 QCoro::Task<std::optional<bool>> showModal(QWidget* anchor, QWidget* content, Modal::Kind kind);
 
+// How a message dialog looks and closes. The defaults are a plain notice that a tap outside closes; a
+// refusal the cashier must read gets an icon and loses the tap outside:
+//     const MessageDialogOptions refusal{.icon = icons::lock, .iconName = "sessionBlockedLock", .dismissible = false};
+//     co_await showMessageDialog(this, title, message, ok, refusal);
+struct MessageDialogOptions {
+    // A line icon of icons.h, drawn before the title in `colour`, and its object name.
+    QPixmap (*icon)(int size, const QColor& colour) = nullptr;
+    QColor colour = AppTheme::error;
+    const char* iconName = "dialogIcon";
+    // Whether a tap outside and Escape close it too (answering nothing).
+    bool dismissible = true;
+    // Its button as the dialog's one action: indigo, named "confirmButton" rather than "closeButton".
+    bool action = false;
+};
+
 // A dialog with a title, a message and one button that closes it (answering true).
 QCoro::Task<std::optional<bool>> showMessageDialog(QWidget* anchor, const QString& title, const QString& message,
-                                                   const QString& buttonText);
+                                                   const QString& buttonText, MessageDialogOptions options = {});
 
 // A dialog with a title, a message, a confirming and a refusing button.
 QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* anchor, const QString& title, const QString& message,

@@ -41,6 +41,7 @@ void Screen::setBody(TopBar* topBar, QWidget* page)
 {
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("screenBody"));
+    scroll->setProperty("role", QStringLiteral("plain"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setWidget(page);

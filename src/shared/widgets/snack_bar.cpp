@@ -52,7 +52,6 @@ void showSnackBar(QWidget* anchor, const QString& text, std::chrono::millisecond
     auto* bar = new SnackBar(window, text);
     if (tone == SnackBarTone::error) {
         bar->setProperty("tone", QStringLiteral("error"));
-        bar->setStyleSheet(QStringLiteral("background: #DC2626; color: white;"));
     }
     bar->raise();
     bar->show();

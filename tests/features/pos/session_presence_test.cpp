@@ -5,6 +5,7 @@
 #include "features/pos/session_blocked_texts.h"
 #include "features/pos/ui/session_blocked_dialog.h"
 #include "features/pos/ui/session_presence_watcher.h"
+#include "shared/l10n/texts.h"
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/screen.h"
 #include "support/emulator_test.h"
@@ -180,7 +181,7 @@ TEST_F(SessionPresenceTest, WatcherEndsTheSessionOnceAndReturnsToTheSplash)
     EXPECT_EQ(navigator->top()->objectName(), QStringLiteral("splash"));
     const auto* notice = window.findChild<QLabel*>(QStringLiteral("snackBar"));
     ASSERT_NE(notice, nullptr);
-    EXPECT_EQ(notice->text(), kSessionTakenOverNotice);
+    EXPECT_EQ(notice->text(), AppLocalizations::of(AppLanguage::English)(texts::sessionTakenOver));
 
     nextSnapshot();
     nextSnapshot();

@@ -15,11 +15,6 @@
 #include <QVBoxLayout>
 
 namespace velbay {
-namespace {
-
-const QColor kAmber{0xF5, 0x9E, 0x0B};
-
-}  // namespace
 
 LoginVersionFooterWidget::LoginVersionFooterWidget(Container& container, QWidget* parent)
     : QWidget(parent),
@@ -33,7 +28,6 @@ LoginVersionFooterWidget::LoginVersionFooterWidget(Container& container, QWidget
     setObjectName(QStringLiteral("versionFooter"));
     m_version->setObjectName(QStringLiteral("versionLine"));
     m_version->setText(QStringLiteral("Orvane POS • v") + appVersion);
-    m_version->setStyleSheet(QStringLiteral("color: %1; font-size: 10pt;").arg(AppTheme::mutedText.name()));
     m_chip->setObjectName(QStringLiteral("releaseChip"));
     m_chipText->setObjectName(QStringLiteral("releaseChipText"));
     auto* chipLayout = new QHBoxLayout(m_chip);
@@ -82,15 +76,10 @@ void LoginVersionFooterWidget::refresh()
     }
     const AppLocalizations& text = m_container.read(localeProvider).localizations();
     const bool behind = release->updateAvailable();
-    const QColor colour = behind ? kAmber : AppTheme::emerald;
-    // 14 % of the colour behind the pill.
-    m_chip->setStyleSheet(
-        QStringLiteral("QFrame#releaseChip { background: rgba(%1, %2, %3, 36); border-radius: 12px; }")
-            .arg(colour.red())
-            .arg(colour.green())
-            .arg(colour.blue()));
+    const QColor colour = behind ? AppTheme::amber : AppTheme::emerald;
+    AppTheme::setStyleProperty(m_chip, "behind", behind);
+    AppTheme::setStyleProperty(m_chipText, "behind", behind);
     m_chipIcon->setPixmap(behind ? icons::update(14, colour) : icons::check(14, colour));
-    m_chipText->setStyleSheet(QStringLiteral("color: %1; font-size: 12pt; font-weight: 600;").arg(colour.name()));
     m_chipText->setText(behind ? text(texts::loginUpdateAvailable) + release->latestVersion
                                : text(texts::loginLatestVersion));
     m_update->setText(text(texts::hubUpdateTo) + release->latestVersion);

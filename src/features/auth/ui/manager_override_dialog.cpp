@@ -61,7 +61,6 @@ ManagerOverrideModal::ManagerOverrideModal(Container& container, QString title, 
     auto* titleLabel = new QLabel(title, this);
     titleLabel->setObjectName(QStringLiteral("dialogTitle"));
     titleLabel->setWordWrap(true);
-    titleLabel->setStyleSheet(QStringLiteral("font-size: 16pt; font-weight: 700;"));
     m_handOver->setObjectName(QStringLiteral("handOver"));
     m_handOver->setProperty("role", QStringLiteral("muted"));
     m_handOver->setWordWrap(true);
@@ -74,22 +73,14 @@ ManagerOverrideModal::ManagerOverrideModal(Container& container, QString title, 
     // Two lines of text; more scroll.
     const int lineHeight = QFontMetrics(m_reason->font()).lineSpacing();
     m_reason->setFixedHeight(2 * lineHeight + 24);
-    m_reason->setStyleSheet(QStringLiteral("QPlainTextEdit { background: white; border: 1px solid %1;"
-                                           " border-radius: %2px; padding: 4px 8px; }"
-                                           "QPlainTextEdit:focus { border: 2px solid %3; }")
-                                .arg(AppTheme::border.name())
-                                .arg(AppTheme::inputRadius)
-                                .arg(AppTheme::indigo.name()));
     connect(m_reason, &QPlainTextEdit::textChanged, this, &ManagerOverrideModal::refresh);
 
     m_errorLabel->setObjectName(QStringLiteral("approvalError"));
     m_errorLabel->setAlignment(Qt::AlignCenter);
     m_errorLabel->setWordWrap(true);
-    m_errorLabel->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::error.name()));
     m_lockLabel->setObjectName(QStringLiteral("approvalLock"));
     m_lockLabel->setAlignment(Qt::AlignCenter);
     m_lockLabel->setWordWrap(true);
-    m_lockLabel->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(AppTheme::error.name()));
 
     m_cancel->setObjectName(QStringLiteral("cancelButton"));
     connect(m_cancel, &QPushButton::clicked, this, [this] {

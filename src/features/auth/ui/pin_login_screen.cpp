@@ -28,10 +28,7 @@ QPushButton* textButton(QWidget* parent, const char* objectName)
     button->setObjectName(QLatin1String(objectName));
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1;"
-                                         " font-size: 13pt; font-weight: 600; }"
-                                         "QPushButton:disabled { color: #A5A1F2; }")
-                              .arg(AppTheme::indigo.name()));
+    button->setProperty("role", QStringLiteral("link"));
     return button;
 }
 
@@ -52,7 +49,6 @@ PinLoginScreen::PinLoginScreen(Container& container)
     m_errorLabel->setObjectName(QStringLiteral("pinError"));
     m_errorLabel->setAlignment(Qt::AlignCenter);
     m_errorLabel->setWordWrap(true);
-    m_errorLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 16pt;").arg(AppTheme::error.name()));
 
     connect(m_keypad, &PinKeypadWidget::digitPressed, this, &PinLoginScreen::press);
     connect(m_keypad, &PinKeypadWidget::backspacePressed, this, &PinLoginScreen::backspace);

@@ -93,16 +93,7 @@ PinKeypadWidget::PinKeypadWidget(int keyDiameter, int digitPointSize, QWidget* p
     setLayoutDirection(Qt::LeftToRight);
     // The size goes in the style sheet too, since the theme's minimum height would otherwise replace it;
     // there it is the size inside the 1-pixel border.
-    const QString keyStyle = QStringLiteral(
-                                 "QPushButton { min-width: %3px; max-width: %3px; min-height: %3px; max-height: %3px;"
-                                 " padding: 0; background: white; color: %1; border: 1px solid %2;"
-                                 " border-radius: %4px; font-size: %5pt; font-weight: 600; }"
-                                 "QPushButton:pressed { background: #EEF2FF; }"
-                                 "QPushButton:disabled { color: #A5A1F2; }")
-                                 .arg(AppTheme::indigo.name(), AppTheme::border.name())
-                                 .arg(keyDiameter - 2)
-                                 .arg(keyDiameter / 2)
-                                 .arg(digitPointSize);
+    const QString keyStyle = AppTheme::keypadKey(keyDiameter, digitPointSize);
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     const int gap = keyDiameter / 4;

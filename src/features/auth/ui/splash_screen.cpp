@@ -18,23 +18,17 @@ namespace velbay {
 SplashScreen::SplashScreen(Container& container) : Screen(container)
 {
     setObjectName(QStringLiteral("SplashScreen"));
-    setStyleSheet(QStringLiteral("velbay--SplashScreen { background: %1; }").arg(AppTheme::indigo.name()));
 
     auto* tile = new QLabel(QStringLiteral("O"), this);
     tile->setObjectName(QStringLiteral("splashTile"));
     tile->setFixedSize(96, 96);
     tile->setAlignment(Qt::AlignCenter);
-    tile->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 20px; font-size: 56pt; "
-                                       "font-weight: 900;")
-                            .arg(AppTheme::gold.name(), AppTheme::indigo.name()));
 
     auto* brand = new QLabel(QStringLiteral("Orvane"), this);
     brand->setObjectName(QStringLiteral("splashBrand"));
-    brand->setStyleSheet(QStringLiteral("color: white; font-size: 32pt; font-weight: 700;"));
 
     auto* tagline = new QLabel(QString::fromUtf8(texts::splashTagline.en), this);
     tagline->setObjectName(QStringLiteral("splashTagline"));
-    tagline->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 190); font-size: 16pt;"));
 
     auto* layout = new QVBoxLayout(this);
     layout->addStretch();

@@ -32,9 +32,6 @@ namespace {
 // How long "Open shift" waits for the first read of the session's shift before it gives up quietly.
 constexpr std::int64_t kActiveShiftWaitMs = 30'000;
 
-const QColor kConnected{0x16, 0xA3, 0x4A};
-const QColor kDisconnected{0xDC, 0x26, 0x26};
-
 QPushButton* entryButton(const char* objectName, QWidget* parent)
 {
     auto* button = new QPushButton(parent);
@@ -48,9 +45,7 @@ QPushButton* textEntry(const char* objectName, QWidget* parent)
     QPushButton* button = entryButton(objectName, parent);
     // Symbols come from other fonts with other heights; a fixed height keeps the entries evenly spaced.
     button->setFixedHeight(AppTheme::buttonMinHeight);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; background: transparent; }"
-                       "QPushButton:pressed { background: #EEF2FF; }"));
+    button->setProperty("role", QStringLiteral("entry"));
     return button;
 }
 
@@ -107,7 +102,6 @@ HubScreen::HubScreen(Container& container)
     sessionLayout->setSpacing(10);
     m_cashierName->setParent(sessionCard);
     m_cashierName->setObjectName(QStringLiteral("cashierName"));
-    m_cashierName->setStyleSheet(QStringLiteral("font-size: 20pt; font-weight: 700;"));
     m_cashierName->setWordWrap(true);
     sessionLayout->addWidget(m_cashierName);
     auto* rows = new QGridLayout;
@@ -142,16 +136,13 @@ HubScreen::HubScreen(Container& container)
     // Whether the cloud answers.
     auto* cloudCard = new QFrame(page);
     cloudCard->setObjectName(QStringLiteral("firebaseStatusCard"));
-    cloudCard->setStyleSheet(QStringLiteral("QFrame#firebaseStatusCard { background: white; border: 1px solid %1;"
-                                            " border-radius: 12px; }")
-                                 .arg(AppTheme::border.name()));
     auto* cloudLayout = new QHBoxLayout(cloudCard);
     cloudLayout->setContentsMargins(16, 12, 16, 12);
     cloudLayout->setSpacing(10);
     auto* cloudIcon = new QLabel(QStringLiteral("☁"), cloudCard);
-    cloudIcon->setStyleSheet(QStringLiteral("color: %1; font-size: 16pt;").arg(AppTheme::indigo.name()));
+    cloudIcon->setObjectName(QStringLiteral("cloudIcon"));
     auto* cloudName = new QLabel(QStringLiteral("Firebase"), cloudCard);
-    cloudName->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    cloudName->setObjectName(QStringLiteral("cloudName"));
     m_reachabilityDot->setParent(cloudCard);
     m_reachabilityDot->setObjectName(QStringLiteral("reachabilityDot"));
     m_reachabilityDot->setFixedSize(10, 10);
@@ -169,9 +160,6 @@ HubScreen::HubScreen(Container& container)
     m_openShift->setProperty("role", QStringLiteral("primary"));
     m_openShift->setMinimumHeight(56);
     m_closeShift = entryButton("closeShiftButton", page);
-    m_closeShift->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %1; background: white; }"
-                                               "QPushButton:pressed { background: #FEF2F2; }")
-                                    .arg(kDisconnected.name()));
     m_closeShift->hide();
     m_incomingOrders = textEntry("incomingOrdersButton", page);
     m_inventory = textEntry("inventoryButton", page);
@@ -202,7 +190,6 @@ HubScreen::HubScreen(Container& container)
     m_version->setObjectName(QStringLiteral("versionLine"));
     m_version->setProperty("role", QStringLiteral("muted"));
     m_version->setAlignment(Qt::AlignCenter);
-    m_version->setStyleSheet(QStringLiteral("font-size: 10pt;"));
     m_version->setText(QStringLiteral("Orvane POS • v") + appVersion);
     column->addWidget(m_version);
     m_update = entryButton("updateButton", page);
@@ -264,9 +251,8 @@ void HubScreen::showSession()
 void HubScreen::showReachability()
 {
     const bool reachable = m_reachability->value();
-    const QColor colour = reachable ? kConnected : kDisconnected;
-    m_reachabilityDot->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;").arg(colour.name()));
-    m_reachabilityWord->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(colour.name()));
+    AppTheme::setStyleProperty(m_reachabilityDot, "reachable", reachable);
+    AppTheme::setStyleProperty(m_reachabilityWord, "reachable", reachable);
     m_reachabilityWord->setText(l10n()(reachable ? texts::hubConnected : texts::hubDisconnected));
 }
 

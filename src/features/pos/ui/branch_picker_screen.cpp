@@ -34,10 +34,11 @@
 namespace velbay {
 namespace {
 
-QLabel* glyph(const QString& text, const QColor& colour, int points, QWidget* parent)
+// A symbol of the text font, styled by the theme through its object name.
+QLabel* glyph(const QString& text, const char* objectName, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2pt;").arg(colour.name()).arg(points));
+    label->setObjectName(QLatin1String(objectName));
     label->setAlignment(Qt::AlignCenter);
     return label;
 }
@@ -46,35 +47,6 @@ QLabel* glyph(const QString& text, const QColor& colour, int points, QWidget* pa
 QString wholeMetres(const std::optional<double>& metres)
 {
     return QString::number(static_cast<long long>(std::llround(metres.value_or(0.0))));
-}
-
-// The refusal of a branch while the cashier's shift is still open at another one; its button or a tap
-// outside closes it.
-QFrame* openShiftElsewhereDialog(const AppLocalizations& text)
-{
-    auto* dialog = new QFrame;
-    dialog->setObjectName(QStringLiteral("dialog"));
-    dialog->setMinimumWidth(380);
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(24, 24, 24, 16);
-    layout->setSpacing(12);
-    auto* title = new QLabel(text(texts::openShiftElsewhereTitle), dialog);
-    title->setObjectName(QStringLiteral("dialogTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 16pt; font-weight: 700;"));
-    auto* message = new QLabel(text(texts::openShiftElsewhereMessage), dialog);
-    message->setObjectName(QStringLiteral("dialogMessage"));
-    message->setWordWrap(true);
-    auto* ok = new QPushButton(text(texts::ok), dialog);
-    ok->setObjectName(QStringLiteral("confirmButton"));
-    ok->setProperty("role", QStringLiteral("primary"));
-    QObject::connect(ok, &QPushButton::clicked, dialog, [dialog] { Modal::of(dialog)->answer(true); });
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    layout->addWidget(title);
-    layout->addWidget(message);
-    layout->addLayout(buttons);
-    return dialog;
 }
 
 QFrame* checkingLocationDialog(const QString& message)
@@ -100,7 +72,7 @@ BranchTile::BranchTile(const Branch& branch, QWidget* parent)
       m_branch(branch),
       m_name(new QLabel(branch.name, this)),
       m_address(nullptr),
-      m_chevron(glyph(QStringLiteral("›"), AppTheme::mutedText, 20, this))
+      m_chevron(glyph(QStringLiteral("›"), "branchChevron", this))
 {
     setObjectName(QStringLiteral("branchTile"));
     setProperty("role", QStringLiteral("card"));
@@ -108,10 +80,9 @@ BranchTile::BranchTile(const Branch& branch, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(branch.name);
 
-    auto* icon = glyph(QStringLiteral("⌂"), AppTheme::indigo, 22, this);
+    auto* icon = glyph(QStringLiteral("⌂"), "branchIcon", this);
     icon->setFixedWidth(40);
     m_name->setObjectName(QStringLiteral("branchName"));
-    m_name->setStyleSheet(QStringLiteral("font-size: 16pt; font-weight: 600;"));
     m_name->setWordWrap(true);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -120,7 +91,6 @@ BranchTile::BranchTile(const Branch& branch, QWidget* parent)
         m_address = new QLabel(*branch.address, this);
         m_address->setObjectName(QStringLiteral("branchAddress"));
         m_address->setProperty("role", QStringLiteral("muted"));
-        m_address->setStyleSheet(QStringLiteral("font-size: 11pt;"));
         m_address->setWordWrap(true);
         texts->addWidget(m_address);
     }
@@ -188,13 +158,11 @@ GeofenceBlockedDialog::GeofenceBlockedDialog(const GeofenceCheck& result, const 
     auto* contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
     contentLayout->setSpacing(12);
-    auto* icon = glyph(QStringLiteral("⊘"), AppTheme::error, 28, content);
-    icon->setObjectName(QStringLiteral("locationOffIcon"));
+    auto* icon = glyph(QStringLiteral("⊘"), "locationOffIcon", content);
     auto* title = new QLabel(text(texts::geofenceBlockedTitle), content);
     title->setObjectName(QStringLiteral("dialogTitle"));
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
-    title->setStyleSheet(QStringLiteral("font-size: 16pt; font-weight: 700;"));
     auto* body = new QLabel(message(result, branch, isArabic), content);
     body->setObjectName(QStringLiteral("dialogMessage"));
     body->setWordWrap(true);
@@ -205,7 +173,6 @@ GeofenceBlockedDialog::GeofenceBlockedDialog(const GeofenceCheck& result, const 
     if (result.outcome == GeofenceOutcome::denied || result.outcome == GeofenceOutcome::unavailable) {
         auto* heading = new QLabel(text(texts::turnOnLocationHeading), content);
         heading->setObjectName(QStringLiteral("turnOnLocationHeading"));
-        heading->setStyleSheet(QStringLiteral("font-weight: 700;"));
         contentLayout->addWidget(heading);
         const TextPair* steps[] = {&texts::turnOnLocationStep1, &texts::turnOnLocationStep2,
                                    &texts::turnOnLocationStep3, &texts::turnOnLocationStep4};
@@ -218,7 +185,6 @@ GeofenceBlockedDialog::GeofenceBlockedDialog(const GeofenceCheck& result, const 
         }
         auto* settings = new QPushButton(QStringLiteral("⚙  ") + text(texts::openLocationSettings), content);
         settings->setObjectName(QStringLiteral("openLocationSettingsButton"));
-        settings->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
         connect(settings, &QPushButton::clicked, this, [&location] {
             // Settings that cannot be opened leave the cashier on the dialog with its steps.
             try {
@@ -237,7 +203,7 @@ GeofenceBlockedDialog::GeofenceBlockedDialog(const GeofenceCheck& result, const 
     scroll->setWidgetResizable(true);
     scroll->setWidget(content);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setProperty("role", QStringLiteral("plain"));
     // The scroll area asks only for what its content needs, so a short message keeps the dialog small.
     content->adjustSize();
     scroll->setMinimumHeight(qMin(content->sizeHint().height(), 420));
@@ -279,7 +245,6 @@ BranchPickerScreen::BranchPickerScreen(Container& container)
 
     m_logOutButton->setObjectName(QStringLiteral("logOutButton"));
     m_logOutButton->setText(QStringLiteral("⏻"));
-    m_logOutButton->setStyleSheet(QStringLiteral("color: %1; font-size: 16pt;").arg(AppTheme::indigo.name()));
     connect(m_logOutButton, &QToolButton::clicked, this, [this] { signOut(); });
     m_topBar->addAction(m_logOutButton);
     m_topBar->addLanguageToggle(container.read(localeProvider));
@@ -301,7 +266,7 @@ BranchPickerScreen::BranchPickerScreen(Container& container)
     auto* errorLayout = new QVBoxLayout(m_errorPage);
     errorLayout->setSpacing(12);
     errorLayout->addStretch();
-    errorLayout->addWidget(glyph(QStringLiteral("⚠"), AppTheme::error, 32, m_errorPage));
+    errorLayout->addWidget(glyph(QStringLiteral("⚠"), "branchesErrorIcon", m_errorPage));
     m_errorMessage->setObjectName(QStringLiteral("errorMessage"));
     m_errorMessage->setAlignment(Qt::AlignCenter);
     m_errorMessage->setWordWrap(true);
@@ -323,7 +288,7 @@ BranchPickerScreen::BranchPickerScreen(Container& container)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setWidget(m_listPage);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setProperty("role", QStringLiteral("plain"));
 
     m_area->addWidget(m_loadingPage);
     m_area->addWidget(m_errorPage);
@@ -444,7 +409,11 @@ QCoro::Task<void> BranchPickerScreen::pickInner(Branch branch)
         co_return;
     }
     if (hasShiftOpenElsewhere(open, branch.id)) {
-        co_await showModal(this, openShiftElsewhereDialog(l10n()), Modal::Kind::Dialog);
+        // The refusal of a branch while the cashier's shift is still open at another one.
+        const AppLocalizations& text = l10n();
+        const MessageDialogOptions refusal{.action = true};
+        co_await showMessageDialog(this, text(texts::openShiftElsewhereTitle), text(texts::openShiftElsewhereMessage),
+                                   text(texts::ok), refusal);
         co_return;
     }
     if (branch.hasGeofence()) {

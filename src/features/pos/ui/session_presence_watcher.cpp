@@ -1,7 +1,8 @@
 #include "features/pos/ui/session_presence_watcher.h"
 
 #include "core/session/sign_out.h"
-#include "features/pos/session_blocked_texts.h"
+#include "shared/l10n/locale_notifier.h"
+#include "shared/l10n/texts.h"
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/screen.h"
 #include "shared/widgets/snack_bar.h"
@@ -34,7 +35,8 @@ void SessionPresenceWatcher::selfTerminate()
     ++m_terminations;
     Navigator* root = m_container.read(rootNavigatorKey).navigator();
     if (root != nullptr && root->top() != nullptr) {
-        showSnackBar(root->top(), kSessionTakenOverNotice, std::chrono::seconds(6), SnackBarTone::error);
+        showSnackBar(root->top(), m_container.read(localeProvider).localizations()(texts::sessionTakenOver),
+                     std::chrono::seconds(6), SnackBarTone::error);
     }
     signOutTill(m_container.read(authClientProvider), m_container.read(posSessionProvider));
     if (root != nullptr && m_makeSplash) {

@@ -120,7 +120,7 @@ void SyncStatusWidget::refresh()
 {
     m_content = syncChipContent(m_container.read(syncStatusProvider).value(), m_container.read(localeProvider).value());
     const QColor accent = colorOf(m_content.accentRgb);
-    const QString colour = QStringLiteral("color: %1; background: transparent;").arg(accent.name());
+    const QString colour = AppTheme::tintedText(accent);
     m_label->setStyleSheet(colour);
     m_detail->setStyleSheet(colour);
     m_label->setText(m_content.label);

@@ -19,8 +19,6 @@
 namespace velbay {
 namespace {
 
-const QColor kAmber{0xF5, 0x9E, 0x0B};
-
 // Closing the optional banner lasts for the rest of the run; a required release shows regardless.
 class BannerDismissal : public StateHolder<bool> {
 public:
@@ -100,24 +98,15 @@ void UpdateBanner::refresh()
 
     const AppLocalizations& l10n = m_container.read(localeProvider).localizations();
     const bool required = m_state == State::required;
-    m_accent = required ? AppTheme::error : kAmber;
+    m_accent = required ? AppTheme::error : AppTheme::amber;
+    for (QWidget* accented : std::initializer_list<QWidget*>{m_text, m_updateNow, m_copyLink, m_close}) {
+        AppTheme::setStyleProperty(accented, "required", required);
+    }
     m_text->setText(required ? l10n(texts::updateRequired)
                              : l10n(texts::updateAvailablePrefix) + release->latestVersion + QLatin1Char('.'));
-    m_text->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(m_accent.name()));
     m_updateNow->setText(l10n(texts::updateNow));
-    m_updateNow->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: %2px; "
-                       "padding: 8px 16px; font-weight: 600; }")
-            .arg(m_accent.name())
-            .arg(AppTheme::buttonRadius));
     m_copyLink->setText(l10n(texts::copyDownloadLink));
-    m_copyLink->setStyleSheet(
-        QStringLiteral("QPushButton { background: transparent; color: %1; border: none; padding: 8px 8px; "
-                       "font-weight: 600; }")
-            .arg(m_accent.name()));
     m_close->setToolTip(l10n(texts::cancel));
-    m_close->setStyleSheet(
-        QStringLiteral("QToolButton { color: %1; border: none; background: transparent; }").arg(m_accent.name()));
 
     const bool downloadable = !release->downloadUrl.isEmpty();
     m_updateNow->setVisible(downloadable);
