@@ -7,7 +7,8 @@
 // When the caller must tell a failure from a late answer, settledWithin gives the task's own exception
 // or, when the time is up first, the one `late` makes:
 //     const auto late = [] { return std::make_exception_ptr(WriteTimedOut()); };
-//     const std::exception_ptr failure = co_await settledWithin(clock, 30'000, write(row), late);
+//     const Settled write = co_await settledWithin(clock, 30'000, write(row), late);
+//     if (write.failure) { /* failed, or too slow */ }
 #include "core/platform/clock.h"
 
 #include <QCoro/QCoroSignal>
@@ -94,16 +95,22 @@ QCoro::Task<std::optional<T>> firstWithin(Clock& clock, std::int64_t ms, QCoro::
     co_return std::move(settled->answer);
 }
 
-// Whether `task` ended well within `ms` on `clock`: nothing when it did, its exception when it failed,
+// How a task raced against a time limit ended: `failure` is empty when it ended well in time. (A task
+// cannot answer a bare exception_ptr: QCoro keeps its answer beside an exception_ptr of its own.)
+struct Settled {
+    std::exception_ptr failure;
+};
+
+// Whether `task` ended well within `ms` on `clock`: no failure when it did, its exception when it failed,
 // and `late()` when the time ran out first.
-inline QCoro::Task<std::exception_ptr> settledWithin(Clock& clock, std::int64_t ms, QCoro::Task<void> task,
-                                                     std::function<std::exception_ptr()> late)
+inline QCoro::Task<Settled> settledWithin(Clock& clock, std::int64_t ms, QCoro::Task<void> task,
+                                          std::function<std::exception_ptr()> late)
 {
     const std::function<void(detail::FirstWithinRace<void>&)> timedOut = [late](detail::FirstWithinRace<void>& race) {
         race.error = late();
     };
     const auto settled = co_await detail::race<void>(clock, ms, std::move(task), timedOut);
-    co_return settled->error;
+    co_return Settled{settled->error};
 }
 
 }  // namespace velbay

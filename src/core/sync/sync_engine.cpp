@@ -228,7 +228,8 @@ QCoro::Task<SyncEngine::Attempt> SyncEngine::attemptOne(SyncQueueRow row)
 
     const std::function<std::exception_ptr()> late = [] { return std::make_exception_ptr(WriteTimedOut()); };
     QCoro::Task<void> write = runWrite(m_writer, row);
-    const std::exception_ptr outcome = co_await settledWithin(m_clock, sync::kWriteTimeoutMs, std::move(write), late);
+    const Settled settled = co_await settledWithin(m_clock, sync::kWriteTimeoutMs, std::move(write), late);
+    const std::exception_ptr& outcome = settled.failure;
     if (!self) {
         co_return attempt;
     }

@@ -55,9 +55,9 @@ QString failureOf(const std::exception_ptr& error)
     }
 }
 
-QCoro::Task<> collect(QCoro::Task<std::exception_ptr> task, std::optional<QString>& into)
+QCoro::Task<> collect(QCoro::Task<Settled> task, std::optional<QString>& into)
 {
-    into = failureOf(co_await std::move(task));
+    into = failureOf((co_await std::move(task)).failure);
 }
 
 QCoro::Task<> collect(QCoro::Task<std::optional<int>> task, std::optional<std::optional<int>>& into)
