@@ -3,6 +3,23 @@
 #include "core/session/role.h"
 
 namespace velbay {
+namespace {
+
+SignInOutcome outcome(SignInOutcome::Kind kind)
+{
+    SignInOutcome result;
+    result.kind = kind;
+    return result;
+}
+
+SignInOutcome refusedWith(const PinSignInException& refusal)
+{
+    SignInOutcome result = outcome(SignInOutcome::Kind::refused);
+    result.refusal = refusal;
+    return result;
+}
+
+}  // namespace
 
 SignInService::SignInService(AuthRepository& auth, cloud::AuthClient& identity, UsersRepository& users,
                              PosSessionNotifier& session, SessionGuard& sessions, std::function<QString()> deviceId)
@@ -35,7 +52,7 @@ QCoro::Task<SignInOutcome> SignInService::attempt(QString pin, QString tenantId,
         const PinSignInResult result = co_await m_auth.signInWithPin(pin, tenantId);
         if (isCaptainRole(result.roleId)) {
             signOut();
-            co_return SignInOutcome{.kind = SignInOutcome::Kind::wrongApp};
+            co_return outcome(SignInOutcome::Kind::wrongApp);
         }
         m_session.setCashier({.branchIds = result.branchIds,
                               .cashierId = result.uid,
@@ -47,14 +64,16 @@ QCoro::Task<SignInOutcome> SignInService::attempt(QString pin, QString tenantId,
         const SessionCheck check = co_await m_sessions.precheckCashier(result.uid, deviceId, result.tenantId);
         if (check.blocked) {
             signOut();
-            co_return SignInOutcome{.kind = SignInOutcome::Kind::blocked, .check = check};
+            SignInOutcome blocked = outcome(SignInOutcome::Kind::blocked);
+            blocked.check = check;
+            co_return blocked;
         }
-        co_return SignInOutcome{.kind = SignInOutcome::Kind::signedIn};
+        co_return outcome(SignInOutcome::Kind::signedIn);
     } catch (const PinSignInException& error) {
         refusal = error;
     }
     if (!wanted || !mayAskCachedStaff(*refusal)) {
-        co_return SignInOutcome{.kind = SignInOutcome::Kind::refused, .refusal = refusal};
+        co_return refusedWith(*refusal);
     }
     co_return co_await signInOffline(pin, tenantId, *refusal);
 }
@@ -64,11 +83,11 @@ QCoro::Task<SignInOutcome> SignInService::signInOffline(QString pin, QString ten
     // No session check can run offline, and there is no cloud identity to sign out.
     const std::optional<BranchUser> user = co_await m_users.offlineSignIn(pin, tenantId);
     if (!user) {
-        co_return SignInOutcome{.kind = SignInOutcome::Kind::refused, .refusal = refusal};
+        co_return refusedWith(refusal);
     }
     if (isCaptainRole(user->roleId)) {
         m_session.signOut();
-        co_return SignInOutcome{.kind = SignInOutcome::Kind::wrongApp};
+        co_return outcome(SignInOutcome::Kind::wrongApp);
     }
     m_session.setCashier({.branchIds = user->branchIds,
                           .cashierId = user->id,
@@ -76,7 +95,9 @@ QCoro::Task<SignInOutcome> SignInService::signInOffline(QString pin, QString ten
                           .permissions = user->permissions,
                           .roleId = user->roleId,
                           .tenantId = tenantId});
-    co_return SignInOutcome{.kind = SignInOutcome::Kind::signedIn, .offline = true};
+    SignInOutcome signedIn = outcome(SignInOutcome::Kind::signedIn);
+    signedIn.offline = true;
+    co_return signedIn;
 }
 
 void SignInService::signOut() noexcept
