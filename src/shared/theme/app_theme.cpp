@@ -101,10 +101,7 @@ QLabel#cashierName { font-size: 20pt; font-weight: 700; }
 QFrame#firebaseStatusCard { background: white; border: 1px solid %3; border-radius: 12px; }
 QLabel#cloudIcon { color: %2; font-size: 16pt; }
 QLabel#cloudName { font-weight: 700; }
-QFrame#reachabilityDot { border-radius: 5px; background: %15; }
-QFrame#reachabilityDot[reachable="true"] { background: %20; }
-QLabel#reachabilityWord { font-weight: 600; color: %15; }
-QLabel#reachabilityWord[reachable="true"] { color: %20; }
+QLabel#reachabilityWord { font-weight: 600; }
 QPushButton#closeShiftButton { color: %15; border: 1px solid %15; background: white; }
 QPushButton#closeShiftButton:pressed { background: #FEF2F2; }
 
@@ -126,8 +123,7 @@ QToolButton#dismissUpdateButton[required="true"] { color: %14; }
         .arg(dialogRadius)
         .arg(snackBarRadius)
         .arg(chipRadius)
-        .arg(css(gold), css(error), css(danger), css(amber), tint(emerald, 36), tint(amber, 36), css(emerald),
-             css(success));
+        .arg(css(gold), css(error), css(danger), css(amber), tint(emerald, 36), tint(amber, 36), css(emerald));
 }
 
 void setStyleProperty(QWidget* widget, const char* name, const QVariant& value)
@@ -140,6 +136,11 @@ void setStyleProperty(QWidget* widget, const char* name, const QVariant& value)
 QString tintedText(const QColor& colour)
 {
     return QStringLiteral("color: %1; background: transparent;").arg(css(colour));
+}
+
+QString statusDot(const QColor& colour)
+{
+    return QStringLiteral("background: %1; border-radius: 5px;").arg(css(colour));
 }
 
 QString keypadKey(int diameter, int pointSize)

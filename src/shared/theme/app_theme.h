@@ -39,11 +39,14 @@ constexpr int buttonMinHeight = 48;
 // The style sheet of the light theme.
 QString styleSheet();
 
-// Sets a property the style sheet selects on (e.g. "reachable") and restyles the widget at once.
+// Sets a property the style sheet selects on (e.g. "required") and restyles the widget at once.
 void setStyleProperty(QWidget* widget, const char* name, const QVariant& value);
 
 // The style of a text in `colour` on no background, for a colour that a rule chooses at run time.
 QString tintedText(const QColor& colour);
+
+// A small round dot filled with `colour`, for a state whose colour a rule chooses at run time.
+QString statusDot(const QColor& colour);
 
 // The round keys of a PIN pad: `diameter` across, digits of `pointSize`.
 QString keypadKey(int diameter, int pointSize);

@@ -85,7 +85,11 @@ TEST_F(SignInServiceTest, OnlineEachPinComesToItsOutcome)
         EXPECT_EQ(outcome.kind, c.kind);
         EXPECT_FALSE(outcome.offline);
         EXPECT_EQ(outcome.refusal ? outcome.refusal->status() : QString(), c.refusal);
-        EXPECT_EQ(session().value().cashierId, c.cashierId);
+        if (c.cashierId.isEmpty()) {
+            EXPECT_FALSE(session().value().isSignedIn());  // the signed-out record, whatever its stand-in id
+        } else {
+            EXPECT_EQ(session().value().cashierId, c.cashierId);
+        }
         EXPECT_EQ(authSignedIn(), !c.cashierId.isEmpty());
         EXPECT_EQ(session().value().tenantId, "demo");
     }
@@ -131,7 +135,11 @@ TEST_F(SignInServiceTest, OfflineTheCachedStaffAnswerWithoutACloudIdentity)
         const SignInOutcome outcome = signIn(c.pin);
         EXPECT_EQ(outcome.kind, c.kind);
         EXPECT_EQ(outcome.offline, c.kind == Kind::signedIn);
-        EXPECT_EQ(session().value().cashierId, c.cashierId);
+        if (c.cashierId.isEmpty()) {
+            EXPECT_FALSE(session().value().isSignedIn());
+        } else {
+            EXPECT_EQ(session().value().cashierId, c.cashierId);
+        }
         EXPECT_FALSE(authSignedIn());
         if (c.kind == Kind::refused) {
             // The refusal is the transport's, not a wrong PIN.

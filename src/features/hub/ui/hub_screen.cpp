@@ -251,8 +251,10 @@ void HubScreen::showSession()
 void HubScreen::showReachability()
 {
     const bool reachable = m_reachability->value();
-    AppTheme::setStyleProperty(m_reachabilityDot, "reachable", reachable);
-    AppTheme::setStyleProperty(m_reachabilityWord, "reachable", reachable);
+    // The state's colour is data, chosen here, so it is applied with the theme's own helpers.
+    const QColor& colour = reachable ? AppTheme::success : AppTheme::danger;
+    m_reachabilityDot->setStyleSheet(AppTheme::statusDot(colour));
+    m_reachabilityWord->setStyleSheet(AppTheme::tintedText(colour));
     m_reachabilityWord->setText(l10n()(reachable ? texts::hubConnected : texts::hubDisconnected));
 }
 
