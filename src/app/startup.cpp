@@ -9,6 +9,7 @@
 #include "core/session/pos_session_notifier.h"
 #include "core/sync/sync_providers.h"
 #include "shared/theme/app_theme.h"
+#include "shared/widgets/touch_scrolling.h"
 
 #include <QApplication>
 #include <QNetworkAccessManager>
@@ -101,16 +102,27 @@ int runWithErrorReporting(const std::function<int()>& runApplication)
     return reporter.run(options, runApplication);
 }
 
-int runTill(QApplication& application, const cloud::CloudSettings& cloud)
+WindowMode windowModeFrom(const QStringList& arguments)
+{
+    return arguments.mid(1).contains(QStringLiteral("--windowed")) ? WindowMode::windowed : WindowMode::fullScreen;
+}
+
+int runTill(QApplication& application, const cloud::CloudSettings& cloud, WindowMode mode)
 {
     Container container;
     wireProductionServices(container, cloud);
     AppTheme::applyLight(application);
+    installTouchScrolling(application);
     VelbayApp window(container);
     QObject::connect(
         &window, &VelbayApp::firstFrameShown, &window, [&container] { startSyncEngine(container); },
         Qt::SingleShotConnection);
-    window.show();
+    // A till owns its display; a window is for development.
+    if (mode == WindowMode::windowed) {
+        window.show();
+    } else {
+        window.showFullScreen();
+    }
     return QApplication::exec();
 }
 

@@ -3,6 +3,8 @@
 #include "core/cloud/cloud_settings.h"
 #include "core/state/container.h"
 
+#include <QStringList>
+
 #include <functional>
 
 class QApplication;
@@ -29,7 +31,13 @@ void startSyncEngine(Container& container);
 // Runs `runApplication` inside the error-reporting client when the build switches it on, else directly.
 int runWithErrorReporting(const std::function<int()>& runApplication);
 
+// How the root window is shown: full screen on the till's display, or as a window for development.
+enum class WindowMode { fullScreen, windowed };
+
+// The window mode the command line asks for: "--windowed" keeps a window; anything else is full screen.
+WindowMode windowModeFrom(const QStringList& arguments);
+
 // Makes the container and the root window and runs the event loop until the window closes.
-int runTill(QApplication& application, const cloud::CloudSettings& cloud);
+int runTill(QApplication& application, const cloud::CloudSettings& cloud, WindowMode mode);
 
 }  // namespace velbay

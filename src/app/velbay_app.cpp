@@ -2,7 +2,9 @@
 
 #include "app/app_flow.h"
 #include "core/device/device_heartbeat.h"
+#include "core/session/branch_users_notifier.h"
 #include "features/auth/auth_token_keep_alive.h"
+#include "features/auth/staff_cache_keeper.h"
 #include "features/auth/ui/splash_screen.h"
 #include "features/kitchen/ui/bill_relay.h"
 #include "features/kitchen/ui/kitchen_relay.h"
@@ -39,6 +41,10 @@ VelbayApp::VelbayApp(Container& container, QWidget* parent)
     m_container.read(deviceRegistrationProvider);
     m_container.read(deviceHeartbeatProvider);
     m_container.read(authTokenKeepAliveProvider);
+    // The device's copy of the staff, which an offline sign-in reads: refreshed after an online sign-in
+    // and on every choice of branch, whether or not a screen asks for the branch's users.
+    m_container.read(staffCacheKeeperProvider);
+    m_container.read(branchUsersProvider);
     // Shows nothing: it keeps the local tables in step with the cloud for as long as the window lives.
     new TablesSyncListener(m_container, this);
 

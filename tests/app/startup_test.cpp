@@ -39,6 +39,24 @@ TEST(StartupTest, WiringSuppliesEveryServiceTheStartNeeds)
     container.read(preferencesProvider);
 }
 
+TEST(StartupTest, TheTillRunsFullScreenUnlessAWindowIsAskedFor)
+{
+    struct Case {
+        QStringList arguments;
+        WindowMode mode;
+    };
+    const Case cases[] = {
+        {{"velbay"}, WindowMode::fullScreen},
+        {{"velbay", "--windowed"}, WindowMode::windowed},
+        {{"velbay", "--other", "--windowed"}, WindowMode::windowed},
+        {{"--windowed"}, WindowMode::fullScreen},  // the program's own name is no switch
+        {{"velbay", "windowed"}, WindowMode::fullScreen},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(windowModeFrom(c.arguments), c.mode) << c.arguments.join(' ').toStdString();
+    }
+}
+
 // The running wiring against the local cloud: what the till queued reaches the emulator through the
 // cloud operation writer once the engine has been started and a cashier is signed in.
 class StartupSyncTest : public test::LocalBackendTest {

@@ -147,44 +147,70 @@ bool UsersRepository::userServesBranch(const nlohmann::json& userData, const QSt
     return true;
 }
 
-QCoro::Task<QList<BranchUser>> UsersRepository::syncFromFirestore(QString branchId, QString tenantId)
+QCoro::Task<UsersRepository::StaffDocuments> UsersRepository::readStaff(QString tenantId)
 {
     const auto tenant = cloud::CollectionPath::root(QStringLiteral("tenants")).document(tenantId);
     cloud::Query activeUsers;
     activeUsers.collection = tenant.collection(QStringLiteral("users"));
-    const auto userDocuments = co_await m_store.query(activeUsers.where(QStringLiteral("active"), true));
+    const cloud::Query activeOnly = activeUsers.where(QStringLiteral("active"), true);
+    StaffDocuments staff;
+    staff.users = co_await m_store.query(activeOnly);
     cloud::Query allRoles;
     allRoles.collection = tenant.collection(QStringLiteral("config"))
                               .document(QStringLiteral("roles"))
                               .collection(QStringLiteral("items"));
     const auto roleDocuments = co_await m_store.query(allRoles);
-
-    std::map<QString, Role> roles;
     for (const auto& document : roleDocuments) {
-        roles.insert_or_assign(document.id(), Role::fromDocument(cloud::valueToJson(cloud::Value(document.data))));
+        staff.roles.insert_or_assign(document.id(),
+                                     Role::fromDocument(cloud::valueToJson(cloud::Value(document.data))));
     }
+    co_return staff;
+}
 
-    QList<BranchUser> branchUsers;
+QList<BranchUser> UsersRepository::tenantUsersOf(const StaffDocuments& staff)
+{
     QList<BranchUser> tenantUsers;
-    for (const auto& document : userDocuments) {
+    for (const auto& document : staff.users) {
         const nlohmann::json data = cloud::valueToJson(cloud::Value(document.data));
         const auto name = json_read::optionalString(data, "name");
         const auto roleId = json_read::optionalString(data, "roleId");
-        if (!name || !roleId) {
+        if (name && roleId) {
+            tenantUsers.append(userFromDocument(document.id(), data, *roleId, staff.roles));
+        }
+    }
+    return tenantUsers;
+}
+
+QCoro::Task<QList<BranchUser>> UsersRepository::syncFromFirestore(QString branchId, QString tenantId)
+{
+    const StaffDocuments staff = co_await readStaff(tenantId);
+    QList<BranchUser> branchUsers;
+    for (const auto& document : staff.users) {
+        const nlohmann::json data = cloud::valueToJson(cloud::Value(document.data));
+        const auto name = json_read::optionalString(data, "name");
+        const auto roleId = json_read::optionalString(data, "roleId");
+        if (!name || !roleId || !userServesBranch(data, branchId)) {
             continue;
         }
-        if (userServesBranch(data, branchId)) {
-            const QString branchRole = branchRoleOf(data, branchId);
-            branchUsers.append(
-                userFromDocument(document.id(), data, branchRole.isEmpty() ? *roleId : branchRole, roles));
-        }
-        tenantUsers.append(userFromDocument(document.id(), data, *roleId, roles));
+        const QString branchRole = branchRoleOf(data, branchId);
+        branchUsers.append(
+            userFromDocument(document.id(), data, branchRole.isEmpty() ? *roleId : branchRole, staff.roles));
     }
+    QList<BranchUser> tenantUsers = tenantUsersOf(staff);
 
     co_await hashPlainPins(branchUsers, tenantUsers);
     writeCachedList(shadowKey(tenantId, branchId), branchUsers);
     writeCachedList(tenantShadowKey(tenantId), tenantUsers);
     co_return branchUsers;
+}
+
+QCoro::Task<void> UsersRepository::syncTenantStaff(QString tenantId)
+{
+    const StaffDocuments staff = co_await readStaff(tenantId);
+    QList<BranchUser> noBranchUsers;
+    QList<BranchUser> tenantUsers = tenantUsersOf(staff);
+    co_await hashPlainPins(noBranchUsers, tenantUsers);
+    writeCachedList(tenantShadowKey(tenantId), tenantUsers);
 }
 
 QList<BranchUser> UsersRepository::loadShadow(const QString& branchId, const QString& tenantId) const

@@ -7,6 +7,7 @@
 #include "core/platform/preferences.h"
 #include "core/session/branch_user.h"
 #include "core/session/manager_override.h"
+#include "core/session/role.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -14,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <optional>
 
 namespace velbay {
@@ -31,6 +33,11 @@ public:
     // Reads the tenant's active users and its roles, rewrites both cached copies, and answers the
     // branch's users with the role each holds there. Throws on any read failure or malformed document.
     QCoro::Task<QList<BranchUser>> syncFromFirestore(QString branchId, QString tenantId);
+
+    // Reads the tenant's active users and its roles and rewrites the tenant's cached copy alone: what an
+    // online sign-in leaves on the device before a branch is chosen, so the same cashier can sign in
+    // offline later. Throws on any read failure or malformed document.
+    QCoro::Task<void> syncTenantStaff(QString tenantId);
 
     // The cached copy of the branch's users; empty when there is none. Throws when it is damaged.
     QList<BranchUser> loadShadow(const QString& branchId, const QString& tenantId) const;
@@ -58,6 +65,13 @@ public:
     static bool userServesBranch(const nlohmann::json& userData, const QString& branchId);
 
 private:
+    struct StaffDocuments {
+        QList<cloud::DocumentSnapshot> users;  // the active ones, in the query's order
+        std::map<QString, Role> roles;         // by role document id
+    };
+    QCoro::Task<StaffDocuments> readStaff(QString tenantId);
+    static QList<BranchUser> tenantUsersOf(const StaffDocuments& staff);
+
     void bumpStrike();
     void resetStrikes();
     std::int64_t readInt(const QString& key) const;

@@ -1,6 +1,9 @@
 #include "features/auth/role_display_name.h"
 
 #include "core/session/role.h"
+#include "shared/l10n/texts.h"
+
+#include <QHash>
 
 namespace velbay {
 
@@ -18,7 +21,20 @@ QString roleDisplayName(const cloud::Map& roleDocument, const QString& roleId, A
         return first;
     }
     const QString second = nameIn(language == AppLanguage::Arabic ? "name" : "nameAr");
-    return second.isEmpty() ? humanizeRoleId(roleId) : second;
+    return second.isEmpty() ? roleNameWithoutDocument(roleId, language) : second;
+}
+
+QString roleNameWithoutDocument(const QString& roleId, AppLanguage language)
+{
+    // The built-in roles are the till's own words, so they speak the screen's language; any other id is
+    // the restaurant's own and is only made readable.
+    static const QHash<QString, const TextPair*> builtIn = {
+        {QStringLiteral("owner"), &texts::roleOwner},     {QStringLiteral("platform_admin"), &texts::rolePlatformAdmin},
+        {QStringLiteral("manager"), &texts::roleManager}, {QStringLiteral("cashier"), &texts::roleCashier},
+        {QStringLiteral("captain"), &texts::roleCaptain},
+    };
+    const TextPair* name = builtIn.value(roleId, nullptr);
+    return name != nullptr ? AppLocalizations::of(language)(*name) : humanizeRoleId(roleId);
 }
 
 RoleDisplayNameNotifier::RoleDisplayNameNotifier(PosSessionNotifier& session, LocaleNotifier& locale,
@@ -54,7 +70,7 @@ QCoro::Task<void> RoleDisplayNameNotifier::load(QString tenantId, QString roleId
         const auto snapshot = co_await m_store.get(role);
         name = roleDisplayName(snapshot.exists ? snapshot.data : cloud::Map{}, roleId, language);
     } catch (const std::exception&) {
-        name = humanizeRoleId(roleId);
+        name = roleNameWithoutDocument(roleId, language);
     }
     if (alive) {
         setValue(AsyncValue<QString>::ready(name));

@@ -10,7 +10,7 @@
 namespace velbay {
 
 // The name of the signed-in user's role in the current language: "nameAr" or "name" of the role
-// document, else the role id made readable ("branch_manager" -> "Branch Manager"). Never fails.
+// document, else roleNameWithoutDocument. Never fails.
 class RoleDisplayNameNotifier : public StateHolder<AsyncValue<QString>> {
     Q_OBJECT
 public:
@@ -27,8 +27,12 @@ private:
 };
 
 // The display name a role document gives in `language`: the first of "nameAr" and "name" (Arabic) or
-// "name" and "nameAr" (English) that is a non-blank text, trimmed; else the humanized role id.
+// "name" and "nameAr" (English) that is a non-blank text, trimmed; else roleNameWithoutDocument.
 QString roleDisplayName(const cloud::Map& roleDocument, const QString& roleId, AppLanguage language);
+
+// A role's name when its document cannot be read (offline) or names none: a built-in role's name in
+// `language`, else the role id made readable ("branch_manager" -> "Branch Manager").
+QString roleNameWithoutDocument(const QString& roleId, AppLanguage language);
 
 inline const Provider<RoleDisplayNameNotifier> roleDisplayNameProvider{
     "roleDisplayNameProvider", [](Container& c) {

@@ -16,6 +16,9 @@ inline constexpr TextPair databaseUnavailable{
     "The till's database cannot be opened now; it is tried again in the background: ",
     "تعذّر فتح قاعدة بيانات الجهاز الآن، وتتم إعادة المحاولة في الخلفية: "};
 inline constexpr TextPair cancel{"Cancel", "إلغاء"};
+inline constexpr TextPair back{"Back", "رجوع"};
+// A screen that stands in for one still being built.
+inline constexpr TextPair notAvailableYet{"This screen is not available yet.", "هذه الشاشة غير متاحة بعد."};
 inline constexpr TextPair languageNotSaved{"The language could not be saved on this device.",
                                            "تعذر حفظ اللغة على هذا الجهاز."};
 
@@ -131,7 +134,15 @@ inline constexpr TextPair hubTables{"Tables", "الطاولات"};
 inline constexpr TextPair hubPrinterSetup{"Printer setup", "إعداد الطابعة"};
 inline constexpr TextPair hubKitchenStations{"Kitchen Stations", "محطات المطبخ"};
 inline constexpr TextPair hubSwitchBranch{"Switch branch", "تبديل الفرع"};
+// The title of the selling screen.
+inline constexpr TextPair sellingTitle{"Selling", "البيع"};
 inline constexpr TextPair hubRole{"Role", "الدور"};
+// The built-in roles, when no role document names them.
+inline constexpr TextPair roleOwner{"Owner", "المالك"};
+inline constexpr TextPair rolePlatformAdmin{"Platform admin", "مسؤول المنصة"};
+inline constexpr TextPair roleManager{"Manager", "مدير"};
+inline constexpr TextPair roleCashier{"Cashier", "كاشير"};
+inline constexpr TextPair roleCaptain{"Captain", "كابتن"};
 inline constexpr TextPair hubBranch{"Branch", "الفرع"};
 inline constexpr TextPair hubConnected{"Connected", "متصل"};
 inline constexpr TextPair hubDisconnected{"Disconnected", "غير متصل"};
@@ -143,6 +154,14 @@ inline constexpr TextPair pinWrong{"Wrong PIN. Please try again.", "الرقم �
 inline constexpr TextPair pinUnknownRestaurant{
     "Restaurant code not recognized. Tap “Change restaurant” to re-enter it.",
     "رمز المطعم غير معروف. اضغط «تغيير المطعم» لإعادة إدخاله."};
+// The other refusals of a sign-in, by what went wrong; the service's own words go to the diagnostics log.
+inline constexpr TextPair pinCloudUnreachable{"Could not reach the cloud service. Check the connection and try again.",
+                                              "تعذّر الوصول إلى الخدمة السحابية. تحقّق من الاتصال وحاول مرة أخرى."};
+inline constexpr TextPair pinTimedOut{"Signing in took too long. Check the connection and try again.",
+                                      "استغرق تسجيل الدخول وقتًا طويلًا. تحقّق من الاتصال وحاول مرة أخرى."};
+inline constexpr TextPair pinTooManyAttempts{"Too many attempts. Try again in 5 minutes.",
+                                             "محاولات كثيرة جدًا. حاول مرة أخرى بعد 5 دقائق."};
+inline constexpr TextPair pinSignInFailed{"Could not sign in. Please try again.", "تعذّر تسجيل الدخول. حاول مرة أخرى."};
 inline constexpr TextPair pinForgot{"Forgot PIN?", "نسيت الرقم السري؟"};
 inline constexpr TextPair pinChangeRestaurant{"Change restaurant", "تغيير المطعم"};
 inline constexpr TextPair pinEmailTitle{"Use email instead", "استخدم البريد الإلكتروني"};

@@ -71,6 +71,14 @@ QPushButton[role="link"]:disabled { color: #A5A1F2; }
 QPushButton[role="entry"] { border: none; background: transparent; }
 QPushButton[role="entry"]:pressed { background: #EEF2FF; }
 QLabel#versionLine { color: %5; font-size: 10pt; }
+QScrollBar:vertical { background: transparent; width: 18px; margin: 0; }
+QScrollBar:horizontal { background: transparent; height: 18px; margin: 0; }
+QScrollBar::handle { background: #CBD5E1; border-radius: 6px; }
+QScrollBar::handle:vertical { min-height: 56px; margin: 2px 3px; }
+QScrollBar::handle:horizontal { min-width: 56px; margin: 3px 2px; }
+QScrollBar::handle:pressed { background: %5; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
+QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
 
 velbay--SplashScreen { background: %2; }
 QLabel#splashTile { background: %13; color: %2; border-radius: 20px; font-size: 56pt; font-weight: 900; }

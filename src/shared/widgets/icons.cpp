@@ -103,6 +103,24 @@ QPixmap lock(int size, const QColor& colour)
     return canvas.pixmap;
 }
 
+QPixmap back(int size, const QColor& colour, Qt::LayoutDirection direction)
+{
+    Canvas canvas(size);
+    {
+        QPainter painter(&canvas.pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal u = canvas.unit;
+        if (direction == Qt::RightToLeft) {
+            painter.translate(24 * u, 0);
+            painter.scale(-1, 1);
+        }
+        painter.setPen(linePen(colour, 2.4 * u));
+        painter.drawLine(QPointF(4 * u, 12 * u), QPointF(20 * u, 12 * u));
+        painter.drawPolyline(QPolygonF({QPointF(11 * u, 5 * u), QPointF(4 * u, 12 * u), QPointF(11 * u, 19 * u)}));
+    }
+    return canvas.pixmap;
+}
+
 QPixmap check(int size, const QColor& colour)
 {
     Canvas canvas(size);

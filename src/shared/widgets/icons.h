@@ -19,6 +19,9 @@ QPixmap deviceOff(int size, const QColor& colour);
 // A closed padlock: refused, locked.
 QPixmap lock(int size, const QColor& colour);
 
+// An arrow pointing to the start of the line (left, or right when `direction` is right to left): back.
+QPixmap back(int size, const QColor& colour, Qt::LayoutDirection direction);
+
 // A tick: done, up to date.
 QPixmap check(int size, const QColor& colour);
 

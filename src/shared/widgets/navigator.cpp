@@ -33,10 +33,18 @@ void Navigator::remove(Screen* screen)
     screen->deleteLater();
 }
 
+void Navigator::changed()
+{
+    for (Screen* screen : std::as_const(m_stack)) {
+        screen->followStack();
+    }
+    emit stackChanged();
+}
+
 void Navigator::push(Screen* screen)
 {
     add(screen);
-    emit stackChanged();
+    changed();
 }
 
 void Navigator::replace(Screen* screen)
@@ -46,7 +54,7 @@ void Navigator::replace(Screen* screen)
     if (old) {
         remove(old);
     }
-    emit stackChanged();
+    changed();
 }
 
 bool Navigator::pop()
@@ -56,7 +64,7 @@ bool Navigator::pop()
     }
     remove(m_stack.last());
     m_layout->setCurrentWidget(m_stack.last());
-    emit stackChanged();
+    changed();
     return true;
 }
 
@@ -67,7 +75,7 @@ void Navigator::clearTo(Screen* screen)
     for (auto it = old.rbegin(); it != old.rend(); ++it) {
         remove(*it);
     }
-    emit stackChanged();
+    changed();
 }
 
 }  // namespace velbay

@@ -43,6 +43,7 @@ signals:
 private:
     void add(Screen* screen);
     void remove(Screen* screen);
+    void changed();
 
     QStackedLayout* m_layout;
     QList<Screen*> m_stack;

@@ -1,18 +1,41 @@
 #include "shared/widgets/placeholder_screen.h"
 
+#include "shared/l10n/locale_notifier.h"
+#include "shared/widgets/top_bar.h"
+
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace velbay {
 
-PlaceholderScreen::PlaceholderScreen(Container& container, const QString& screenName, QWidget* parent)
-    : Screen(container, parent), m_screenName(screenName)
+PlaceholderScreen::PlaceholderScreen(Container& container, const QString& screenName, std::optional<TextPair> title,
+                                     QWidget* parent)
+    : Screen(container, parent),
+      m_screenName(screenName),
+      m_title(title),
+      m_topBar(new TopBar(this)),
+      m_notice(new QLabel)
 {
     setObjectName(screenName);
-    auto* layout = new QVBoxLayout(this);
-    auto* title = new QLabel(screenName, this);
-    title->setAlignment(Qt::AlignCenter);
-    layout->addWidget(title);
+    m_topBar->addLanguageToggle(container.read(localeProvider));
+    m_notice->setObjectName(QStringLiteral("notAvailableNotice"));
+    m_notice->setProperty("role", QStringLiteral("muted"));
+    m_notice->setAlignment(Qt::AlignCenter);
+    m_notice->setWordWrap(true);
+
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->addStretch();
+    layout->addWidget(m_notice);
+    layout->addStretch();
+    setBody(m_topBar, page);
+}
+
+void PlaceholderScreen::retranslate()
+{
+    m_topBar->setTitle(m_title ? l10n()(*m_title) : m_screenName);
+    m_notice->setText(l10n()(texts::notAvailableYet));
 }
 
 }  // namespace velbay

@@ -2,18 +2,31 @@
 
 #include "shared/widgets/screen.h"
 
+#include <optional>
+
+class QLabel;
+
 namespace velbay {
 
-// Stands in for a screen that is not built yet: shows the screen's name and nothing else.
+class TopBar;
+
+// Stands in for a screen that is not built yet: its title in the top bar (the screen's name when it has
+// none), a line saying it is not available yet, and the way back to the screen below.
 class PlaceholderScreen : public Screen {
     Q_OBJECT
 public:
-    PlaceholderScreen(Container& container, const QString& screenName, QWidget* parent = nullptr);
+    PlaceholderScreen(Container& container, const QString& screenName, std::optional<TextPair> title = std::nullopt,
+                      QWidget* parent = nullptr);
 
     QString screenName() const { return m_screenName; }
 
+    void retranslate() override;
+
 private:
     QString m_screenName;
+    std::optional<TextPair> m_title;
+    TopBar* m_topBar;
+    QLabel* m_notice;
 };
 
 }  // namespace velbay

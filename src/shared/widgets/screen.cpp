@@ -5,6 +5,8 @@
 #include "shared/widgets/snack_bar.h"
 #include "shared/widgets/top_bar.h"
 
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -14,7 +16,10 @@ Screen::Screen(Container& container, QWidget* parent)
     : QWidget(parent), m_container(container), m_lifetime(new Lifetime(this))
 {
     setAttribute(Qt::WA_StyledBackground);
-    connect(&container.read(localeProvider), &StateHolderBase::changed, this, [this] { retranslate(); });
+    connect(&container.read(localeProvider), &StateHolderBase::changed, this, [this] {
+        followStack();
+        retranslate();
+    });
 }
 
 Screen::~Screen()
@@ -51,6 +56,45 @@ void Screen::setBody(TopBar* topBar, QWidget* page)
     layout->setSpacing(0);
     layout->addWidget(topBar);
     layout->addWidget(scroll, 1);
+}
+
+bool Screen::canGoBack() const
+{
+    const Navigator* stack = navigator();
+    return stack != nullptr && stack->screens().size() > 1 && stack->screens().first() != this;
+}
+
+bool Screen::goBack()
+{
+    Navigator* stack = navigator();
+    if (stack == nullptr || stack->top() != this || !canGoBack()) {
+        return false;
+    }
+    return stack->pop();
+}
+
+void Screen::followStack()
+{
+    if (auto* bar = findChild<TopBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+        connect(bar, &TopBar::backRequested, this, &Screen::goBack, Qt::UniqueConnection);
+        bar->setBack(canGoBack(), l10n()(texts::back));
+    }
+}
+
+void Screen::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && goBack()) {
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void Screen::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::BackButton && goBack()) {
+        return;
+    }
+    QWidget::mousePressEvent(event);
 }
 
 void Screen::showError(const TextPair& text)

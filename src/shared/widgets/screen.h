@@ -13,6 +13,8 @@
 // once when it first puts the screen on the stack, so navigator() is set by then.
 // Show it with navigator()->push(new OtherScreen(container())) (see navigator.h). A screen holds no data of
 // its own beyond form fields: it reads services and state holders from container() and connects to them.
+// A screen with a screen below it on the stack can be left: its top bar's back arrow, Escape and the
+// mouse's back button pop it; a screen that must not be left that way overrides canGoBack().
 //
 // Flows are coroutines that catch at their top and check guard() after every co_await:
 //     QCoro::Task<> DeviceSetupScreen::submit()
@@ -60,6 +62,11 @@ public:
     // Runs once, when the navigator first puts the screen on its stack.
     virtual void start() {}
 
+    // Whether the cashier may leave this screen for the one below it: by default, when there is one.
+    virtual bool canGoBack() const;
+    // Pops this screen when it is on top and canGoBack(); answers whether it did.
+    bool goBack();
+
 protected:
     // The frame the screens share: `topBar` across the top and `page` under it, scrolling when the window
     // is too short for it. Call once, from the constructor:
@@ -71,7 +78,14 @@ protected:
     // Shows `text` (by default the general failure message) in a snack bar over the window.
     void showError(const TextPair& text = texts::somethingWentWrong);
 
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
 private:
+    friend class Navigator;
+    // The stack changed: the top bar's back arrow follows.
+    void followStack();
+
     Container& m_container;
     Lifetime* m_lifetime;
 };

@@ -10,7 +10,9 @@ namespace velbay {
 
 class LocaleNotifier;
 
-// The white bar at the top of a screen: its title at the leading side and actions at the trailing side.
+// The white bar at the top of a screen: the back arrow and the title at the leading side, actions at the
+// trailing side. The arrow shows only while its screen has one below it to go back to; the screen keeps
+// that up to date (screen.h), so a screen only places the bar.
 class TopBar : public QWidget {
     Q_OBJECT
 public:
@@ -22,7 +24,20 @@ public:
     // and its tooltip follows the language.
     QToolButton* addLanguageToggle(LocaleNotifier& locale);
 
+    // Shows or hides the back arrow (object name "backButton"); `label` is its tooltip.
+    void setBack(bool visible, const QString& label);
+    bool isBackVisible() const;
+
+signals:
+    void backRequested();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void drawBackArrow();
+
+    QToolButton* m_back;
     QLabel* m_title;
     QHBoxLayout* m_layout;
 };

@@ -131,6 +131,38 @@ TEST(BranchUsersFollowTheSession, EmptyWithoutABranchAndTheCachedCopyWhenTheClou
     EXPECT_EQ(actor.value().roleId, QStringLiteral("cashier"));  // as with no users
 }
 
+TEST(RoleDisplayName, BuiltInRolesSpeakTheScreensLanguageWithoutTheirDocument)
+{
+    struct Case {
+        QString roleId;
+        QString arabic;
+        QString english;
+    };
+    const Case cases[] = {
+        {"cashier", "كاشير", "Cashier"},
+        {"manager", "مدير", "Manager"},
+        {"owner", "المالك", "Owner"},
+        {"branch_manager", "Branch Manager", "Branch Manager"},  // the restaurant's own role: its id, readable
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(roleNameWithoutDocument(c.roleId, AppLanguage::Arabic), c.arabic);
+        EXPECT_EQ(roleNameWithoutDocument(c.roleId, AppLanguage::English), c.english);
+        EXPECT_EQ(roleDisplayName({}, c.roleId, AppLanguage::Arabic), c.arabic);
+    }
+
+    OfflineTill till;  // the role document cannot be read, as with the cloud down
+    auto& name = till.test.container().read(roleDisplayNameProvider);
+    till.session().setCashier({.branchIds = {},
+                               .cashierId = "u1",
+                               .cashierName = "A",
+                               .permissions = {},
+                               .roleId = "cashier",
+                               .tenantId = "demo"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !name.value().isLoading(); }, 20'000));
+    EXPECT_EQ(name.value().data, QStringLiteral("كاشير"));
+}
+
 TEST(TokenKeepAlive, RunsOneTimerOnlyWhileTheSessionHasATenantAndACashier)
 {
     OfflineTill till;

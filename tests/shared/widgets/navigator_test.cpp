@@ -1,7 +1,9 @@
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/modal.h"
+#include "shared/widgets/placeholder_screen.h"
 #include "shared/widgets/screen.h"
 #include "shared/widgets/snack_bar.h"
+#include "shared/widgets/top_bar.h"
 #include "support/event_loop.h"
 #include "support/test_container.h"
 
@@ -12,6 +14,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <QCoro/QCoroSignal>
 
@@ -22,7 +25,9 @@ class NamedScreen : public Screen {
 public:
     NamedScreen(Container& container, const QString& name) : Screen(container) { setObjectName(name); }
     void retranslate() override { ++retranslations; }
+    bool canGoBack() const override { return mayGoBack && Screen::canGoBack(); }
     int retranslations = 0;
+    bool mayGoBack = true;
 };
 
 // A screen whose flow asks for confirmation, then waits for a reply, then moves on.
@@ -106,6 +111,45 @@ TEST_F(NavigatorTest, PushReplacePopAndClearTo)
     EXPECT_EQ(container.read(rootNavigatorKey).navigator(), nullptr);
     container.read(rootNavigatorKey).attach(navigator);
     EXPECT_EQ(container.read(rootNavigatorKey).navigator(), navigator);
+}
+
+TEST_F(NavigatorTest, AScreenWithOneBelowItIsLeftByItsArrowEscapeOrTheMouseBackButton)
+{
+    navigator->push(new PlaceholderScreen(container, QStringLiteral("hub")));
+    const auto backShown = [this](int index) {
+        return navigator->screens().at(index)->findChild<TopBar*>()->isBackVisible();
+    };
+    EXPECT_FALSE(backShown(0));  // nowhere to go back to
+    QTest::keyClick(navigator->top(), Qt::Key_Escape);
+    QTest::mouseClick(navigator->top(), Qt::BackButton);
+    EXPECT_EQ(names(), QStringList({"hub"}));
+
+    struct Case {
+        const char* name;
+        std::function<void(Screen*)> leave;
+    };
+    const Case cases[] = {
+        {"arrow", [](Screen* top) { top->findChild<QToolButton*>(QStringLiteral("backButton"))->click(); }},
+        {"escape", [](Screen* top) { QTest::keyClick(top, Qt::Key_Escape); }},
+        {"mouse back button", [](Screen* top) { QTest::mouseClick(top, Qt::BackButton); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        navigator->push(new PlaceholderScreen(container, QStringLiteral("tables"), texts::hubTables));
+        EXPECT_TRUE(backShown(1));
+        EXPECT_FALSE(backShown(0));
+        EXPECT_EQ(navigator->top()->findChild<QLabel*>(QStringLiteral("topBarTitle"))->text(), "الطاولات");
+        c.leave(navigator->top());
+        test::settle();
+        EXPECT_EQ(names(), QStringList({"hub"}));
+    }
+
+    // A screen that must not be left that way keeps its place.
+    auto* staying = new NamedScreen(container, QStringLiteral("staying"));
+    staying->mayGoBack = false;
+    navigator->push(staying);
+    QTest::keyClick(staying, Qt::Key_Escape);
+    EXPECT_EQ(names(), QStringList({"hub", "staying"}));
 }
 
 TEST_F(NavigatorTest, DialogAnswersTrueFalseOrNothingForATapOutside)

@@ -15,6 +15,7 @@
 #include "shared/widgets/top_bar.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -49,6 +50,9 @@ PinLoginScreen::PinLoginScreen(Container& container)
     m_errorLabel->setObjectName(QStringLiteral("pinError"));
     m_errorLabel->setAlignment(Qt::AlignCenter);
     m_errorLabel->setWordWrap(true);
+    // The message has room for two lines whether or not one shows, so the keys never move under a finger.
+    m_errorLabel->ensurePolished();
+    m_errorLabel->setFixedHeight(2 * m_errorLabel->fontMetrics().lineSpacing());
 
     connect(m_keypad, &PinKeypadWidget::digitPressed, this, &PinLoginScreen::press);
     connect(m_keypad, &PinKeypadWidget::backspacePressed, this, &PinLoginScreen::backspace);
@@ -102,7 +106,6 @@ void PinLoginScreen::refresh()
 {
     m_dots->setCount(typedDigits());
     m_errorLabel->setText(m_error.value_or(QString()));
-    m_errorLabel->setVisible(m_error.has_value());
     m_keypad->setDigitsEnabled(typedDigits() < kPinLength);
     m_changeRestaurant->setEnabled(!m_busy);
 }
@@ -190,13 +193,16 @@ void PinLoginScreen::failedWith(std::optional<QString> message)
 
 QString PinLoginScreen::messageForCode(const AppLocalizations& text, const PinSignInException& error)
 {
-    if (error.status() == QLatin1String("permission-denied")) {
-        return text(texts::pinWrong);
-    }
-    if (error.status() == QLatin1String("not-found")) {
-        return text(texts::pinUnknownRestaurant);
-    }
-    return error.message();
+    // The screen speaks its own language: the transport's or the service's words (often English, often
+    // technical) are in the diagnostics log already.
+    static const QHash<QString, const TextPair*> byStatus = {
+        {QStringLiteral("permission-denied"), &texts::pinWrong},
+        {QStringLiteral("not-found"), &texts::pinUnknownRestaurant},
+        {QStringLiteral("unavailable"), &texts::pinCloudUnreachable},
+        {QStringLiteral("deadline-exceeded"), &texts::pinTimedOut},
+        {QStringLiteral("resource-exhausted"), &texts::pinTooManyAttempts},
+    };
+    return text(*byStatus.value(error.status(), &texts::pinSignInFailed));
 }
 
 void PinLoginScreen::changeRestaurant()

@@ -40,6 +40,7 @@ public:
     void press(int digit);
     void backspace();
 
+    // What a refusal says, in the screen's language, by its status.
     static QString messageForCode(const AppLocalizations& text, const PinSignInException& error);
 
 signals:

@@ -3,7 +3,7 @@
 namespace velbay {
 
 IncomingOrdersScreen::IncomingOrdersScreen(Container& container)
-    : PlaceholderScreen(container, QStringLiteral("IncomingOrdersScreen"))
+    : PlaceholderScreen(container, QStringLiteral("IncomingOrdersScreen"), texts::hubIncomingOrders)
 {
 }
 

@@ -240,7 +240,8 @@ void HubScreen::showSession()
     const AsyncValue<QString>& role = container().read(roleDisplayNameProvider).value();
     m_topBar->setTitle(session.cashierName);
     m_cashierName->setText(session.cashierName);
-    m_roleValue->setText(role.isReady() && role.data ? *role.data : humanizeRoleId(session.roleId));
+    m_roleValue->setText(role.isReady() && role.data ? *role.data
+                                                     : roleNameWithoutDocument(session.roleId, l10n().language()));
     m_branchValue->setText(session.branchName);
     m_languageValue->setText(l10n().localeName());
     for (QLabel* label : {m_cashierName, m_roleValue, m_branchValue, m_languageValue}) {

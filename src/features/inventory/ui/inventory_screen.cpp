@@ -2,7 +2,8 @@
 
 namespace velbay {
 
-InventoryScreen::InventoryScreen(Container& container) : PlaceholderScreen(container, QStringLiteral("InventoryScreen"))
+InventoryScreen::InventoryScreen(Container& container)
+    : PlaceholderScreen(container, QStringLiteral("InventoryScreen"), texts::hubInventory)
 {
 }
 

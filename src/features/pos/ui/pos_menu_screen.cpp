@@ -2,6 +2,9 @@
 
 namespace velbay {
 
-PosMenuScreen::PosMenuScreen(Container& container) : PlaceholderScreen(container, QStringLiteral("PosMenuScreen")) {}
+PosMenuScreen::PosMenuScreen(Container& container)
+    : PlaceholderScreen(container, QStringLiteral("PosMenuScreen"), texts::sellingTitle)
+{
+}
 
 }  // namespace velbay

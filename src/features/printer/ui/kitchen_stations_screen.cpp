@@ -3,7 +3,7 @@
 namespace velbay {
 
 KitchenStationsScreen::KitchenStationsScreen(Container& container)
-    : PlaceholderScreen(container, QStringLiteral("KitchenStationsScreen"))
+    : PlaceholderScreen(container, QStringLiteral("KitchenStationsScreen"), texts::hubKitchenStations)
 {
 }
 

@@ -3,7 +3,7 @@
 namespace velbay {
 
 PrinterSetupScreen::PrinterSetupScreen(Container& container)
-    : PlaceholderScreen(container, QStringLiteral("PrinterSetupScreen"))
+    : PlaceholderScreen(container, QStringLiteral("PrinterSetupScreen"), texts::hubPrinterSetup)
 {
 }
 

@@ -2,7 +2,8 @@
 
 namespace velbay {
 
-OpenShiftScreen::OpenShiftScreen(Container& container) : PlaceholderScreen(container, QStringLiteral("OpenShiftScreen"))
+OpenShiftScreen::OpenShiftScreen(Container& container)
+    : PlaceholderScreen(container, QStringLiteral("OpenShiftScreen"), texts::hubOpenShift)
 {
 }
 

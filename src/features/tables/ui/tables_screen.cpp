@@ -3,7 +3,7 @@
 namespace velbay {
 
 TablesScreen::TablesScreen(Container& container, bool pickMode)
-    : PlaceholderScreen(container, QStringLiteral("TablesScreen")), m_pickMode(pickMode)
+    : PlaceholderScreen(container, QStringLiteral("TablesScreen"), texts::hubTables), m_pickMode(pickMode)
 {
 }
 

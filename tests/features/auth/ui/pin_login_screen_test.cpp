@@ -255,6 +255,52 @@ TEST_F(PinScreenOnLocalCloud, RefusalsLeaveAnEmptyKeypadWithTheirMessage)
     }
 }
 
+TEST_F(PinScreenOnLocalCloud, TheKeypadStaysPutWhenAMessageShows)
+{
+    auto& window = open();
+    // The footer's release chip joins the page once the release is known; the keys stand still after that.
+    auto* chip = window.find<QLabel>(QStringLiteral("releaseChipText"));
+    ASSERT_TRUE(test::waitUntil([&] { return chip->isVisible(); }));
+    test::settle();
+    QPushButton* key = window.button(QStringLiteral("key5"));
+    const auto where = [key] { return key->mapTo(key->window(), QPoint(0, 0)); };
+    const QPoint before = where();
+    window.attempt(QStringLiteral("123123"));
+    ASSERT_FALSE(window.shownError().isEmpty());
+    test::settle();
+    EXPECT_EQ(where(), before);
+    window.type(QStringLiteral("1"));  // the message goes
+    test::settle();
+    EXPECT_EQ(window.shownError(), "");
+    EXPECT_EQ(where(), before);
+}
+
+TEST(PinScreenMessages, EveryRefusalSpeaksTheScreensLanguage)
+{
+    struct Case {
+        QString status;
+        QString serverText;  // never shown
+        QString english;
+        QString arabic;
+    };
+    const Case cases[] = {
+        {"permission-denied", "Invalid PIN", "Wrong PIN. Please try again.", "الرقم السري غير صحيح. حاول مرة أخرى."},
+        {"unavailable", "connection refused", "Could not reach the cloud service. Check the connection and try again.",
+         "تعذّر الوصول إلى الخدمة السحابية. تحقّق من الاتصال وحاول مرة أخرى."},
+        {"deadline-exceeded", "pinSignIn timed out.", "Signing in took too long. Check the connection and try again.",
+         "استغرق تسجيل الدخول وقتًا طويلًا. تحقّق من الاتصال وحاول مرة أخرى."},
+        {"resource-exhausted", "Too many attempts. Try again in 5 minutes.",
+         "Too many attempts. Try again in 5 minutes.", "محاولات كثيرة جدًا. حاول مرة أخرى بعد 5 دقائق."},
+        {"internal", "TypeError: cannot read property", "Could not sign in. Please try again.",
+         "تعذّر تسجيل الدخول. حاول مرة أخرى."},
+    };
+    for (const auto& c : cases) {
+        const PinSignInException refusal(c.status, c.serverText);
+        EXPECT_EQ(PinLoginScreen::messageForCode(AppLocalizations::of(AppLanguage::English), refusal), c.english);
+        EXPECT_EQ(PinLoginScreen::messageForCode(AppLocalizations::of(AppLanguage::Arabic), refusal), c.arabic);
+    }
+}
+
 TEST_F(PinScreenOnLocalCloud, TheThrottleSpeaksForItself)
 {
     auto& window = open();
@@ -262,7 +308,7 @@ TEST_F(PinScreenOnLocalCloud, TheThrottleSpeaksForItself)
         window.attempt(QStringLiteral("10101%1").arg(i));
     }
     window.attempt(QStringLiteral("222222"));
-    EXPECT_EQ(window.shownError(), "Too many attempts. Try again in 5 minutes.");
+    EXPECT_EQ(window.shownError(), "محاولات كثيرة جدًا. حاول مرة أخرى بعد 5 دقائق.");  // the screen's language
     EXPECT_EQ(window.topName(), "PinLoginScreen");
     EXPECT_FALSE(session().value().isSignedIn());
 }
@@ -325,9 +371,9 @@ TEST_F(PinScreenOnLocalCloud, WithTheBackEndStoppedTheCachedStaffSignIn)
             EXPECT_FALSE(window.screen()->isBusy());
         }
     }
-    // Without a cached match the transport failure's own text is shown, not the wrong-PIN text.
-    EXPECT_FALSE(m_window->shownError().isEmpty());
-    EXPECT_NE(m_window->shownError(), "الرقم السري غير صحيح. حاول مرة أخرى.");
+    // Without a cached match the screen says in its own words that the cloud cannot be reached; the
+    // transport's words ("connection refused") stay in the diagnostics log.
+    EXPECT_EQ(m_window->shownError(), "تعذّر الوصول إلى الخدمة السحابية. تحقّق من الاتصال وحاول مرة أخرى.");
 }
 
 TEST_F(PinScreenOnLocalCloud, AnUnexpectedFailureLeavesNobodySignedInAndAUsableKeypad)
@@ -455,9 +501,10 @@ TEST_F(PinScreenTest, TheSixthDigitStartsTheAttemptAndKeysWaitForItsEnd)
     EXPECT_EQ(screen->typedDigits(), 6);
     EXPECT_TRUE(window.button(QStringLiteral("forgotPinButton"))->isEnabled());
 
-    // The function never answers: at its deadline, with no staff cached, the time-out is told as it is.
+    // The function never answers: at its deadline, with no staff cached, the time-out is told in the
+    // screen's language.
     ASSERT_TRUE(test::waitUntil([&] { return !screen->isBusy(); }));
-    EXPECT_EQ(window.shownError(), "pinSignIn timed out.");
+    EXPECT_EQ(window.shownError(), "استغرق تسجيل الدخول وقتًا طويلًا. تحقّق من الاتصال وحاول مرة أخرى.");
     EXPECT_EQ(screen->typedDigits(), 0);
 }
 

@@ -1,0 +1,294 @@
+// The real root window, in-process, against this run's local cloud, as a new cashier and manager use it
+// on a small touchscreen: device setup, PIN, branch, every entry of the hub and back, log out; then the
+// cloud goes away mid-way (the links to the emulator and the back end are unplugged) and the till must
+// log out without harm and let a manager who signed in online before sign in again from the device's copy
+// of the staff.
+#include "app/velbay_app.h"
+#include "core/cloud/cloud_providers.h"
+#include "core/repositories/users_repository.h"
+#include "core/session/pos_session_notifier.h"
+#include "features/auth/staff_cache_keeper.h"
+#include "features/auth/ui/pin_login_screen.h"
+#include "features/pos/ui/branch_picker_screen.h"
+#include "shared/l10n/locale_notifier.h"
+#include "shared/theme/app_theme.h"
+#include "shared/widgets/navigator.h"
+#include "shared/widgets/placeholder_screen.h"
+#include "shared/widgets/spinner_widget.h"
+#include "shared/widgets/top_bar.h"
+#include "shared/widgets/touch_scrolling.h"
+#include "support/cloud_clients.h"
+#include "support/emulator_container.h"
+#include "support/event_loop.h"
+#include "support/local_backend_fixture.h"
+#include "support/scoped_env.h"
+#include "support/test_container.h"
+#include "support/unpluggable_link.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace velbay {
+namespace {
+
+constexpr QSize kSmallScreen{1024, 600};
+
+class TillEndToEnd : public test::LocalBackendTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        AppTheme::applyLight(*qApp);
+        installTouchScrolling(*qApp);
+    }
+
+    void SetUp() override
+    {
+        test::LocalBackendTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        m_firestore = std::make_unique<test::UnpluggableLink>(
+            QStringLiteral("%1:%2").arg(cloud().firestoreHost).arg(cloud().firestorePort));
+        m_backend = std::make_unique<test::UnpluggableLink>(
+            QStringLiteral("%1:%2").arg(cloud().backendHost).arg(cloud().backendPort));
+        m_till = std::make_unique<test::TestContainer>();
+        test::useCloudClients(container(),
+                              cloud::CloudSettings::local(m_firestore->hostPort(), m_backend->hostPort(), m_projectId),
+                              network());
+        m_app = std::make_unique<VelbayApp>(container());
+        m_app->resize(kSmallScreen);
+        m_app->show();
+    }
+
+    void TearDown() override
+    {
+        // What the till still has in flight must end before the container its answers go to does.
+        if (m_app) {
+            m_firestore->unplug();
+            m_backend->unplug();
+            EXPECT_TRUE(test::waitUntil([this] { return !spinning() && !keeper().isRefreshing(); }));
+            test::settle();
+        }
+        m_app.reset();
+        m_till.reset();
+    }
+
+    Container& container() { return m_till->container(); }
+    PosSessionNotifier& session() { return container().read(posSessionProvider); }
+    StaffCacheKeeper& keeper() { return container().read(staffCacheKeeperProvider); }
+    Screen* top() const { return m_app->navigator()->top(); }
+    QString topName() const { return top() ? top()->objectName() : QString(); }
+
+    template <class T = QPushButton>
+    T* onTop(const QString& name) const
+    {
+        return top() ? top()->findChild<T*>(name) : nullptr;
+    }
+
+    bool spinning() const
+    {
+        for (const auto* spinner : m_app->findChildren<SpinnerWidget*>()) {
+            if (spinner->isVisible()) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Waits for `screen` on top of the stack.
+    bool reach(const QString& screen)
+    {
+        return test::waitUntil([&] { return topName() == screen; });
+    }
+
+    void confirmDialog()
+    {
+        QPushButton* confirm = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] { return (confirm = m_app->findChild<QPushButton*>("confirmButton")); }));
+        confirm->click();
+        test::settle();
+    }
+
+    void typePin(const QString& pin)
+    {
+        for (const QChar digit : pin) {
+            onTop(QStringLiteral("key") + digit)->click();
+        }
+    }
+
+    // Signs in with `pin` and chooses the City Mall branch (no geofence), ending on the hub.
+    void signInToTheMall(const QString& pin)
+    {
+        ASSERT_EQ(topName(), "PinLoginScreen");
+        typePin(pin);
+        ASSERT_TRUE(reach(QStringLiteral("BranchPickerScreen")));
+        QWidget* mall = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            for (auto* tile : top()->findChildren<QWidget*>(QStringLiteral("branchTile"))) {
+                if (tile->accessibleName() == QLatin1String("City Mall")) {
+                    mall = tile;
+                }
+            }
+            return mall != nullptr;
+        }));
+        QTest::keyClick(mall, Qt::Key_Return);
+        ASSERT_TRUE(reach(QStringLiteral("HubScreen")));
+    }
+
+    // Nothing of the screen on top asks for more room than the small screen has: what does not fit
+    // scrolls.
+    void expectFitsTheSmallScreen()
+    {
+        test::settle();
+        const QSize least = m_app->minimumSizeHint().expandedTo(m_app->minimumSize());
+        EXPECT_LE(least.width(), kSmallScreen.width()) << topName().toStdString();
+        EXPECT_LE(least.height(), kSmallScreen.height()) << topName().toStdString();
+        EXPECT_EQ(m_app->size(), kSmallScreen) << topName().toStdString();
+    }
+
+    QTemporaryDir m_logFolder;
+    test::ScopedEnv m_log{"TEMP", m_logFolder.path()};
+    std::unique_ptr<test::UnpluggableLink> m_firestore;
+    std::unique_ptr<test::UnpluggableLink> m_backend;
+    std::unique_ptr<test::TestContainer> m_till;
+    std::unique_ptr<VelbayApp> m_app;
+};
+
+TEST_F(TillEndToEnd, ACashierGoesEverywhereAndOutThenSignsInAgainWithTheCloudDown)
+{
+    // Device setup with the restaurant code, once the splash has had its moment.
+    ASSERT_TRUE(test::waitUntil([&] {
+        m_till->clock().advance(100);
+        return topName() == QLatin1String("DeviceSetupScreen");
+    }));
+    expectFitsTheSmallScreen();
+    onTop<QLineEdit>(QStringLiteral("codeField"))->setText(QStringLiteral("demo"));
+    onTop(QStringLiteral("continueButton"))->click();
+    ASSERT_TRUE(reach(QStringLiteral("PinLoginScreen")));
+    expectFitsTheSmallScreen();
+
+    // The manager signs in online; the device keeps a copy of the restaurant's staff at once, before any
+    // branch is chosen.
+    Preferences& preferences = m_till->preferences();
+    const QString staffKey = UsersRepository::tenantShadowKey(QStringLiteral("demo"));
+    typePin(QStringLiteral("111111"));
+    ASSERT_TRUE(reach(QStringLiteral("BranchPickerScreen")));
+    expectFitsTheSmallScreen();
+    ASSERT_TRUE(test::waitUntil([&] { return preferences.contains(staffKey); }));
+    EXPECT_TRUE(preferences.string(staffKey)->contains(QStringLiteral("u_manager")));
+    ASSERT_TRUE(test::waitUntil([&] { return !spinning(); }));
+    top()->findChild<QToolButton*>(QStringLiteral("logOutButton"))->click();
+    confirmDialog();
+    ASSERT_TRUE(reach(QStringLiteral("PinLoginScreen")));
+
+    signInToTheMall(QStringLiteral("111111"));
+    expectFitsTheSmallScreen();
+    Screen* hub = top();
+    EXPECT_FALSE(hub->findChild<TopBar*>()->isBackVisible());  // nothing below the hub to go back to
+
+    // The hub's page is taller than the small screen: dragging it scrolls it.
+    auto* page = hub->findChild<QScrollArea*>(QStringLiteral("screenBody"));
+    ASSERT_GT(page->verticalScrollBar()->maximum(), 0);
+    QWidget* viewport = page->viewport();
+    QPoint finger(viewport->width() / 2, viewport->height() - 40);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, finger);
+    for (int step = 0; step < 12; ++step) {
+        finger.ry() -= 25;
+        QTest::mouseMove(viewport, finger, 16);
+    }
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, finger, 16);
+    EXPECT_TRUE(test::waitUntil([&] { return page->verticalScrollBar()->value() > 100; }))
+        << page->verticalScrollBar()->value();
+
+    // Every entry of the hub leads somewhere with a title, and back again three ways: the arrow, Escape
+    // and the mouse's back button.
+    struct Entry {
+        const char* button;
+        QString screen;
+        QString title;  // in Arabic, the first language
+    };
+    const Entry entries[] = {
+        {"openShiftButton", "OpenShiftScreen", "فتح وردية"},
+        {"incomingOrdersButton", "IncomingOrdersScreen", "الطلبات الواردة"},
+        {"inventoryButton", "InventoryScreen", "المخزون"},
+        {"tablesButton", "TablesScreen", "الطاولات"},
+        {"printerSetupButton", "PrinterSetupScreen", "إعداد الطابعة"},
+        {"kitchenStationsButton", "KitchenStationsScreen", "محطات المطبخ"},
+        {"switchBranchButton", "BranchPickerScreen", "اختر الفرع"},
+    };
+    int way = 0;
+    for (const Entry& entry : entries) {
+        SCOPED_TRACE(entry.button);
+        hub->findChild<QPushButton*>(QString::fromLatin1(entry.button))->click();
+        ASSERT_TRUE(reach(entry.screen));
+        expectFitsTheSmallScreen();
+        auto* bar = top()->findChild<TopBar*>();
+        EXPECT_EQ(bar->findChild<QLabel*>(QStringLiteral("topBarTitle"))->text(), entry.title);
+        ASSERT_TRUE(bar->isBackVisible());
+        if (auto* standIn = qobject_cast<PlaceholderScreen*>(top())) {
+            EXPECT_EQ(standIn->findChild<QLabel*>(QStringLiteral("notAvailableNotice"))->text(),
+                      "هذه الشاشة غير متاحة بعد.");
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return !spinning(); }));
+        switch (way++ % 3) {
+        case 0:
+            bar->findChild<QToolButton*>(QStringLiteral("backButton"))->click();
+            break;
+        case 1:
+            QTest::keyClick(top(), Qt::Key_Escape);
+            break;
+        default:
+            QTest::mouseClick(top(), Qt::BackButton);
+            break;
+        }
+        test::settle();
+        EXPECT_EQ(top(), hub);
+    }
+
+    // The cloud stops while the hub's watchers poll it. Logging out from the branch picker opened over the
+    // hub is safe, with their reads failing around it.
+    m_firestore->unplug();
+    m_backend->unplug();
+    const auto letTimePass = [this](int seconds) {
+        for (int second = 0; second < seconds; ++second) {
+            m_till->clock().advance(1'000);
+            QTest::qWait(20);
+        }
+    };
+    letTimePass(40);
+    hub->findChild<QPushButton*>(QStringLiteral("switchBranchButton"))->click();
+    ASSERT_TRUE(reach(QStringLiteral("BranchPickerScreen")));
+    ASSERT_TRUE(test::waitUntil([&] { return !spinning(); }));
+    letTimePass(15);
+    top()->findChild<QToolButton*>(QStringLiteral("logOutButton"))->click();
+    confirmDialog();
+    ASSERT_TRUE(reach(QStringLiteral("PinLoginScreen")));
+    EXPECT_EQ(m_app->navigator()->screens().size(), 1);
+    EXPECT_FALSE(session().value().isSignedIn());
+    letTimePass(40);  // the polls of the ended session run into their ends
+
+    // A PIN the device has never seen gets the screen's own words for the missing cloud.
+    auto* pin = qobject_cast<PinLoginScreen*>(top());
+    typePin(QStringLiteral("123123"));
+    ASSERT_TRUE(test::waitUntil([&] { return !pin->isBusy(); }));
+    EXPECT_EQ(pin->errorMessage(), "تعذّر الوصول إلى الخدمة السحابية. تحقّق من الاتصال وحاول مرة أخرى.");
+
+    // The manager who signed in online before signs in from the device's copy, in the screen's language.
+    signInToTheMall(QStringLiteral("111111"));
+    EXPECT_EQ(session().value().cashierId, "u_manager");
+    EXPECT_FALSE(container().read(authClientProvider).currentUid().has_value());
+    EXPECT_TRUE(test::waitUntil([&] { return top()->findChild<QLabel*>("roleValue")->text() == "مدير"; }))
+        << top()->findChild<QLabel*>("roleValue")->text().toStdString();
+}
+
+}  // namespace
+}  // namespace velbay
