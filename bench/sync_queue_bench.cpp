@@ -1,12 +1,27 @@
-// The sync engine asks for due rows every 30 s and the status bar watches the pending count, while
-// delivered rows stay in the queue for the life of the file. Both must stay cheap on a long history:
-// 200,000 rows of which 50 are due.
+// The sync engine flushes every 30 s and the status bar watches the pending count, while delivered rows
+// stay in the queue for the life of the file. Both must stay cheap on a long history: 200,000 rows of
+// which 50 are due; and a flush must stay cheap on a long backlog of unfinished rows (below).
+#include "core/cloud/value.h"
 #include "core/db/app_database.h"
 #include "core/db/daos/sync_queue_dao.h"
+#include "core/platform/clock.h"
+#include "core/platform/connectivity.h"
+#include "core/sync/firestore_op_writer.h"
+#include "core/sync/sync_engine.h"
+#include "core/sync/sync_operation.h"
+#include "core/sync/sync_status.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -72,5 +87,147 @@ void BM_PendingCount(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PendingCount)->Unit(benchmark::kMicrosecond);
+
+// A week offline leaves a long backlog, and every flush must stay cheap on it: 100,000 unfinished rows with
+// their payloads. The writer answers at once, so the figures are the engine's own work per flush: reading
+// the queue a page at a time, choosing the rows, and recording their outcomes.
+constexpr int backlogRows = 100'000;
+constexpr double flushBoundMs = 100;
+constexpr double heldFlushBoundMs = 1'000;
+constexpr double peakBoundMb = 16;
+
+class AlwaysOnline final : public Connectivity {
+public:
+    QStringList current() const override { return {QStringLiteral("ethernet")}; }
+};
+
+// Turns rows into their merges and takes every commit at once.
+class InstantWriter final : public SyncOpWriter {
+public:
+    std::optional<DocumentWrite> documentWrite(const SyncQueueRow& row) override
+    {
+        const auto kind = syncop::documentKind(row.operation);
+        const nlohmann::json payload = nlohmann::json::parse(row.payload.toStdString());
+        const nlohmann::json& body = payload[kind->bodyKey];
+        return DocumentWrite{
+            cloud::Write::merge(cloud::CollectionPath::root(QStringLiteral("tenants"))
+                                    .document(QString::fromStdString(payload["tenantId"].get<std::string>()))
+                                    .collection(kind->collection)
+                                    .document(QString::fromStdString(body["id"].get<std::string>())),
+                                cloud::mapFromJson(body)),
+            kind->readable};
+    }
+    QCoro::Task<QList<cloud::Timestamp>> commit(QList<cloud::Write> writes, cloud::Deadline) override
+    {
+        co_return QList<cloud::Timestamp>(writes.size(), cloud::Timestamp{1'800'000'000, 0});
+    }
+    QCoro::Task<QList<cloud::DocumentSnapshot>> read(QList<cloud::DocumentPath> paths, cloud::Deadline) override
+    {
+        QList<cloud::DocumentSnapshot> snapshots;
+        for (cloud::DocumentPath& path : paths) {
+            cloud::DocumentSnapshot missing;
+        missing.path = std::move(path);
+        snapshots.append(std::move(missing));
+        }
+        co_return snapshots;
+    }
+    QCoro::Task<void> deliverAlone(SyncQueueRow) override { co_return; }
+};
+
+// The process's peak resident memory since the last reset, in kB (Linux; nothing elsewhere).
+std::optional<double> statusKb(const char* key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key)) {
+            return line.mid(static_cast<qsizetype>(std::strlen(key))).trimmed().split(' ').value(0).toDouble();
+        }
+    }
+    return std::nullopt;
+}
+
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) {
+        clear.write("5");
+    }
+}
+
+// `held`: every row waits behind a blocked first row of its document, so each flush reads the whole
+// backlog and delivers nothing; otherwise every row is due and each flush delivers 500.
+void flushBacklog(benchmark::State& state, bool held, double boundMs)
+{
+    QTemporaryDir dir;
+    AppDatabase db(dir.path());
+    QCoro::waitFor(db.transaction([held](Sql& sql) {
+        SyncQueueDao queue(sql);
+        SyncQueueRow row;
+        row.operation = QStringLiteral("order.commit");
+        for (int i = 0; i < backlogRows; ++i) {
+            const QString id = held ? QStringLiteral("o1") : QStringLiteral("o%1").arg(i);
+            row.id = QStringLiteral("op%1").arg(i, 7, 10, QLatin1Char('0'));
+            row.payload =
+                QStringLiteral(R"({"tenantId":"t1","order":{"id":"%1","branchId":"b1","status":"paid",)"
+                               R"("items":[{"id":"l1","productId":"p1","quantity":2,"unitPrice_piastres":2500}],)"
+                               R"("total_piastres":5000,"createdAt":%2}})")
+                    .arg(id)
+                    .arg(now - backlogRows + i);
+            row.createdAtUtcMs = now - backlogRows + i;
+            row.status = held && i == 0 ? SyncStatusText::terminalError : SyncStatusText::pending;
+            row.nextAttemptUtcMs = row.createdAtUtcMs;
+            queue.enqueue(row);
+        }
+    }));
+    SystemClock clock;
+    AlwaysOnline online;
+    SyncStatusNotifier status;
+    InstantWriter writer;
+    SyncEngine engine(db, status, writer, online, clock, [] { return true; });
+    QCoro::waitFor(engine.start());
+
+    std::vector<double> times;
+    double peakGrowthMb = 0;
+    for (auto _ : state) {
+        const std::optional<double> before = statusKb("VmRSS:");
+        resetPeak();
+        QElapsedTimer timer;
+        timer.start();
+        QCoro::waitFor(engine.flush());
+        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        const std::optional<double> peak = statusKb("VmHWM:");
+        if (before && peak) {
+            peakGrowthMb = std::max(peakGrowthMb, (*peak - *before) / 1024);
+        }
+        state.SetIterationTime(times.back() / 1000);
+    }
+    QCoro::waitFor(engine.dispose());
+    std::sort(times.begin(), times.end());
+    const double medianMs = times[times.size() / 2];
+    const double pending = static_cast<double>(QCoro::waitFor(db.run(&SyncQueueDao::pendingCount)));
+    state.counters["flush_ms"] = medianMs;
+    state.counters["peak_growth_mb"] = peakGrowthMb;
+    state.counters["pending_after"] = pending;
+    std::printf(
+        "%s backlog of %d rows: median flush %.1f ms (bound %.0f ms: %s), peak memory growth %.1f MB (bound "
+        "%.0f MB: %s)\n",
+        held ? "held" : "due", backlogRows, medianMs, boundMs, medianMs <= boundMs ? "met" : "MISSED", peakGrowthMb,
+        peakBoundMb, peakGrowthMb <= peakBoundMb ? "met" : "MISSED");
+}
+
+void BM_FlushOfADueBacklog(benchmark::State& state)
+{
+    flushBacklog(state, false, flushBoundMs);
+}
+BENCHMARK(BM_FlushOfADueBacklog)->Iterations(21)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_FlushOfAHeldBacklog(benchmark::State& state)
+{
+    flushBacklog(state, true, heldFlushBoundMs);
+}
+BENCHMARK(BM_FlushOfAHeldBacklog)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

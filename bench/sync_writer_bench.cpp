@@ -1,6 +1,7 @@
-// The sync engine's bookkeeping must stay cheap beside the cloud writes it makes: 2,000 queued rows of
-// mixed kinds go to the Firestore emulator through the engine and its writer, and the same documents go
-// through the bare document store, in the same run. Target: the engine within 1.25x of the bare store.
+// A backlog must reach the cloud far faster than a write per row could: 2,000 queued rows of mixed kinds
+// go to the Firestore emulator through the engine and its writer, and the same documents go through the
+// bare document store one request each, in the same run. Target: the engine within 0.2x of the bare
+// store's time (at least 5x faster; the aim is 10x).
 //
 // Needs a running emulator: eval "$(scripts/cloud-start)" first (it exports VELBAY_TEST_FIRESTORE).
 #include "core/cloud/auth_client.h"
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -108,7 +110,7 @@ std::vector<std::pair<QString, Json>> mixedOperations(const QString& tenant)
     return operations;
 }
 
-// The engine: rows queued in a real database file, delivered by flushes of 20. Answers milliseconds.
+// The engine: rows queued in a real database file, delivered by its flushes. Answers milliseconds.
 double engineRun(const QString& firestore)
 {
     BenchCloud emulator(firestore, QStringLiteral("bench-sync-"));
@@ -125,7 +127,7 @@ double engineRun(const QString& firestore)
     cloud::FunctionsClient functions(emulator.settings, &emulator.network, &auth);
     ShiftRemote shifts(auth, functions);  // no row of the mix replays a shift opening
     FirestoreOpWriter writer(emulator.store, shifts, [] { return kTenant; });
-    SyncEngine engine(db, status, writer.asSyncOpWriter(), online, clock, [] { return true; });
+    SyncEngine engine(db, status, writer, online, clock, [] { return true; });
     QElapsedTimer timer;
     timer.start();
     QCoro::waitFor(engine.start());
@@ -158,8 +160,16 @@ double bareRun(const QString& firestore)
 }
 
 // The emulator and the machine are shared, so one pass of each can differ by tens of per cent for
-// reasons of their own: the two runs alternate, and the fastest of each counts.
-constexpr int kRounds = 3;
+// reasons of their own: the two runs alternate, and the medians count.
+constexpr int kRounds = 5;
+constexpr double kBound = 0.2;
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
 
 void BM_SyncEngineAgainstBareStore(benchmark::State& state)
 {
@@ -169,21 +179,27 @@ void BM_SyncEngineAgainstBareStore(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        double engineMs = 0;
-        double bareMs = 0;
+        std::vector<double> engine;
+        std::vector<double> bare;
         for (int round = 0; round < kRounds; ++round) {
-            const double bare = bareRun(firestore);
-            const double engine = engineRun(firestore);
-            std::printf("round %d: engine %.0f ms, bare store %.0f ms\n", round + 1, engine, bare);
-            engineMs = round == 0 ? engine : std::min(engineMs, engine);
-            bareMs = round == 0 ? bare : std::min(bareMs, bare);
+            bare.push_back(bareRun(firestore));
+            engine.push_back(engineRun(firestore));
+            std::printf("round %d: engine %.0f ms, bare store %.0f ms, ratio %.3f\n", round + 1, engine.back(),
+                        bare.back(), engine.back() / bare.back());
         }
+        const double engineMs = median(engine);
+        const double bareMs = median(bare);
+        const auto [engineMin, engineMax] = std::minmax_element(engine.begin(), engine.end());
+        const auto [bareMin, bareMax] = std::minmax_element(bare.begin(), bare.end());
         state.SetIterationTime(engineMs / 1000.0);
         state.counters["engine_ms"] = engineMs;
         state.counters["bare_ms"] = bareMs;
         state.counters["ratio"] = engineMs / bareMs;
-        std::printf("\n%d rows, fastest of %d: engine %.0f ms, bare store %.0f ms, ratio %.3f (bound 1.25)\n", kRows,
-                    kRounds, engineMs, bareMs, engineMs / bareMs);
+        std::printf(
+            "\n%d rows, median of %d interleaved rounds: engine %.0f ms (%.0f-%.0f), bare store %.0f ms "
+            "(%.0f-%.0f), ratio %.3f (bound %.2f: %s)\n",
+            kRows, kRounds, engineMs, *engineMin, *engineMax, bareMs, *bareMin, *bareMax, engineMs / bareMs, kBound,
+            engineMs / bareMs <= kBound ? "met" : "MISSED");
     }
 }
 BENCHMARK(BM_SyncEngineAgainstBareStore)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -80,14 +80,11 @@ void wireProductionServices(Container& container, const cloud::CloudSettings& cl
 
     // Every queued row is written by the cloud operation writer; a replayed shift opening must belong to
     // the restaurant this till works for now.
-    container.overrideProvider(firestoreOpWriterProvider, [](Container& c) {
+    container.overrideProvider(syncOpWriterProvider, [](Container& c) -> std::unique_ptr<SyncOpWriter> {
         PosSessionNotifier& session = c.read(posSessionProvider);
         return std::make_unique<FirestoreOpWriter>(
             c.read(firestoreProvider), ShiftRemote(c.read(authClientProvider), c.read(functionsClientProvider)),
             [&session] { return session.value().tenantId; });
-    });
-    container.overrideProvider(syncOpWriterProvider, [](Container& c) {
-        return std::make_unique<SyncOpWriter>(c.read(firestoreOpWriterProvider).asSyncOpWriter());
     });
 }
 

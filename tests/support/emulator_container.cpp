@@ -59,8 +59,7 @@ void EmulatorContainer::remove(const QString& documentPath)
     request.verb = "DELETE";
     request.url = m_settings.documentsRoot() + QLatin1Char('/') + cloud::DocumentPath::parse(documentPath).toString();
     request.bearer = QStringLiteral("owner");
-    const auto answer =
-        test::await(cloud::sendHttp(&m_network, request, std::chrono::seconds(20), cloud::AfterDeadline::Abort));
+    const auto answer = test::await(cloud::sendHttp(&m_network, request, std::chrono::seconds(20)));
     if (answer.status != 200) {
         throw std::runtime_error("delete failed: HTTP " + std::to_string(answer.status));
     }

@@ -100,7 +100,7 @@ QCoro::Task<QString> AuthClient::signInWithCustomToken(QString customToken)
         nlohmann::json{{"token", customToken.toStdString()}, {"returnSecureToken", true}}.dump());
     const QStringList secrets = {customToken, m_settings.apiKey};
 
-    const HttpAnswer answer = co_await sendHttp(m_network, request, m_settings.defaultDeadline, AfterDeadline::Abort);
+    const HttpAnswer answer = co_await sendHttp(m_network, request, m_settings.defaultDeadline);
     if (!self) {
         throw CloudError(codes::Cancelled, QStringLiteral("Sign-in was cancelled."));
     }
@@ -171,7 +171,7 @@ QCoro::Task<void> AuthClient::refresh()
 
     HttpAnswer answer;
     try {
-        answer = co_await sendHttp(m_network, request, m_settings.defaultDeadline, AfterDeadline::Abort);
+        answer = co_await sendHttp(m_network, request, m_settings.defaultDeadline);
     } catch (const CloudError&) {
         if (self) {
             m_refreshing = false;

@@ -104,7 +104,7 @@ QString transportFailureText(QNetworkReply::NetworkError error)
 }  // namespace
 
 QCoro::Task<HttpAnswer> sendHttp(QNetworkAccessManager* network, HttpRequest request,
-                                 std::chrono::milliseconds deadline, AfterDeadline afterDeadline)
+                                 std::chrono::milliseconds deadline)
 {
     if (network == nullptr) {
         throw CloudError(codes::Cancelled, QStringLiteral("The request was cancelled."));
@@ -137,14 +137,8 @@ QCoro::Task<HttpAnswer> sendHttp(QNetworkAccessManager* network, HttpRequest req
         throw CloudError(codes::Cancelled, QStringLiteral("The request was cancelled."));
     }
     if (outcome == ReplyOutcome::TimedOut) {
-        if (afterDeadline == AfterDeadline::Abort) {
-            reply->abort();
-            reply->deleteLater();
-        } else if (reply->isFinished()) {
-            reply->deleteLater();
-        } else {
-            QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
-        }
+        reply->abort();
+        reply->deleteLater();
         throw CloudError(codes::DeadlineExceeded, QStringLiteral("The cloud service did not answer in time."));
     }
     reply->deleteLater();

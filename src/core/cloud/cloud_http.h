@@ -26,16 +26,13 @@ struct HttpRequest {
     qint64 maxBodyBytes = 0;       // above 0: a longer answer is dropped as soon as it is seen
 };
 
-enum class AfterDeadline {
-    Abort,      // a read: nothing is lost by dropping it
-    LetFinish,  // a write: it runs to its end in the background, only the wait is bounded
-};
-
 // Sends the request and waits for the whole answer, at most `deadline`. Any HTTP status is an answer.
 // Throws CloudError: "deadline-exceeded" when the deadline passes, "unavailable" when no answer came
 // (refused, no route, TLS, …, or a body above maxBodyBytes), "cancelled" when the network object went away
-// meanwhile.
+// meanwhile. A request whose deadline passes is aborted, writes included: one left running could still
+// land after the caller has written something newer. Aborting cannot call back what the server already
+// received, so a write whose outcome must never be in doubt carries a precondition as well.
 QCoro::Task<HttpAnswer> sendHttp(QNetworkAccessManager* network, HttpRequest request,
-                                 std::chrono::milliseconds deadline, AfterDeadline afterDeadline);
+                                 std::chrono::milliseconds deadline);
 
 }  // namespace velbay::cloud

@@ -16,8 +16,9 @@
 namespace velbay::cloud {
 
 // A call's limit; nothing = the store's default (20 s). When it passes the call fails with
-// "deadline-exceeded". A read is then aborted; a write is left to finish on its own, so the limit
-// bounds the caller's wait, not the write.
+// "deadline-exceeded" and its request is aborted. A write may still have reached the server by then: its
+// outcome is unknown, and only a precondition (Write::mustHaveUpdateTime, Write::mustExist) keeps a late
+// copy of it from landing after a newer write.
 using Deadline = std::optional<std::chrono::milliseconds>;
 
 struct DocumentSnapshot {
@@ -118,8 +119,14 @@ public:
     virtual QCoro::Task<void> merge(DocumentPath path, Map data, Deadline deadline = {}) = 0;
     // Creates a document with a new 20-character id and answers that id.
     virtual QCoro::Task<QString> add(CollectionPath collection, Map data, Deadline deadline = {}) = 0;
-    // All writes or none; more than 500 writes are refused ("invalid-argument") before sending.
-    virtual QCoro::Task<void> commit(QList<Write> writes, Deadline deadline = {}) = 0;
+    // All writes or none; more than 500 writes are refused ("invalid-argument") before sending. Answers
+    // each write's document update time after the commit, in the order of `writes` (a write that changed
+    // nothing answers the time the document already had). A failed precondition fails the whole commit
+    // with "failed-precondition".
+    virtual QCoro::Task<QList<Timestamp>> commit(QList<Write> writes, Deadline deadline = {}) = 0;
+    // Many documents in one round trip where the store allows: one snapshot per path, in the order of
+    // `paths`, a missing document as a snapshot that does not exist.
+    virtual QCoro::Task<QList<DocumentSnapshot>> getAll(QList<DocumentPath> paths, Deadline deadline = {}) = 0;
     // Reads `path` in a transaction and commits what `decide` answers for that snapshot, atomically
     // with the read: when another writer changes the document in between, the read and the decision
     // run again (at most 5 attempts in all). An empty answer writes nothing. Answers whether the

@@ -354,6 +354,35 @@ nlohmann::json encodeWrite(const QString& databaseName, const Write& write)
     return json;
 }
 
+QList<Timestamp> decodeWriteTimes(const nlohmann::json& answer, qsizetype count)
+{
+    const auto timeIn = [](const nlohmann::json& object, const char* key) -> std::optional<Timestamp> {
+        if (!object.is_object()) {
+            return std::nullopt;
+        }
+        const auto found = object.find(key);
+        return found == object.end() ? std::nullopt : Timestamp::parseRfc3339(text(*found));
+    };
+    const std::optional<Timestamp> commitTime = timeIn(answer, "commitTime");
+    const auto results = answer.is_object() ? answer.find("writeResults") : answer.end();
+    QList<Timestamp> times;
+    times.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        std::optional<Timestamp> time;
+        if (results != answer.end() && results->is_array() && static_cast<std::size_t>(i) < results->size()) {
+            time = timeIn((*results)[static_cast<std::size_t>(i)], "updateTime");
+        }
+        if (!time) {
+            time = commitTime;
+        }
+        if (!time) {
+            throw undecodable(QStringLiteral("a commit answered no update time"));
+        }
+        times.append(*time);
+    }
+    return times;
+}
+
 nlohmann::json encodeQuery(const Query& query)
 {
     nlohmann::json structured;

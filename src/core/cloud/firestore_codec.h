@@ -34,6 +34,9 @@ DocumentSnapshot decodeDocument(const nlohmann::json& document);
 QStringList mergeFieldPaths(const Map& data);
 
 nlohmann::json encodeWrite(const QString& databaseName, const Write& write);
+// The update time of each of the `count` writes of a commit's answer: its "writeResults[i].updateTime",
+// else the "commitTime". Throws CloudError "internal" when the answer has neither.
+QList<Timestamp> decodeWriteTimes(const nlohmann::json& answer, qsizetype count);
 
 // The runQuery body for the query (its parent is sent in the address).
 nlohmann::json encodeQuery(const Query& query);

@@ -121,9 +121,8 @@ QString FirestoreDocumentStore::documentUrl(const DocumentPath& path) const
 }
 
 QCoro::Task<FirestoreDocumentStore::RestResult> FirestoreDocumentStore::rest(QByteArray verb, QString url,
-                                                                             nlohmann::json body,
-                                                                             AfterDeadline afterDeadline,
-                                                                             milliseconds deadline, bool allowMissing)
+                                                                             nlohmann::json body, milliseconds deadline,
+                                                                             bool allowMissing)
 {
     QPointer<FirestoreDocumentStore> self(this);
     const QDeadlineTimer timer(deadline);
@@ -153,7 +152,7 @@ QCoro::Task<FirestoreDocumentStore::RestResult> FirestoreDocumentStore::rest(QBy
                 throw cancelled();
             }
         }
-        answer = co_await sendHttp(network, request, remaining(timer), afterDeadline);
+        answer = co_await sendHttp(network, request, remaining(timer));
         if (!self) {
             throw cancelled();
         }
@@ -179,8 +178,7 @@ QCoro::Task<FirestoreDocumentStore::RestResult> FirestoreDocumentStore::rest(QBy
 
 QCoro::Task<DocumentSnapshot> FirestoreDocumentStore::get(DocumentPath path, Deadline deadline)
 {
-    const RestResult result =
-        co_await rest("GET", documentUrl(path), nullptr, AfterDeadline::Abort, limitOf(deadline), true);
+    const RestResult result = co_await rest("GET", documentUrl(path), nullptr, limitOf(deadline), true);
     if (result.status == 404) {
         co_return missingSnapshot(std::move(path));
     }
@@ -198,8 +196,7 @@ QCoro::Task<QList<DocumentSnapshot>> FirestoreDocumentStore::query(Query query, 
         url += QLatin1Char('/') + encodedPath(parentSegments);
     }
     url += QStringLiteral(":runQuery");
-    const RestResult result =
-        co_await rest("POST", url, firestore::encodeQuery(query), AfterDeadline::Abort, limitOf(deadline));
+    const RestResult result = co_await rest("POST", url, firestore::encodeQuery(query), limitOf(deadline));
     QList<DocumentSnapshot> documents;
     if (result.body.is_array()) {
         for (const auto& element : result.body) {
@@ -234,7 +231,7 @@ QCoro::Task<QString> FirestoreDocumentStore::add(CollectionPath collection, Map 
     co_return id;
 }
 
-QCoro::Task<void> FirestoreDocumentStore::commit(QList<Write> writes, Deadline deadline)
+QCoro::Task<QList<Timestamp>> FirestoreDocumentStore::commit(QList<Write> writes, Deadline deadline)
 {
     if (writes.size() > kMaxBatchWrites) {
         throw CloudError(codes::InvalidArgument, QStringLiteral("A batch can hold at most %1 writes; this one has %2.")
@@ -242,7 +239,7 @@ QCoro::Task<void> FirestoreDocumentStore::commit(QList<Write> writes, Deadline d
                                                      .arg(writes.size()));
     }
     if (writes.isEmpty()) {
-        co_return;
+        co_return QList<Timestamp>();
     }
     nlohmann::json encoded = nlohmann::json::array();
     for (const Write& write : writes) {
@@ -250,7 +247,50 @@ QCoro::Task<void> FirestoreDocumentStore::commit(QList<Write> writes, Deadline d
     }
     const QString url = m_settings.documentsRoot() + QStringLiteral(":commit");
     nlohmann::json body = {{"writes", encoded}};
-    co_await rest("POST", url, std::move(body), AfterDeadline::LetFinish, limitOf(deadline));
+    const qsizetype count = writes.size();
+    const RestResult result = co_await rest("POST", url, std::move(body), limitOf(deadline));
+    co_return firestore::decodeWriteTimes(result.body, count);
+}
+
+QCoro::Task<QList<DocumentSnapshot>> FirestoreDocumentStore::getAll(QList<DocumentPath> paths, Deadline deadline)
+{
+    QPointer<FirestoreDocumentStore> self(this);
+    const QDeadlineTimer timer(limitOf(deadline));
+    const QString url = m_settings.documentsRoot() + QStringLiteral(":batchGet");
+    const QString databaseName = m_settings.databaseName();
+    // The answer comes in any order, so each document is put back where its name was asked for.
+    QHash<QString, qsizetype> positions;
+    QList<DocumentSnapshot> snapshots;
+    snapshots.reserve(paths.size());
+    for (const DocumentPath& path : paths) {
+        positions.insert(firestore::documentName(databaseName, path), snapshots.size());
+        snapshots.append(missingSnapshot(path));
+    }
+    for (qsizetype from = 0; from < paths.size(); from += kMaxBatchReads) {
+        nlohmann::json names = nlohmann::json::array();
+        for (qsizetype i = from; i < std::min(paths.size(), from + kMaxBatchReads); ++i) {
+            names.push_back(firestore::documentName(databaseName, paths[i]).toStdString());
+        }
+        nlohmann::json body = {{"documents", std::move(names)}};
+        const RestResult read = co_await rest("POST", url, std::move(body), remaining(timer));
+        if (!self) {
+            throw cancelled();
+        }
+        if (!read.body.is_array()) {
+            continue;
+        }
+        for (const auto& element : read.body) {
+            if (!element.is_object() || !element.contains("found")) {
+                continue;
+            }
+            DocumentSnapshot found = firestore::decodeDocument(element["found"]);
+            const auto position = positions.constFind(firestore::documentName(databaseName, found.path));
+            if (position != positions.constEnd()) {
+                snapshots[*position] = std::move(found);
+            }
+        }
+    }
+    co_return snapshots;
 }
 
 QCoro::Task<bool> FirestoreDocumentStore::runTransaction(DocumentPath path, TransactionBody decide, Deadline deadline)
@@ -272,8 +312,7 @@ QCoro::Task<bool> FirestoreDocumentStore::runTransaction(DocumentPath path, Tran
             readWrite["retryTransaction"] = previousTransaction;
         }
         nlohmann::json beginBody = {{"options", {{"readWrite", readWrite}}}};
-        const RestResult begun =
-            co_await rest("POST", beginUrl, std::move(beginBody), AfterDeadline::Abort, remaining(timer));
+        const RestResult begun = co_await rest("POST", beginUrl, std::move(beginBody), remaining(timer));
         if (!self) {
             throw cancelled();
         }
@@ -284,8 +323,7 @@ QCoro::Task<bool> FirestoreDocumentStore::runTransaction(DocumentPath path, Tran
         try {
             // A plain GET cannot read inside a transaction on every server; batchGet can.
             nlohmann::json readBody = {{"documents", {name}}, {"transaction", transaction}};
-            const RestResult read =
-                co_await rest("POST", batchGetUrl, std::move(readBody), AfterDeadline::Abort, remaining(timer));
+            const RestResult read = co_await rest("POST", batchGetUrl, std::move(readBody), remaining(timer));
             if (!self) {
                 throw cancelled();
             }
@@ -304,7 +342,7 @@ QCoro::Task<bool> FirestoreDocumentStore::runTransaction(DocumentPath path, Tran
                     encoded.push_back(firestore::encodeWrite(databaseName, write));
                 }
                 nlohmann::json commitBody = {{"writes", encoded}, {"transaction", transaction}};
-                co_await rest("POST", commitUrl, std::move(commitBody), AfterDeadline::LetFinish, remaining(timer));
+                co_await rest("POST", commitUrl, std::move(commitBody), remaining(timer));
                 co_return true;
             }
         } catch (const CloudError& error) {
@@ -320,7 +358,7 @@ QCoro::Task<bool> FirestoreDocumentStore::runTransaction(DocumentPath path, Tran
         if (self) {
             try {
                 nlohmann::json rollbackBody = {{"transaction", transaction}};
-                co_await rest("POST", rollbackUrl, std::move(rollbackBody), AfterDeadline::Abort,
+                co_await rest("POST", rollbackUrl, std::move(rollbackBody),
                               std::min(remaining(timer), milliseconds{5'000}));
             } catch (const CloudError&) {
             }

@@ -32,7 +32,8 @@ public:
     QCoro::Task<void> set(DocumentPath path, Map data, Deadline deadline = {}) override;
     QCoro::Task<void> merge(DocumentPath path, Map data, Deadline deadline = {}) override;
     QCoro::Task<QString> add(CollectionPath collection, Map data, Deadline deadline = {}) override;
-    QCoro::Task<void> commit(QList<Write> writes, Deadline deadline = {}) override;
+    QCoro::Task<QList<Timestamp>> commit(QList<Write> writes, Deadline deadline = {}) override;
+    QCoro::Task<QList<DocumentSnapshot>> getAll(QList<DocumentPath> paths, Deadline deadline = {}) override;
     QCoro::Task<bool> runTransaction(DocumentPath path, TransactionBody decide, Deadline deadline = {}) override;
     ListenerHandle listenDocument(DocumentPath path, std::chrono::milliseconds interval, DocumentCallback onSnapshot,
                                   ErrorCallback onError = {}) override;
@@ -40,6 +41,8 @@ public:
                                ErrorCallback onError = {}) override;
 
     static constexpr int kMaxBatchWrites = 500;
+    // Names per batched read request; more are read in several requests.
+    static constexpr int kMaxBatchReads = 500;
     static constexpr int kMaxTransactionAttempts = 5;
 
 private:
@@ -49,8 +52,8 @@ private:
         int status = 0;
         nlohmann::json body;
     };
-    QCoro::Task<RestResult> rest(QByteArray verb, QString url, nlohmann::json body, AfterDeadline afterDeadline,
-                                 std::chrono::milliseconds deadline, bool allowMissing = false);
+    QCoro::Task<RestResult> rest(QByteArray verb, QString url, nlohmann::json body, std::chrono::milliseconds deadline,
+                                 bool allowMissing = false);
     QCoro::Task<void> pollDocument(QPointer<QObject> alive, DocumentPath path, std::chrono::milliseconds interval,
                                    DocumentCallback onSnapshot, ErrorCallback onError);
     QCoro::Task<void> pollQuery(QPointer<QObject> alive, Query query, std::chrono::milliseconds interval,

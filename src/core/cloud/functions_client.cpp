@@ -78,7 +78,7 @@ QCoro::Task<nlohmann::ordered_json> FunctionsClient::call(QString name, nlohmann
 
     HttpAnswer answer;
     try {
-        answer = co_await sendHttp(network, request, limit, AfterDeadline::Abort);
+        answer = co_await sendHttp(network, request, limit);
     } catch (const CloudError& error) {
         const auto kind =
             error.code() == codes::DeadlineExceeded ? FunctionsError::Kind::Timeout : FunctionsError::Kind::Transport;

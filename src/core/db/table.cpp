@@ -80,7 +80,7 @@ std::vector<std::string> TableInfo::createIndexStatements() const
             columns += (columns.empty() ? "" : ", ") + quoteName(c);
         }
         out.push_back("CREATE INDEX IF NOT EXISTS " + quoteName(index.name) + " ON " + quotedName() + " (" + columns +
-                      ")");
+                      ")" + (index.where.empty() ? "" : " WHERE " + index.where));
     }
     return out;
 }

@@ -67,6 +67,9 @@ struct ColumnInfo {
 struct IndexInfo {
     std::string name;
     std::vector<std::string> columns;
+    // A partial index's condition (SQL), empty for a whole-table index. A query uses the index only when
+    // its WHERE holds this same text.
+    std::string where = {};
 };
 
 // The part of a table description that does not depend on the row type: names and DDL.

@@ -88,44 +88,69 @@ FirestoreOpWriter::FirestoreOpWriter(cloud::DocumentStore& store, ShiftRemote sh
 {
 }
 
-SyncOpWriter FirestoreOpWriter::asSyncOpWriter()
+QCoro::Task<QList<cloud::Timestamp>> NullSyncOpWriter::commit(QList<cloud::Write> writes, cloud::Deadline)
 {
-    return [this](const SyncQueueRow& row) { return call(row); };
+    co_return QList<cloud::Timestamp>(writes.size());
 }
 
-QCoro::Task<void> FirestoreOpWriter::call(SyncQueueRow row)
+QCoro::Task<QList<cloud::DocumentSnapshot>> NullSyncOpWriter::read(QList<cloud::DocumentPath> paths, cloud::Deadline)
 {
-    Json payload = decodePayload(row.payload);
-    const QString& operation = row.operation;
+    QList<cloud::DocumentSnapshot> snapshots;
+    for (cloud::DocumentPath& path : paths) {
+        cloud::DocumentSnapshot missing;
+        missing.path = std::move(path);
+        snapshots.append(std::move(missing));
+    }
+    co_return snapshots;
+}
 
-    if (const auto kind = syncop::documentKind(operation)) {
-        const QString tenantId = requireTenantId(payload);
+std::optional<DocumentWrite> FirestoreOpWriter::documentWrite(const SyncQueueRow& row)
+{
+    const QString& operation = row.operation;
+    const auto kind = syncop::documentKind(operation);
+    if (!kind && operation != syncop::orderUpdate) {
+        if (operation == syncop::shiftRegister || operation == syncop::stockAdjust) {
+            return std::nullopt;
+        }
+        fail(QStringLiteral("Unknown sync op: ") + operation);
+    }
+    Json payload = decodePayload(row.payload);
+    const QString tenantId = requireTenantId(payload);
+    if (kind) {
         Json& body = requireMap(payload, kind->bodyKey);
         const QString id = requireString(body, "id");
         ensureTenantId(body, tenantId);
-        const cloud::DocumentPath path = documentAt(tenantId, kind->collection, id);
-        const cloud::Map data = cloud::mapFromJson(body);
-        co_await m_store.merge(path, data);
-        co_return;
+        return DocumentWrite{cloud::Write::merge(documentAt(tenantId, kind->collection, id), cloud::mapFromJson(body)),
+                             kind->readable};
     }
-    if (operation == syncop::orderUpdate) {
-        const QString tenantId = requireTenantId(payload);
-        const QString orderId = requireString(payload, "orderId");
-        Json& patch = requireMap(payload, "patch");
-        ensureTenantId(patch, tenantId);
-        const cloud::DocumentPath path = documentAt(tenantId, QStringLiteral("orders"), orderId);
-        const cloud::Map data = cloud::mapFromJson(patch);
-        co_await m_store.merge(path, data);
-        co_return;
-    }
-    if (operation == syncop::shiftRegister) {
+    const QString orderId = requireString(payload, "orderId");
+    Json& patch = requireMap(payload, "patch");
+    ensureTenantId(patch, tenantId);
+    return DocumentWrite{
+        cloud::Write::merge(documentAt(tenantId, QStringLiteral("orders"), orderId), cloud::mapFromJson(patch)), true};
+}
+
+QCoro::Task<QList<cloud::Timestamp>> FirestoreOpWriter::commit(QList<cloud::Write> writes, cloud::Deadline deadline)
+{
+    return m_store.commit(std::move(writes), deadline);
+}
+
+QCoro::Task<QList<cloud::DocumentSnapshot>> FirestoreOpWriter::read(QList<cloud::DocumentPath> paths,
+                                                                    cloud::Deadline deadline)
+{
+    return m_store.getAll(std::move(paths), deadline);
+}
+
+QCoro::Task<void> FirestoreOpWriter::deliverAlone(SyncQueueRow row)
+{
+    if (row.operation == syncop::shiftRegister) {
         co_await registerShift(row.payload);
         co_return;
     }
-    if (operation == syncop::stockAdjust) {
+    if (row.operation == syncop::stockAdjust) {
         co_return;
     }
-    fail(QStringLiteral("Unknown sync op: ") + operation);
+    fail(QStringLiteral("Not a row delivered alone: ") + row.operation);
 }
 
 QCoro::Task<void> FirestoreOpWriter::registerShift(const QString& payloadText)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/cloud/document_store.h"
 #include "core/cloud/shift_remote.h"
 #include "core/db/tables/sync_queue_table.h"
 
@@ -7,12 +8,10 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace velbay {
-namespace cloud {
-class DocumentStore;
-}
 
 // A queue row that can never be written as it stands: a malformed payload, an unknown kind, or a body
 // for another tenant. Its text is the reason.
@@ -21,23 +20,56 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Writes one queue row to the cloud. It completes when the write is acknowledged and throws otherwise.
-using SyncOpWriter = std::function<QCoro::Task<void>(const SyncQueueRow&)>;
+// A row's merge into its cloud document.
+struct DocumentWrite {
+    cloud::Write write;
+    // Whether the till may read the document back. The security rules let it only write some collections;
+    // the engine then learns a document's update time from its writes instead of reading it.
+    bool readable = true;
+};
+
+// What the sync engine delivers queue rows through. Most rows are one merge into one cloud document, so
+// the rows of many documents share one commit; the others (a replayed shift opening) go alone.
+class SyncOpWriter {
+public:
+    virtual ~SyncOpWriter() = default;
+
+    // The row's merge into its document, or nothing when the row is delivered alone. Throws SyncOpError
+    // when the row can never be written as it stands. Writes nothing.
+    virtual std::optional<DocumentWrite> documentWrite(const SyncQueueRow& row) = 0;
+    // Writes of distinct documents, all or none; answers each write's update time, in order.
+    virtual QCoro::Task<QList<cloud::Timestamp>> commit(QList<cloud::Write> writes, cloud::Deadline deadline) = 0;
+    // The documents as they stand (a missing one as a snapshot that does not exist), in order.
+    virtual QCoro::Task<QList<cloud::DocumentSnapshot>> read(QList<cloud::DocumentPath> paths,
+                                                             cloud::Deadline deadline) = 0;
+    // Delivers a row without a document write: completes when it is done, throws otherwise.
+    virtual QCoro::Task<void> deliverAlone(SyncQueueRow row) = 0;
+};
+
+// Takes every row as delivered and writes nothing: the writer until the application supplies its own.
+class NullSyncOpWriter final : public SyncOpWriter {
+public:
+    std::optional<DocumentWrite> documentWrite(const SyncQueueRow&) override { return std::nullopt; }
+    QCoro::Task<QList<cloud::Timestamp>> commit(QList<cloud::Write> writes, cloud::Deadline) override;
+    QCoro::Task<QList<cloud::DocumentSnapshot>> read(QList<cloud::DocumentPath> paths, cloud::Deadline) override;
+    QCoro::Task<void> deliverAlone(SyncQueueRow) override { co_return; }
+};
 
 // Turns each queued operation into its cloud effect: a merge of the row's body into its document under
 // tenants/{tenantId}, or, for an offline shift opening ("shift.register"), a replay of the "openShift"
 // cloud function. Every check runs before anything is written. It keeps no state between calls and does
 // no retrying of its own.
-class FirestoreOpWriter {
+class FirestoreOpWriter final : public SyncOpWriter {
 public:
     // `deviceTenant` names the tenant this till works for now; a replayed shift opening of another
     // tenant is refused, since the cloud function registers it under the signed-in user's tenant.
     FirestoreOpWriter(cloud::DocumentStore& store, ShiftRemote shifts, std::function<QString()> deviceTenant);
 
-    QCoro::Task<void> call(SyncQueueRow row);
-
-    // The writer as the sync engine takes it. The writer must outlive what it returns.
-    SyncOpWriter asSyncOpWriter();
+    std::optional<DocumentWrite> documentWrite(const SyncQueueRow& row) override;
+    QCoro::Task<QList<cloud::Timestamp>> commit(QList<cloud::Write> writes, cloud::Deadline deadline) override;
+    QCoro::Task<QList<cloud::DocumentSnapshot>> read(QList<cloud::DocumentPath> paths,
+                                                     cloud::Deadline deadline) override;
+    QCoro::Task<void> deliverAlone(SyncQueueRow row) override;
 
 private:
     QCoro::Task<void> registerShift(const QString& payload);

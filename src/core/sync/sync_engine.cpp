@@ -46,22 +46,77 @@ Failure readFailure(const std::exception_ptr& error)
     }
 }
 
-// Runs the write to its end even when the engine has stopped waiting for it: a write cannot be called
-// back, and its result no longer matters once the row has been rescheduled. The writer is copied, since
-// the write may be its own closure's coroutine.
-QCoro::Task<void> runWrite(SyncOpWriter writer, SyncQueueRow row)
+// Documents whose update times the engine keeps; past this it starts again from none, which costs one
+// read per commit until the times are learnt again.
+constexpr qsizetype kKnownTimesBound = 10'000;
+
+template <class T>
+struct Answered {
+    std::optional<T> value;
+    std::exception_ptr error;
+};
+
+template <class T>
+QCoro::Task<Answered<T>> answered(QCoro::Task<T> task)
 {
-    co_await writer(row);
+    Answered<T> out;
+    try {
+        out.value = co_await std::move(task);
+    } catch (...) {
+        out.error = std::current_exception();
+    }
+    co_return out;
+}
+
+QCoro::Task<bool> completed(QCoro::Task<void> task)
+{
+    co_await std::move(task);
+    co_return true;
+}
+
+// The task's answer within the engine's 30 s, else WriteTimedOut. The task runs on after the time is up
+// (its request is aborted at its own deadline); its late answer is dropped.
+template <class T>
+QCoro::Task<T> within30s(Clock& clock, QCoro::Task<T> task)
+{
+    std::optional<Answered<T>> outcome = co_await firstWithin(clock, sync::kWriteTimeoutMs, answered(std::move(task)));
+    if (!outcome) {
+        throw WriteTimedOut();
+    }
+    if (outcome->error) {
+        std::rethrow_exception(outcome->error);
+    }
+    co_return std::move(*outcome->value);
+}
+
+// A write's precondition did not hold: the document changed since its time was learnt ("failed-
+// precondition"), one taken as new was there ("already-exists"), or one that had to exist was not
+// ("not-found").
+bool preconditionFailed(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const cloud::CloudError& e) {
+        return e.code() == cloud::codes::FailedPrecondition || e.code() == cloud::codes::AlreadyExists ||
+               e.code() == cloud::codes::NotFound;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::chrono::milliseconds writeDeadline()
+{
+    return std::chrono::milliseconds{sync::kWriteTimeoutMs};
 }
 
 }  // namespace
 
-SyncEngine::SyncEngine(AppDatabase& db, SyncStatusNotifier& status, SyncOpWriter writer, Connectivity& connectivity,
+SyncEngine::SyncEngine(AppDatabase& db, SyncStatusNotifier& status, SyncOpWriter& writer, Connectivity& connectivity,
                        Clock& clock, std::function<bool()> hasCloudUser, QObject* parent)
     : QObject(parent),
       m_db(db),
       m_status(status),
-      m_writer(std::move(writer)),
+      m_writer(writer),
       m_connectivity(connectivity),
       m_clock(clock),
       m_hasCloudUser(std::move(hasCloudUser))
@@ -166,48 +221,74 @@ QCoro::Task<void> SyncEngine::flush()
     } clearFlag{self};
 
     m_status.reportSyncing();
-    const std::int64_t now = m_clock.nowMs();
-    const auto readQueue = [](Sql& sql) { return SyncQueueDao(sql).unfinishedOps(); };
-    const std::vector<SyncQueueRow> unfinished = co_await m_db.run(readQueue);
+    std::vector<Pick> picks = co_await pickDeliverable(m_clock.nowMs());
     if (!self) {
         co_return;
     }
 
-    // Only the rows still unfinished keep their place in the cache, so it never outgrows the queue.
-    QHash<QString, QString> targets;
-    targets.reserve(static_cast<qsizetype>(unfinished.size()));
-    QList<sync::QueuedOp> queue;
-    queue.reserve(static_cast<qsizetype>(unfinished.size()));
-    for (const SyncQueueRow& row : unfinished) {
-        const auto known = m_targets.constFind(row.id);
-        const QString target =
-            known != m_targets.constEnd() ? *known : syncop::targetDocument(row.operation, row.payload);
-        targets.insert(row.id, target);
-        queue.append({row.id, row.status, row.nextAttemptUtcMs, target});
+    // Wave k holds the k-th chosen row of every document: each wave starts after the one before it ended,
+    // so the rows of one document land in queue order while those of different documents share commits.
+    std::vector<std::vector<std::size_t>> waves;
+    {
+        QHash<QString, std::size_t> rowsOfTarget;
+        for (std::size_t i = 0; i < picks.size(); ++i) {
+            const std::size_t wave = rowsOfTarget[picks[i].key]++;
+            if (wave == waves.size()) {
+                waves.emplace_back();
+            }
+            waves[wave].push_back(i);
+        }
     }
-    m_targets = std::move(targets);
-    const QList<int> picked = sync::deliverableRows(queue, now);
 
     std::vector<Attempt> attempts;
-    attempts.reserve(static_cast<std::size_t>(picked.size()));
+    attempts.reserve(picks.size());
     QSet<QString> failedTargets;
-    for (const int index : picked) {
+    for (const std::vector<std::size_t>& wave : waves) {
         // Stopping here leaves the rest pending and untouched, so nothing is counted against them.
         if (!canFlush()) {
             break;
         }
-        const QString& target = queue[index].target;
-        if (!target.isEmpty() && failedTargets.contains(target)) {
-            continue;
+        const std::size_t waveStart = attempts.size();
+        std::vector<std::size_t> written;
+        std::vector<std::size_t> alone;
+        for (const std::size_t i : wave) {
+            const Pick& pick = picks[i];
+            if (failedTargets.contains(pick.key)) {
+                continue;
+            }
+            if (pick.unwritable) {
+                attempts.push_back(failed(pick, m_clock.nowMs(), pick.unwritable));
+            } else if (pick.write) {
+                written.push_back(i);
+            } else {
+                alone.push_back(i);
+            }
         }
-        Attempt attempt = co_await attemptOne(unfinished[static_cast<std::size_t>(index)]);
-        if (!self) {
-            co_return;
+        for (std::size_t from = 0; from < written.size(); from += sync::kWritesPerCommit) {
+            const std::size_t to = std::min(written.size(), from + static_cast<std::size_t>(sync::kWritesPerCommit));
+            std::vector<std::size_t> batch(written.begin() + static_cast<std::ptrdiff_t>(from),
+                                           written.begin() + static_cast<std::ptrdiff_t>(to));
+            co_await commitRows(picks, std::move(batch), attempts);
+            if (!self) {
+                co_return;
+            }
         }
-        if (!attempt.delivered) {
-            failedTargets.insert(target);
+        for (const std::size_t i : alone) {
+            if (!canFlush()) {
+                break;
+            }
+            Attempt attempt = co_await deliverAlone(picks[i]);
+            if (!self) {
+                co_return;
+            }
+            attempts.push_back(std::move(attempt));
         }
-        attempts.push_back(std::move(attempt));
+        for (std::size_t a = waveStart; a < attempts.size(); ++a) {
+            if (!attempts[a].delivered) {
+                failedTargets.insert(attempts[a].target.isEmpty() ? QStringLiteral("row:") + attempts[a].id
+                                                                  : attempts[a].target);
+            }
+        }
     }
     if (!attempts.empty()) {
         co_await recordAttempts(attempts);
@@ -218,30 +299,237 @@ QCoro::Task<void> SyncEngine::flush()
     m_status.reportIdle(m_clock.nowMs());
 }
 
-QCoro::Task<SyncEngine::Attempt> SyncEngine::attemptOne(SyncQueueRow row)
+QCoro::Task<std::vector<SyncEngine::Pick>> SyncEngine::pickDeliverable(std::int64_t now)
 {
     QPointer<SyncEngine> self(this);
-    Attempt attempt;
-    attempt.id = row.id;
-    attempt.retries = row.retries;
-    attempt.attemptedAtUtcMs = m_clock.nowMs();
+    std::vector<Pick> picks;
+    sync::DeliveryPicker picker(now);
+    SyncQueueCursor after;
+    while (!picker.isFull()) {
+        const auto readPage = [after](Sql& sql) {
+            return SyncQueueDao(sql).unfinishedPage(after, sync::kQueuePageRows);
+        };
+        SyncQueuePage page = co_await m_db.run(readPage);
+        if (!self) {
+            co_return picks;
+        }
+        for (SyncQueueRow& row : page.rows) {
+            const QString target = syncop::targetDocument(row.operation, row.payload);
+            if (!picker.offer({row.id, row.status, row.nextAttemptUtcMs, target})) {
+                continue;
+            }
+            Pick pick;
+            pick.target = target;
+            pick.key = target.isEmpty() ? QStringLiteral("row:") + row.id : target;
+            try {
+                pick.write = m_writer.documentWrite(row);
+            } catch (...) {
+                pick.unwritable = std::current_exception();
+            }
+            pick.row = std::move(row);
+            picks.push_back(std::move(pick));
+        }
+        if (page.rows.size() < static_cast<std::size_t>(sync::kQueuePageRows)) {
+            break;
+        }
+        after = page.next;
+    }
+    co_return picks;
+}
 
-    const std::function<std::exception_ptr()> late = [] { return std::make_exception_ptr(WriteTimedOut()); };
-    QCoro::Task<void> write = runWrite(m_writer, row);
-    const Settled settled = co_await settledWithin(m_clock, sync::kWriteTimeoutMs, std::move(write), late);
-    const std::exception_ptr& outcome = settled.failure;
+QCoro::Task<void> SyncEngine::readUnknownTimes(const std::vector<Pick>& picks, const std::vector<std::size_t>& rows)
+{
+    QPointer<SyncEngine> self(this);
+    QList<cloud::DocumentPath> unknown;
+    for (const std::size_t i : rows) {
+        if (picks[i].write->readable && !m_updateTimes.contains(picks[i].path())) {
+            unknown.append(picks[i].write->write.path);
+        }
+    }
+    if (unknown.isEmpty()) {
+        co_return;
+    }
+    const QList<cloud::DocumentSnapshot> read =
+        co_await within30s(m_clock, m_writer.read(std::move(unknown), writeDeadline()));
     if (!self) {
-        co_return attempt;
+        co_return;
     }
-    if (!outcome) {
-        attempt.delivered = true;
-        co_return attempt;
+    if (m_updateTimes.size() + read.size() > kKnownTimesBound) {
+        m_updateTimes.clear();
     }
-    const Failure failure = readFailure(outcome);
+    for (const cloud::DocumentSnapshot& snapshot : read) {
+        m_updateTimes.insert(snapshot.path.toString(),
+                             snapshot.exists ? std::optional<cloud::Timestamp>(snapshot.updateTime) : std::nullopt);
+    }
+}
+
+QCoro::Task<void> SyncEngine::probeTime(const Pick& pick)
+{
+    QPointer<SyncEngine> self(this);
+    // An empty merge of a document that must exist changes nothing, so even a late copy of it is harmless,
+    // and it answers the time the document has.
+    cloud::Write probe = cloud::Write::merge(pick.write->write.path, {});
+    probe.mustExist = true;
+    const QString path = pick.path();
+    try {
+        QList<cloud::Write> probes{probe};
+        const QList<cloud::Timestamp> times =
+            co_await within30s(m_clock, m_writer.commit(std::move(probes), writeDeadline()));
+        if (self && !times.isEmpty()) {
+            m_updateTimes.insert(path, times.front());
+        }
+    } catch (const cloud::CloudError& error) {
+        if (error.code() != cloud::codes::NotFound && error.code() != cloud::codes::FailedPrecondition) {
+            throw;
+        }
+        if (self) {
+            m_updateTimes.insert(path, std::nullopt);  // gone again since the write that found it there
+        }
+    }
+}
+
+QCoro::Task<void> SyncEngine::commitRows(const std::vector<Pick>& picks, std::vector<std::size_t> rows,
+                                         std::vector<Attempt>& attempts)
+{
+    QPointer<SyncEngine> self(this);
+    const std::int64_t attemptedAt = m_clock.nowMs();
+    std::exception_ptr failure;
+    bool preconditionMissed = false;
+    for (int round = 0; round < sync::kPreconditionRounds; ++round) {
+        // Documents the till may not read are taken as new until a write finds them there.
+        bool guessed = false;
+        try {
+            co_await readUnknownTimes(picks, rows);
+            if (!self) {
+                co_return;
+            }
+            if (round > 0 && rows.size() == 1 && !m_updateTimes.contains(picks[rows.front()].path())) {
+                co_await probeTime(picks[rows.front()]);
+                if (!self) {
+                    co_return;
+                }
+            }
+            QList<cloud::Write> writes;
+            writes.reserve(static_cast<qsizetype>(rows.size()));
+            for (const std::size_t i : rows) {
+                cloud::Write write = picks[i].write->write;
+                const auto known = m_updateTimes.constFind(write.path.toString());
+                if (known != m_updateTimes.constEnd() && known->has_value()) {
+                    write.mustHaveUpdateTime = **known;
+                } else {
+                    guessed = guessed || known == m_updateTimes.constEnd();
+                    write.mustExist = false;
+                }
+                writes.append(std::move(write));
+            }
+            const QList<cloud::Timestamp> times =
+                co_await within30s(m_clock, m_writer.commit(std::move(writes), writeDeadline()));
+            if (!self) {
+                co_return;
+            }
+            if (m_updateTimes.size() + static_cast<qsizetype>(rows.size()) > kKnownTimesBound) {
+                m_updateTimes.clear();
+            }
+            for (std::size_t k = 0; k < rows.size(); ++k) {
+                const Pick& pick = picks[rows[k]];
+                if (k < static_cast<std::size_t>(times.size())) {
+                    m_updateTimes.insert(pick.path(), times[static_cast<qsizetype>(k)]);
+                } else {
+                    m_updateTimes.remove(pick.path());
+                }
+                Attempt attempt = attemptOf(pick, attemptedAt);
+                attempt.delivered = true;
+                attempts.push_back(std::move(attempt));
+            }
+            co_return;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self) {
+            co_return;
+        }
+        preconditionMissed = preconditionFailed(failure);
+        // The documents changed since their times were learnt, or the commit's outcome is unknown: a time
+        // kept now could let a late copy through, so they are learnt again.
+        if (preconditionMissed || readFailure(failure).transient) {
+            forgetTimes(picks, rows);
+        }
+        // A document taken as new was there: halves find it, unless it is alone already.
+        if (!preconditionMissed || !canFlush() || (guessed && rows.size() > 1)) {
+            break;
+        }
+    }
+
+    const bool transient = readFailure(failure).transient;
+    if (rows.size() > 1 && (preconditionMissed || !transient) && canFlush()) {
+        // Which write the server refused is not told: halves find it, and the others go on.
+        std::vector<std::size_t> second(rows.begin() + static_cast<std::ptrdiff_t>(rows.size() / 2), rows.end());
+        rows.resize(rows.size() / 2);
+        co_await commitRows(picks, std::move(rows), attempts);
+        if (!self || !canFlush()) {
+            co_return;
+        }
+        co_await commitRows(picks, std::move(second), attempts);
+        co_return;
+    }
+    for (const std::size_t i : rows) {
+        Attempt attempt = failed(picks[i], attemptedAt, failure);
+        // A document that keeps changing under this till says nothing against the row.
+        attempt.transient = attempt.transient || preconditionMissed;
+        attempts.push_back(std::move(attempt));
+    }
+}
+
+QCoro::Task<SyncEngine::Attempt> SyncEngine::deliverAlone(const Pick& pick)
+{
+    QPointer<SyncEngine> self(this);
+    const std::int64_t attemptedAt = m_clock.nowMs();
+    std::exception_ptr failure;
+    try {
+        co_await within30s(m_clock, completed(m_writer.deliverAlone(pick.row)));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // What a row delivered alone does to its document is the server's own (a cloud function), so its
+    // update time is learnt again before the document's next write.
+    if (self) {
+        m_updateTimes.remove(pick.target);
+    }
+    if (failure) {
+        co_return failed(pick, attemptedAt, failure);
+    }
+    Attempt attempt = attemptOf(pick, attemptedAt);
+    attempt.delivered = true;
+    co_return attempt;
+}
+
+SyncEngine::Attempt SyncEngine::attemptOf(const Pick& pick, std::int64_t attemptedAt) const
+{
+    Attempt attempt;
+    attempt.id = pick.row.id;
+    attempt.operation = pick.row.operation;
+    attempt.target = pick.target;
+    attempt.retries = pick.row.retries;
+    attempt.attemptedAtUtcMs = attemptedAt;
+    return attempt;
+}
+
+SyncEngine::Attempt SyncEngine::failed(const Pick& pick, std::int64_t attemptedAt,
+                                       const std::exception_ptr& error) const
+{
+    Attempt attempt = attemptOf(pick, attemptedAt);
+    const Failure failure = readFailure(error);
     attempt.error = sync::shortErrorText(failure.text);
     attempt.transient = failure.transient;
     attempt.failedAtUtcMs = m_clock.nowMs();
-    co_return attempt;
+    return attempt;
+}
+
+void SyncEngine::forgetTimes(const std::vector<Pick>& picks, const std::vector<std::size_t>& rows)
+{
+    for (const std::size_t i : rows) {
+        m_updateTimes.remove(picks[i].path());
+    }
 }
 
 QCoro::Task<void> SyncEngine::recordAttempts(const std::vector<Attempt>& attempts)

@@ -7,8 +7,10 @@
 #include <QObject>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace velbay {
@@ -19,21 +21,31 @@ class Connectivity;
 class SyncStatusNotifier;
 class WatchedQuery;
 
-// The pump that delivers the local sync queue to the cloud. It takes the rows that may go now, hands
-// each to the writer (30 s at most), marks it done, or schedules a retry: a row the server refused is
-// retried after 10 s, 30 s and 60 s and blocked at the fourth refusal; a row that met an outage (no
-// network, time-out, service down, nobody signed in) waits 60 s and is never blocked for it. Rows of one
-// cloud document go out strictly in queue order. It flushes on its 30 s timer, when the network comes
-// back, when a cloud user signs in, and when blocked rows are put back; never while offline or while no
-// cloud user is signed in. The outcomes of a batch are stored in one transaction at its end (attempt
-// time, done, or the error with the next attempt), so the queue's bookkeeping stays cheap beside the
-// cloud writes.
+// The pump that delivers the local sync queue to the cloud. Each flush reads the unfinished rows a page at
+// a time and takes up to 500 that may go now; rows of different documents share one commit (up to 500
+// writes), and the later rows of one document go in later commits, each after the one before it landed.
+// A row the server refused is retried after 10 s, 30 s and 60 s and blocked at the fourth refusal; a row
+// that met an outage (no network, time-out, service down, nobody signed in) waits 60 s and is never
+// blocked for it. A commit the server refuses is split down to single writes, so one bad row neither
+// blocks nor fails the others, and only a single write's refusal counts against its row.
+//
+// Every write carries a precondition on its document's update time as the engine last knew it (from its
+// own previous write, else from one batched read per commit, or "must not exist" when the read found
+// none), and a write abandoned at its 30 s limit is aborted. So no write whose outcome was unknown can
+// land after a later write of the same document, whatever the network does with it: a late copy finds
+// the document changed and fails. A commit that meets a document changed by someone else reads the
+// documents again and is retried; that is never counted against a row.
+//
+// It flushes on its 30 s timer, when the network comes back, when a cloud user signs in, and when
+// blocked rows are put back; never while offline or while no cloud user is signed in. The outcomes of a
+// flush are stored in one transaction at its end (attempt time, done, or the error with the next
+// attempt), so the queue's bookkeeping stays cheap beside the cloud writes.
 class SyncEngine : public QObject {
     Q_OBJECT
 public:
     // Everything must outlive the engine. `hasCloudUser` tells whether a cloud user is signed in; call
     // cloudUserChanged() whenever that may have changed.
-    SyncEngine(AppDatabase& db, SyncStatusNotifier& status, SyncOpWriter writer, Connectivity& connectivity,
+    SyncEngine(AppDatabase& db, SyncStatusNotifier& status, SyncOpWriter& writer, Connectivity& connectivity,
                Clock& clock, std::function<bool()> hasCloudUser, QObject* parent = nullptr);
     ~SyncEngine() override;
 
@@ -57,9 +69,11 @@ private:
     void onConnectivity(const QStringList& kinds);
     void flushInBackground();
     bool canFlush() const;
-    // One row handed to the writer, and how it ended.
+    // One row handed to the cloud, and how it ended.
     struct Attempt {
         QString id;
+        QString operation;
+        QString target;
         std::int64_t retries = 0;  // as read before the attempt
         std::int64_t attemptedAtUtcMs = 0;
         bool delivered = false;
@@ -67,14 +81,35 @@ private:
         bool transient = false;
         std::int64_t failedAtUtcMs = 0;
     };
-    // Writes one row, giving up after 30 s; records nothing.
-    QCoro::Task<Attempt> attemptOne(SyncQueueRow row);
-    // Stores the outcomes of a batch in one transaction, then reports the failures.
+    // A row chosen for this flush, with its write (none: delivered alone) or why it cannot be written.
+    struct Pick {
+        SyncQueueRow row;
+        QString target;  // its cloud document; empty when the payload does not tell
+        QString key;     // what keeps its place in order: the target, else the row itself
+        std::optional<DocumentWrite> write;
+        std::exception_ptr unwritable;
+
+        QString path() const { return write->write.path.toString(); }
+    };
+    // Pages through the unfinished rows and answers those that may go now, in queue order.
+    QCoro::Task<std::vector<Pick>> pickDeliverable(std::int64_t now);
+    // Commits the writes of `rows` (distinct documents) with their preconditions; splits a refused batch.
+    QCoro::Task<void> commitRows(const std::vector<Pick>& picks, std::vector<std::size_t> rows,
+                                 std::vector<Attempt>& attempts);
+    // Learns the update times of the readable documents of `rows` not known yet, in one read.
+    QCoro::Task<void> readUnknownTimes(const std::vector<Pick>& picks, const std::vector<std::size_t>& rows);
+    // Learns the update time of a document the till may not read, from a write that changes nothing.
+    QCoro::Task<void> probeTime(const Pick& pick);
+    QCoro::Task<Attempt> deliverAlone(const Pick& pick);
+    Attempt attemptOf(const Pick& pick, std::int64_t attemptedAt) const;
+    Attempt failed(const Pick& pick, std::int64_t attemptedAt, const std::exception_ptr& error) const;
+    void forgetTimes(const std::vector<Pick>& picks, const std::vector<std::size_t>& rows);
+    // Stores the outcomes of a flush in one transaction, then reports the failures.
     QCoro::Task<void> recordAttempts(const std::vector<Attempt>& attempts);
 
     AppDatabase& m_db;
     SyncStatusNotifier& m_status;
-    SyncOpWriter m_writer;
+    SyncOpWriter& m_writer;
     Connectivity& m_connectivity;
     Clock& m_clock;
     std::function<bool()> m_hasCloudUser;
@@ -84,7 +119,9 @@ private:
     std::unique_ptr<ClockTimer> m_timer;
     QMetaObject::Connection m_connectivityConnection;
     std::optional<QStringList> m_lastReading;
-    QHash<QString, QString> m_targets;  // unfinished row id -> its cloud document; payloads never change
+    // Each document's update time as this engine last saw it (nothing: the document did not exist), by
+    // path. Forgotten when a write's outcome is unknown; dropped whole when it grows past its bound.
+    QHash<QString, std::optional<cloud::Timestamp>> m_updateTimes;
     bool m_flushing = false;
     bool m_online = false;
     bool m_disposed = false;

@@ -29,15 +29,15 @@ QString documentPath(const QString& tenantId, const QString& collection, const Q
 std::optional<DocumentKind> documentKind(const QString& operation)
 {
     static const std::array<DocumentKind, 9> kinds = {{
-        {orderCommit, "order", QStringLiteral("orders")},
-        {customerUpsert, "customer", QStringLiteral("customers")},
-        {shiftUpsert, "shift", QStringLiteral("shifts")},
-        {paymentCapture, "payment", QStringLiteral("payments")},
-        {auditLog, "entry", QStringLiteral("audit_log")},
-        {stockMovement, "movement", QStringLiteral("stock_movements")},
-        {tableUpsert, "table", QStringLiteral("tables")},
-        {cashMovementCreate, "movement", QStringLiteral("cash_movements")},
-        {refundCreate, "refund", QStringLiteral("refunds")},
+        {orderCommit, "order", QStringLiteral("orders"), true},
+        {customerUpsert, "customer", QStringLiteral("customers"), false},
+        {shiftUpsert, "shift", QStringLiteral("shifts"), true},
+        {paymentCapture, "payment", QStringLiteral("payments"), false},
+        {auditLog, "entry", QStringLiteral("audit_log"), false},
+        {stockMovement, "movement", QStringLiteral("stock_movements"), true},
+        {tableUpsert, "table", QStringLiteral("tables"), true},
+        {cashMovementCreate, "movement", QStringLiteral("cash_movements"), false},
+        {refundCreate, "refund", QStringLiteral("refunds"), false},
     }};
     for (const DocumentKind& kind : kinds) {
         if (kind.operation == operation) {

@@ -32,6 +32,9 @@ struct DocumentKind {
     QString operation;
     const char* bodyKey;
     QString collection;
+    // Whether the security rules let the till read the collection back; payments, refunds, customers,
+    // cash movements and audit entries it may only write.
+    bool readable;
 };
 
 // The document kind of an operation, or nothing for "order.update", "shift.register", "stock.adjust"

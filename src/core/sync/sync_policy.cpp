@@ -2,8 +2,6 @@
 
 #include "core/cloud/cloud_error.h"
 
-#include <QSet>
-
 namespace velbay::sync {
 namespace {
 
@@ -56,24 +54,22 @@ QString shortErrorText(const QString& errorText)
     return cutToLimit(cloud::redactSecrets(errorText));
 }
 
-QList<int> deliverableRows(const QList<QueuedOp>& unfinished, std::int64_t nowUtcMs, int limit)
+bool DeliveryPicker::offer(const QueuedOp& op)
 {
-    QList<int> picked;
-    QSet<QString> heldTargets;
-    for (int i = 0; i < unfinished.size() && picked.size() < limit; ++i) {
-        const QueuedOp& op = unfinished[i];
-        const QString target = op.target.isEmpty() ? QStringLiteral("row:") + op.id : op.target;
-        if (heldTargets.contains(target)) {
-            continue;
-        }
-        const bool due = op.status == QLatin1String("pending") && op.nextAttemptUtcMs <= nowUtcMs;
-        if (due) {
-            picked.append(i);
-        } else {
-            heldTargets.insert(target);
-        }
+    if (isFull()) {
+        return false;
     }
-    return picked;
+    const QString target = op.target.isEmpty() ? QStringLiteral("row:") + op.id : op.target;
+    if (m_held.contains(target)) {
+        return false;
+    }
+    const bool due = op.status == QLatin1String("pending") && op.nextAttemptUtcMs <= m_now;
+    if (!due) {
+        m_held.insert(target);
+        return false;
+    }
+    ++m_picked;
+    return true;
 }
 
 }  // namespace velbay::sync

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -13,7 +14,16 @@ namespace velbay::sync {
 
 inline constexpr std::int64_t kFlushIntervalMs = 30'000;
 inline constexpr std::int64_t kWriteTimeoutMs = 30'000;
-inline constexpr int kBatchSize = 20;
+// Rows one flush delivers at most: a backlog goes out in commits of many documents each, not a commit
+// per row, and the timer's next tick takes the rest.
+inline constexpr int kRowsPerFlush = 500;
+// Writes per commit request: the store's own limit.
+inline constexpr int kWritesPerCommit = 500;
+// Unfinished rows read from the queue at a time, so a long backlog is never held whole.
+inline constexpr int kQueuePageRows = 500;
+// Commits of one batch that may meet a document changed since its update time was read; each such
+// meeting reads the batch's documents again.
+inline constexpr int kPreconditionRounds = 3;
 // A failure of the network or of the cloud service itself says nothing about the row, so it never
 // counts toward blocking the row; the row simply waits this long.
 inline constexpr std::int64_t kTransientRetryDelayMs = 60'000;
@@ -44,10 +54,24 @@ struct QueuedOp {
     QString target;  // the cloud document the row writes; empty when it cannot be told
 };
 
-// The rows to deliver now, as positions in `unfinished`: every row that is not "done", oldest first
-// (creation time, then insertion order). A row goes out when it is pending and due and no earlier
-// row for the same document is still waiting, in flight or blocked, so that an older write can never
-// land after a newer one. At most `limit` rows, oldest first.
-QList<int> deliverableRows(const QList<QueuedOp>& unfinished, std::int64_t nowUtcMs, int limit = kBatchSize);
+// Chooses the rows to deliver now from the unfinished rows ("pending", "in_flight", "terminal_error"),
+// offered one at a time oldest first (creation time, then insertion order), so that the queue can be read
+// a page at a time. A row goes out when it is pending and due and no earlier row for the same document is
+// still waiting, in flight or blocked, so that an older write can never land after a newer one. Only the
+// documents held back this way are remembered between rows.
+class DeliveryPicker {
+public:
+    explicit DeliveryPicker(std::int64_t nowUtcMs, int limit = kRowsPerFlush) : m_now(nowUtcMs), m_limit(limit) {}
+
+    // Whether `op`, the next unfinished row in queue order, goes out now. Answers false once full.
+    bool offer(const QueuedOp& op);
+    bool isFull() const { return m_picked >= m_limit; }
+
+private:
+    std::int64_t m_now;
+    int m_limit;
+    int m_picked = 0;
+    QSet<QString> m_held;
+};
 
 }  // namespace velbay::sync

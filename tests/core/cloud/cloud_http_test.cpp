@@ -6,6 +6,7 @@
 #include <QNetworkAccessManager>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,33 @@ TEST(CloudHttpTest, ServerThatNeverAnswersGivesDeadlineExceeded)
     const CloudError error =
         failureOf(store.get(DocumentPath::parse(QStringLiteral("a/b")), std::chrono::milliseconds(50)));
     EXPECT_EQ(error.code(), codes::DeadlineExceeded);
+}
+
+// A write left running past its deadline could land after the caller has written something newer.
+TEST(CloudHttpTest, AWriteWhoseDeadlinePassesIsAbortedNotLeftRunning)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    QTcpSocket* held = nullptr;
+    bool closedByClient = false;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        held = silent.nextPendingConnection();
+        QObject::connect(held, &QTcpSocket::disconnected, [&] { closedByClient = true; });
+    });
+    QNetworkAccessManager network;
+    FirestoreDocumentStore store(settingsFor(silent.serverPort()), &network, nullptr);
+    const auto write = Write::merge(DocumentPath::parse(QStringLiteral("a/b")), {{QStringLiteral("v"), Value(1)}});
+    try {
+        velbay::test::await(store.commit({write}, std::chrono::milliseconds(100)));
+        ADD_FAILURE() << "the commit did not fail";
+    } catch (const CloudError& error) {
+        EXPECT_EQ(error.code(), codes::DeadlineExceeded);
+    }
+    ASSERT_NE(held, nullptr);
+    for (int i = 0; i < 200 && !closedByClient; ++i) {
+        QTest::qWait(10);
+    }
+    EXPECT_TRUE(closedByClient) << "the request still holds its connection after its deadline";
 }
 
 TEST(CloudHttpTest, NobodyListeningGivesUnavailableWithASafeMessage)

@@ -29,8 +29,7 @@ protected:
         request.contentType = "application/json";
         request.body = QByteArray::fromStdString(body.dump());
         request.bearer = QStringLiteral("owner");
-        return velbay::test::await(
-            sendHttp(&m_cloud->network, request, std::chrono::seconds(20), AfterDeadline::Abort));
+        return velbay::test::await(sendHttp(&m_cloud->network, request, std::chrono::seconds(20)));
     }
 
     HttpAnswer get(const QString& path)
@@ -38,8 +37,7 @@ protected:
         HttpRequest request;
         request.url = m_cloud->settings.documentsRoot() + QLatin1Char('/') + path;
         request.bearer = QStringLiteral("owner");
-        return velbay::test::await(
-            sendHttp(&m_cloud->network, request, std::chrono::seconds(20), AfterDeadline::Abort));
+        return velbay::test::await(sendHttp(&m_cloud->network, request, std::chrono::seconds(20)));
     }
 
     std::string name(const QString& path) const

@@ -224,6 +224,86 @@ TEST_F(FirestoreStoreTest, BatchIsAllOrNothing)
     EXPECT_EQ(run(store().get(existing)).data, (Map{{QStringLiteral("v"), Value(1)}, {QStringLiteral("w"), Value(3)}}));
 }
 
+// The sync engine's guard against late copies of its own writes: each write of a commit answers the
+// update time it left, and a write made on that time lands only while the document still has it.
+TEST_F(FirestoreStoreTest, CommitAnswersEachUpdateTimeAndAPreconditionOnItHoldsUntilTheNextWrite)
+{
+    const DocumentPath a = kItems.document(QStringLiteral("a"));
+    const DocumentPath b = kItems.document(QStringLiteral("b"));
+    const auto failureOf = [this](Write write) {
+        try {
+            run(store().commit({write}));
+        } catch (const CloudError& error) {
+            return error.code();
+        }
+        return QStringLiteral("landed");
+    };
+    const QList<Timestamp> first = run(store().commit(
+        {Write::merge(a, {{QStringLiteral("v"), Value(1)}}), Write::merge(b, {{QStringLiteral("v"), Value(1)}})}));
+    ASSERT_EQ(first.size(), 2);
+    EXPECT_EQ(run(store().get(a)).updateTime, first[0]);
+    EXPECT_EQ(run(store().get(b)).updateTime, first[1]);
+
+    Write second = Write::merge(a, {{QStringLiteral("v"), Value(2)}});
+    second.mustHaveUpdateTime = first[0];
+    EXPECT_EQ(failureOf(second), QStringLiteral("landed"));
+    const Timestamp afterSecond = run(store().get(a)).updateTime;
+    EXPECT_GT(afterSecond, first[0]);
+
+    // A late copy of the second write, or any write made on the first time, no longer lands.
+    Write late = Write::merge(a, {{QStringLiteral("v"), Value(9)}});
+    late.mustHaveUpdateTime = first[0];
+    EXPECT_EQ(failureOf(late), codes::FailedPrecondition);
+    EXPECT_EQ(run(store().get(a)).data, (Map{{QStringLiteral("v"), Value(2)}}));
+
+    // A merge that may only create: once, then never over the document it made.
+    Write create = Write::merge(kItems.document(QStringLiteral("c")), {{QStringLiteral("v"), Value(1)}});
+    create.mustExist = false;
+    EXPECT_EQ(failureOf(create), QStringLiteral("landed"));
+    EXPECT_EQ(failureOf(create), codes::AlreadyExists);
+
+    // An empty merge of a document that must exist changes nothing and answers the time it has.
+    Write probe = Write::merge(a, {});
+    probe.mustExist = true;
+    EXPECT_EQ(run(store().commit({probe})), QList<Timestamp>{afterSecond});
+    probe.path = kItems.document(QStringLiteral("never"));
+    EXPECT_EQ(failureOf(probe), codes::NotFound);
+    EXPECT_FALSE(run(store().get(probe.path)).exists);
+
+    // One failed precondition fails the whole commit.
+    Write fresh = Write::merge(b, {{QStringLiteral("v"), Value(3)}});
+    fresh.mustHaveUpdateTime = first[1];
+    try {
+        run(store().commit({fresh, late}));
+        ADD_FAILURE() << "a stale precondition must fail the commit";
+    } catch (const CloudError& error) {
+        EXPECT_EQ(error.code(), codes::FailedPrecondition);
+    }
+    EXPECT_EQ(run(store().get(b)).updateTime, first[1]);
+}
+
+TEST_F(FirestoreStoreTest, GetAllAnswersEveryPathInItsOrderAcrossSeveralRequests)
+{
+    run(store().set(kItems.document(QStringLiteral("x")), {{QStringLiteral("v"), Value(1)}}));
+    run(store().set(kItems.document(QStringLiteral("y")), {{QStringLiteral("v"), Value(2)}}));
+    QList<DocumentPath> paths;
+    for (int i = 0; i < 600; ++i) {
+        paths.append(kItems.document(QStringLiteral("missing%1").arg(i)));
+    }
+    paths.insert(3, kItems.document(QStringLiteral("y")));
+    paths.append(kItems.document(QStringLiteral("x")));  // in the second request of 500 names
+    const QList<DocumentSnapshot> read = run(store().getAll(paths));
+    ASSERT_EQ(read.size(), paths.size());
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        EXPECT_EQ(read[i].path, paths[i]) << i;
+        EXPECT_EQ(read[i].exists, i == 3 || i == paths.size() - 1) << i;
+    }
+    EXPECT_EQ(read[3].data, (Map{{QStringLiteral("v"), Value(2)}}));
+    EXPECT_EQ(read.last().data, (Map{{QStringLiteral("v"), Value(1)}}));
+    EXPECT_EQ(read.last().updateTime, run(store().get(paths.last())).updateTime);
+    EXPECT_TRUE(run(store().getAll({})).isEmpty());
+}
+
 TEST_F(FirestoreStoreTest, BatchOfMoreThanFiveHundredWritesIsRefusedWhole)
 {
     QList<Write> writes;

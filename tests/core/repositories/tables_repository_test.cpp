@@ -546,7 +546,7 @@ TEST_F(TablesRepositoryCloudTest, QueuedTableIsDeliveredWithItsFifteenMembers)
                              [] { return QStringLiteral("demo"); });
     SyncStatusNotifier status;
     test::FakeConnectivity connectivity;
-    SyncEngine engine(m_db.db, status, writer.asSyncOpWriter(), connectivity, m_clock, [] { return true; });
+    SyncEngine engine(m_db.db, status, writer, connectivity, m_clock, [] { return true; });
 
     TableRow added = occupiedRow(QStringLiteral("t_new"));
     added.tenantId = QStringLiteral("demo");

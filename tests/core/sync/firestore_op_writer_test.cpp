@@ -3,8 +3,14 @@
 
 #include "core/cloud/cloud_await.h"
 #include "core/cloud/shift_remote.h"
+#include "core/db/daos/sync_queue_dao.h"
+#include "core/sync/sync_engine.h"
 #include "core/sync/sync_operation.h"
+#include "core/sync/sync_status.h"
+#include "support/fake_clock.h"
+#include "support/fake_connectivity.h"
 #include "support/local_backend_fixture.h"
+#include "support/temp_database.h"
 
 #include <QCoro/QCoroTask>
 
@@ -31,9 +37,37 @@ protected:
                                                        [this] { return m_deviceTenant; });
     }
 
-    void write(const QString& operation, const Json& payload)
+    // One row delivered as the engine delivers it: its document write committed, or the row alone.
+    static QCoro::Task<void> deliver(SyncOpWriter& writer, SyncQueueRow row)
     {
-        await(m_writer->call(syncop::queueRow(operation, payload, 1'000)));
+        std::optional<DocumentWrite> write = writer.documentWrite(row);
+        if (write) {
+            QList<cloud::Write> writes{write->write};
+            co_await writer.commit(std::move(writes), {});
+        } else {
+            co_await writer.deliverAlone(row);
+        }
+    }
+
+    // Queues the row and lets a sync engine deliver it, as the till does: under the security rules, with
+    // the engine's preconditions and the reads they need. `engine` 1 and 2 are two runs of the program,
+    // the second knowing nothing of what the first wrote.
+    void write(const QString& operation, const Json& payload, int engine = 1)
+    {
+        const SyncQueueRow row = syncop::queueRow(operation, payload, m_clock.nowMs());
+        m_db.run([row](Sql& sql) { SyncQueueDao(sql).enqueue(row); });
+        std::unique_ptr<SyncEngine>& chosen = engine == 1 ? m_engine : m_restarted;
+        if (chosen) {
+            await(chosen->flush());
+        } else {
+            chosen = std::make_unique<SyncEngine>(m_db.db, m_status, *m_writer, m_connectivity, m_clock,
+                                                  [] { return true; });
+            await(chosen->start());  // flushes at once: online, and a cloud user is signed in
+        }
+        const auto stored =
+            m_db.run([id = row.id](Sql& sql) { return sql.selectOne<SyncQueueRow>("WHERE \"id\" = ?", id); });
+        EXPECT_EQ(stored->status, SyncStatusText::done) << stored->lastError.value_or(QString()).toStdString();
+        m_clock.advance(1);
     }
 
     // The text of the error the row fails with, or "" when it is written.
@@ -42,7 +76,7 @@ protected:
         SyncQueueRow row = syncop::queueRow(operation, Json::object(), 1'000);
         row.payload = QString::fromStdString(payload);
         try {
-            await(m_writer->call(row));
+            await(deliver(*m_writer, row));
         } catch (const std::exception& e) {
             return QString::fromUtf8(e.what());
         }
@@ -58,6 +92,12 @@ protected:
     std::unique_ptr<cloud::FunctionsClient> m_functions;
     std::unique_ptr<FirestoreOpWriter> m_writer;
     QString m_deviceTenant = QStringLiteral("demo");
+    test::TempDatabase m_db;
+    test::FakeClock m_clock;
+    test::FakeConnectivity m_connectivity;
+    SyncStatusNotifier m_status;
+    std::unique_ptr<SyncEngine> m_engine;
+    std::unique_ptr<SyncEngine> m_restarted;
 };
 
 Json withTenant(Json body, const char* key)
@@ -196,6 +236,19 @@ TEST_F(FirestoreOpWriterTest, EveryKindWritesItsDocument)
     expectedTable["tenantId"] = "demo";
     EXPECT_EQ(document(QStringLiteral("tenants/demo/tables/tb1")).data,
               cloud::mapFromJson(nlohmann::json::parse(expectedTable.dump())));
+
+    // A run of the program that never wrote them updates documents it may not read back and documents it
+    // reads first: the first is found there by its write, then written on the time that write learnt.
+    Json customer = cases[3].body;
+    customer["name"] = "Mona";
+    write(syncop::customerUpsert, withTenant(customer, "customer"), 2);
+    EXPECT_EQ(document(QStringLiteral("tenants/demo/customers/c1")).field(QStringLiteral("name"))->stringValue(),
+              QStringLiteral("Mona"));
+    Json table = cases[7].body;
+    table["status"] = "free";
+    write(syncop::tableUpsert, withTenant(table, "table"), 2);
+    EXPECT_EQ(document(QStringLiteral("tenants/demo/tables/tb1")).field(QStringLiteral("status"))->stringValue(),
+              QStringLiteral("free"));
 
     // "stock.adjust" writes nothing and completes.
     EXPECT_EQ(failureOf(syncop::stockAdjust, R"({"tenantId":"demo","movement":{"id":"x"}})"), QString());

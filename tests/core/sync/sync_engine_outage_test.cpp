@@ -75,15 +75,40 @@ TEST(SyncEngineOutage, TheCloudStoppedMidFlushGetsEverythingOnceAndInOrder)
         }
     }
 
-    // The emulator dies right after the 15th acknowledged write, in the middle of the first flush.
-    int acknowledged = 0;
-    SyncOpWriter real = writer.asSyncOpWriter();
-    SyncOpWriter stopping = [&](const SyncQueueRow& row) -> QCoro::Task<void> {
-        co_await real(row);
-        if (++acknowledged == 15) {
-            co_await emulator.stop(project);
+    // The emulator dies right after the second acknowledged commit, in the middle of the first flush: the
+    // first commit holds the first row of every document (6 tables and 20 customers), the second the
+    // tables' second rows.
+    class StoppingWriter final : public SyncOpWriter {
+    public:
+        StoppingWriter(SyncOpWriter& real, test::PrivateEmulator& emulator, QString project)
+            : m_real(real), m_emulator(emulator), m_project(std::move(project))
+        {
         }
-    };
+        std::optional<DocumentWrite> documentWrite(const SyncQueueRow& row) override
+        {
+            return m_real.documentWrite(row);
+        }
+        QCoro::Task<QList<cloud::Timestamp>> commit(QList<cloud::Write> writes, cloud::Deadline deadline) override
+        {
+            QList<cloud::Timestamp> times = co_await m_real.commit(std::move(writes), deadline);
+            if (++m_acknowledged == 2) {
+                co_await m_emulator.stop(m_project);
+            }
+            co_return times;
+        }
+        QCoro::Task<QList<cloud::DocumentSnapshot>> read(QList<cloud::DocumentPath> paths,
+                                                         cloud::Deadline deadline) override
+        {
+            return m_real.read(std::move(paths), deadline);
+        }
+        QCoro::Task<void> deliverAlone(SyncQueueRow row) override { return m_real.deliverAlone(std::move(row)); }
+
+    private:
+        SyncOpWriter& m_real;
+        test::PrivateEmulator& m_emulator;
+        QString m_project;
+        int m_acknowledged = 0;
+    } stopping(writer, emulator, project);
     SyncStatusNotifier status;
     test::FakeConnectivity connectivity;
     SyncEngine engine(db.db, status, stopping, connectivity, clock, [] { return true; });
@@ -96,7 +121,7 @@ TEST(SyncEngineOutage, TheCloudStoppedMidFlushGetsEverythingOnceAndInOrder)
         EXPECT_NE(row.status, SyncStatusText::terminalError);
         EXPECT_EQ(row.retries, 0);  // an outage is never counted against a row
     }
-    EXPECT_EQ(doneAfterOutage, 15);
+    EXPECT_EQ(doneAfterOutage, kTables + kCustomers + kTables);
 
     ASSERT_TRUE(emulator.start());
     for (int flushes = 0; flushes < 20; ++flushes) {

@@ -2,6 +2,7 @@
 #include "core/sync/sync_engine.h"
 
 #include "core/cloud/auth_client.h"
+#include "core/cloud/firestore_store.h"
 #include "core/cloud/functions_client.h"
 #include "core/cloud/shift_remote.h"
 #include "core/db/daos/sync_queue_dao.h"
@@ -9,9 +10,11 @@
 #include "core/sync/sync_operation.h"
 #include "core/sync/sync_status.h"
 #include "support/cloud_fixture_support.h"
+#include "support/emulator_container.h"
 #include "support/event_loop.h"
 #include "support/fake_clock.h"
 #include "support/fake_connectivity.h"
+#include "support/fault_proxy.h"
 #include "support/temp_database.h"
 
 #include <QCoro/QCoroTask>
@@ -41,6 +44,51 @@ Json tableBody(const QString& id, const char* status, std::int64_t updatedAt)
         {"id", id.toStdString()}, {"branchId", "b1"}, {"label", "T1"}, {"status", status}, {"updatedAt", updatedAt}};
 }
 
+// The real writer with faults put in front of it: a hook may fail or hold a commit, or a row sent alone.
+class ScriptedWriter final : public SyncOpWriter {
+public:
+    explicit ScriptedWriter(SyncOpWriter& real) : m_real(real) {}
+
+    std::optional<DocumentWrite> documentWrite(const SyncQueueRow& row) override { return m_real.documentWrite(row); }
+    QCoro::Task<QList<cloud::Timestamp>> commit(QList<cloud::Write> writes, cloud::Deadline deadline) override
+    {
+        commitSizes.append(writes.size());
+        if (beforeCommit) {
+            co_await beforeCommit(writes);
+        }
+        co_return co_await m_real.commit(std::move(writes), deadline);
+    }
+    QCoro::Task<QList<cloud::DocumentSnapshot>> read(QList<cloud::DocumentPath> paths,
+                                                     cloud::Deadline deadline) override
+    {
+        ++reads;
+        return m_real.read(std::move(paths), deadline);
+    }
+    QCoro::Task<void> deliverAlone(SyncQueueRow row) override
+    {
+        if (beforeAlone) {
+            co_await beforeAlone(row);
+        }
+        co_await m_real.deliverAlone(row);
+    }
+
+    std::function<QCoro::Task<void>(const QList<cloud::Write>&)> beforeCommit;
+    std::function<QCoro::Task<void>(const SyncQueueRow&)> beforeAlone;
+    QList<qsizetype> commitSizes;
+    int reads = 0;
+
+private:
+    SyncOpWriter& m_real;
+};
+
+// Whether one of the writes is to the document at `path` ("customers/c1", under the test's tenant).
+bool writesTo(const QList<cloud::Write>& writes, const QString& path)
+{
+    return std::any_of(writes.begin(), writes.end(), [&path](const cloud::Write& write) {
+        return write.path.toString() == QStringLiteral("tenants/%1/%2").arg(kTenant, path);
+    });
+}
+
 class SyncEngineTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -54,7 +102,8 @@ protected:
         m_functions = std::make_unique<cloud::FunctionsClient>(m_cloud->settings, &m_cloud->network, m_auth.get());
         m_shifts = std::make_unique<ShiftRemote>(*m_auth, *m_functions);
         m_writer = std::make_unique<FirestoreOpWriter>(m_cloud->store, *m_shifts, [] { return kTenant; });
-        m_engine = makeEngine(m_writer->asSyncOpWriter());
+        m_scripted = std::make_unique<ScriptedWriter>(*m_writer);
+        m_engine = makeEngine(*m_scripted);
         QObject::connect(&m_status, &SyncStatusNotifier::changed,
                          [this] { m_states.push_back(m_status.value().state); });
     }
@@ -66,9 +115,9 @@ protected:
         }
     }
 
-    std::unique_ptr<SyncEngine> makeEngine(SyncOpWriter writer)
+    std::unique_ptr<SyncEngine> makeEngine(SyncOpWriter& writer)
     {
-        return std::make_unique<SyncEngine>(m_db.db, m_status, std::move(writer), m_connectivity, m_clock,
+        return std::make_unique<SyncEngine>(m_db.db, m_status, writer, m_connectivity, m_clock,
                                             [this] { return m_signedIn; });
     }
 
@@ -127,6 +176,7 @@ protected:
     std::unique_ptr<cloud::FunctionsClient> m_functions;
     std::unique_ptr<ShiftRemote> m_shifts;
     std::unique_ptr<FirestoreOpWriter> m_writer;
+    std::unique_ptr<ScriptedWriter> m_scripted;
     test::TempDatabase m_db;
     SyncStatusNotifier m_status;
     test::FakeClock m_clock;
@@ -135,16 +185,6 @@ protected:
     std::unique_ptr<SyncEngine> m_engine;
     std::vector<SyncEngineState> m_states;
 };
-
-// A writer that refuses every row the way the server refuses invalid data.
-SyncOpWriter rejectingWriter(int* calls)
-{
-    return [calls](const SyncQueueRow&) -> QCoro::Task<void> {
-        ++*calls;
-        throw cloud::CloudError(QStringLiteral("invalid-argument"), QStringLiteral("bad field"));
-        co_return;
-    };
-}
 
 TEST_F(SyncEngineTest, DeliversRowsInOrderAndMarksThemDone)
 {
@@ -178,8 +218,13 @@ TEST_F(SyncEngineTest, DeliversRowsInOrderAndMarksThemDone)
 
 TEST_F(SyncEngineTest, RejectedRowIsRetriedAfter10And30And60SecondsThenBlocked)
 {
+    // Refused the way the server refuses invalid data.
     int calls = 0;
-    m_engine = makeEngine(rejectingWriter(&calls));
+    m_scripted->beforeCommit = [&calls](const QList<cloud::Write>&) -> QCoro::Task<void> {
+        ++calls;
+        throw cloud::CloudError(QStringLiteral("invalid-argument"), QStringLiteral("bad field"));
+        co_return;
+    };
     const auto queued = enqueue(syncop::customerUpsert, envelope("customer", Json{{"id", "c1"}}));
     const std::int64_t t0 = m_clock.nowMs();
     start();
@@ -228,18 +273,32 @@ TEST_F(SyncEngineTest, RejectedRowIsRetriedAfter10And30And60SecondsThenBlocked)
 
 TEST_F(SyncEngineTest, OutagesKeepTheRowPendingForAMinuteAndNeverBlockIt)
 {
+    // A row of a commit and a row delivered alone (a replayed shift opening) meet the same outages.
     int calls = 0;
     QString code = QStringLiteral("unavailable");
-    m_engine = makeEngine([&](const SyncQueueRow&) -> QCoro::Task<void> {
+    const std::function<void()> fail = [&] {
         ++calls;
         if (code == QLatin1String("shift")) {
             throw ShiftOpenException(QStringLiteral("unknown"),
                                      QStringLiteral("openShift returned non-JSON (HTTP 503)."), 503);
         }
         throw cloud::CloudError(code, QStringLiteral("the service is down"));
+    };
+    m_scripted->beforeCommit = [&fail](const QList<cloud::Write>&) -> QCoro::Task<void> {
+        fail();
         co_return;
-    });
-    const auto queued = enqueue(syncop::customerUpsert, envelope("customer", Json{{"id", "c1"}}));
+    };
+    m_scripted->beforeAlone = [&fail](const SyncQueueRow&) -> QCoro::Task<void> {
+        fail();
+        co_return;
+    };
+    Json opening;
+    opening["tenantId"] = kTenant.toStdString();
+    opening["shiftId"] = "s1";
+    opening["branchId"] = "b1";
+    opening["cashierId"] = "u1";
+    const auto queued = {enqueue(syncop::customerUpsert, envelope("customer", Json{{"id", "c1"}})).id,
+                         enqueue(syncop::shiftRegister, opening).id};
     start();
     for (const char* failure :
          {"unavailable", "deadline-exceeded", "internal", "unauthenticated", "shift", "unavailable"}) {
@@ -247,21 +306,23 @@ TEST_F(SyncEngineTest, OutagesKeepTheRowPendingForAMinuteAndNeverBlockIt)
         advanceAndSettle(60'000);
         const std::int64_t now = m_clock.nowMs();
         flush();
-        const auto r = row(queued.id);
-        EXPECT_EQ(r.status, SyncStatusText::pending) << failure;
-        EXPECT_EQ(r.retries, 0) << failure;
-        EXPECT_EQ(r.nextAttemptUtcMs, now + 60'000) << failure;
+        for (const QString& id : queued) {
+            const auto r = row(id);
+            EXPECT_EQ(r.status, SyncStatusText::pending) << failure;
+            EXPECT_EQ(r.retries, 0) << failure;
+            EXPECT_EQ(r.nextAttemptUtcMs, now + 60'000) << failure;
+        }
     }
-    EXPECT_EQ(calls, 7);  // the first flush at start, then one per minute
+    EXPECT_EQ(calls, 14);  // both rows at the first flush at start, then once a minute
 }
 
 TEST_F(SyncEngineTest, AWriterThatNeverAnswersIsAbandonedAfter30Seconds)
 {
     int calls = 0;
-    m_engine = makeEngine([&](const SyncQueueRow&) -> QCoro::Task<void> {
+    m_scripted->beforeCommit = [&calls](const QList<cloud::Write>&) -> QCoro::Task<void> {
         ++calls;
         co_await QCoro::sleepFor(std::chrono::hours(1));
-    });
+    };
     const auto queued = enqueue(syncop::customerUpsert, envelope("customer", Json{{"id", "c1"}}));
     auto started = m_engine->start();
     // The write is reached only after three trips to the database worker.
@@ -284,15 +345,14 @@ TEST_F(SyncEngineTest, AWriterThatNeverAnswersIsAbandonedAfter30Seconds)
 
 TEST_F(SyncEngineTest, LaterRowsOfAFailedDocumentWaitWhileOtherDocumentsGoOn)
 {
-    // The first write of the order is refused once; the void behind it must not land first.
-    int orderCalls = 0;
-    SyncOpWriter real = m_writer->asSyncOpWriter();
-    m_engine = makeEngine([&](const SyncQueueRow& r) -> QCoro::Task<void> {
-        if (r.operation == syncop::orderCommit && orderCalls++ == 0) {
+    // The first write of the order is refused for a while; the void behind it must not land first.
+    bool refuseOrder = true;
+    m_scripted->beforeCommit = [&refuseOrder](const QList<cloud::Write>& writes) -> QCoro::Task<void> {
+        if (refuseOrder && writesTo(writes, QStringLiteral("orders/o1"))) {
             throw cloud::CloudError(QStringLiteral("permission-denied"), QStringLiteral("not now"));
         }
-        co_await real(r);
-    });
+        co_return;
+    };
     const auto commit = enqueue(syncop::orderCommit, envelope("order", Json{{"id", "o1"}, {"status", "paid"}}));
     Json voidPatch;
     voidPatch["tenantId"] = kTenant.toStdString();
@@ -312,20 +372,133 @@ TEST_F(SyncEngineTest, LaterRowsOfAFailedDocumentWaitWhileOtherDocumentsGoOn)
     flush();
     EXPECT_EQ(row(voided.id).lastAttemptUtcMs, std::nullopt);
 
+    refuseOrder = false;
     m_clock.advance(5'000);
     flush();
     EXPECT_EQ(row(commit.id).status, SyncStatusText::done);
+    EXPECT_EQ(row(commit.id).retries, 1);
+    EXPECT_EQ(row(other.id).retries, 0);  // refused only together with the order, never alone
     EXPECT_EQ(row(voided.id).status, SyncStatusText::done);
     EXPECT_EQ(document(QStringLiteral("orders"), QStringLiteral("o1")).field(QStringLiteral("status"))->stringValue(),
               QStringLiteral("voided"));
 }
 
-TEST_F(SyncEngineTest, FortyFiveRowsGoTwentyAtATime)
+// The network holds the first write of a table past the engine's limit and delivers it after the table's
+// next row landed: the late copy fails on its precondition instead of putting the table back.
+TEST_F(SyncEngineTest, AWriteHeldPastItsLimitAndDeliveredLateNeverOverwritesANewerRow)
 {
-    for (int i = 0; i < 45; ++i) {
-        enqueue(syncop::customerUpsert, envelope("customer", Json{{"id", QStringLiteral("c%1").arg(i).toStdString()}}));
-        m_clock.advance(1);
+    test::FaultProxy proxy(m_cloud->settings.firestoreOrigin);
+    cloud::CloudSettings throughProxy = m_cloud->settings;
+    throughProxy.firestoreOrigin = proxy.origin();
+    cloud::FirestoreDocumentStore store(throughProxy, &m_cloud->network, &m_cloud->admin);
+    FirestoreOpWriter writer(store, *m_shifts, [] { return kTenant; });
+    m_engine = makeEngine(writer);
+    proxy.holdNext(
+        [](const test::FaultProxy::Request& r) {
+            return r.path.endsWith(":commit") && r.body.contains("/tables/tb1") && r.body.contains("occupied");
+        },
+        std::chrono::seconds(5));
+
+    const auto occupied =
+        enqueue(syncop::tableUpsert, envelope("table", tableBody(QStringLiteral("tb1"), "occupied", 1)));
+    auto started = m_engine->start();
+    ASSERT_TRUE(test::waitUntil([&proxy] { return proxy.held() == 1; }));
+    m_clock.advance(30'000);  // the engine's limit passes while the network holds the write
+    QCoro::waitFor(std::move(started));
+    EXPECT_EQ(row(occupied.id).status, SyncStatusText::pending);
+    EXPECT_EQ(row(occupied.id).retries, 0);
+
+    // A minute later the row goes again and lands; then the table is freed.
+    advanceAndSettle(60'000);
+    const auto freed = enqueue(syncop::tableUpsert, envelope("table", tableBody(QStringLiteral("tb1"), "free", 2)));
+    flush();
+    EXPECT_EQ(row(occupied.id).status, SyncStatusText::done);
+    EXPECT_EQ(row(freed.id).status, SyncStatusText::done);
+    ASSERT_EQ(proxy.delivered(), 0) << "the held write reached the server too early for this test";
+
+    // Now the held write reaches the server.
+    ASSERT_TRUE(test::waitUntil([&proxy] { return proxy.delivered() == 1; }, 10'000));
+    QTest::qWait(500);
+    const auto table = document(QStringLiteral("tables"), QStringLiteral("tb1"));
+    EXPECT_EQ(table.field(QStringLiteral("status"))->stringValue(), QStringLiteral("free"));
+    EXPECT_EQ(table.field(QStringLiteral("updatedAt"))->intValue(), 2);
+}
+
+TEST_F(SyncEngineTest, ARefusedRowIsFoundByHalvesAndOnlyItsRefusalCounts)
+{
+    m_scripted->beforeCommit = [](const QList<cloud::Write>& writes) -> QCoro::Task<void> {
+        if (writesTo(writes, QStringLiteral("customers/c3"))) {
+            throw cloud::CloudError(QStringLiteral("invalid-argument"), QStringLiteral("bad field"));
+        }
+        co_return;
+    };
+    std::vector<QString> ids;
+    for (int i = 0; i < 6; ++i) {
+        ids.push_back(enqueue(syncop::customerUpsert,
+                              envelope("customer", Json{{"id", QStringLiteral("c%1").arg(i).toStdString()}}))
+                          .id);
     }
+    start();
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(row(ids[i]).status, i == 3 ? SyncStatusText::pending : SyncStatusText::done) << i;
+        EXPECT_EQ(row(ids[i]).retries, i == 3 ? 1 : 0) << i;
+    }
+    EXPECT_EQ(row(ids[3]).lastError, QStringLiteral("invalid-argument: bad field"));
+    // All six, then halves: the first lands, the second is halved again down to the refused row.
+    EXPECT_EQ(m_scripted->commitSizes, (QList<qsizetype>{6, 3, 3, 1, 2}));
+    EXPECT_TRUE(document(QStringLiteral("customers"), QStringLiteral("c5")).exists);
+    EXPECT_FALSE(document(QStringLiteral("customers"), QStringLiteral("c3")).exists);
+}
+
+// Another till changed a table after this one wrote it, and created a customer this one never saw (the
+// rules let a till write customers, not read them): the engine learns both again and lands its rows.
+TEST_F(SyncEngineTest, DocumentsChangedElsewhereAreLearntAgainAndNeverCountAgainstARow)
+{
+    enqueue(syncop::tableUpsert, envelope("table", tableBody(QStringLiteral("tb1"), "occupied", 1)));
+    start();
+    const auto at = [](const QString& path) {
+        return cloud::DocumentPath::parse(QStringLiteral("tenants/%1/%2").arg(kTenant, path));
+    };
+    QCoro::waitFor(m_cloud->store.merge(at(QStringLiteral("tables/tb1")),
+                                        {{QStringLiteral("label"), cloud::Value(QStringLiteral("T9"))}}));
+    QCoro::waitFor(m_cloud->store.merge(at(QStringLiteral("customers/c1")),
+                                        {{QStringLiteral("name"), cloud::Value(QStringLiteral("Elsewhere"))}}));
+
+    m_clock.advance(1);
+    const std::vector<QString> ids = {
+        enqueue(syncop::tableUpsert, envelope("table", tableBody(QStringLiteral("tb1"), "free", 2))).id,
+        enqueue(syncop::customerUpsert, envelope("customer", Json{{"id", "c1"}, {"phone", "0100"}})).id,
+        enqueue(syncop::customerUpsert, envelope("customer", Json{{"id", "c2"}})).id,
+    };
+    flush();
+    for (const QString& id : ids) {
+        EXPECT_EQ(row(id).status, SyncStatusText::done) << row(id).lastError.value_or(QString()).toStdString();
+        EXPECT_EQ(row(id).retries, 0);
+    }
+    const auto table = document(QStringLiteral("tables"), QStringLiteral("tb1"));
+    EXPECT_EQ(table.field(QStringLiteral("status"))->stringValue(), QStringLiteral("free"));
+    EXPECT_EQ(table.field(QStringLiteral("label"))->stringValue(), QStringLiteral("T9"));
+    const auto customer = document(QStringLiteral("customers"), QStringLiteral("c1"));
+    EXPECT_EQ(customer.field(QStringLiteral("name"))->stringValue(), QStringLiteral("Elsewhere"));
+    EXPECT_EQ(customer.field(QStringLiteral("phone"))->stringValue(), QStringLiteral("0100"));
+    EXPECT_TRUE(document(QStringLiteral("customers"), QStringLiteral("c2")).exists);
+}
+
+TEST_F(SyncEngineTest, AFlushDeliversFiveHundredRowsInOneCommitAndTheTimerTheRest)
+{
+    // A backlog of distinct documents goes out in commits of many rows, never a commit per row.
+    std::vector<SyncQueueRow> backlog;
+    for (int i = 0; i < 1'001; ++i) {
+        backlog.push_back(syncop::queueRow(
+            syncop::customerUpsert, envelope("customer", Json{{"id", QStringLiteral("c%1").arg(i).toStdString()}}),
+            m_clock.nowMs() + i));
+    }
+    m_db.run([backlog](Sql& sql) {
+        for (const SyncQueueRow& r : backlog) {
+            SyncQueueDao(sql).enqueue(r);
+        }
+    });
+    m_clock.advance(1'001);
     const auto doneCount = [this] {
         int done = 0;
         for (const auto& r : rows()) {
@@ -334,14 +507,16 @@ TEST_F(SyncEngineTest, FortyFiveRowsGoTwentyAtATime)
         return done;
     };
     start();
-    EXPECT_EQ(doneCount(), 20);
+    EXPECT_EQ(doneCount(), 500);
     m_clock.advance(30'000);  // the timer's tick
     settle();
-    EXPECT_EQ(doneCount(), 40);
+    EXPECT_EQ(doneCount(), 1'000);
     m_connectivity.set({QStringLiteral("none")});
     m_connectivity.set({QStringLiteral("wifi")});  // back online: a flush at once
     settle();
-    EXPECT_EQ(doneCount(), 45);
+    EXPECT_EQ(doneCount(), 1'001);
+    EXPECT_EQ(m_scripted->commitSizes, (QList<qsizetype>{500, 500, 1}));
+    EXPECT_TRUE(document(QStringLiteral("customers"), QStringLiteral("c1000")).exists);
 }
 
 TEST_F(SyncEngineTest, NothingFlowsWhileSignedOutOrOffline)
@@ -383,14 +558,13 @@ TEST_F(SyncEngineTest, RetryTerminalRequeuesAndFlushesOnlyWhenOnline)
 {
     int calls = 0;
     bool refuse = true;
-    SyncOpWriter real = m_writer->asSyncOpWriter();
-    m_engine = makeEngine([&](const SyncQueueRow& r) -> QCoro::Task<void> {
+    m_scripted->beforeCommit = [&](const QList<cloud::Write>&) -> QCoro::Task<void> {
         ++calls;
         if (refuse) {
             throw cloud::CloudError(QStringLiteral("permission-denied"), QStringLiteral("no"));
         }
-        co_await real(r);
-    });
+        co_return;
+    };
     const auto queued = enqueue(syncop::customerUpsert, envelope("customer", Json{{"id", "c1"}}));
     start();
     for (std::int64_t delay : {10'000, 30'000, 60'000}) {
@@ -441,19 +615,18 @@ TEST_F(SyncEngineTest, ARowLeftInFlightIsWrittenAgainAtTheNextStart)
     EXPECT_TRUE(document(QStringLiteral("customers"), QStringLiteral("c1")).exists);
 }
 
-TEST_F(SyncEngineTest, ABatchCutShortByTheProgramsEndIsWrittenAgainAtTheNextStart)
+TEST_F(SyncEngineTest, AFlushCutShortByTheProgramsEndIsWrittenAgainAtTheNextStart)
 {
-    // The batch's outcomes are stored at its end: the program ends while the second write hangs.
+    // The flush's outcomes are stored at its end: the program ends while the second commit hangs, after
+    // the first landed.
     int calls = 0;
-    SyncOpWriter real = m_writer->asSyncOpWriter();
-    m_engine = makeEngine([&](const SyncQueueRow& r) -> QCoro::Task<void> {
+    m_scripted->beforeCommit = [&calls](const QList<cloud::Write>&) -> QCoro::Task<void> {
         if (++calls == 2) {
             co_await QCoro::sleepFor(std::chrono::hours(1));
         }
-        co_await real(r);
-    });
+    };
     const auto first = enqueue(syncop::customerUpsert, envelope("customer", Json{{"id", "c1"}, {"name", "A"}}));
-    const auto second = enqueue(syncop::customerUpsert, envelope("customer", Json{{"id", "c2"}}));
+    const auto second = enqueue(syncop::customerUpsert, envelope("customer", Json{{"id", "c1"}, {"name", "B"}}));
     auto started = m_engine->start();
     for (int i = 0; i < 5000 && calls < 2; ++i) {
         QTest::qWait(2);
@@ -461,19 +634,21 @@ TEST_F(SyncEngineTest, ABatchCutShortByTheProgramsEndIsWrittenAgainAtTheNextStar
     ASSERT_EQ(calls, 2);
     QCoro::waitFor(m_engine->dispose());
     m_engine.reset();
-    EXPECT_TRUE(document(QStringLiteral("customers"), QStringLiteral("c1")).exists);
+    EXPECT_EQ(document(QStringLiteral("customers"), QStringLiteral("c1")).field(QStringLiteral("name"))->stringValue(),
+              QStringLiteral("A"));
     for (const auto& id : {first.id, second.id}) {
         EXPECT_EQ(row(id).status, SyncStatusText::pending);
         EXPECT_EQ(row(id).retries, 0);
     }
 
-    m_engine = makeEngine(m_writer->asSyncOpWriter());
+    // The next run knows no update time: it finds the document there and writes both rows on it, in order.
+    m_engine = makeEngine(*m_writer);
     start();
     EXPECT_EQ(row(first.id).status, SyncStatusText::done);
     EXPECT_EQ(row(second.id).status, SyncStatusText::done);
+    EXPECT_EQ(row(second.id).retries, 0);
     EXPECT_EQ(document(QStringLiteral("customers"), QStringLiteral("c1")).field(QStringLiteral("name"))->stringValue(),
-              QStringLiteral("A"));
-    EXPECT_TRUE(document(QStringLiteral("customers"), QStringLiteral("c2")).exists);
+              QStringLiteral("B"));
 }
 
 TEST_F(SyncEngineTest, OfflineAtStartReportsOfflineAndFlushesWhenTheNetworkReturns)

@@ -97,6 +97,23 @@ TEST(SyncPolicy, ErrorTextsNeverCarrySecrets)
               QStringLiteral("sent Bearer [redacted] to https://h.test/a"));
 }
 
+namespace {
+
+// The positions of the rows the picker takes, offered in queue order.
+QList<int> deliverableRows(const QList<QueuedOp>& queue, std::int64_t now, int limit = kRowsPerFlush)
+{
+    DeliveryPicker picker(now, limit);
+    QList<int> picked;
+    for (int i = 0; i < queue.size(); ++i) {
+        if (picker.offer(queue[i])) {
+            picked.append(i);
+        }
+    }
+    return picked;
+}
+
+}  // namespace
+
 TEST(SyncPolicy, ARowWaitsBehindAnUnfinishedEarlierRowOfItsDocument)
 {
     const std::int64_t now = 1'000'000;
@@ -133,7 +150,7 @@ TEST(SyncPolicy, ARowWaitsBehindAnUnfinishedEarlierRowOfItsDocument)
     }
 }
 
-TEST(SyncPolicy, AtMostTwentyRowsAndBlockedDocumentsDoNotStarveOthers)
+TEST(SyncPolicy, AtMostTheLimitAndBlockedDocumentsDoNotStarveOthers)
 {
     QList<QueuedOp> queue;
     queue.append({QStringLiteral("stuck"), QStringLiteral("terminal_error"), 0, QStringLiteral("A")});
@@ -143,7 +160,7 @@ TEST(SyncPolicy, AtMostTwentyRowsAndBlockedDocumentsDoNotStarveOthers)
     for (int i = 0; i < 25; ++i) {
         queue.append({QStringLiteral("b%1").arg(i), QStringLiteral("pending"), 0, QStringLiteral("B%1").arg(i)});
     }
-    const QList<int> picked = deliverableRows(queue, 10);
+    const QList<int> picked = deliverableRows(queue, 10, 20);
     ASSERT_EQ(picked.size(), 20);
     EXPECT_EQ(queue[picked.front()].id, QStringLiteral("b0"));
     EXPECT_EQ(queue[picked.back()].id, QStringLiteral("b19"));

@@ -61,7 +61,11 @@ public:
     QCoro::Task<void> set(cloud::DocumentPath, cloud::Map, cloud::Deadline) override { throw unused(); }
     QCoro::Task<void> merge(cloud::DocumentPath, cloud::Map, cloud::Deadline) override { throw unused(); }
     QCoro::Task<QString> add(cloud::CollectionPath, cloud::Map, cloud::Deadline) override { throw unused(); }
-    QCoro::Task<void> commit(QList<cloud::Write>, cloud::Deadline) override { throw unused(); }
+    QCoro::Task<QList<cloud::Timestamp>> commit(QList<cloud::Write>, cloud::Deadline) override { throw unused(); }
+    QCoro::Task<QList<cloud::DocumentSnapshot>> getAll(QList<cloud::DocumentPath>, cloud::Deadline) override
+    {
+        throw unused();
+    }
     QCoro::Task<bool> runTransaction(cloud::DocumentPath, TransactionBody, cloud::Deadline) override { throw unused(); }
     cloud::ListenerHandle listenDocument(cloud::DocumentPath, std::chrono::milliseconds, DocumentCallback,
                                          ErrorCallback) override

@@ -39,9 +39,14 @@ public:
     {
         return m_store.add(std::move(collection), std::move(data), deadline);
     }
-    QCoro::Task<void> commit(QList<cloud::Write> writes, cloud::Deadline deadline) override
+    QCoro::Task<QList<cloud::Timestamp>> commit(QList<cloud::Write> writes, cloud::Deadline deadline) override
     {
         return m_store.commit(std::move(writes), deadline);
+    }
+    QCoro::Task<QList<cloud::DocumentSnapshot>> getAll(QList<cloud::DocumentPath> paths,
+                                                       cloud::Deadline deadline) override
+    {
+        return m_store.getAll(std::move(paths), deadline);
     }
     QCoro::Task<bool> runTransaction(cloud::DocumentPath path, TransactionBody decide,
                                      cloud::Deadline deadline) override

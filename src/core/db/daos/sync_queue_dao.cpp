@@ -14,10 +14,22 @@ std::vector<SyncQueueRow> SyncQueueDao::dueOps(std::int64_t nowMs)
         SyncStatusText::pending, nowMs, dueBatchSize);
 }
 
-std::vector<SyncQueueRow> SyncQueueDao::unfinishedOps()
+SyncQueuePage SyncQueueDao::unfinishedPage(const SyncQueueCursor& after, int limit)
 {
-    return m_sql.select<SyncQueueRow>("WHERE \"status\" IN (?, ?, ?) ORDER BY \"created_at_utc_ms\" ASC, rowid ASC",
-                                      SyncStatusText::pending, SyncStatusText::inFlight, SyncStatusText::terminalError);
+    // The condition is the partial index's own text, so the index serves it and "done" rows are never read.
+    static const std::string sql =
+        "SELECT " + SyncQueueRow::table().selectList() +
+        ", rowid AS \"queue_row_id\" FROM \"sync_queue\" WHERE \"status\" <> 'done' AND "
+        "(\"created_at_utc_ms\", rowid) > (?, ?) ORDER BY \"created_at_utc_ms\", rowid LIMIT ?";
+    SyncQueuePage page;
+    page.next = after;
+    m_sql.query(sql, {toSqlValue(after.createdAtUtcMs), toSqlValue(after.rowId), toSqlValue(limit)},
+                [&page](const SQLite::Statement& statement) {
+                    page.rows.push_back(SyncQueueRow::table().read(statement));
+                    page.next = {page.rows.back().createdAtUtcMs, statement.getColumn("queue_row_id").getInt64()};
+                    return true;
+                });
+    return page;
 }
 
 int SyncQueueDao::markInFlight(const QString& id, std::int64_t nowMs)

@@ -11,10 +11,22 @@
 #include "core/db/tables/sync_queue_table.h"
 #include "core/db/watched_query.h"
 
+#include <limits>
 #include <memory>
 #include <vector>
 
 namespace velbay {
+
+// A place in the queue's order: after the row created at `createdAtUtcMs` with this row number.
+struct SyncQueueCursor {
+    std::int64_t createdAtUtcMs = std::numeric_limits<std::int64_t>::min();
+    std::int64_t rowId = std::numeric_limits<std::int64_t>::min();
+};
+
+struct SyncQueuePage {
+    std::vector<SyncQueueRow> rows;
+    SyncQueueCursor next;  // after the last row of the page
+};
 
 class SyncQueueDao {
 public:
@@ -26,9 +38,10 @@ public:
     std::int64_t enqueue(const SyncQueueRow& row);
     // Pending rows due at `nowMs`, oldest first, at most dueBatchSize.
     std::vector<SyncQueueRow> dueOps(std::int64_t nowMs);
-    // Every row not yet delivered ("pending", "in_flight", "terminal_error"), oldest first (creation time,
-    // then insertion order): the sync engine keeps the rows of one cloud document in this order.
-    std::vector<SyncQueueRow> unfinishedOps();
+    // Rows not yet delivered ("pending", "in_flight", "terminal_error") after `after`, oldest first
+    // (creation time, then insertion order), at most `limit`: the sync engine keeps the rows of one cloud
+    // document in this order and reads a long backlog a page at a time.
+    SyncQueuePage unfinishedPage(const SyncQueueCursor& after, int limit);
     int markInFlight(const QString& id, std::int64_t nowMs);
     int markDone(const QString& id);
     int markFailure(const QString& id, const QString& error, std::int64_t nextAttemptUtcMs);

@@ -20,8 +20,10 @@ const Table<SyncQueueRow>& SyncQueueRow::table()
             column("last_attempt_utc_ms", &SyncQueueRow::lastAttemptUtcMs),
             column("next_attempt_utc_ms", &SyncQueueRow::nextAttemptUtcMs),
         },
-        // Every flush and every count filters by status; "done" rows pile up for the life of the file.
-        {{"sync_queue_status_due", {"status", "next_attempt_utc_ms", "created_at_utc_ms"}}},
+        // Every flush and every count filters by status; "done" rows pile up for the life of the file, so
+        // the flush pages through the unfinished rows alone in queue order (rowid follows the column).
+        {{"sync_queue_status_due", {"status", "next_attempt_utc_ms", "created_at_utc_ms"}},
+         {"sync_queue_unfinished", {"created_at_utc_ms"}, "\"status\" <> 'done'"}},
     };
     return table;
 }

@@ -29,9 +29,8 @@ protected:
         AppTheme::applyLight(*qApp);
         // The tap's engine works on a real queue; its writer is never reached while offline.
         container().overrideProvider(syncEngineProvider, [this](Container& c) {
-            return std::make_unique<SyncEngine>(
-                m_db.db, c.read(syncStatusProvider), [](const SyncQueueRow&) -> QCoro::Task<void> { co_return; },
-                m_connectivity, c.read(clockProvider), [] { return true; });
+            return std::make_unique<SyncEngine>(m_db.db, c.read(syncStatusProvider), m_writer, m_connectivity,
+                                                c.read(clockProvider), [] { return true; });
         });
     }
 
@@ -47,6 +46,7 @@ protected:
     // The engine in the container refers to both, so they are made before it and outlive it.
     test::TempDatabase m_db;
     test::FakeConnectivity m_connectivity{{QStringLiteral("none")}};
+    NullSyncOpWriter m_writer;  // never reached while offline
     test::TestContainer m_test;
 };
 
