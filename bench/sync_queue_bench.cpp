@@ -126,8 +126,8 @@ public:
         QList<cloud::DocumentSnapshot> snapshots;
         for (cloud::DocumentPath& path : paths) {
             cloud::DocumentSnapshot missing;
-        missing.path = std::move(path);
-        snapshots.append(std::move(missing));
+            missing.path = std::move(path);
+            snapshots.append(std::move(missing));
         }
         co_return snapshots;
     }
@@ -163,7 +163,9 @@ void flushBacklog(benchmark::State& state, bool held, double boundMs)
 {
     QTemporaryDir dir;
     AppDatabase db(dir.path());
-    QCoro::waitFor(db.transaction([held](Sql& sql) {
+    SystemClock clock;
+    const std::int64_t queuedFrom = clock.nowMs() - backlogRows - 1'000;  // every row is due now
+    QCoro::waitFor(db.transaction([held, queuedFrom](Sql& sql) {
         SyncQueueDao queue(sql);
         SyncQueueRow row;
         row.operation = QStringLiteral("order.commit");
@@ -175,14 +177,13 @@ void flushBacklog(benchmark::State& state, bool held, double boundMs)
                                R"("items":[{"id":"l1","productId":"p1","quantity":2,"unitPrice_piastres":2500}],)"
                                R"("total_piastres":5000,"createdAt":%2}})")
                     .arg(id)
-                    .arg(now - backlogRows + i);
-            row.createdAtUtcMs = now - backlogRows + i;
+                    .arg(queuedFrom + i);
+            row.createdAtUtcMs = queuedFrom + i;
             row.status = held && i == 0 ? SyncStatusText::terminalError : SyncStatusText::pending;
             row.nextAttemptUtcMs = row.createdAtUtcMs;
             queue.enqueue(row);
         }
     }));
-    SystemClock clock;
     AlwaysOnline online;
     SyncStatusNotifier status;
     InstantWriter writer;

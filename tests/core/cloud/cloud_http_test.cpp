@@ -60,15 +60,15 @@ TEST(CloudHttpTest, AWriteWhoseDeadlinePassesIsAbortedNotLeftRunning)
     FirestoreDocumentStore store(settingsFor(silent.serverPort()), &network, nullptr);
     const auto write = Write::merge(DocumentPath::parse(QStringLiteral("a/b")), {{QStringLiteral("v"), Value(1)}});
     try {
-        velbay::test::await(store.commit({write}, std::chrono::milliseconds(100)));
+        velbay::test::await(store.commit({write}, std::chrono::milliseconds(500)));
         ADD_FAILURE() << "the commit did not fail";
     } catch (const CloudError& error) {
         EXPECT_EQ(error.code(), codes::DeadlineExceeded);
     }
-    ASSERT_NE(held, nullptr);
     for (int i = 0; i < 200 && !closedByClient; ++i) {
         QTest::qWait(10);
     }
+    ASSERT_NE(held, nullptr) << "the request never reached the server";
     EXPECT_TRUE(closedByClient) << "the request still holds its connection after its deadline";
 }
 

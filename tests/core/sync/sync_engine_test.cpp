@@ -459,8 +459,8 @@ TEST_F(SyncEngineTest, DocumentsChangedElsewhereAreLearntAgainAndNeverCountAgain
     const auto at = [](const QString& path) {
         return cloud::DocumentPath::parse(QStringLiteral("tenants/%1/%2").arg(kTenant, path));
     };
-    QCoro::waitFor(m_cloud->store.merge(at(QStringLiteral("tables/tb1")),
-                                        {{QStringLiteral("label"), cloud::Value(QStringLiteral("T9"))}}));
+    QCoro::waitFor(
+        m_cloud->store.merge(at(QStringLiteral("tables/tb1")), {{QStringLiteral("capacity"), cloud::Value(6)}}));
     QCoro::waitFor(m_cloud->store.merge(at(QStringLiteral("customers/c1")),
                                         {{QStringLiteral("name"), cloud::Value(QStringLiteral("Elsewhere"))}}));
 
@@ -477,7 +477,7 @@ TEST_F(SyncEngineTest, DocumentsChangedElsewhereAreLearntAgainAndNeverCountAgain
     }
     const auto table = document(QStringLiteral("tables"), QStringLiteral("tb1"));
     EXPECT_EQ(table.field(QStringLiteral("status"))->stringValue(), QStringLiteral("free"));
-    EXPECT_EQ(table.field(QStringLiteral("label"))->stringValue(), QStringLiteral("T9"));
+    EXPECT_EQ(table.field(QStringLiteral("capacity"))->intValue(), 6);
     const auto customer = document(QStringLiteral("customers"), QStringLiteral("c1"));
     EXPECT_EQ(customer.field(QStringLiteral("name"))->stringValue(), QStringLiteral("Elsewhere"));
     EXPECT_EQ(customer.field(QStringLiteral("phone"))->stringValue(), QStringLiteral("0100"));
