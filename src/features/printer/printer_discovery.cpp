@@ -63,7 +63,7 @@ QCoro::Task<cloud::HttpAnswer> get(QNetworkAccessManager* network, QString url, 
     cloud::HttpRequest request;
     request.url = std::move(url);
     request.maxBodyBytes = 1'000'000;
-    co_return co_await cloud::sendHttp(network, request, deadline, cloud::AfterDeadline::Abort);
+    co_return co_await cloud::sendHttp(network, request, deadline);
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ QCoro::Task<std::optional<QByteArray>> downloadedBytes(QString url, QPointer<QNe
     cloud::HttpRequest request;
     request.url = QString::fromLatin1(address.toEncoded());
     request.maxBodyBytes = kMaxLogoBytes;
-    const cloud::HttpAnswer answer = co_await cloud::sendHttp(network, request, deadline, cloud::AfterDeadline::Abort);
+    const cloud::HttpAnswer answer = co_await cloud::sendHttp(network, request, deadline);
     if (answer.status != 200) {
         co_return std::nullopt;
     }
