@@ -101,7 +101,7 @@ public:
     QStringList current() const override { return {QStringLiteral("ethernet")}; }
 };
 
-// Turns rows into their merges and takes every commit at once.
+// Turns rows into their merges; takes every commit at once and writes nothing.
 class InstantWriter final : public SyncOpWriter {
 public:
     std::optional<DocumentWrite> documentWrite(const SyncQueueRow& row) override
@@ -117,21 +117,19 @@ public:
                                 cloud::mapFromJson(body)),
             kind->readable};
     }
-    QCoro::Task<QList<cloud::Timestamp>> commit(QList<cloud::Write> writes, cloud::Deadline) override
+    QCoro::Task<QList<cloud::Timestamp>> commit(QList<cloud::Write> writes, cloud::Deadline deadline) override
     {
-        co_return QList<cloud::Timestamp>(writes.size(), cloud::Timestamp{1'800'000'000, 0});
+        return m_nothing.commit(std::move(writes), deadline);
     }
-    QCoro::Task<QList<cloud::DocumentSnapshot>> read(QList<cloud::DocumentPath> paths, cloud::Deadline) override
+    QCoro::Task<QList<cloud::DocumentSnapshot>> read(QList<cloud::DocumentPath> paths,
+                                                     cloud::Deadline deadline) override
     {
-        QList<cloud::DocumentSnapshot> snapshots;
-        for (cloud::DocumentPath& path : paths) {
-            cloud::DocumentSnapshot missing;
-            missing.path = std::move(path);
-            snapshots.append(std::move(missing));
-        }
-        co_return snapshots;
+        return m_nothing.read(std::move(paths), deadline);
     }
-    QCoro::Task<void> deliverAlone(SyncQueueRow) override { co_return; }
+    QCoro::Task<void> deliverAlone(SyncQueueRow row) override { return m_nothing.deliverAlone(std::move(row)); }
+
+private:
+    NullSyncOpWriter m_nothing;
 };
 
 // The process's peak resident memory since the last reset, in kB (Linux; nothing elsewhere).
