@@ -5,8 +5,12 @@
 #include "core/cloud/shift_remote.h"
 #include "core/db/daos/cash_movements_dao.h"
 #include "core/sync/firestore_op_writer.h"
+#include "core/sync/sync_engine.h"
 #include "core/sync/sync_operation.h"
+#include "core/sync/sync_status.h"
+#include "support/emulator_container.h"
 #include "support/fake_clock.h"
+#include "support/fake_connectivity.h"
 #include "support/local_backend_fixture.h"
 #include "support/temp_database.h"
 
@@ -139,7 +143,7 @@ TEST_F(CashMovementsRepositoryTest, AMovementWhoseOtherHalfCannotBeStoredLeavesN
     }
 }
 
-// The queued rows delivered by the sync writer as the demo cashier, so the emulator's rules apply.
+// The queued rows delivered by a sync engine writing as the demo cashier, so the emulator's rules apply.
 class CashMovementsRepositoryCloudTest : public test::LocalBackendTest {
 protected:
     test::TempDatabase m_db;
@@ -159,9 +163,16 @@ TEST_F(CashMovementsRepositoryCloudTest, QueuedMovementsBecomeTheTenantsCashMove
     cloud::FunctionsClient functions(settings(), &network(), cashier.auth.get());
     FirestoreOpWriter writer(*cashier.store, ShiftRemote(*cashier.auth, functions),
                              [] { return QStringLiteral("demo"); });
-    for (const SyncQueueRow& row : m_db.run([](Sql& sql) { return sql.select<SyncQueueRow>("ORDER BY rowid"); })) {
-        await(writer.call(row));
-    }
+    SyncStatusNotifier status;
+    test::FakeConnectivity connectivity;
+    SyncEngine engine(m_db.db, status, writer, connectivity, m_clock, [] { return true; });
+    await(engine.start());  // flushes at once: online, and a cloud user is signed in
+    const auto delivered = [this] {
+        const auto rows = m_db.run([](Sql& sql) { return sql.select<SyncQueueRow>(""); });
+        return rows.size() == 2 && rows[0].status == SyncStatusText::done && rows[1].status == SyncStatusText::done;
+    };
+    EXPECT_TRUE(test::waitUntil(delivered));
+    await(engine.dispose());
 
     const auto document = [this](const CashMovementRow& row) {
         return await(
