@@ -23,7 +23,8 @@ QString s(const char* text)
 class RulesTest : public LocalBackendTest {
 protected:
     // "" when the write goes through, else the error code.
-    static QString outcome(QCoro::Task<void>&& write)
+    template <class T>
+    static QString outcome(QCoro::Task<T>&& write)
     {
         try {
             await(std::move(write));
