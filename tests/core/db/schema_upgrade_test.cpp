@@ -188,7 +188,7 @@ TEST(Schema, NewFileHasEveryTableIndexAndVersion)
     EXPECT_EQ(fresh.indexes,
               (std::set<std::string>{"orders_tenant_shift", "orders_branch_created", "orders_branch_status",
                                      "orders_branch_unnumbered", "order_items_order", "refunds_order", "refunds_shift",
-                                     "cash_movements_shift", "sync_queue_status_due"}));
+                                     "cash_movements_shift", "sync_queue_status_due", "sync_queue_unfinished"}));
     EXPECT_EQ(OrderItemRow::table().createStatement(),
               R"(CREATE TABLE IF NOT EXISTS "order_items" ("id" TEXT NOT NULL, "order_id" TEXT NOT NULL REFERENCES )"
               R"(orders (id) ON DELETE CASCADE, "product_id" TEXT NOT NULL, "qty" INTEGER NOT NULL, )"
