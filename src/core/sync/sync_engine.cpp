@@ -541,6 +541,8 @@ QCoro::Task<void> SyncEngine::recordAttempts(const std::vector<Attempt>& attempt
     // whole bodies, so the repetition changes nothing.
     struct Outcome {
         QString id;
+        QString operation;
+        QString target;
         std::int64_t attemptedAt = 0;
         bool delivered = false;
         QString error;
@@ -550,7 +552,8 @@ QCoro::Task<void> SyncEngine::recordAttempts(const std::vector<Attempt>& attempt
     std::vector<Outcome> outcomes;
     outcomes.reserve(attempts.size());
     for (const Attempt& attempt : attempts) {
-        Outcome outcome{attempt.id, attempt.attemptedAtUtcMs, attempt.delivered, attempt.error, std::nullopt, false};
+        Outcome outcome{attempt.id,        attempt.operation, attempt.target, attempt.attemptedAtUtcMs,
+                        attempt.delivered, attempt.error,     std::nullopt,   false};
         if (!attempt.delivered) {
             if (attempt.transient) {
                 outcome.nextAttempt = attempt.failedAtUtcMs + sync::kTransientRetryDelayMs;
@@ -565,12 +568,15 @@ QCoro::Task<void> SyncEngine::recordAttempts(const std::vector<Attempt>& attempt
         outcomes.push_back(std::move(outcome));
     }
 
-    const auto record = [outcomes](Sql& sql) {
+    const auto record = [outcomes, hook = m_deliveryHook](Sql& sql) {
         SyncQueueDao dao(sql);
         for (const Outcome& outcome : outcomes) {
             dao.markInFlight(outcome.id, outcome.attemptedAt);  // keeps the time of the attempt on the row
             if (outcome.delivered) {
                 dao.markDone(outcome.id);
+                if (hook) {
+                    hook(sql, outcome.operation, outcome.target);
+                }
                 continue;
             }
             if (outcome.countsAsRejection) {

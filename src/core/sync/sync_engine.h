@@ -17,6 +17,7 @@ namespace velbay {
 class AppDatabase;
 class Clock;
 class ClockTimer;
+class Sql;
 class Connectivity;
 class SyncStatusNotifier;
 class WatchedQuery;
@@ -61,6 +62,11 @@ public:
     QCoro::Task<void> dispose();
 
     bool isFlushing() const { return m_flushing; }
+
+    // Runs inside the transaction that records a row as delivered, once per such row, with the row's
+    // operation and cloud document: whatever a delivery settles is stored together with it.
+    using DeliveryHook = std::function<void(Sql& sql, const QString& operation, const QString& target)>;
+    void setDeliveryHook(DeliveryHook hook) { m_deliveryHook = std::move(hook); }
 
 public slots:
     void cloudUserChanged();
@@ -113,6 +119,7 @@ private:
     Connectivity& m_connectivity;
     Clock& m_clock;
     std::function<bool()> m_hasCloudUser;
+    DeliveryHook m_deliveryHook;
 
     std::unique_ptr<WatchedQuery> m_pendingWatch;
     std::unique_ptr<WatchedQuery> m_terminalWatch;

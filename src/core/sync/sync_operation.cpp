@@ -69,6 +69,16 @@ QString targetDocument(const QString& operation, const QString& payload)
     return {};
 }
 
+nlohmann::ordered_json orderUpdateEnvelope(const QString& tenantId, const QString& orderId,
+                                           nlohmann::ordered_json patch)
+{
+    nlohmann::ordered_json envelope;
+    envelope["tenantId"] = tenantId.toStdString();
+    envelope["orderId"] = orderId.toStdString();
+    envelope["patch"] = std::move(patch);
+    return envelope;
+}
+
 SyncQueueRow queueRow(const QString& operation, const nlohmann::ordered_json& envelope, std::int64_t nowMs)
 {
     SyncQueueRow row;

@@ -46,6 +46,10 @@ std::optional<DocumentKind> documentKind(const QString& operation);
 // the cloud function registers.
 QString targetDocument(const QString& operation, const QString& payload);
 
+// The "order.update" envelope: {"tenantId", "orderId", "patch"}.
+nlohmann::ordered_json orderUpdateEnvelope(const QString& tenantId, const QString& orderId,
+                                           nlohmann::ordered_json patch);
+
 // A new pending row for the envelope: a new id, retries 0, max retries 9, created and due at `nowMs`.
 SyncQueueRow queueRow(const QString& operation, const nlohmann::ordered_json& envelope, std::int64_t nowMs);
 

@@ -35,6 +35,12 @@ int OrdersDao::setServerNumber(const QString& id, std::int64_t number)
                         byId, id);
 }
 
+int OrdersDao::markSyncedIfNumbered(const QString& id)
+{
+    return m_sql.update(Partial<OrderRow>().set(&OrderRow::syncStatus, OrderSyncStatus::synced),
+                        R"("id" = ? AND "server_order_number" IS NOT NULL)", id);
+}
+
 int OrdersDao::markPaid(const QString& id, const PaidOrderChanges& changes, std::int64_t nowMs)
 {
     return m_sql.update(touched(nowMs)

@@ -43,6 +43,8 @@ public:
     void insertOrderWithItems(const Partial<OrderRow>& order, const std::vector<Partial<OrderItemRow>>& items);
     // The server's number, and sync status "synced"; nothing else changes. Returns the rows changed.
     int setServerNumber(const QString& id, std::int64_t number);
+    // Sync status "synced" again, only for an order that has the server's number. Returns the rows changed.
+    int markSyncedIfNumbered(const QString& id);
     // Every other writer marks the order "pending" again and stamps its update time.
     int markPaid(const QString& id, const PaidOrderChanges& changes, std::int64_t nowMs);
     int markOnAccount(const QString& id, std::int64_t totalPiastres, const std::optional<QString>& customerId,

@@ -32,6 +32,13 @@ SyncQueuePage SyncQueueDao::unfinishedPage(const SyncQueueCursor& after, int lim
     return page;
 }
 
+std::vector<SyncQueueRow> SyncQueueDao::unfinishedOpsMentioning(const QString& text)
+{
+    // The unfinished-rows index serves the status condition, written as the index's own.
+    return m_sql.select<SyncQueueRow>(
+        "WHERE \"status\" <> 'done' AND instr(\"payload\", ?) > 0 ORDER BY \"created_at_utc_ms\" ASC, rowid ASC", text);
+}
+
 int SyncQueueDao::markInFlight(const QString& id, std::int64_t nowMs)
 {
     return m_sql.update(Partial<SyncQueueRow>()

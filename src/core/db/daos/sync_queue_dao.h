@@ -42,6 +42,8 @@ public:
     // (creation time, then insertion order), at most `limit`: the sync engine keeps the rows of one cloud
     // document in this order and reads a long backlog a page at a time.
     SyncQueuePage unfinishedPage(const SyncQueueCursor& after, int limit);
+    // The unfinished rows whose payload contains `text`, in queue order.
+    std::vector<SyncQueueRow> unfinishedOpsMentioning(const QString& text);
     int markInFlight(const QString& id, std::int64_t nowMs);
     int markDone(const QString& id);
     int markFailure(const QString& id, const QString& error, std::int64_t nextAttemptUtcMs);
