@@ -5,16 +5,15 @@
 #include "core/db/app_database.h"
 #include "core/db/daos/sync_queue_dao.h"
 #include "core/utils/ids.h"
+#include "support/raw_sqlite.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <chrono>
 #include <optional>
-#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -67,7 +66,7 @@ struct SaleOrderRow {
         static const Table<SaleOrderRow> table{
             "orders",
             QStringLiteral("OrderRow"),
-            QStringLiteral("OrdersCompanion"),
+            QStringLiteral("Partial<OrderRow>"),
             {column("id", &SaleOrderRow::id), column("tenant_id", &SaleOrderRow::tenantId),
              column("branch_id", &SaleOrderRow::branchId), column("status", &SaleOrderRow::status),
              column("total_piastres", &SaleOrderRow::totalPiastres, {.defaultSql = "0"}),
@@ -99,7 +98,7 @@ struct SaleItemRow {
         static const Table<SaleItemRow> table{
             "order_items",
             QStringLiteral("OrderItemRow"),
-            QStringLiteral("OrderItemsCompanion"),
+            QStringLiteral("Partial<OrderItemRow>"),
             {column("id", &SaleItemRow::id), column("order_id", &SaleItemRow::orderId),
              column("product_id", &SaleItemRow::productId), column("qty", &SaleItemRow::qty),
              column("unit_price_piastres", &SaleItemRow::unitPricePiastres),
@@ -198,81 +197,41 @@ void commitThroughEngine(AppDatabase& db, const Sale& sale)
 // The same statements with the C API: prepared once, bound by hand.
 class RawWriter {
 public:
-    explicit RawWriter(const QString& path)
+    explicit RawWriter(const QString& path) : m_sqlite(path)
     {
-        check(sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr));
-        m_order = prepare(R"(INSERT INTO "orders" ("id", "tenant_id", "branch_id", "status", "total_piastres", )"
-                          R"("payment_method", "cashier_id", "shift_id", "sync_status", "local_order_number", )"
-                          R"("order_discount_piastres", "payments_json", "created_at_utc_ms", "updated_at_utc_ms", )"
-                          R"("order_type") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))");
-        m_item = prepare(R"(INSERT INTO "order_items" ("id", "order_id", "product_id", "qty", "unit_price_piastres", )"
-                         R"("discount_piastres", "item_status", "marked_at_utc_ms", "kitchen_printer_ids_json") )"
-                         R"(VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?))");
-        m_queue = prepare(R"(INSERT INTO "sync_queue" ("id", "operation", "payload", "retries", "max_retries", )"
-                          R"("status", "created_at_utc_ms", "next_attempt_utc_ms") VALUES (?, ?, ?, ?, ?, ?, ?, ?))");
+        m_order =
+            m_sqlite.prepare(R"(INSERT INTO "orders" ("id", "tenant_id", "branch_id", "status", "total_piastres", )"
+                             R"("payment_method", "cashier_id", "shift_id", "sync_status", "local_order_number", )"
+                             R"("order_discount_piastres", "payments_json", "created_at_utc_ms", "updated_at_utc_ms", )"
+                             R"("order_type") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))");
+        m_item = m_sqlite.prepare(
+            R"(INSERT INTO "order_items" ("id", "order_id", "product_id", "qty", "unit_price_piastres", )"
+            R"("discount_piastres", "item_status", "marked_at_utc_ms", "kitchen_printer_ids_json") )"
+            R"(VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?))");
+        m_queue = m_sqlite.prepare(
+            R"(INSERT INTO "sync_queue" ("id", "operation", "payload", "retries", "max_retries", )"
+            R"("status", "created_at_utc_ms", "next_attempt_utc_ms") VALUES (?, ?, ?, ?, ?, ?, ?, ?))");
     }
-
-    ~RawWriter()
-    {
-        for (auto* statement : {m_order, m_item, m_queue}) {
-            sqlite3_finalize(statement);
-        }
-        sqlite3_close(m_db);
-    }
-
-    RawWriter(const RawWriter&) = delete;
-    RawWriter& operator=(const RawWriter&) = delete;
 
     void commit(const Sale& sale)
     {
-        check(sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr));
-        run(m_order, {sale.orderId, tenant, branch, QStringLiteral("paid"), sale.totalPiastres, QStringLiteral("cash"),
-                      cashier, shift, QStringLiteral("pending"), sale.number, std::int64_t{0}, sale.paymentsJson,
-                      sale.nowMs, sale.nowMs, QStringLiteral("takeaway")});
+        m_sqlite.exec("BEGIN");
+        m_sqlite.run(m_order, {sale.orderId, tenant, branch, QStringLiteral("paid"), sale.totalPiastres,
+                               QStringLiteral("cash"), cashier, shift, QStringLiteral("pending"), sale.number,
+                               std::int64_t{0}, sale.paymentsJson, sale.nowMs, sale.nowMs, QStringLiteral("takeaway")});
         for (const auto& line : sale.lines) {
-            run(m_item, {line.id, sale.orderId, line.productId, line.qty, line.unitPricePiastres, line.discountPiastres,
-                         QStringLiteral("ready"), sale.nowMs, QStringLiteral("[]")});
+            m_sqlite.run(m_item, {line.id, sale.orderId, line.productId, line.qty, line.unitPricePiastres,
+                                  line.discountPiastres, QStringLiteral("ready"), sale.nowMs, QStringLiteral("[]")});
         }
         for (const auto& row : sale.queue) {
-            run(m_queue, {row.id, row.operation, row.payload, row.retries, row.maxRetries, row.status,
-                          row.createdAtUtcMs, row.nextAttemptUtcMs});
+            m_sqlite.run(m_queue, {row.id, row.operation, row.payload, row.retries, row.maxRetries, row.status,
+                                   row.createdAtUtcMs, row.nextAttemptUtcMs});
         }
-        check(sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr));
+        m_sqlite.exec("COMMIT");
     }
 
 private:
-    void check(int rc)
-    {
-        if (rc != SQLITE_OK && rc != SQLITE_DONE) {
-            throw std::runtime_error(sqlite3_errmsg(m_db));
-        }
-    }
-
-    sqlite3_stmt* prepare(const char* sql)
-    {
-        sqlite3_stmt* statement = nullptr;
-        check(sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr));
-        return statement;
-    }
-
-    void run(sqlite3_stmt* statement, const std::vector<SqlValue>& values)
-    {
-        for (int i = 0; i < static_cast<int>(values.size()); ++i) {
-            const auto& value = values[static_cast<std::size_t>(i)];
-            if (const auto* text = std::get_if<QString>(&value)) {
-                const QByteArray utf8 = text->toUtf8();
-                sqlite3_bind_text(statement, i + 1, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
-            } else if (const auto* integer = std::get_if<std::int64_t>(&value)) {
-                sqlite3_bind_int64(statement, i + 1, *integer);
-            } else {
-                sqlite3_bind_null(statement, i + 1);
-            }
-        }
-        check(sqlite3_step(statement));
-        sqlite3_reset(statement);
-    }
-
-    sqlite3* m_db = nullptr;
+    bench::RawSqlite m_sqlite;
     sqlite3_stmt* m_order = nullptr;
     sqlite3_stmt* m_item = nullptr;
     sqlite3_stmt* m_queue = nullptr;

@@ -1,12 +1,13 @@
 // The queries that grow with the till's history: a shift's orders (close-shift summary, orders history),
-// the daily order number (every sale), the open-order count (every shift close), the orders still
-// waiting for the server's number (after every order write) and the menu of a large branch (every
+// the daily order number (every sale, also through the orders repository), the open-order count (every shift close),
+// the orders still waiting for the server's number (after every order write) and the menu of a large branch (every
 // selling-screen visit). One database of 100,000 orders with 500,000 lines across
 // 200 shifts and 20,000 products serves all four figures.
 
 #include "core/db/app_database.h"
 #include "core/db/daos/orders_dao.h"
 #include "core/db/daos/products_dao.h"
+#include "core/repositories/orders_repository.h"
 
 #include <QTemporaryDir>
 
@@ -127,6 +128,31 @@ void BM_MaxOrderNumberSince(benchmark::State& state)
     state.counters["number"] = static_cast<double>(number);
 }
 BENCHMARK(BM_MaxOrderNumberSince)->Unit(benchmark::kMillisecond);
+
+// A clock that always reads the same instant.
+class FixedClock final : public Clock {
+public:
+    explicit FixedClock(std::int64_t nowMs) : m_now(nowMs) {}
+    std::int64_t nowMs() const override { return m_now; }
+    std::unique_ptr<ClockTimer> startTimer(std::int64_t, bool, std::function<void()>) override { return nullptr; }
+
+private:
+    std::int64_t m_now;
+};
+
+// What every first kitchen send asks, through the repository: the midnight of the clock's day, then the
+// query above.
+void BM_NextLocalOrderNumber(benchmark::State& state)
+{
+    FixedClock noonOfTheLastDay(firstDay + (shiftCount / 2 - 1) * dayMs + dayMs / 2);
+    OrdersRepository orders(database(), noonOfTheLastDay, QTimeZone::utc());
+    std::int64_t number = 0;
+    for (auto _ : state) {
+        number = QCoro::waitFor(orders.nextLocalOrderNumber(QStringLiteral("b1")));
+    }
+    state.counters["number"] = static_cast<double>(number);
+}
+BENCHMARK(BM_NextLocalOrderNumber)->Unit(benchmark::kMillisecond);
 
 void BM_CountOpenOrders(benchmark::State& state)
 {

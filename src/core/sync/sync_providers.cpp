@@ -3,6 +3,7 @@
 #include "core/cloud/cloud_providers.h"
 #include "core/db/app_database_provider.h"
 #include "core/platform/platform_providers.h"
+#include "core/repositories/orders_repository.h"
 
 namespace velbay {
 
@@ -14,6 +15,7 @@ const Provider<SyncEngine> syncEngineProvider{
             c.read(appDatabaseProvider), c.read(syncStatusProvider), c.read(syncOpWriterProvider),
             c.read(connectivityProvider), c.read(clockProvider), [&auth] { return auth.currentUid().has_value(); });
         QObject::connect(&auth, &cloud::AuthClient::userChanged, engine.get(), &SyncEngine::cloudUserChanged);
+        engine->setDeliveryHook(&OrdersRepository::markSyncedAfterDelivery);
         return engine;
     }};
 

@@ -1,0 +1,76 @@
+#pragma once
+
+// The bound a database benchmark compares the engine with: the sqlite3 C API on the same file, its
+// statements prepared once and their values bound by hand.
+#include "core/db/table.h"
+
+#include <QString>
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+#include <variant>
+#include <vector>
+
+namespace velbay::bench {
+
+class RawSqlite {
+public:
+    explicit RawSqlite(const QString& path)
+    {
+        check(sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr));
+    }
+    ~RawSqlite()
+    {
+        for (sqlite3_stmt* statement : m_statements) {
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close(m_db);
+    }
+    RawSqlite(const RawSqlite&) = delete;
+    RawSqlite& operator=(const RawSqlite&) = delete;
+
+    // Finalized with this object.
+    sqlite3_stmt* prepare(const char* sql)
+    {
+        sqlite3_stmt* statement = nullptr;
+        check(sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr));
+        m_statements.push_back(statement);
+        return statement;
+    }
+
+    void exec(const char* sql) { check(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr)); }
+
+    // Binds the values in order, steps once and resets the statement.
+    void run(sqlite3_stmt* statement, const std::vector<SqlValue>& values)
+    {
+        for (int i = 0; i < static_cast<int>(values.size()); ++i) {
+            const auto& value = values[static_cast<std::size_t>(i)];
+            if (const auto* text = std::get_if<QString>(&value)) {
+                const QByteArray utf8 = text->toUtf8();
+                sqlite3_bind_text(statement, i + 1, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+            } else if (const auto* integer = std::get_if<std::int64_t>(&value)) {
+                sqlite3_bind_int64(statement, i + 1, *integer);
+            } else if (const auto* real = std::get_if<double>(&value)) {
+                sqlite3_bind_double(statement, i + 1, *real);
+            } else {
+                sqlite3_bind_null(statement, i + 1);
+            }
+        }
+        check(sqlite3_step(statement));
+        sqlite3_reset(statement);
+    }
+
+private:
+    void check(int rc)
+    {
+        if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+            throw std::runtime_error(sqlite3_errmsg(m_db));
+        }
+    }
+
+    sqlite3* m_db = nullptr;
+    std::vector<sqlite3_stmt*> m_statements;
+};
+
+}  // namespace velbay::bench

@@ -1,0 +1,440 @@
+#include "core/repositories/orders_repository.h"
+
+#include "core/db/daos/orders_dao.h"
+#include "core/db/daos/sync_queue_dao.h"
+#include "core/models/json_fields.h"
+#include "core/sync/sync_operation.h"
+#include "core/utils/ids.h"
+
+namespace velbay {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using json_fields::utf8;
+
+const QString kOnAccount = QStringLiteral("on_account");
+
+// The row of a cart line in a new order or a later kitchen send.
+Partial<OrderItemRow> itemInsert(const CartLine& line, const QString& orderId, std::int64_t nowMs,
+                                 const QString& itemStatus, bool kitchenPrinted)
+{
+    Partial<OrderItemRow> item =
+        newOrderItemInsert(line.lineId, orderId, line.productId, line.quantity, line.unitPricePiastres)
+            .set(&OrderItemRow::discountPiastres, line.itemDiscountPiastres)
+            .set(&OrderItemRow::notes, line.notes)
+            .set(&OrderItemRow::itemStatus, itemStatus)
+            .set(&OrderItemRow::markedAtUtcMs, nowMs)
+            .set(&OrderItemRow::kitchenPrinterIdsJson,
+                 QString::fromStdString(json_fields::textArray(line.kitchenPrinterIds).dump()))
+            .set(&OrderItemRow::modifierSummaryAr, line.configurationSummary(true))
+            .set(&OrderItemRow::modifierSummaryEn, line.configurationSummary(false));
+    if (kitchenPrinted) {
+        item.set(&OrderItemRow::kitchenPrinted, true);
+    }
+    return item;
+}
+
+enum class ItemStatusRule {
+    readyUnlessRouted,  // a paid cart that never went to the kitchen
+    allReady,           // paid or charged after the kitchen send of another till
+};
+
+std::vector<Partial<OrderItemRow>> itemInserts(const CartState& cart, const QString& orderId, std::int64_t nowMs,
+                                               ItemStatusRule rule)
+{
+    std::vector<Partial<OrderItemRow>> items;
+    items.reserve(static_cast<std::size_t>(cart.lines.size()));
+    for (const CartLine& line : cart.lines) {
+        const bool ready = rule == ItemStatusRule::allReady || line.kitchenPrinterIds.isEmpty();
+        items.push_back(
+            itemInsert(line, orderId, nowMs, ready ? QStringLiteral("ready") : QStringLiteral("pending"), false));
+    }
+    return items;
+}
+
+// The columns every new order of a cart takes from the session, the cart and the time.
+Partial<OrderRow> cartOrderInsert(const CartState& cart, const QString& id, const PosSession& session,
+                                  const QString& shiftId, const QString& status, Piastres totalPiastres,
+                                  std::int64_t nowMs)
+{
+    return newOrderInsert(id, session.tenantId, session.branchId, status, session.cashierId, shiftId, nowMs, nowMs)
+        .set(&OrderRow::totalPiastres, totalPiastres)
+        .set(&OrderRow::orderDiscountPiastres, cart.discountPiastres())
+        .set(&OrderRow::customerId, cart.customerId)
+        .set(&OrderRow::orderType, std::optional<QString>(orderTypeWire(cart.orderType)))
+        .set(&OrderRow::tableId, cart.tableId);
+}
+
+// A paid order adds what the receipt needs: the tenders, the customer's details and the channel.
+Partial<OrderRow> paidOrderInsert(const CartState& cart, const QString& id, const PosSession& session,
+                                  const QString& shiftId, Piastres totalPiastres, const QList<PaymentInput>& tenders,
+                                  std::int64_t nowMs)
+{
+    return cartOrderInsert(cart, id, session, shiftId, OrderStatus::paid, totalPiastres, nowMs)
+        .set(&OrderRow::paymentMethod, std::optional<QString>(summariseMethod(tenders)))
+        .set(&OrderRow::paymentsJson, encodePayments(tenders))
+        .set(&OrderRow::customerName, cart.customerName)
+        .set(&OrderRow::customerPhone, cart.customerPhone)
+        .set(&OrderRow::customerAddress, cart.customerAddress)
+        .set(&OrderRow::channelRef, cart.channelRef)
+        .set(&OrderRow::channelName, cart.channelName)
+        .set(&OrderRow::deliveryFeePiastres, cart.deliveryFeePiastres);
+}
+
+void enqueue(Sql& sql, const QString& operation, const Json& envelope, std::int64_t nowMs)
+{
+    SyncQueueDao(sql).enqueue(syncop::queueRow(operation, envelope, nowMs));
+}
+
+// One "payment.capture" per tender, in tender order.
+void enqueuePaymentCaptures(Sql& sql, const QString& orderId, const QString& branchId, const QString& cashierId,
+                            const QString& shiftId, const QString& tenantId, const QList<PaymentInput>& tenders,
+                            std::int64_t nowMs)
+{
+    for (const PaymentInput& tender : tenders) {
+        Json envelope;
+        envelope["tenantId"] = utf8(tenantId);
+        envelope["payment"] = paymentDoc(newId(), orderId, branchId, shiftId, cashierId, tender, nowMs, tenantId);
+        enqueue(sql, syncop::paymentCapture, envelope, nowMs);
+    }
+}
+
+void enqueueOrderDocument(Sql& sql, const PosSession& session, Json document, std::int64_t nowMs)
+{
+    Json envelope;
+    envelope["tenantId"] = utf8(session.tenantId);
+    envelope["order"] = std::move(document);
+    enqueue(sql, syncop::orderCommit, envelope, nowMs);
+}
+
+// What the order document of a change needs besides the cart.
+struct CommitInputs {
+    std::int64_t nowMs = 0;
+    QString orderId;
+    Piastres paidPiastres = 0;
+    std::optional<QString> paymentMethodSummary;
+    QString shiftId;
+    QString status;
+    bool isAr = true;
+    std::optional<Piastres> overrideTotalPiastres;
+    QList<PaymentInput> payments;
+    std::optional<QString> tableLabel;
+};
+
+// Queues the full order document of an order already written in this transaction, with the numbers
+// and the printed marks as stored.
+void enqueueOrderCommit(Sql& sql, const CartState& cart, const PosSession& session, const CommitInputs& in)
+{
+    OrdersDao orders(sql);
+    OrderDocOptions options;
+    options.isAr = in.isAr;
+    options.overrideTotalPiastres = in.overrideTotalPiastres;
+    options.tableLabel = in.tableLabel;
+    for (const OrderItemRow& item : orders.itemsFor(in.orderId)) {
+        options.printedByLineId.insert(item.id, item.kitchenPrinted);
+    }
+    std::optional<std::int64_t> localNumber;
+    if (const auto stored = orders.findById(in.orderId)) {
+        localNumber = stored->localOrderNumber;
+        options.serverOrderNumber = stored->serverOrderNumber;
+    }
+    enqueueOrderDocument(sql, session,
+                         orderDoc(cart, localNumber, in.nowMs, in.orderId, in.paidPiastres, in.paymentMethodSummary,
+                                  in.payments, session, in.shiftId, in.status, options),
+                         in.nowMs);
+}
+
+// A kitchen send's document: nothing paid yet, in the tenant's language, with the table's label.
+CommitInputs kitchenCommit(std::int64_t nowMs, const QString& orderId, const QString& shiftId, bool isAr,
+                           const std::optional<QString>& tableLabel)
+{
+    CommitInputs in;
+    in.nowMs = nowMs;
+    in.orderId = orderId;
+    in.shiftId = shiftId;
+    in.status = OrderStatus::sentToKitchen;
+    in.isAr = isAr;
+    in.tableLabel = tableLabel;
+    return in;
+}
+
+// "tenants/{t}/orders/{id}" -> id.
+std::optional<QString> orderIdOfTarget(const QString& target)
+{
+    const QStringList segments = target.split(QLatin1Char('/'));
+    if (segments.size() != 4 || segments[0] != QLatin1String("tenants") || segments[2] != QLatin1String("orders")) {
+        return std::nullopt;
+    }
+    return segments[3];
+}
+
+}  // namespace
+
+OrdersRepository::OrdersRepository(AppDatabase& db, Clock& clock, QTimeZone zone)
+    : m_db(db), m_clock(clock), m_zone(std::move(zone))
+{
+}
+
+QCoro::Task<QString> OrdersRepository::createFromCart(CartState cart, QList<PaymentInput> tenders, PosSession session,
+                                                      QString shiftId)
+{
+    if (cart.lines.isEmpty()) {
+        throw OrderStateError(QStringLiteral("Cannot create an order from an empty cart"));
+    }
+    const QString id = newId();
+    const std::int64_t now = m_clock.nowMs();
+    // The number is taken inside the transaction that stores it, so two commits cannot share it.
+    const auto write = [cart, tenders, session, shiftId, id, now, zone = m_zone](Sql& sql) {
+        OrdersDao orders(sql);
+        const std::int64_t number = orders.nextDailyOrderNumber(session.branchId, now, zone);
+        const Piastres total = cart.totalPiastres();
+        orders.insertOrderWithItems(
+            paidOrderInsert(cart, id, session, shiftId, total, tenders, now).set(&OrderRow::localOrderNumber, number),
+            itemInserts(cart, id, now, ItemStatusRule::readyUnlessRouted));
+        enqueueOrderDocument(sql, session,
+                             orderDoc(cart, number, now, id, total, summariseMethod(tenders), tenders, session, shiftId,
+                                      OrderStatus::paid),
+                             now);
+        enqueuePaymentCaptures(sql, id, session.branchId, session.cashierId, shiftId, session.tenantId, tenders, now);
+    };
+    co_await m_db.transaction(write);
+    co_return id;
+}
+
+QCoro::Task<void> OrdersRepository::markExistingOrderPaid(CartState cart, QString orderId,
+                                                          std::optional<Piastres> overrideTotalPiastres,
+                                                          QList<PaymentInput> tenders, PosSession session,
+                                                          QString shiftId)
+{
+    const std::int64_t now = m_clock.nowMs();
+    const auto write = [cart, orderId, overrideTotalPiastres, tenders, session, shiftId, now](Sql& sql) {
+        OrdersDao orders(sql);
+        const Piastres total = overrideTotalPiastres.value_or(cart.totalPiastres());
+        const QString summary = summariseMethod(tenders);
+        if (!orders.findById(orderId)) {
+            // Sent to the kitchen from another till and never stored here.
+            orders.insertOrderWithItems(paidOrderInsert(cart, orderId, session, shiftId, total, tenders, now),
+                                        itemInserts(cart, orderId, now, ItemStatusRule::allReady));
+        } else {
+            PaidOrderChanges changes;
+            changes.totalPiastres = total;
+            changes.paymentMethod = summary;
+            changes.paymentsJson = encodePayments(tenders);
+            changes.orderDiscountPiastres = cart.discountPiastres();
+            changes.deliveryFeePiastres = cart.deliveryFeePiastres;
+            changes.customerName = cart.customerName;
+            changes.customerPhone = cart.customerPhone;
+            changes.customerAddress = cart.customerAddress;
+            changes.channelRef = cart.channelRef;
+            changes.channelName = cart.channelName;
+            orders.markPaid(orderId, changes, now);
+        }
+        CommitInputs in;
+        in.nowMs = now;
+        in.orderId = orderId;
+        in.paidPiastres = total;
+        in.paymentMethodSummary = summary;
+        in.shiftId = shiftId;
+        in.status = OrderStatus::paid;
+        in.overrideTotalPiastres = overrideTotalPiastres;
+        in.payments = tenders;
+        enqueueOrderCommit(sql, cart, session, in);
+        enqueuePaymentCaptures(sql, orderId, session.branchId, session.cashierId, shiftId, session.tenantId, tenders,
+                               now);
+    };
+    co_await m_db.transaction(write);
+}
+
+QCoro::Task<QString> OrdersRepository::createOnAccountOrder(CartState cart, PosSession session, QString shiftId)
+{
+    if (!cart.customerId || cart.customerId->isEmpty()) {
+        throw OrderStateError(QStringLiteral("On-account orders need a customer"));
+    }
+    const bool fired = cart.fireOrderId && !cart.fireOrderId->isEmpty();
+    const QString id = fired ? *cart.fireOrderId : newId();
+    const std::int64_t now = m_clock.nowMs();
+    const auto write = [cart, session, shiftId, id, fired, now](Sql& sql) {
+        OrdersDao orders(sql);
+        if (!fired) {
+            orders.insertOrderWithItems(
+                cartOrderInsert(cart, id, session, shiftId, OrderStatus::onAccount, cart.totalPiastres(), now)
+                    .set(&OrderRow::paymentMethod, std::optional<QString>(kOnAccount)),
+                itemInserts(cart, id, now, ItemStatusRule::allReady));
+        } else {
+            orders.markOnAccount(id, cart.totalPiastres(), cart.customerId, now);
+        }
+        CommitInputs in;
+        in.nowMs = now;
+        in.orderId = id;
+        in.paymentMethodSummary = kOnAccount;
+        in.shiftId = shiftId;
+        in.status = OrderStatus::onAccount;
+        enqueueOrderCommit(sql, cart, session, in);
+    };
+    co_await m_db.transaction(write);
+    co_return id;
+}
+
+QCoro::Task<void> OrdersRepository::settleAccountOrder(QString orderId, QList<PaymentInput> tenders, PosSession session,
+                                                       QString shiftId, QString tenantId)
+{
+    const std::int64_t now = m_clock.nowMs();
+    const auto write = [orderId, tenders, session, shiftId, tenantId, now](Sql& sql) {
+        const QString summary = summariseMethod(tenders);
+        OrdersDao(sql).settleAccount(orderId, summary, encodePayments(tenders), shiftId, now);
+        Json patch;
+        patch["tenantId"] = utf8(tenantId);
+        patch["status"] = utf8(OrderStatus::paid);
+        patch["shiftId"] = utf8(shiftId);
+        patch["paymentMethodSummary"] = utf8(summary);
+        patch["accountSettledAt"] = now;
+        patch["updatedAt"] = now;
+        enqueue(sql, syncop::orderUpdate, syncop::orderUpdateEnvelope(tenantId, orderId, std::move(patch)), now);
+        enqueuePaymentCaptures(sql, orderId, session.branchId, session.cashierId, shiftId, tenantId, tenders, now);
+    };
+    co_await m_db.transaction(write);
+}
+
+QCoro::Task<QString> OrdersRepository::createPartialPayment(Piastres amountPiastres, QString parentOrderId,
+                                                            QList<PaymentInput> tenders, PosSession session,
+                                                            QString shiftId, std::optional<QString> tableId)
+{
+    if (amountPiastres < 1) {
+        throw OrderStateError(QStringLiteral("Partial payment must be > 0"));
+    }
+    const QString id = newId();
+    const std::int64_t now = m_clock.nowMs();
+    const auto write = [amountPiastres, parentOrderId, tenders, session, shiftId, tableId, id, now](Sql& sql) {
+        OrdersDao(sql).insertOrderWithItems(
+            newOrderInsert(id, session.tenantId, session.branchId, OrderStatus::paid, session.cashierId, shiftId, now,
+                           now)
+                .set(&OrderRow::totalPiastres, amountPiastres)
+                .set(&OrderRow::paymentMethod, std::optional<QString>(summariseMethod(tenders)))
+                .set(&OrderRow::paymentsJson, encodePayments(tenders))
+                .set(&OrderRow::parentOrderId, std::optional<QString>(parentOrderId)),
+            {});
+        enqueueOrderDocument(
+            sql, session, partialPaymentDoc(id, amountPiastres, parentOrderId, tenders, session, shiftId, tableId, now),
+            now);
+        enqueuePaymentCaptures(sql, id, session.branchId, session.cashierId, shiftId, session.tenantId, tenders, now);
+    };
+    co_await m_db.transaction(write);
+    co_return id;
+}
+
+QCoro::Task<Piastres> OrdersRepository::sumPartialPaymentsFor(QString parentOrderId)
+{
+    co_return co_await m_db.run(&OrdersDao::sumPaidChildTotals, parentOrderId);
+}
+
+QCoro::Task<std::int64_t> OrdersRepository::nextLocalOrderNumber(QString branchId)
+{
+    const auto read = [branchId, now = m_clock.nowMs(), zone = m_zone](Sql& sql) {
+        return OrdersDao(sql).nextDailyOrderNumber(branchId, now, zone);
+    };
+    co_return co_await m_db.run(read);
+}
+
+QCoro::Task<QString> OrdersRepository::createKitchenOrder(CartState cart, bool isAr, std::int64_t localOrderNumber,
+                                                          QString orderId, QSet<QString> printedLineIds,
+                                                          PosSession session, QString shiftId,
+                                                          std::optional<QString> tableLabel)
+{
+    const std::int64_t now = m_clock.nowMs();
+    const auto write = [cart, isAr, localOrderNumber, orderId, printedLineIds, session, shiftId, tableLabel,
+                        now](Sql& sql) {
+        std::vector<Partial<OrderItemRow>> items;
+        for (const CartLine& line : cart.lines) {
+            items.push_back(
+                itemInsert(line, orderId, now, QStringLiteral("pending"), printedLineIds.contains(line.lineId)));
+        }
+        OrdersDao(sql).insertOrderWithItems(
+            cartOrderInsert(cart, orderId, session, shiftId, OrderStatus::sentToKitchen, cart.totalPiastres(), now)
+                .set(&OrderRow::localOrderNumber, std::optional<std::int64_t>(localOrderNumber)),
+            items);
+        enqueueOrderCommit(sql, cart, session, kitchenCommit(now, orderId, shiftId, isAr, tableLabel));
+    };
+    co_await m_db.transaction(write);
+    co_return orderId;
+}
+
+QCoro::Task<void> OrdersRepository::appendKitchenItems(CartState cart, bool isAr, QString orderId,
+                                                       QSet<QString> printedLineIds, PosSession session,
+                                                       QString shiftId, std::optional<QString> tableLabel)
+{
+    const std::int64_t now = m_clock.nowMs();
+    const auto write = [cart, isAr, orderId, printedLineIds, session, shiftId, tableLabel, now](Sql& sql) {
+        OrdersDao orders(sql);
+        QHash<QString, std::int64_t> storedQty;
+        for (const OrderItemRow& item : orders.itemsFor(orderId)) {
+            storedQty.insert(item.id, item.qty);
+        }
+        for (const CartLine& line : cart.lines) {
+            const auto stored = storedQty.constFind(line.lineId);
+            if (stored == storedQty.constEnd()) {
+                orders.insertItem(
+                    itemInsert(line, orderId, now, QStringLiteral("pending"), printedLineIds.contains(line.lineId)));
+            } else if (*stored != line.quantity) {
+                orders.setItemQty(line.lineId, line.quantity);
+            }
+        }
+        orders.markSentToKitchen(orderId, cart.totalPiastres(), now);
+        enqueueOrderCommit(sql, cart, session, kitchenCommit(now, orderId, shiftId, isAr, tableLabel));
+    };
+    co_await m_db.transaction(write);
+}
+
+QCoro::Task<void> OrdersRepository::voidOrder(QString orderId, QString reason, QString tenantId,
+                                              QString approvedByUserId)
+{
+    const std::int64_t now = m_clock.nowMs();
+    const auto write = [orderId, reason, tenantId, approvedByUserId, now](Sql& sql) {
+        OrdersDao(sql).markVoided(orderId, now);
+        Json patch;
+        patch["tenantId"] = utf8(tenantId);
+        patch["status"] = utf8(OrderStatus::voided);
+        patch["voidedByUserId"] = utf8(approvedByUserId);
+        patch["voidReason"] = utf8(reason);
+        patch["updatedAt"] = now;
+        enqueue(sql, syncop::orderUpdate, syncop::orderUpdateEnvelope(tenantId, orderId, std::move(patch)), now);
+    };
+    co_await m_db.transaction(write);
+}
+
+QCoro::Task<std::optional<std::int64_t>> OrdersRepository::orderNumberFor(QString orderId)
+{
+    const std::optional<OrderRow> row = co_await m_db.run(&OrdersDao::findById, orderId);
+    if (!row) {
+        co_return std::nullopt;
+    }
+    co_return row->serverOrderNumber ? row->serverOrderNumber : row->localOrderNumber;
+}
+
+std::unique_ptr<Watched<std::optional<OrderRow>>> OrdersRepository::watchById(const QString& orderId)
+{
+    return OrdersDao::watchById(m_db, orderId);
+}
+
+QCoro::Task<std::vector<OrderItemRow>> OrdersRepository::itemsFor(QString orderId)
+{
+    co_return co_await m_db.run(&OrdersDao::itemsFor, orderId);
+}
+
+void OrdersRepository::markSyncedAfterDelivery(Sql& sql, const QString& operation, const QString& target)
+{
+    if (operation != syncop::orderCommit && operation != syncop::orderUpdate) {
+        return;
+    }
+    const auto orderId = orderIdOfTarget(target);
+    if (!orderId) {
+        return;
+    }
+    for (const SyncQueueRow& row : SyncQueueDao(sql).unfinishedOpsMentioning(*orderId)) {
+        if (syncop::targetDocument(row.operation, row.payload) == target) {
+            return;
+        }
+    }
+    OrdersDao(sql).markSyncedIfNumbered(*orderId);
+}
+
+}  // namespace velbay

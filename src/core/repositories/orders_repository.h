@@ -1,0 +1,115 @@
+#pragma once
+
+// The till's orders: the local orders and order_items rows and their copies in the cloud. Every
+// operation writes its local rows and all of its queue rows in one transaction - "order.commit" (the
+// order document) or "order.update" (a patch) first, then one "payment.capture" per tender, all
+// created at the same instant - so a crash can never keep a sale without the rows that deliver it:
+//     const QString id = co_await orders.createFromCart(cart, tenders, session, shiftId);
+//     co_await orders.markExistingOrderPaid(cart, *cart.fireOrderId, dueAfterPartials, tenders, session, shiftId);
+// A refused operation throws OrderStateError before anything is written. Nothing here talks to the
+// cloud: the sync engine delivers the queue, and the server's order number comes back through
+// OrdersSyncListener.
+
+#include "core/db/app_database_provider.h"
+#include "core/db/tables/order_items_table.h"
+#include "core/db/tables/orders_table.h"
+#include "core/db/watched_query.h"
+#include "core/models/cart.h"
+#include "core/platform/platform_providers.h"
+#include "core/repositories/order_document.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QTimeZone>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace velbay {
+
+// A refused order operation; what() is the message shown to the cashier.
+class OrderStateError : public std::runtime_error {
+public:
+    explicit OrderStateError(const QString& message) : std::runtime_error(message.toStdString()) {}
+
+    QString message() const { return QString::fromStdString(what()); }
+};
+
+class OrdersRepository {
+public:
+    // `zone` decides where a business day starts for the daily number: the machine's zone, or a test's.
+    OrdersRepository(AppDatabase& db, Clock& clock, QTimeZone zone = QTimeZone::systemTimeZone());
+
+    // ---- payment and settlement ----
+
+    // Pays a cart that never went to the kitchen: a new order "paid" with the next daily number, its
+    // lines ("ready" unless they go to a kitchen printer) and its tenders. Answers the order's id.
+    QCoro::Task<QString> createFromCart(CartState cart, QList<PaymentInput> tenders, PosSession session,
+                                        QString shiftId);
+    // Pays an order that went to the kitchen (the cart's fireOrderId). A stored order keeps its lines and
+    // changes only its order row; one fired on another till is stored here now, without a local number.
+    // `overrideTotalPiastres` (what is still due after partial payments) replaces the cart's total.
+    QCoro::Task<void> markExistingOrderPaid(CartState cart, QString orderId,
+                                            std::optional<Piastres> overrideTotalPiastres, QList<PaymentInput> tenders,
+                                            PosSession session, QString shiftId);
+    // Charges the cart to its customer's house account; answers the order's id (the fired order's, when
+    // the cart went to the kitchen). Refused without a customer.
+    QCoro::Task<QString> createOnAccountOrder(CartState cart, PosSession session, QString shiftId);
+    // Marks a house-account order paid in the settling shift. A missing row still queues its patch and
+    // its payments: the cloud order is what the back office settles.
+    QCoro::Task<void> settleAccountOrder(QString orderId, QList<PaymentInput> tenders, PosSession session,
+                                         QString shiftId, QString tenantId);
+    // Records part of a sent order's bill as a paid child order without lines; answers the child's id.
+    // Refused below 1 piastre.
+    QCoro::Task<QString> createPartialPayment(Piastres amountPiastres, QString parentOrderId,
+                                              QList<PaymentInput> tenders, PosSession session, QString shiftId,
+                                              std::optional<QString> tableId);
+    // The paid partial payments of an order taken on this till.
+    QCoro::Task<Piastres> sumPartialPaymentsFor(QString parentOrderId);
+    // One more than the highest number (the server's where known, else the local one) among the
+    // branch's orders created since local midnight; 1 for the first order of a day.
+    QCoro::Task<std::int64_t> nextLocalOrderNumber(QString branchId);
+
+    // ---- kitchen and voids ----
+
+    // The first kitchen send of a cart: the order "sent_to_kitchen" with every line, each marked printed
+    // when its id is in `printedLineIds`. Answers `orderId`.
+    QCoro::Task<QString> createKitchenOrder(CartState cart, bool isAr, std::int64_t localOrderNumber, QString orderId,
+                                            QSet<QString> printedLineIds, PosSession session, QString shiftId,
+                                            std::optional<QString> tableLabel);
+    // A later send of the same cart: new lines are added, a changed quantity is written, nothing else of
+    // a stored line changes and no line is ever deleted (one removed from the cart keeps its row).
+    QCoro::Task<void> appendKitchenItems(CartState cart, bool isAr, QString orderId, QSet<QString> printedLineIds,
+                                         PosSession session, QString shiftId, std::optional<QString> tableLabel);
+    // An approved void of the whole order. An id that is not stored still queues its patch.
+    QCoro::Task<void> voidOrder(QString orderId, QString reason, QString tenantId, QString approvedByUserId);
+
+    // ---- look-ups ----
+
+    // The number printed after "#": the server's, else the local one; none for an unknown id.
+    QCoro::Task<std::optional<std::int64_t>> orderNumberFor(QString orderId);
+    std::unique_ptr<Watched<std::optional<OrderRow>>> watchById(const QString& orderId);
+    QCoro::Task<std::vector<OrderItemRow>> itemsFor(QString orderId);
+
+    // Called by the sync engine inside the transaction that marks a row delivered: once the last
+    // unfinished "order.commit" or "order.update" row of an order that already has its server number is
+    // done, the order is "synced" again (a change after the number arrived made it "pending").
+    static void markSyncedAfterDelivery(Sql& sql, const QString& operation, const QString& target);
+
+private:
+    AppDatabase& m_db;
+    Clock& m_clock;
+    QTimeZone m_zone;
+};
+
+inline const Provider<OrdersRepository> ordersRepositoryProvider{
+    "ordersRepositoryProvider", [](Container& c) {
+        return std::make_unique<OrdersRepository>(c.read(appDatabaseProvider), c.read(clockProvider));
+    }};
+
+}  // namespace velbay
