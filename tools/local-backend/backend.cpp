@@ -63,7 +63,8 @@ Backend::Backend(BackendSettings settings)
       m_auth(m_signer, m_clock, *m_stores),
       m_static(QDir(m_settings.cloudDirectory).filePath(QStringLiteral("static"))),
       m_demoSeed(readSeed(QDir(m_settings.cloudDirectory).filePath(QStringLiteral("demo_seed.json")))),
-      m_admin(std::make_unique<AdminApi>(*this))
+      m_admin(std::make_unique<AdminApi>(*this)),
+      m_numbering(*m_stores, m_clock, m_network, m_settings.firestoreHostPort, m_settings.orderNumberPollInterval)
 {
     const QString edgePath = QDir(m_settings.cloudDirectory).filePath(QStringLiteral("edge_seed.json"));
     if (QFile::exists(edgePath)) {
@@ -98,6 +99,7 @@ QCoro::Task<void> Backend::start()
         co_await resetProject(m_settings.demoProjectId, QString());
     }
     m_ready = true;
+    m_numbering.start();
 }
 
 QCoro::Task<void> Backend::resetProject(QString projectId, QString profile)
@@ -112,6 +114,7 @@ QCoro::Task<void> Backend::resetProject(QString projectId, QString profile)
     m_throttle.forgetPrefix(projectId + QLatin1Char('\n'));
     m_auth.forgetProject(projectId);
     m_calls.remove(projectId);
+    m_numbering.forgetProject(projectId);
     const QList<SeedDocument> documents = (combined ? *combined : m_demoSeed).documents(seedContext(projectId));
 
     co_await m_stores->wipe(projectId);

@@ -4,6 +4,7 @@
 #include "local-backend/backend_settings.h"
 #include "local-backend/callable_functions.h"
 #include "local-backend/http_exchange.h"
+#include "local-backend/order_numbering.h"
 #include "local-backend/project_clock.h"
 #include "local-backend/project_stores.h"
 #include "local-backend/seed.h"
@@ -87,6 +88,8 @@ private:
     std::optional<Seed> m_edgeSeed;
     QHash<QString, QList<CallRecord>> m_calls;
     std::unique_ptr<AdminApi> m_admin;
+    // Last, so that it stops before anything it uses goes.
+    OrderNumbering m_numbering;
 };
 
 }  // namespace velbay::backend

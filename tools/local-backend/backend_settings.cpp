@@ -38,7 +38,10 @@ std::optional<BackendSettings> BackendSettings::parse(const QStringList& argumen
     const QCommandLineOption idleTime(QStringLiteral("idle-time-limit"),
                                       QStringLiteral("Milliseconds a connection may wait without a request."),
                                       QStringLiteral("ms"), QString::number(HttpLimits().idleTime.count()));
-    parser.addOptions({port, firestore, project, cloudDir, seed, adminBody, requestTime, idleTime});
+    const QCommandLineOption numberingPoll(QStringLiteral("order-number-poll-ms"),
+                                           QStringLiteral("Milliseconds between two passes of the order numbering."),
+                                           QStringLiteral("ms"), QStringLiteral("1000"));
+    parser.addOptions({port, firestore, project, cloudDir, seed, adminBody, requestTime, idleTime, numberingPoll});
     if (!parser.parse(arguments)) {
         error = parser.errorText();
         return std::nullopt;
@@ -82,6 +85,13 @@ std::optional<BackendSettings> BackendSettings::parse(const QStringList& argumen
             "--admin-body-limit, --request-time-limit and --idle-time-limit take whole positive numbers");
         return std::nullopt;
     }
+    bool pollOk = false;
+    const int pollMs = parser.value(numberingPoll).toInt(&pollOk);
+    if (!pollOk || pollMs < 1 || pollMs > 3'600'000) {
+        error = QStringLiteral("--order-number-poll-ms must be between 1 and 3600000");
+        return std::nullopt;
+    }
+    settings.orderNumberPollInterval = std::chrono::milliseconds(pollMs);
     settings.adminKey = environment.value(QStringLiteral("VELBAY_BACKEND_ADMIN_KEY")).toUtf8();
     settings.signingKey = environment.value(QStringLiteral("VELBAY_BACKEND_SIGNING_KEY")).toUtf8();
     if (settings.adminKey.size() < kMinimumKeyLength || settings.signingKey.size() < kMinimumKeyLength) {

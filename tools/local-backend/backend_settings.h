@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <optional>
 
 namespace velbay::backend {
@@ -20,6 +21,8 @@ struct BackendSettings {
     QString demoProjectId = QStringLiteral("demo-velbay");
     QString cloudDirectory;  // holds demo_seed.json and static/
     bool seedAtStart = false;
+    // How long the server's order numbering rests between two passes over every project.
+    std::chrono::milliseconds orderNumberPollInterval{1'000};
     QByteArray adminKey;
     QByteArray signingKey;
     HttpLimits http;  // the admin surface's body limit and the time limits are settings

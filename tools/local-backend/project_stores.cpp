@@ -22,11 +22,30 @@ ProjectStores::~ProjectStores() = default;
 
 cloud::DocumentStore& ProjectStores::forProject(const QString& projectId)
 {
+    m_lastRequest[projectId].start();
+    return forBackgroundWork(projectId);
+}
+
+cloud::DocumentStore& ProjectStores::forBackgroundWork(const QString& projectId)
+{
     auto found = m_stores.find(projectId);
     if (found == m_stores.end()) {
         found = m_stores.emplace(projectId, m_factory(projectId)).first;
     }
     return *found->second;
+}
+
+QStringList ProjectStores::projectIds(std::optional<std::chrono::milliseconds> window) const
+{
+    QStringList ids;
+    for (const auto& entry : m_stores) {
+        const auto request = m_lastRequest.find(entry.first);
+        const bool recent = request != m_lastRequest.end() && !request->second.hasExpired(window ? window->count() : 0);
+        if (!window || recent) {
+            ids.append(entry.first);
+        }
+    }
+    return ids;
 }
 
 QCoro::Task<void> ProjectStores::waitUntilReachable(std::chrono::milliseconds limit)

@@ -3,12 +3,15 @@
 #include "core/cloud/document_store.h"
 
 #include <QCoro/QCoroTask>
+#include <QElapsedTimer>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class QNetworkAccessManager;
 
@@ -24,7 +27,13 @@ public:
     ProjectStores(QString firestoreHostPort, QNetworkAccessManager* network, StoreFactory factory);
     ~ProjectStores();
 
+    // The store of a project a request names; the request also marks the project as in use.
     cloud::DocumentStore& forProject(const QString& projectId);
+    // The same store for the back end's own background work, which does not mark the project in use.
+    cloud::DocumentStore& forBackgroundWork(const QString& projectId);
+    // Every project asked for so far (the projects this back end serves), or only those a request named
+    // within the last `window`.
+    QStringList projectIds(std::optional<std::chrono::milliseconds> window = std::nullopt) const;
 
     // Waits until the emulator answers (it may still be starting); throws CloudError "unavailable"
     // when it has not answered within `limit`.
@@ -42,6 +51,7 @@ private:
     QNetworkAccessManager* m_network;
     StoreFactory m_factory;
     std::map<QString, std::unique_ptr<cloud::DocumentStore>> m_stores;
+    std::map<QString, QElapsedTimer> m_lastRequest;
 };
 
 }  // namespace velbay::backend

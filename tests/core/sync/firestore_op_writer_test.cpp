@@ -124,10 +124,10 @@ TEST_F(FirestoreOpWriterTest, EveryKindWritesItsDocument)
         QString path;
     };
     const Case cases[] = {
+        // Without "branchId": the local back end would number the order and add to the document.
         {syncop::orderCommit, "order",
          Json{{"id", "o1"},
               {"localOrderNumber", 7},
-              {"branchId", "b1"},
               {"type", "takeaway"},
               {"status", "paid"},
               {"items", items},

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/cloud/document_store.h"
+
+#include <QCoro/QCoroTask>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace velbay::backend {
+
+class ProjectClock;
+class ProjectStores;
+
+// The server's order numbers, which a real back end gives on its own: every order document under
+// tenants/{t}/orders that has a "branchId" and no number gets the next number of its counter - one per
+// tenant, branch and business day in Cairo (by the project's clock), starting at 1 - written as
+// "orderNumber" and "serverOrderNumber". A number is given once: the counter, the record of the number
+// given to the order and the order's number are written in one transaction, and a later write that
+// clears or changes the order's number gets it back.
+//
+// The counters and the records live where the tills' rules reach nothing:
+//   tenants/{t}/server_order_counters/{branchId}/days/{YYYY-MM-DD}   {"lastNumber", ...}
+//   tenants/{t}/server_order_numbers/{orderId}                       {"orderNumber", ...}
+// A pass looks at the projects a request named within the last two minutes, one after another, and at
+// least every 30 s at every project the back end serves (seeded, reset or called): a till that only
+// talks to the document database between two sign-ins is numbered too, while the many idle projects of
+// a test run do not keep the emulator busy. A pass starts `interval` after the previous one ended.
+class OrderNumbering : public QObject {
+    Q_OBJECT
+public:
+    // Everything must outlive this. `firestoreHostPort` is the emulator's "127.0.0.1:PORT".
+    OrderNumbering(ProjectStores& stores, const ProjectClock& clock, QNetworkAccessManager& network,
+                   QString firestoreHostPort, std::chrono::milliseconds interval, QObject* parent = nullptr);
+
+    void start();
+    // What is remembered of a project, once its documents are wiped.
+    void forgetProject(const QString& projectId);
+
+    // "YYYY-MM-DD" of the instant in Africa/Cairo.
+    static QString businessDay(std::int64_t ms);
+
+private:
+    // The number given to one order, as far as this run knows: a number, or "none given" when the order
+    // was numbered by someone else.
+    using Known = QHash<QString, std::optional<std::int64_t>>;
+
+    QCoro::Task<> run();
+    QCoro::Task<> pass(QString projectId);
+    QCoro::Task<QList<cloud::DocumentSnapshot>> orders(QString projectId);
+    QCoro::Task<> settle(QString projectId, cloud::DocumentSnapshot order);
+    QCoro::Task<> assign(QString projectId, cloud::DocumentSnapshot order, QString branchId);
+
+    ProjectStores& m_stores;
+    const ProjectClock& m_clock;
+    QNetworkAccessManager& m_network;
+    QString m_firestoreHostPort;
+    std::chrono::milliseconds m_interval;
+    bool m_started = false;
+    QElapsedTimer m_lastFullPass;
+    QHash<QString, Known> m_known;  // by project, then by order document path
+};
+
+}  // namespace velbay::backend
