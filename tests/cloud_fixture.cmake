@@ -17,6 +17,7 @@ set(VELBAY_CLOUD_TEST_AREAS
   features_promotions
   features_printer
   features_kitchen
+  features_orders
   CACHE INTERNAL "Test areas whose executables need the local cloud")
 
 set(VELBAY_CLOUD_ENV_FILE ${CMAKE_BINARY_DIR}/local_cloud.env)

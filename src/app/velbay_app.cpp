@@ -8,10 +8,10 @@
 #include "features/auth/ui/splash_screen.h"
 #include "features/kitchen/ui/bill_relay.h"
 #include "features/kitchen/ui/kitchen_relay.h"
+#include "features/orders/orders_sync_listener.h"
 #include "features/pos/ui/session_presence_watcher.h"
 #include "features/tables/tables_sync_listener.h"
 #include "shared/l10n/locale_notifier.h"
-#include "shared/widgets/child_wrapper.h"
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/snack_bar.h"
 
@@ -19,14 +19,6 @@
 #include <QWindow>
 
 namespace velbay {
-namespace {
-
-// Inside the presence watcher, outermost first. Each watches something for the whole application and
-// shows its child unchanged; the ones not built yet stand here as plain wrappers so the order is fixed
-// from the start.
-const char* const kWrappersOutside[] = {"OrdersSyncListener"};
-
-}  // namespace
 
 VelbayApp::VelbayApp(Container& container, QWidget* parent)
     : QMainWindow(parent), m_container(container), m_navigator(new Navigator)
@@ -45,13 +37,13 @@ VelbayApp::VelbayApp(Container& container, QWidget* parent)
     // and on every choice of branch, whether or not a screen asks for the branch's users.
     m_container.read(staffCacheKeeperProvider);
     m_container.read(branchUsersProvider);
-    // Shows nothing: it keeps the local tables in step with the cloud for as long as the window lives.
+    // Show nothing: they bring the server's order numbers and the other tills' table changes into the
+    // local database for as long as the window lives.
+    new OrdersSyncListener(m_container, this);
     new TablesSyncListener(m_container, this);
 
+    // Inside the presence watcher, outermost first; each shows its child unchanged.
     QWidget* content = new KitchenRelay(m_container, new BillRelay(m_container, m_navigator));
-    for (auto it = std::rbegin(kWrappersOutside); it != std::rend(kWrappersOutside); ++it) {
-        content = new ChildWrapper(QString::fromLatin1(*it), content);
-    }
     setCentralWidget(
         new SessionPresenceWatcher(m_container, content, [this] { return new SplashScreen(m_container); }));
     m_container.read(rootNavigatorKey).attach(m_navigator);

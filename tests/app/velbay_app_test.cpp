@@ -4,6 +4,7 @@
 #include "core/device/device_liveness.h"
 #include "core/session/pos_session_notifier.h"
 #include "features/auth/device_provisioning.h"
+#include "features/orders/orders_sync_listener.h"
 #include "features/pos/session_blocked_texts.h"
 #include "features/tables/tables_sync_listener.h"
 #include "shared/l10n/locale_notifier.h"
@@ -73,8 +74,9 @@ TEST_F(VelbayAppTest, StartsOnTheSplashInsideTheWrappersWhateverIsStored)
          widget = wrapper->child()) {
         wrappers << wrapper->objectName();
     }
-    EXPECT_EQ(wrappers, QStringList({"SessionPresenceWatcher", "OrdersSyncListener", "KitchenRelay", "BillRelay"}));
-    // The table listener shows nothing, so it lives beside the wrappers as the window's own object.
+    EXPECT_EQ(wrappers, QStringList({"SessionPresenceWatcher", "KitchenRelay", "BillRelay"}));
+    // The two listeners show nothing, so they live beside the wrappers as the window's own objects.
+    EXPECT_NE(app.findChild<OrdersSyncListener*>(QString(), Qt::FindDirectChildrenOnly), nullptr);
     EXPECT_NE(app.findChild<TablesSyncListener*>(QString(), Qt::FindDirectChildrenOnly), nullptr);
     EXPECT_EQ(qobject_cast<ChildWrapper*>(app.navigator()->parentWidget())->objectName(), "BillRelay");
     EXPECT_EQ(firstFrame.count(), 1);

@@ -15,6 +15,17 @@ inline const Provider<cloud::DocumentStore> firestoreProvider{"firestoreProvider
 inline const Provider<cloud::AuthClient> authClientProvider{"authClientProvider"};
 inline const Provider<cloud::FunctionsClient> functionsClientProvider{"functionsClientProvider"};
 
+// The container's document store, or null when it has none: the services that take it keep working
+// locally without one.
+inline cloud::DocumentStore* firestoreIfProvided(Container& container)
+{
+    try {
+        return &container.read(firestoreProvider);
+    } catch (const ContainerError&) {
+        return nullptr;
+    }
+}
+
 // The settings the clients were built with; services read their poll intervals from it. src/app gives
 // it the settings of the running program.
 inline const Provider<cloud::CloudSettings> cloudSettingsProvider{

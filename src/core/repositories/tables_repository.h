@@ -123,15 +123,12 @@ private:
     cloud::DocumentStore* m_store;
 };
 
-inline const Provider<TablesRepository> tablesRepositoryProvider{
-    "tablesRepositoryProvider", [](Container& c) {
-        cloud::DocumentStore* store = nullptr;
-        try {
-            store = &c.read(firestoreProvider);
-        } catch (const ContainerError&) {
-            // No cloud client in this container: the tables still work locally.
-        }
-        return std::make_unique<TablesRepository>(c.read(appDatabaseProvider), c.read(clockProvider), store);
-    }};
+inline const Provider<TablesRepository> tablesRepositoryProvider{"tablesRepositoryProvider", [](Container& c) {
+                                                                     // Without a cloud client the tables still work
+                                                                     // locally.
+                                                                     return std::make_unique<TablesRepository>(
+                                                                         c.read(appDatabaseProvider),
+                                                                         c.read(clockProvider), firestoreIfProvided(c));
+                                                                 }};
 
 }  // namespace velbay

@@ -8,18 +8,6 @@
 #include <QPointer>
 
 namespace velbay {
-namespace {
-
-cloud::DocumentStore* storeOf(Container& container)
-{
-    try {
-        return &container.read(firestoreProvider);
-    } catch (const ContainerError&) {
-        return nullptr;
-    }
-}
-
-}  // namespace
 
 TablesSyncListener::TablesSyncListener(PosSessionNotifier& session, TablesRepository& tables,
                                        cloud::DocumentStore* store, std::chrono::milliseconds pollInterval,
@@ -38,7 +26,8 @@ TablesSyncListener::TablesSyncListener(PosSessionNotifier& session, TablesReposi
 
 TablesSyncListener::TablesSyncListener(Container& container, QObject* parent)
     : TablesSyncListener(container.read(posSessionProvider), container.read(tablesRepositoryProvider),
-                         storeOf(container), container.read(cloudSettingsProvider).pollIntervals.standard, parent)
+                         firestoreIfProvided(container), container.read(cloudSettingsProvider).pollIntervals.standard,
+                         parent)
 {
 }
 
