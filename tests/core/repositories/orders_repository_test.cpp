@@ -29,11 +29,12 @@ const std::int64_t kMidnight = QDateTime(QDate(2025, 3, 10), QTime(0, 0), kCairo
 using test::line;
 using test::session;
 
-// Two lines, the first for the grill printer, the second for no kitchen.
-CartState twoLineCart()
+// Two lines, the first for the grill printer, the second for no kitchen. A line's id becomes its order
+// item's id, so every cart sold in one test names its lines apart, as real carts do.
+CartState twoLineCart(const char* first = "A", const char* second = "B")
 {
     CartState cart;
-    cart.lines = {line("A", 2, 2'500, {QStringLiteral("grill")}), line("B", 1, 1'000)};
+    cart.lines = {line(first, 2, 2'500, {QStringLiteral("grill")}), line(second, 1, 1'000)};
     cart.orderType = OrderType::takeaway;
     cart.orderDiscountPiastres = 500;
     cart.customerName = QStringLiteral("Mona");
@@ -124,8 +125,8 @@ TEST_F(OrdersRepositoryTest, DailyNumberRestartsAtLocalMidnight)
     m_clock.set(kMidnight + 1);
     const QString first = await(
         m_orders.createFromCart(twoLineCart(), {kCash}, session(QStringLiteral("b-new-day")), QStringLiteral("s1")));
-    const QString second = await(
-        m_orders.createFromCart(twoLineCart(), {kCash}, session(QStringLiteral("b-new-day")), QStringLiteral("s1")));
+    const QString second = await(m_orders.createFromCart(twoLineCart("C", "D"), {kCash},
+                                                         session(QStringLiteral("b-new-day")), QStringLiteral("s1")));
     EXPECT_EQ(order(first)->localOrderNumber, 1);
     EXPECT_EQ(order(second)->localOrderNumber, 2);
     EXPECT_EQ(envelopeOf(queued()[0])["order"]["localOrderNumber"], 1);
@@ -179,7 +180,7 @@ TEST_F(OrdersRepositoryTest, PaidCartStoresItsRowsAndQueuesTheOrderThenEachTende
     EXPECT_NE(card["id"], envelopeOf(rows[1])["payment"]["id"]);
 
     // No tender at all: "split", and no capture row.
-    const QString unpaid = await(m_orders.createFromCart(cart, {}, session(), QStringLiteral("s1")));
+    const QString unpaid = await(m_orders.createFromCart(twoLineCart("C", "D"), {}, session(), QStringLiteral("s1")));
     EXPECT_EQ(order(unpaid)->paymentMethod, QStringLiteral("split"));
     EXPECT_EQ(queued().size(), 4U);
 
@@ -224,6 +225,7 @@ TEST_F(OrdersRepositoryTest, PayingAFiredOrder)
     EXPECT_EQ(doc["tableLabel"], nullptr);
 
     // Fired on another till and never stored here: stored now, every line ready, no local number.
+    cart = twoLineCart("C", "D");
     await(m_orders.markExistingOrderPaid(cart, QStringLiteral("elsewhere"), std::nullopt, {kCash}, session(),
                                          QStringLiteral("s2")));
     const OrderRow inserted = *order(QStringLiteral("elsewhere"));
@@ -300,7 +302,8 @@ TEST_F(OrdersRepositoryTest, HouseAccount)
     EXPECT_EQ(rows[1].createdAtUtcMs, rows[2].createdAtUtcMs);
 
     // A cart that went to the kitchen is charged under its fired order.
-    CartState fired = cart;
+    CartState fired = twoLineCart("C", "D");
+    fired.customerId = QStringLiteral("cu1");
     fired.fireOrderId = QStringLiteral("fired");
     await(m_orders.createKitchenOrder(fired, true, 3, QStringLiteral("fired"), {}, session(), QStringLiteral("s1"),
                                       std::nullopt));

@@ -32,10 +32,12 @@ using test::await;
 const QString kDowntown = QStringLiteral("br_downtown");
 const QString kMall = QStringLiteral("br_mall");
 
+// A line's id becomes its order item's id: every sale of a test has lines of its own, as real carts do.
 CartState oneLineCart()
 {
+    static int sold = 0;
     CartLine line;
-    line.lineId = QStringLiteral("L1");
+    line.lineId = QStringLiteral("L%1").arg(++sold);
     line.productId = QStringLiteral("p_shawarma");
     line.nameAr = QStringLiteral("شاورما");
     line.nameEn = QStringLiteral("Shawarma");
@@ -249,7 +251,9 @@ TEST_F(OrdersSyncListenerTest, PartialPaymentWrittenAgainKeepsItsNumber)
     const auto rows = [](Sql& sql) { return sql.select<SyncQueueRow>("ORDER BY rowid"); };
     const SyncQueueRow commit = await(db().run(rows)).front();
     ASSERT_EQ(commit.operation, QStringLiteral("order.commit"));
-    await(m_writer->call(commit));
+    const std::optional<DocumentWrite> again = m_writer->documentWrite(commit);
+    ASSERT_TRUE(again.has_value());
+    await(m_writer->commit({again->write}, {}));
     EXPECT_EQ(remoteNumber(child), number);
     EXPECT_FALSE(test::waitUntil([&] { return remoteNumber(child) != number; }, 1'500))
         << "a pass of the back end's numbering changes nothing";
