@@ -15,8 +15,8 @@ function(velbay_target_defaults target)
     target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
     if(NOT VELBAY_SANITIZE)
       # Without the sanitizers it also reports a std::string moved into an optional inside a coroutine
-      # as an out-of-bounds copy; AddressSanitizer checks the real bounds in the test build.
-      target_compile_options(${target} PRIVATE -Wno-array-bounds)
+      # as an out-of-bounds copy or read; AddressSanitizer checks the real bounds in the test build.
+      target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overread)
     endif()
   endif()
   if(VELBAY_WERROR)
