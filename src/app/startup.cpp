@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QNetworkAccessManager>
+#include <QScreen>
 
 namespace velbay {
 namespace {
@@ -118,6 +119,9 @@ int runTill(QApplication& application, const cloud::CloudSettings& cloud, Window
     if (mode == WindowMode::windowed) {
         window.show();
     } else {
+        // Where no window manager honours the full-screen request (a kiosk session on X), the window
+        // would keep its development size: it takes the whole screen itself.
+        window.setGeometry(window.screen()->geometry());
         window.showFullScreen();
     }
     return QApplication::exec();
