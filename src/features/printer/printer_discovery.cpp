@@ -3,9 +3,11 @@
 #include "core/cloud/cloud_http.h"
 
 #include <QCoro/QCoroAbstractSocket>
+#include <QCoro/QCoroSignal>
 #include <QHostAddress>
 #include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 
 #include <nlohmann/json.hpp>
@@ -41,7 +43,17 @@ QCoro::Task<> probeWorker(std::shared_ptr<Scan> scan)
         QTcpSocket socket;
         socket.connectToHost(QHostAddress(address), static_cast<quint16>(scan->port));
         const auto timeout = scan->timeout;
-        const bool connected = co_await qCoro(socket).waitForConnected(timeout);
+        bool connected = co_await qCoro(socket).waitForConnected(timeout);
+        if (!connected && socket.state() == QAbstractSocket::ConnectingState) {
+            // The time-out counts from the start of this probe, and starting hundreds of probes keeps the
+            // event loop busy for a while: a connection the system had already made may not have been read
+            // yet. One more turn of the loop reads it.
+            QTimer turn;
+            turn.setSingleShot(true);
+            turn.start(0);
+            co_await qCoro(&turn, &QTimer::timeout);
+        }
+        connected = connected || socket.state() == QAbstractSocket::ConnectedState;
         if (connected) {
             scan->found.append(address);
             socket.abort();
