@@ -18,6 +18,7 @@ set(VELBAY_CLOUD_TEST_AREAS
   features_printer
   features_kitchen
   features_orders
+  features_cart
   CACHE INTERNAL "Test areas whose executables need the local cloud")
 
 set(VELBAY_CLOUD_ENV_FILE ${CMAKE_BINARY_DIR}/local_cloud.env)

@@ -216,34 +216,4 @@ std::unique_ptr<Watched<std::optional<ShiftRow>>> ShiftsRepository::watchActive(
     return ShiftsDao::watchActive(m_db, tenantId, cashierId, branchId);
 }
 
-ActiveShiftNotifier::ActiveShiftNotifier(PosSessionNotifier& session, ShiftsRepository& shifts)
-    : m_session(session), m_shifts(shifts), m_builds(this, [this](BuildScope& scope) { build(scope); })
-{
-    m_builds.dependOn(session);
-    m_builds.rebuild();
-}
-
-void ActiveShiftNotifier::build(BuildScope& scope)
-{
-    using Value = AsyncValue<std::optional<ShiftRow>>;
-    const PosSession session = m_session.value();
-    if (!session.isSignedIn() || session.tenantId.isEmpty() || session.branchId.isEmpty()) {
-        setValue(Value::ready(std::nullopt));
-        return;
-    }
-    setValue(Value::loading());
-    auto* active = scope.keep(m_shifts.watchActive(session.branchId, session.cashierId, session.tenantId));
-    // An ended build is only deleted later, so its watch is silenced by the guard, not by its deletion.
-    connect(active, &WatchedQuery::changed, &scope, [this, active, alive = Guard(&scope)] {
-        if (alive) {
-            setValue(Value::ready(active->value()));
-        }
-    });
-    connect(active, &WatchedQuery::failed, &scope, [this, alive = Guard(&scope)](const QString& message) {
-        if (alive && value().isLoading()) {
-            setValue(Value::failed(message));
-        }
-    });
-}
-
 }  // namespace velbay

@@ -8,6 +8,7 @@
 #include "core/db/watched_query.h"
 #include "core/platform/platform_providers.h"
 #include "core/session/pos_session_notifier.h"
+#include "core/session/session_watched_value.h"
 #include "core/state/async_value.h"
 #include "core/state/rebuilder.h"
 #include "core/state/state_holder.h"
@@ -75,25 +76,18 @@ inline const Provider<ShiftsRepository> shiftsRepositoryProvider{
                                                   c.read(shiftRemoteProvider), c.read(clockProvider));
     }};
 
-// The signed-in cashier's open shift at the session's branch, or nothing. Loading until the first read of
-// each session has answered, so a caller can wait for the current value (whenReady); a signed-out
-// session, or one without a branch, has no active shift. A failed read keeps the last value.
-class ActiveShiftNotifier : public StateHolder<AsyncValue<std::optional<ShiftRow>>> {
-    Q_OBJECT
-public:
-    ActiveShiftNotifier(PosSessionNotifier& session, ShiftsRepository& shifts);
-
-private:
-    void build(BuildScope& scope);
-
-    PosSessionNotifier& m_session;
-    ShiftsRepository& m_shifts;
-    Rebuilder m_builds;
-};
+// The signed-in cashier's open shift at the session's branch, or nothing (also outside a session).
+using ActiveShiftNotifier = SessionWatchedValue<std::optional<ShiftRow>>;
 
 inline const Provider<ActiveShiftNotifier> activeShiftProvider{
     "activeShiftProvider", [](Container& c) {
-        return std::make_unique<ActiveShiftNotifier>(c.read(posSessionProvider), c.read(shiftsRepositoryProvider));
+        ShiftsRepository& shifts = c.read(shiftsRepositoryProvider);
+        return std::make_unique<ActiveShiftNotifier>(
+            c.read(posSessionProvider),
+            [&shifts](const PosSession& session) {
+                return shifts.watchActive(session.branchId, session.cashierId, session.tenantId);
+            },
+            std::nullopt);
     }};
 
 }  // namespace velbay

@@ -1,0 +1,527 @@
+#include "features/cart/cart_notifier.h"
+
+#include "core/cloud/tenant_paths.h"
+#include "core/db/daos/held_carts_dao.h"
+#include "core/db/daos/orders_dao.h"
+#include "core/db/daos/products_dao.h"
+#include "core/db/tables/orders_table.h"
+#include "core/repositories/product_menu_config.h"
+#include "core/services/promotions_engine.h"
+#include "core/utils/ids.h"
+#include "features/callcenter/cart_from_incoming.h"
+#include "features/cart/kitchen_routing.h"
+#include "features/cart/remote_order_cart.h"
+
+#include <QDateTime>
+#include <QHash>
+
+#include <algorithm>
+
+namespace velbay {
+namespace {
+
+// An order in one of these states is over: a tab still pointing to it is left over from before.
+bool isSettled(const QString& status)
+{
+    return status == OrderStatus::paid || status == OrderStatus::voided || status == OrderStatus::refunded ||
+           status == OrderStatus::partiallyRefunded;
+}
+
+// unit × quantity, or none when 64 bits cannot hold it.
+std::optional<Piastres> grossAmount(Piastres unitPrice, std::int64_t quantity)
+{
+    Piastres gross = 0;
+    if (__builtin_mul_overflow(unitPrice, quantity, &gross)) {
+        return std::nullopt;
+    }
+    return gross;
+}
+
+bool grossFits(Piastres unitPrice, std::int64_t quantity)
+{
+    return grossAmount(unitPrice, quantity).has_value();
+}
+
+CartState readStoredCart(const QString& json)
+{
+    nlohmann::json parsed;
+    try {
+        parsed = nlohmann::json::parse(json.toStdString());
+    } catch (const nlohmann::json::parse_error& error) {
+        throw CartFormatError("cart", std::string("is not JSON: ") + error.what());
+    }
+    return CartState::fromJson(parsed);
+}
+
+}  // namespace
+
+CartNotifier::CartNotifier(CartSources sources) : m_sources(sources)
+{
+    setValue(withTaxConfig(CartState::empty));
+    connect(&m_sources.tenantConfig, &StateHolderBase::changed, this,
+            [this] { store(withTaxConfig(value()), Promotions::keep); });
+    connect(&m_sources.promotions, &StateHolderBase::changed, this, [this] { store(value(), Promotions::rerun); });
+}
+
+CartState CartNotifier::withTaxConfig(CartState cart) const
+{
+    const TenantConfig& config = m_sources.tenantConfig.value();
+    cart.vatIncluded = config.pricesIncludeVat;
+    cart.taxConfigured = config.taxConfigured;
+    cart.taxEnabled = config.taxEnabled;
+    cart.taxInclusive = config.taxInclusive;
+    cart.taxes = config.taxes;
+    cart.taxIsAr = config.defaultLanguage == QLatin1String("ar");
+    return cart;
+}
+
+CartState CartNotifier::withPromotions(CartState cart) const
+{
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(m_sources.clock.nowMs());
+    cart.appliedPromos = PromotionsEngine::evaluate(m_sources.session.value().branchId, cart, now,
+                                                    orderTypeWire(cart.orderType), m_sources.promotions.value());
+    return cart;
+}
+
+void CartNotifier::store(CartState next, Promotions promotions)
+{
+    if (promotions == Promotions::rerun) {
+        next = withPromotions(std::move(next));
+    }
+    setValue(std::move(next));
+}
+
+template <class Change>
+void CartNotifier::changeLine(const QString& lineId, const Change& change)
+{
+    const QList<CartLine>& lines = value().lines;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].lineId != lineId) {
+            continue;
+        }
+        const std::optional<CartLine> changed = change(lines[i]);
+        if (!changed) {
+            return;
+        }
+        QList<CartLine> next = lines;
+        next[i] = *changed;
+        store(value().copyWith({.lines = std::move(next)}), Promotions::rerun);
+        return;
+    }
+}
+
+CartLine CartNotifier::newLine(const ProductRow& product, Piastres addon, const QList<ModifierSelection>& modifiers,
+                               const QStringList& modifierOptionIds) const
+{
+    CartLine line;
+    line.lineId = newId();
+    line.productId = product.id;
+    line.categoryId = lineCategoryId(product);
+    line.nameAr = product.nameAr;
+    line.nameEn = product.nameEn;
+    line.quantity = 1;
+    line.unitPricePiastres = priceFor(product, value().channelId, m_sources.session.value().branchId) + addon;
+    line.addonPiastres = addon;
+    line.modifiers = modifiers;
+    line.kitchenPrinterIds = routeKitchenStations(
+        product, modifierOptionIds, m_sources.kitchenStations.value().data.value_or(QList<KitchenStation>{}),
+        m_sources.printerSettings.value().data);
+    return line;
+}
+
+void CartNotifier::addProduct(const ProductRow& product)
+{
+    const QList<CartLine>& lines = value().lines;
+    for (const CartLine& line : lines) {
+        if (line.productId == product.id && !line.variantId && line.modifiers.isEmpty()) {
+            changeLine(line.lineId, [](const CartLine& plain) -> std::optional<CartLine> {
+                if (plain.quantity >= kMaxQuantity || !grossFits(plain.unitPricePiastres, plain.quantity + 1)) {
+                    return std::nullopt;
+                }
+                return plain.copyWith({.quantity = plain.quantity + 1});
+            });
+            return;
+        }
+    }
+    const CartLine line = newLine(product, 0, {}, {});
+    QList<CartLine> next = lines;
+    next.append(line);
+    store(value().copyWith({.lines = std::move(next)}), Promotions::rerun);
+}
+
+void CartNotifier::addConfigured(const ProductRow& product, const ConfiguredItem& item)
+{
+    const Piastres variantDelta = item.variant ? item.variant->priceDeltaPiastres : 0;
+    Piastres modifierDelta = 0;
+    QStringList optionIds;
+    for (const ModifierSelection& selection : item.modifiers) {
+        modifierDelta += selection.priceDeltaPiastres;
+        optionIds.append(selection.optionId);
+    }
+    CartLine line = newLine(product, variantDelta + modifierDelta, item.modifiers, optionIds);
+    if (item.variant) {
+        line.variantId = item.variant->id;
+        line.variantNameAr = item.variant->nameAr;
+        line.variantNameEn = item.variant->nameEn;
+    }
+    QList<CartLine> next = value().lines;
+    next.append(line);
+    store(value().copyWith({.lines = std::move(next)}), Promotions::rerun);
+}
+
+void CartNotifier::updateQtyByLineId(const QString& lineId, std::int64_t quantity)
+{
+    if (quantity <= 0) {
+        const QList<CartLine>& lines = value().lines;
+        if (std::any_of(lines.begin(), lines.end(),
+                        [&lineId](const CartLine& line) { return line.lineId == lineId; })) {
+            removeLine(lineId);
+        }
+        return;
+    }
+    changeLine(lineId, [quantity](const CartLine& line) -> std::optional<CartLine> {
+        if (quantity > kMaxQuantity || !grossFits(line.unitPricePiastres, quantity)) {
+            return std::nullopt;
+        }
+        return line.copyWith({.quantity = quantity});
+    });
+}
+
+void CartNotifier::removeLine(const QString& lineId)
+{
+    QList<CartLine> lines = value().lines;
+    lines.removeIf([&lineId](const CartLine& line) { return line.lineId == lineId; });
+    store(value().copyWith({.lines = std::move(lines)}), Promotions::rerun);
+}
+
+void CartNotifier::voidLine(const QString& lineId)
+{
+    QList<CartLine> lines = value().lines;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].lineId == lineId) {
+            QList<CartLine> voided = value().voidedLines;
+            voided.append(lines.takeAt(i));
+            store(value().copyWith({.lines = std::move(lines), .voidedLines = std::move(voided)}), Promotions::rerun);
+            return;
+        }
+    }
+}
+
+void CartNotifier::addLineNote(const QString& lineId, const std::optional<QString>& note)
+{
+    if (!note) {
+        return;
+    }
+    changeLine(lineId, [&note](const CartLine& line) -> std::optional<CartLine> {
+        CartLine next = line;
+        next.notes = note->trimmed().isEmpty() ? std::nullopt : note;
+        return next;
+    });
+}
+
+void CartNotifier::applyItemDiscount(const QString& lineId, Piastres amount)
+{
+    changeLine(lineId, [amount](const CartLine& line) -> std::optional<CartLine> {
+        const std::optional<Piastres> gross = grossAmount(line.unitPricePiastres, line.quantity);
+        if (amount < 0 || !gross || amount > *gross) {
+            return std::nullopt;
+        }
+        return line.copyWith({.itemDiscountPiastres = amount});
+    });
+}
+
+void CartNotifier::setLineUnitPrice(const QString& lineId, Piastres price)
+{
+    changeLine(lineId, [price](const CartLine& line) -> std::optional<CartLine> {
+        if (price < 0 || !grossFits(price, line.quantity)) {
+            return std::nullopt;
+        }
+        return line.copyWith({.unitPricePiastres = price});
+    });
+}
+
+void CartNotifier::applyOrderDiscount(Piastres amount, const std::optional<QString>& name)
+{
+    store(value().copyWith({.orderDiscountPiastres = amount, .orderDiscountName = name, .clearDiscountName = !name}),
+          Promotions::rerun);
+}
+
+QCoro::Task<std::vector<ProductRow>> CartNotifier::branchProducts()
+{
+    const PosSession session = m_sources.session.value();
+    const auto listForBranch = [tenantId = session.tenantId, branchId = session.branchId](Sql& sql) {
+        return ProductsDao(sql).listForBranch(tenantId, branchId);
+    };
+    co_return co_await m_sources.db.run(listForBranch);
+}
+
+QCoro::Task<void> CartNotifier::setChannel(std::optional<QString> channelId)
+{
+    const Guard alive(&m_lifetime);
+    if (channelId == value().channelId) {
+        co_return;
+    }
+    const QString branchId = m_sources.session.value().branchId;
+    auto reading = branchProducts();
+    const std::vector<ProductRow> products = co_await std::move(reading);
+    if (!alive) {
+        co_return;
+    }
+    QHash<QString, const ProductRow*> byId;
+    for (const ProductRow& product : products) {
+        byId.insert(product.id, &product);
+    }
+    CartState next = value();
+    for (CartLine& line : next.lines) {
+        if (const ProductRow* product = byId.value(line.productId)) {
+            line.unitPricePiastres = priceFor(*product, channelId, branchId) + line.addonPiastres;
+        }
+    }
+    next.channelId = channelId;
+    next.channelName.reset();
+    if (channelId) {
+        const bool isAr = m_sources.tenantConfig.value().defaultLanguage == QLatin1String("ar");
+        for (const SalesChannel& channel : m_sources.channels.value().data.value_or(QList<SalesChannel>{})) {
+            if (channel.id == *channelId) {
+                next.channelName = channel.displayName(isAr);
+                break;
+            }
+        }
+        next.customerName.reset();
+        next.customerPhone.reset();
+        next.customerAddress.reset();
+    } else {
+        next.channelRef.reset();
+    }
+    store(std::move(next), Promotions::rerun);
+}
+
+void CartNotifier::setChannelRef(const QString& reference)
+{
+    const QString trimmed = reference.trimmed();
+    store(trimmed.isEmpty() ? value().copyWith({.clearChannelRef = true}) : value().copyWith({.channelRef = trimmed}),
+          Promotions::keep);
+}
+
+void CartNotifier::setOrderType(OrderType type)
+{
+    CartState next = value().copyWith({.orderType = type});
+    // A table kept by a takeaway or delivery cart would be freed, and its tab deleted, when this order
+    // is paid. A fired order keeps the table it went to the kitchen for.
+    if (type != OrderType::dineIn && !next.fireOrderId) {
+        next.tableId.reset();
+    }
+    store(std::move(next), Promotions::rerun);
+}
+
+void CartNotifier::setDelivery(Piastres fee, const std::optional<QString>& name, const std::optional<QString>& phone,
+                               const std::optional<QString>& address)
+{
+    store(value().copyWith(
+              {.deliveryFeePiastres = fee, .customerName = name, .customerPhone = phone, .customerAddress = address}),
+          Promotions::keep);
+}
+
+void CartNotifier::attachCustomer(const std::optional<QString>& customerId)
+{
+    store(value().copyWith({.customerId = customerId, .clearCustomer = !customerId}), Promotions::rerun);
+}
+
+void CartNotifier::assignTable(const QString& tableId)
+{
+    store(value().copyWith({.orderType = OrderType::dineIn, .tableId = tableId}), Promotions::rerun);
+}
+
+HeldCartRow CartNotifier::rowFor(const QString& id, const QString& label, const CartState& cart) const
+{
+    const PosSession& session = m_sources.session.value();
+    return HeldCartRow{.id = id,
+                       .tenantId = session.tenantId,
+                       .branchId = session.branchId,
+                       .cashierId = session.cashierId,
+                       .label = label,
+                       .cartJson = QString::fromStdString(cart.toJson().dump()),
+                       .status = HeldCartStatus::held,
+                       .createdAtUtcMs = m_sources.clock.nowMs()};
+}
+
+QCoro::Task<QString> CartNotifier::holdCart(QString label)
+{
+    const Guard alive(&m_lifetime);
+    if (value().isEmpty()) {
+        throw CartOperationError(QStringLiteral("Cannot hold an empty cart"));
+    }
+    const HeldCartRow row = rowFor(newId(), label, value());
+    co_await m_sources.db.run(&HeldCartsDao::insert, row);
+    if (alive) {
+        clearCart();
+    }
+    co_return row.id;
+}
+
+QCoro::Task<void> CartNotifier::recallCart(QString heldId)
+{
+    const Guard alive(&m_lifetime);
+    const std::optional<HeldCartRow> row = co_await m_sources.db.run(&HeldCartsDao::findById, heldId);
+    if (!alive) {
+        co_return;
+    }
+    if (!row) {
+        throw CartOperationError(QStringLiteral("Held cart %1 not found").arg(heldId));
+    }
+    store(withTaxConfig(readStoredCart(row->cartJson)), Promotions::rerun);
+    co_await m_sources.db.run(&HeldCartsDao::markRecalled, heldId);
+}
+
+QCoro::Task<void> CartNotifier::saveTableTab()
+{
+    const Guard alive(&m_lifetime);
+    const std::optional<QString> tableId = value().tableId;
+    if (!tableId) {
+        co_return;
+    }
+    QString label = QStringLiteral("table:") + *tableId;
+    try {
+        auto lookup = m_sources.tables.findById(*tableId);
+        const std::optional<TableRow> table = co_await std::move(lookup);
+        if (table && !table->label.trimmed().isEmpty()) {
+            label = table->label;
+        }
+    } catch (const std::exception&) {
+        // The tab is saved under its default label: a label is no reason to lose the table's order.
+    }
+    // The cart may have moved on to another table (or been paid) while the table was looked up; its
+    // content must not become this table's tab.
+    if (!alive || value().tableId != tableId) {
+        co_return;
+    }
+    co_await m_sources.db.run(&HeldCartsDao::insert, rowFor(tableTabId(*tableId), label, value()));
+}
+
+QCoro::Task<std::optional<CartState>> CartNotifier::cartFromRemoteOrder(QString orderId)
+{
+    try {
+        if (m_sources.store == nullptr) {
+            co_return std::nullopt;
+        }
+        const cloud::DocumentPath path = cloud::tenantDocument(m_sources.session.value().tenantId)
+                                             .collection(QStringLiteral("orders"))
+                                             .document(orderId);
+        const cloud::DocumentSnapshot document = co_await m_sources.store->get(path);
+        co_return cartFromOrderDocument(document);
+    } catch (const std::exception&) {
+        // Offline, refused or a path the id cannot name: the table opens with a new cart instead.
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<void> CartNotifier::openTable(QString tableId)
+{
+    const Guard alive(&m_lifetime);
+    const QString tabId = tableTabId(tableId);
+    const std::optional<HeldCartRow> tab = co_await m_sources.db.run(&HeldCartsDao::findById, tabId);
+    if (!alive) {
+        co_return;
+    }
+    if (tab) {
+        const CartState saved = readStoredCart(tab->cartJson);
+        bool stale = false;
+        if (saved.fireOrderId && !saved.fireOrderId->isEmpty()) {
+            const std::optional<OrderRow> order = co_await m_sources.db.run(&OrdersDao::findById, *saved.fireOrderId);
+            if (!alive) {
+                co_return;
+            }
+            stale = order && isSettled(order->status);
+        }
+        if (!stale) {
+            store(withTaxConfig(saved), Promotions::rerun);
+            co_return;
+        }
+        co_await m_sources.db.run(&HeldCartsDao::deleteById, tabId);
+        if (!alive) {
+            co_return;
+        }
+    }
+    std::optional<CartState> cart;
+    auto lookup = m_sources.tables.findById(tableId);
+    const std::optional<TableRow> table = co_await std::move(lookup);
+    if (!alive) {
+        co_return;
+    }
+    if (table && table->currentOrderId && !table->currentOrderId->isEmpty()) {
+        auto reading = cartFromRemoteOrder(*table->currentOrderId);
+        cart = co_await std::move(reading);
+        if (!alive) {
+            co_return;
+        }
+    }
+    if (!cart) {
+        cart = CartState::empty;
+        cart->tableId = tableId;
+        cart->orderType = OrderType::dineIn;
+    }
+    store(withTaxConfig(*std::move(cart)), Promotions::rerun);
+}
+
+QCoro::Task<void> CartNotifier::closeTable(QString tableId)
+{
+    const Guard alive(&m_lifetime);
+    co_await m_sources.db.run(&HeldCartsDao::deleteById, tableTabId(tableId));
+    if (alive) {
+        clearCart();
+    }
+}
+
+QCoro::Task<void> CartNotifier::loadFromIncoming(cloud::Map order)
+{
+    const Guard alive(&m_lifetime);
+    auto reading = branchProducts();
+    const std::vector<ProductRow> products = co_await std::move(reading);
+    if (!alive) {
+        co_return;
+    }
+    QHash<QString, ProductRow> byId;
+    for (const ProductRow& product : products) {
+        byId.insert(product.id, product);
+    }
+    const ProductLookup findProduct = [&byId](const QString& id) -> std::optional<ProductRow> {
+        const auto found = byId.constFind(id);
+        return found == byId.cend() ? std::nullopt : std::optional<ProductRow>(*found);
+    };
+    store(withTaxConfig(cartFromIncoming(order, findProduct)), Promotions::rerun);
+}
+
+void CartNotifier::markLinesSent(const QSet<QString>& lineIds)
+{
+    if (lineIds.isEmpty()) {
+        return;
+    }
+    QList<CartLine> lines = value().lines;
+    for (CartLine& line : lines) {
+        if (lineIds.contains(line.lineId)) {
+            line.sentQty = line.quantity;
+        }
+    }
+    store(value().copyWith({.lines = std::move(lines)}), Promotions::keep);
+}
+
+void CartNotifier::markAllSent()
+{
+    QList<CartLine> lines = value().lines;
+    for (CartLine& line : lines) {
+        line.sentQty = line.quantity;
+    }
+    store(value().copyWith({.lines = std::move(lines)}), Promotions::keep);
+}
+
+void CartNotifier::setFireOrderId(const std::optional<QString>& orderId)
+{
+    store(value().copyWith({.fireOrderId = orderId}), Promotions::keep);
+}
+
+void CartNotifier::clearCart()
+{
+    store(withTaxConfig(CartState::empty), Promotions::keep);
+}
+
+}  // namespace velbay

@@ -1,0 +1,115 @@
+// Where a new cart line's kitchen tickets go, decided from the stations, the product and the printers.
+#include "features/cart/kitchen_routing.h"
+
+#include <gtest/gtest.h>
+
+namespace velbay {
+namespace {
+
+ProductRow burger(const char* ownPrinters = "[]")
+{
+    ProductRow product;
+    product.id = QStringLiteral("burger");
+    product.categoryId = QStringLiteral("grill");
+    product.kitchenPrinterIdsJson = QString::fromLatin1(ownPrinters);
+    return product;
+}
+
+KitchenStation station(const char* id, QStringList printers, QStringList productIds, QStringList categoryIds = {},
+                       QStringList modifierIds = {})
+{
+    KitchenStation station;
+    station.id = QString::fromLatin1(id);
+    station.printerIds = std::move(printers);
+    station.productIds = std::move(productIds);
+    station.categoryIds = std::move(categoryIds);
+    station.modifierIds = std::move(modifierIds);
+    return station;
+}
+
+PrinterDevice kitchenPrinter(const char* id, QStringList categoryIds = {}, QStringList productIds = {},
+                             bool enabled = true)
+{
+    PrinterDevice device;
+    device.id = QString::fromLatin1(id);
+    device.role = PrinterRole::Kitchen;
+    device.categoryIds = std::move(categoryIds);
+    device.productIds = std::move(productIds);
+    device.enabled = enabled;
+    return device;
+}
+
+PrinterSettings printers(QList<PrinterDevice> devices)
+{
+    PrinterSettings settings;
+    settings.devices = std::move(devices);
+    return settings;
+}
+
+TEST(KitchenRoutingTest, ANewLineGoesToTheFirstRuleThatAnswers)
+{
+    PrinterDevice receipt = kitchenPrinter("receipt");
+    receipt.role = PrinterRole::Receipt;
+    const struct {
+        const char* name;
+        ProductRow product;
+        QStringList optionIds;
+        QList<KitchenStation> stations;
+        std::optional<PrinterSettings> settings;
+        QStringList expected;
+    } cases[] = {
+        {"a matching station without printers sends it nowhere, the product's printers notwithstanding",
+         burger(R"(["own"])"),
+         {},
+         {station("display", {}, {"burger"})},
+         printers({kitchenPrinter("k1")}),
+         {}},
+        {"matching stations: their printers in station order, each once",
+         burger(),
+         {"cheese"},
+         {station("grill", {"p2", "p1"}, {}, {"grill"}), station("other", {"p9"}, {"fries"}),
+          station("extras", {"p1", "p3"}, {}, {}, {"cheese"})},
+         std::nullopt,
+         {"p2", "p1", "p3"}},
+        {"a modifier option alone makes a station match",
+         burger(),
+         {"cheese"},
+         {station("extras", {"p3"}, {}, {}, {"cheese"})},
+         std::nullopt,
+         {"p3"}},
+        {"no station matches: the product's own printers",
+         burger(R"(["own", "own2"])"),
+         {},
+         {station("bar", {"p9"}, {"cola"})},
+         printers({kitchenPrinter("k1")}),
+         {"own", "own2"}},
+        {"then the enabled kitchen printers that handle the product or its category",
+         burger(),
+         {},
+         {},
+         printers({kitchenPrinter("drinks", {"drinks"}), kitchenPrinter("grill", {"grill"}), receipt,
+                   kitchenPrinter("off", {"grill"}, {}, false), kitchenPrinter("named", {}, {"burger"})}),
+         {"grill", "named"}},
+        {"a catch-all kitchen printer handles everything",
+         burger(),
+         {},
+         {},
+         printers({kitchenPrinter("drinks", {"drinks"}), kitchenPrinter("all")}),
+         {"all"}},
+        {"none handles it: every enabled kitchen printer",
+         burger(),
+         {},
+         {},
+         printers({kitchenPrinter("drinks", {"drinks"}), kitchenPrinter("bar", {}, {"cola"}), receipt}),
+         {"drinks", "bar"}},
+        {"no kitchen printer at all", burger(), {}, {}, printers({receipt}), {}},
+        {"nothing loaded yet", burger(), {}, {}, std::nullopt, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(routeKitchenStations(c.product, c.optionIds, c.stations, c.settings), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace velbay
