@@ -608,7 +608,8 @@ TEST_F(CartTest, ACallCentreOrderBecomesTheCartWithTheBranchsProducts)
     EXPECT_FALSE(line(1).categoryId);
     EXPECT_TRUE(line(1).kitchenPrinterIds.isEmpty());
     EXPECT_EQ(state().orderType, OrderType::delivery);
-    EXPECT_EQ(state().totalPiastres(), 9700 + 1500);
+    EXPECT_EQ(state().linesTotalPiastres(), 9700);
+    EXPECT_EQ(state().deliveryFeePiastres, 1500);
 }
 
 TEST_F(CartTest, EveryCartFromOutsideTakesTheTenantsTaxSettings)
