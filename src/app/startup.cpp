@@ -8,6 +8,7 @@
 #include "core/platform/platform_providers.h"
 #include "core/session/pos_session_notifier.h"
 #include "core/sync/sync_providers.h"
+#include "features/printer/printer_discovery.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/touch_scrolling.h"
 
@@ -77,6 +78,11 @@ void wireProductionServices(Container& container, const cloud::CloudSettings& cl
     });
     container.overrideProvider(connectivityProvider, [](Container&) -> std::unique_ptr<Connectivity> {
         return std::make_unique<SystemConnectivity>();
+    });
+    // Printer setup scans the machine's own networks only in the production build.
+    container.overrideProvider(printerDiscoveryProvider, [](Container& c) {
+        return std::make_unique<PrinterDiscovery>(c.read(printerNetworkProvider),
+                                                  PrinterDiscovery::Targets::forBuild());
     });
 
     // Every queued row is written by the cloud operation writer; a replayed shift opening must belong to

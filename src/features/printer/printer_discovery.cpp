@@ -5,6 +5,7 @@
 #include <QCoro/QCoroAbstractSocket>
 #include <QCoro/QCoroSignal>
 #include <QHostAddress>
+#include <QNetworkInterface>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -222,6 +223,82 @@ QCoro::Task<SystemPrinters> listSystemPrinters(QNetworkAccessManager* network, Q
         // What was gathered stands; usually nothing.
     }
     co_return printers;
+}
+
+QStringList machineScanPrefixes()
+{
+    QStringList addresses;
+    for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
+        for (const QNetworkAddressEntry& entry : interface.addressEntries()) {
+            const QHostAddress address = entry.ip();
+            if (!address.isLoopback() && !address.isLinkLocal()) {
+                addresses.append(address.toString());
+            }
+        }
+    }
+    return prefixesFrom(addresses);
+}
+
+QStringList loopbackScanPrefixes(const QString& setting)
+{
+    if (setting.trimmed().isEmpty()) {
+        return {QStringLiteral("127.0.0.")};
+    }
+    QStringList prefixes;
+    for (QString entry : setting.split(QLatin1Char(','))) {
+        entry = entry.trimmed();
+        if (!entry.endsWith(QLatin1Char('.'))) {
+            continue;
+        }
+        const QStringList parts = entry.chopped(1).split(QLatin1Char('.'));
+        const bool numbers =
+            parts.size() == 3 && std::all_of(parts.begin(), parts.end(), [](const QString& part) {
+                bool ok = false;
+                const int number = part.toInt(&ok);
+                return ok && part.size() <= 3 && number >= 0 && number <= 255 && part == QString::number(number);
+            });
+        if (numbers && parts[0] == QStringLiteral("127") && !prefixes.contains(entry)) {
+            prefixes.append(entry);
+        }
+    }
+    return prefixes;
+}
+
+PrinterDiscovery::Targets PrinterDiscovery::Targets::forBuild(const QProcessEnvironment& environment)
+{
+    Targets targets;
+#ifdef VELBAY_USE_EMULATOR
+    targets.scanPrefixes = loopbackScanPrefixes(environment.value(QStringLiteral("VELBAY_PRINTER_SCAN_PREFIXES")));
+#else
+    Q_UNUSED(environment);
+    targets.scanPrefixes.reset();
+#endif
+    return targets;
+}
+
+QCoro::Task<QStringList> PrinterDiscovery::discoverPrinters(int port)
+{
+    try {
+        const QStringList prefixes = m_targets.scanPrefixes ? *m_targets.scanPrefixes : machineScanPrefixes();
+        co_return co_await scanPrefixes(prefixes, port);
+    } catch (const std::exception&) {
+        co_return QStringList{};
+    }
+}
+
+QCoro::Task<BridgeDetection> PrinterDiscovery::detectBridge()
+{
+    co_return co_await velbay::detectBridge(&m_network, m_targets.bridgeCandidates);
+}
+
+QCoro::Task<std::optional<QString>> PrinterDiscovery::testBridge(QString baseUrl)
+{
+    co_return co_await velbay::testBridge(&m_network, std::move(baseUrl));
+}
+
+QCoro::Task<SystemPrinters> PrinterDiscovery::listSystemPrinters(QString baseUrl)
+{
+    co_return co_await velbay::listSystemPrinters(&m_network, std::move(baseUrl));
 }
 
 }  // namespace velbay

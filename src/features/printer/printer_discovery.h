@@ -7,8 +7,14 @@
 //
 //     const QStringList prefixes = prefixesFrom(addressesOfThisMachine);   // {"192.168.1."}
 //     const QStringList printers = co_await scanPrefixes(prefixes, 9100);  // {"192.168.1.50"}
+// The screens run them through PrinterDiscovery (below), whose targets are chosen once, where the program
+// is put together.
+#include "core/state/container.h"
+#include "features/printer/printer_network.h"
+
 #include <QCoro/QCoroTask>
 #include <QNetworkAccessManager>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -51,5 +57,53 @@ struct SystemPrinters {
 };
 // GET <base>/system-printers within 6 s: the printers the bridge's PC knows; none on any failure.
 QCoro::Task<SystemPrinters> listSystemPrinters(QNetworkAccessManager* network, QString baseUrl);
+
+// The prefixes of this machine's networks: the IPv4 addresses of its interfaces, loopback and link-local
+// left out. Only the production build asks; it reads the real interfaces.
+QStringList machineScanPrefixes();
+
+// The scan prefixes of the local build's setting: a comma-separated list of "127.b.c." prefixes, "127.0.0."
+// when it is blank. An entry outside 127.0.0.0/8, or that is no prefix at all, is refused (left out), so
+// that no setting can turn the local build's scan onto a real network.
+QStringList loopbackScanPrefixes(const QString& setting);
+
+// The probes as printer setup runs them, on the targets this program may probe.
+//     const QStringList hosts = co_await container.read(printerDiscoveryProvider).discoverPrinters(9100);
+class PrinterDiscovery {
+public:
+    struct Targets {
+        // What the LAN scan probes: these prefixes, or nothing for the networks of this machine.
+        std::optional<QStringList> scanPrefixes = loopbackScanPrefixes({});
+        QStringList bridgeCandidates = defaultBridgeCandidates();
+
+        // The production build scans the machine's networks. The local build (VELBAY_USE_EMULATOR) never
+        // reads the interfaces: it scans the prefixes of VELBAY_PRINTER_SCAN_PREFIXES (loopbackScanPrefixes).
+        static Targets forBuild(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+    };
+
+    PrinterDiscovery(QNetworkAccessManager& network, Targets targets)
+        : m_network(network), m_targets(std::move(targets))
+    {
+    }
+
+    const Targets& targets() const { return m_targets; }
+
+    // The addresses of the targets' networks that accept a connection on `port`; never fails.
+    QCoro::Task<QStringList> discoverPrinters(int port);
+    QCoro::Task<BridgeDetection> detectBridge();
+    QCoro::Task<std::optional<QString>> testBridge(QString baseUrl);
+    QCoro::Task<SystemPrinters> listSystemPrinters(QString baseUrl);
+
+private:
+    QNetworkAccessManager& m_network;
+    Targets m_targets;
+};
+
+// Loopback targets unless the program chooses others (src/app), so that nothing but the production
+// build ever probes a real network.
+inline const Provider<PrinterDiscovery> printerDiscoveryProvider{
+    "printerDiscoveryProvider", [](Container& c) {
+        return std::make_unique<PrinterDiscovery>(c.read(printerNetworkProvider), PrinterDiscovery::Targets{});
+    }};
 
 }  // namespace velbay

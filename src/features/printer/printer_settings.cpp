@@ -8,14 +8,6 @@
 namespace velbay {
 namespace {
 
-QString generatedPrinterId()
-{
-    const auto micros =
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count();
-    return QStringLiteral("printer_%1").arg(micros);
-}
-
 // A list member keeps its text entries; any other value, also a wrong type, is an empty list.
 QStringList listMember(const nlohmann::json& object, const char* key)
 {
@@ -24,6 +16,14 @@ QStringList listMember(const nlohmann::json& object, const char* key)
 }
 
 }  // namespace
+
+QString PrinterDevice::newId()
+{
+    const auto micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    return QStringLiteral("printer_%1").arg(micros);
+}
 
 QString printerRoleWire(PrinterRole role)
 {
@@ -81,7 +81,7 @@ PrinterDevice PrinterDevice::fromJson(const nlohmann::json& json)
 {
     PrinterDevice device;
     const std::optional<QString> storedId = json_fields::optionalText(json, "id");
-    device.id = storedId && !storedId->trimmed().isEmpty() ? *storedId : generatedPrinterId();
+    device.id = storedId && !storedId->trimmed().isEmpty() ? *storedId : newId();
     device.name = json_fields::optionalText(json, "name").value_or(QStringLiteral("Printer"));
     device.role = printerRoleFromWire(json_fields::optionalText(json, "role"));
     device.connection = printerConnectionFromWire(json_fields::optionalText(json, "connection"));

@@ -43,6 +43,9 @@ struct PrinterDevice {
     QStringList categoryIds;
     QStringList productIds;
 
+    // "printer_" and the current time in microseconds since the epoch: the id of a printer just added.
+    static QString newId();
+
     nlohmann::ordered_json toJson() const;
     // Missing or blank "id": "printer_" and the current time in microseconds. Missing "name": "Printer".
     static PrinterDevice fromJson(const nlohmann::json& json);

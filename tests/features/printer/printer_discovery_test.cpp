@@ -3,6 +3,7 @@
 #include "features/printer/printer_discovery.h"
 #include "core/cloud/cloud_await.h"
 #include "support/http_stub.h"
+#include "support/test_container.h"
 
 #include <QTcpServer>
 
@@ -93,6 +94,44 @@ TEST(PrinterDiscoveryTest, BridgeTestAndSystemPrinters)
     printers = test::await(listSystemPrinters(&network, bridge.origin()));
     EXPECT_TRUE(printers.names.isEmpty());
     EXPECT_FALSE(printers.defaultName);
+}
+
+TEST(PrinterDiscoveryTest, TheLocalScanSettingStaysOnLoopback)
+{
+    const struct {
+        const char* setting;
+        QStringList prefixes;
+    } cases[] = {
+        {"", {"127.0.0."}},
+        {"  ", {"127.0.0."}},
+        {"127.0.0.", {"127.0.0."}},
+        {" 127.1.2. ,127.0.0.,127.1.2.", {"127.1.2.", "127.0.0."}},
+        {"192.168.1.", {}},  // a real network is refused, never scanned
+        {"10.0.0., 127.0.5.", {"127.0.5."}},
+        {"127.0.0", {}},     // no prefix
+        {"127.0.0.1", {}},   // an address
+        {"127.0.0.0.", {}},  // four parts
+        {"127.256.0.", {}},  // no address has it
+        {"127.00.0.", {}},   // not the way an address is written
+        {"127.-1.0.", {}},
+        {"127.a.0.", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(loopbackScanPrefixes(QString::fromUtf8(c.setting)), c.prefixes) << c.setting;
+    }
+}
+
+TEST(PrinterDiscoveryTest, WithoutAChoiceOfTheProgramTheScanProbesLoopbackOnly)
+{
+    test::TestContainer till;
+    PrinterDiscovery& discovery = till.container().read(printerDiscoveryProvider);
+    EXPECT_EQ(discovery.targets().scanPrefixes, QStringList({"127.0.0."}));
+    EXPECT_EQ(discovery.targets().bridgeCandidates, defaultBridgeCandidates());
+
+    QTcpServer printer;
+    ASSERT_TRUE(printer.listen(QHostAddress(QStringLiteral("127.0.0.9")), 0));
+    EXPECT_EQ(test::await(discovery.discoverPrinters(printer.serverPort())), QStringList({"127.0.0.9"}));
+    EXPECT_TRUE(test::await(discovery.discoverPrinters(0)).isEmpty()) << "no port: nothing is probed";
 }
 
 }  // namespace
