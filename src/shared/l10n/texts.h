@@ -230,4 +230,62 @@ inline constexpr TextPair printedTablePrefix{"Table ", "طاولة "};
 // The title of a kitchen ticket whose printer has no name.
 inline constexpr TextPair printedKitchenTitle{"Kitchen", "المطبخ"};
 
+// Printer setup and the printer editor; the screen's title is hubPrinterSetup.
+inline constexpr TextPair printerBridgeHeading{"Bridge URL", "عنوان الجسر"};
+inline constexpr TextPair printerBridgeHelp{
+    "The print bridge is needed only for USB printers and the captain tablet; Wi-Fi and network printers print "
+    "directly without it. For those, run the bridge on a PC of the branch and enter that PC's LAN address, for "
+    "example http://192.168.1.20:9101. The captain tablet uses the same address, not 127.0.0.1.",
+    "الجسر مطلوب فقط لطابعات USB ولجهاز الكابتن؛ طابعات الواي فاي والشبكة تطبع مباشرة بدونه. لتلك الحالات شغّل "
+    "الجسر على كمبيوتر في الفرع وأدخل عنوانه على الشبكة المحلية، مثل http://192.168.1.20:9101. يستخدم جهاز "
+    "الكابتن نفس العنوان وليس 127.0.0.1."};
+inline constexpr TextPair printerBridgeHint{"http://192.168.1.20:9101", "http://192.168.1.20:9101"};
+inline constexpr TextPair save{"Save", "حفظ"};
+inline constexpr TextPair saved{"Saved.", "تم الحفظ."};
+inline constexpr TextPair printerTestConnection{"Test connection", "اختبار الاتصال"};
+inline constexpr TextPair printerDetectLanUrl{"Detect LAN URL", "اكتشاف عنوان الشبكة"};
+inline constexpr TextPair printerBridgeReachable{"Bridge reachable.", "تم الاتصال بالجسر."};
+// Followed by " (", what failed and ")".
+inline constexpr TextPair printerBridgeUnreachable{"Bridge unreachable", "تعذر الوصول إلى الجسر"};
+inline constexpr TextPair printerNoLocalBridge{"no local bridge", "no local bridge"};
+inline constexpr TextPair printersHeading{"Printers", "الطابعات"};
+inline constexpr TextPair printersEmpty{"No printers yet. Add one to start printing.",
+                                        "لا توجد طابعات بعد. أضف واحدة لبدء الطباعة."};
+inline constexpr TextPair printerAdd{"Add printer", "إضافة طابعة"};
+inline constexpr TextPair printerRoleReceipt{"Receipt", "الإيصال"};
+inline constexpr TextPair printerRoleKitchen{"Kitchen", "المطبخ"};
+inline constexpr TextPair printerRoleLabels{"Labels", "الملصقات"};
+inline constexpr TextPair printerNoIp{"No IP set", "لا يوجد عنوان IP"};
+// Followed by the printer's Windows name.
+inline constexpr TextPair printerUsbPrefix{"USB · ", "USB · "};
+inline constexpr TextPair printerDirect{"Direct · no bridge", "مباشر · بدون جسر"};
+inline constexpr TextPair printerPaper80{"80 mm", "80 mm"};
+inline constexpr TextPair printerPaper58{"58 mm", "58 mm"};
+inline constexpr TextPair edit{"Edit", "تعديل"};
+inline constexpr TextPair deleteAction{"Delete", "حذف"};
+inline constexpr TextPair printerTestPrint{"Test print", "طباعة تجريبية"};
+inline constexpr TextPair printerTestPrintSent{"Test print sent.", "تم إرسال الطباعة التجريبية."};
+// Around the printer's name in double quotes.
+inline constexpr TextPair printerRemoveStart{"Remove ", "إزالة "};
+inline constexpr TextPair printerRemoveEnd{"?", "؟"};
+inline constexpr TextPair printerName{"Printer name", "اسم الطابعة"};
+inline constexpr TextPair printerConnection{"Connection", "نوع الاتصال"};
+inline constexpr TextPair printerNetwork{"Network", "شبكة"};
+inline constexpr TextPair printerUsb{"USB", "USB"};
+inline constexpr TextPair printerIp{"Printer IP", "عنوان IP للطابعة"};
+inline constexpr TextPair printerIpHint{"192.168.1.50", "192.168.1.50"};
+inline constexpr TextPair printerPort{"Port", "المنفذ"};
+inline constexpr TextPair printerScan{"Scan for printers", "بحث عن الطابعات"};
+inline constexpr TextPair printerScanning{"Scanning…", "جارٍ البحث…"};
+inline constexpr TextPair printerWindowsName{"Windows printer name", "اسم الطابعة في ويندوز"};
+inline constexpr TextPair printerWindowsNameHint{"EPSON TM-T20X Receipt", "EPSON TM-T20X Receipt"};
+inline constexpr TextPair printerLoadInstalled{"Load installed printers", "تحميل الطابعات المثبتة"};
+inline constexpr TextPair printerUsedFor{"Used for", "تُستخدم لـ"};
+inline constexpr TextPair printerPaperWidth{"Paper width", "عرض الورق"};
+inline constexpr TextPair printerModules{"Modules (leave empty for all)", "القنوات (اتركها فارغة للكل)"};
+inline constexpr TextPair printerCategories{"Categories (leave empty for all)", "التصنيفات (اتركها فارغة للكل)"};
+inline constexpr TextPair printerUncategorized{"Uncategorized", "بدون فئة"};
+inline constexpr TextPair printerNoProducts{"No products", "لا منتجات"};
+inline constexpr TextPair printerWholeCategory{"Whole category", "الفئة كاملة"};
+
 }  // namespace velbay::texts

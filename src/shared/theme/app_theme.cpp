@@ -122,6 +122,26 @@ QPushButton#copyDownloadLinkButton { background: transparent; color: %16; border
 QPushButton#copyDownloadLinkButton[required="true"] { color: %14; }
 QToolButton#dismissUpdateButton { color: %16; border: none; background: transparent; }
 QToolButton#dismissUpdateButton[required="true"] { color: %14; }
+
+QLabel[role="sectionHeading"] { font-size: 15pt; font-weight: 700; }
+QLabel#bridgeHelp { color: %5; font-size: 11pt; }
+QLabel#printerName { font-size: 15pt; font-weight: 700; }
+QLabel#printerRole { background: #EEF2FF; color: %2; border-radius: 10px; padding: 2px 10px; font-size: 11pt; }
+QLabel#printerAddress { color: %5; }
+QLabel#printerAddress[warning="true"] { color: %16; font-weight: 600; }
+QLabel#printerDirect { background: %17; color: %19; border-radius: 10px; padding: 2px 10px; font-size: 11pt; }
+QLabel#printerPaper { color: %5; font-size: 11pt; }
+QToolButton#deletePrinterButton { color: %15; font-size: 16pt; }
+QToolButton#deletePrinterButton:disabled { color: #FCA5A5; }
+QCheckBox[role="switch"]::indicator { width: 40px; height: 22px; border-radius: 11px; background: #CBD5E1; }
+QCheckBox[role="switch"]::indicator:checked { background: %2; }
+QCheckBox[role="switch"]:disabled { color: %5; }
+QCheckBox[role="switch"]::indicator:checked:disabled { background: #A5A1F2; }
+QPushButton[role="chip"]:checked { background: %2; color: white; border: none; }
+QLabel[role="editorLabel"] { color: %5; font-size: 11pt; font-weight: 600; }
+QPushButton#categoryTileHeader { border: none; background: transparent; text-align: left; padding: 0 8px; }
+QPushButton#categoryTileHeader:pressed { background: #EEF2FF; }
+QLabel#categoryTileSubtitle { color: %5; font-size: 11pt; }
 )")
         .arg(css(pageBackground), css(indigo), css(border), css(titleText), css(mutedText))
         .arg(cardRadius)
