@@ -210,8 +210,10 @@ void PrinterSetupScreen::showCards()
     const std::optional<PrinterSettings> settings = container().read(printerSettingsProvider).current();
     const QList<PrinterDevice> devices = settings ? settings->devices : QList<PrinterDevice>{};
     while (m_cards.size() > devices.size()) {
-        // Later: the card may be the one whose signal led here.
-        m_cards.takeLast()->deleteLater();
+        // Deleted later: the card may be the one whose signal led here.
+        PrinterCardWidget* gone = m_cards.takeLast();
+        gone->hide();
+        gone->deleteLater();
     }
     while (m_cards.size() < devices.size()) {
         auto* card = new PrinterCardWidget(m_content);

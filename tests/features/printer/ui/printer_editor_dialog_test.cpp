@@ -3,11 +3,13 @@
 #include "features/printer/ui/printer_editor_dialog.h"
 #include "core/cloud/cloud_await.h"
 #include "features/printer/printer_editor_form.h"
+#include "features/printer/printer_network.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
 #include "support/emulator_container.h"
 #include "support/event_loop.h"
 #include "support/http_stub.h"
+#include "support/network_drain.h"
 #include "support/test_container.h"
 
 #include <QApplication>
@@ -61,6 +63,12 @@ protected:
     static void SetUpTestSuite() { AppTheme::applyLight(*qApp); }
 
     PrinterEditorTest() { m_test.container().read(localeProvider).setLocale(QStringLiteral("en")); }
+
+    void TearDown() override
+    {
+        m_dialog.reset();
+        test::abortInFlight(m_test.container().read(printerNetworkProvider));
+    }
 
     PrinterEditorDialog* open(std::optional<PrinterDevice> device, QString bridgeUrl = {}, RoutingData routing = {})
     {
