@@ -61,11 +61,18 @@ QCheckBox* toggle(const QString& text, const char* objectName, QWidget* parent)
     return box;
 }
 
-void clearChips(QWidget* holder)
+// Replaces the chips of `holder` (a FlowLayout's widget) with one per text; a tap puts its text into `field`.
+void showChips(QWidget* holder, const QStringList& chipTexts, const char* objectName, QLineEdit* field)
 {
     for (QPushButton* old : holder->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly)) {
         delete old;
     }
+    for (const QString& text : chipTexts) {
+        QPushButton* button = chip(text, objectName, holder);
+        QObject::connect(button, &QPushButton::clicked, field, [field, text] { field->setText(text); });
+        holder->layout()->addWidget(button);
+    }
+    holder->setVisible(!chipTexts.isEmpty());
 }
 
 }  // namespace
@@ -486,13 +493,7 @@ void PrinterEditorDialog::showScan()
     m_scan->setEnabled(!m_scanning);
     m_scan->setText(m_scan->property(m_scanning ? "busyText" : "idleText").toString());
     m_scanSpinner->setVisible(m_scanning);
-    clearChips(m_foundHostChips);
-    for (const QString& host : m_foundHosts) {
-        QPushButton* button = chip(host, "foundHostChip", m_foundHostChips);
-        connect(button, &QPushButton::clicked, this, [this, host] { m_host->setText(host); });
-        m_foundHostChips->layout()->addWidget(button);
-    }
-    m_foundHostChips->setVisible(!m_foundHosts.isEmpty());
+    showChips(m_foundHostChips, m_foundHosts, "foundHostChip", m_host);
 }
 
 void PrinterEditorDialog::showSystemPrinters()
@@ -500,13 +501,7 @@ void PrinterEditorDialog::showSystemPrinters()
     m_loadPrinters->setEnabled(!m_loadingPrinters);
     m_loadPrinters->setVisible(!m_loadingPrinters);
     m_loadSpinner->setVisible(m_loadingPrinters);
-    clearChips(m_systemPrinterChips);
-    for (const QString& name : m_systemPrinters) {
-        QPushButton* button = chip(name, "systemPrinterChip", m_systemPrinterChips);
-        connect(button, &QPushButton::clicked, this, [this, name] { m_usbName->setText(name); });
-        m_systemPrinterChips->layout()->addWidget(button);
-    }
-    m_systemPrinterChips->setVisible(!m_systemPrinters.isEmpty());
+    showChips(m_systemPrinterChips, m_systemPrinters, "systemPrinterChip", m_usbName);
 }
 
 void PrinterEditorDialog::showChannels()
