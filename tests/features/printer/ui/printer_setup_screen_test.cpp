@@ -215,7 +215,8 @@ TEST_F(PrinterSetupScreenTest, TestPrintStoresAChangedBridgeAddressOnlyForAUserW
     ASSERT_EQ(bridge.requests().size(), 1) << "the page went through the address in the field";
     EXPECT_EQ(container().read(printerSettingsProvider).current()->bridgeBaseUrl, bridge.baseUrl());
     ASSERT_TRUE(test::waitUntil([this, &bridge] {
-        const cloud::Value* field = stored().field(QStringLiteral("bridgeBaseUrl"));
+        const cloud::DocumentSnapshot document = stored();
+        const cloud::Value* field = document.field(QStringLiteral("bridgeBaseUrl"));
         return field && field->stringValue() == bridge.baseUrl();
     }));
 }
@@ -463,7 +464,7 @@ TEST_F(PrinterSetupScreenTest, Screenshots)
         m_cloud->put(QStringLiteral("tenants/t1/products/") + QLatin1String(id),
                      Map{{"name_en", Value(en)}, {"name_ar", Value(ar)}, {"categoryId", Value(category)}});
     }
-    PrinterDevice kitchen = usbPrinter(QStringLiteral("k"), QStringLiteral("Kitchen"), QString());
+    PrinterDevice kitchen = usbPrinter(QStringLiteral("k"), QStringLiteral("Kitchen"), QStringLiteral("Kitchen-USB"));
     kitchen.categoryIds = {QStringLiteral("cat_burgers")};
     kitchen.productIds = {QStringLiteral("p_cola")};
     kitchen.modules = {QStringLiteral("ch_app")};
