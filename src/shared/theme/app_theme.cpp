@@ -99,7 +99,6 @@ QLabel#approvalLock { color: %14; font-weight: 700; }
 QLabel#branchName { font-size: 16pt; font-weight: 600; }
 QLabel#branchAddress { font-size: 11pt; }
 QLabel#branchIcon { color: %2; font-size: 22pt; }
-QLabel#branchChevron { color: %5; font-size: 20pt; }
 QLabel#branchesErrorIcon { color: %14; font-size: 32pt; }
 QLabel#locationOffIcon { color: %14; font-size: 28pt; }
 QLabel#turnOnLocationHeading { font-weight: 700; }

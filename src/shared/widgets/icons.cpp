@@ -18,6 +18,15 @@ struct Canvas {
     qreal unit;
 };
 
+// Drawn as if left to right; a right-to-left line gets the mirror image.
+void followDirection(QPainter& painter, qreal unit, Qt::LayoutDirection direction)
+{
+    if (direction == Qt::RightToLeft) {
+        painter.translate(24 * unit, 0);
+        painter.scale(-1, 1);
+    }
+}
+
 QPen linePen(const QColor& colour, qreal width)
 {
     QPen pen(colour, width);
@@ -110,13 +119,49 @@ QPixmap back(int size, const QColor& colour, Qt::LayoutDirection direction)
         QPainter painter(&canvas.pixmap);
         painter.setRenderHint(QPainter::Antialiasing);
         const qreal u = canvas.unit;
-        if (direction == Qt::RightToLeft) {
-            painter.translate(24 * u, 0);
-            painter.scale(-1, 1);
-        }
+        followDirection(painter, u, direction);
         painter.setPen(linePen(colour, 2.4 * u));
         painter.drawLine(QPointF(4 * u, 12 * u), QPointF(20 * u, 12 * u));
         painter.drawPolyline(QPolygonF({QPointF(11 * u, 5 * u), QPointF(4 * u, 12 * u), QPointF(11 * u, 19 * u)}));
+    }
+    return canvas.pixmap;
+}
+
+QPixmap chevron(int size, const QColor& colour, Qt::LayoutDirection direction)
+{
+    Canvas canvas(size);
+    {
+        QPainter painter(&canvas.pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal u = canvas.unit;
+        followDirection(painter, u, direction);
+        painter.setPen(linePen(colour, 2.4 * u));
+        painter.drawPolyline(QPolygonF({QPointF(9 * u, 5 * u), QPointF(16 * u, 12 * u), QPointF(9 * u, 19 * u)}));
+    }
+    return canvas.pixmap;
+}
+
+QPixmap delivery(int size, const QColor& colour, Qt::LayoutDirection direction)
+{
+    Canvas canvas(size);
+    {
+        QPainter painter(&canvas.pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal u = canvas.unit;
+        followDirection(painter, u, direction);
+        painter.setPen(linePen(colour, 2 * u));
+        // The load box, then the cab in front of it, then the wheels.
+        painter.drawRoundedRect(QRectF(2 * u, 6 * u, 12 * u, 10 * u), u, u);
+        QPainterPath cab;
+        cab.moveTo(14 * u, 9 * u);
+        cab.lineTo(18.5 * u, 9 * u);
+        cab.lineTo(22 * u, 12.5 * u);
+        cab.lineTo(22 * u, 16 * u);
+        cab.lineTo(14 * u, 16 * u);
+        painter.drawPath(cab);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(QPointF(6.5 * u, 17.5 * u), 2.2 * u, 2.2 * u);
+        painter.drawEllipse(QPointF(17.5 * u, 17.5 * u), 2.2 * u, 2.2 * u);
     }
     return canvas.pixmap;
 }

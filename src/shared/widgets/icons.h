@@ -22,6 +22,12 @@ QPixmap lock(int size, const QColor& colour);
 // An arrow pointing to the start of the line (left, or right when `direction` is right to left): back.
 QPixmap back(int size, const QColor& colour, Qt::LayoutDirection direction);
 
+// A chevron pointing to the end of the line (right, or left when `direction` is right to left): onwards.
+QPixmap chevron(int size, const QColor& colour, Qt::LayoutDirection direction);
+
+// A delivery van driving towards the end of the line: orders on their way in or out.
+QPixmap delivery(int size, const QColor& colour, Qt::LayoutDirection direction);
+
 // A tick: done, up to date.
 QPixmap check(int size, const QColor& colour);
 

@@ -14,6 +14,7 @@
 #include "shared/widgets/modal.h"
 #include "shared/widgets/top_bar.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
@@ -38,6 +39,7 @@ QPushButton* textButton(QWidget* parent, const char* objectName)
 PinLoginScreen::PinLoginScreen(Container& container)
     : Screen(container),
       m_topBar(new TopBar(this)),
+      m_page(new QWidget),
       m_dots(new PinDotsWidget(22, true, this)),
       m_errorLabel(new QLabel(this)),
       m_keypad(new PinKeypadWidget(88, 32, this)),
@@ -60,7 +62,7 @@ PinLoginScreen::PinLoginScreen(Container& container)
     m_changeRestaurant->setIcon(QIcon(icons::storefront(20, AppTheme::indigo)));
     connect(m_changeRestaurant, &QPushButton::clicked, this, &PinLoginScreen::changeRestaurant);
 
-    auto* page = new QWidget;
+    QWidget* page = m_page;
     auto* pageLayout = new QVBoxLayout(page);
     pageLayout->setContentsMargins(24, 16, 24, 16);
     pageLayout->setSpacing(0);
@@ -91,7 +93,27 @@ PinLoginScreen::PinLoginScreen(Container& container)
     pageLayout->addLayout(bottom);
 
     setBody(m_topBar, page);
+    // The scroll area's viewport is the room the page has; the page's own parts (a message, the footer's
+    // release chip) can also change what is left for the keys.
+    page->parentWidget()->installEventFilter(this);
+    page->installEventFilter(this);
     refresh();
+}
+
+bool PinLoginScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((event->type() == QEvent::Resize && watched == m_page->parentWidget()) ||
+        (event->type() == QEvent::LayoutRequest && watched == m_page)) {
+        fitKeypad();
+    }
+    return Screen::eventFilter(watched, event);
+}
+
+void PinLoginScreen::fitKeypad()
+{
+    const int room = m_page->parentWidget()->height();
+    const int others = m_page->layout()->minimumSize().height() - PinKeypadWidget::heightFor(m_keypad->keyDiameter());
+    m_keypad->fitHeight(room - others);
 }
 
 void PinLoginScreen::retranslate()

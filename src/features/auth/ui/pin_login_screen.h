@@ -43,6 +43,9 @@ public:
     // What a refusal says, in the screen's language, by its status.
     static QString messageForCode(const AppLocalizations& text, const PinSignInException& error);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     // The session holds the signed-in cashier.
     void signedIn();
@@ -56,12 +59,15 @@ private:
     void showEmailFallback();
     bool isArabic() const;
     void refresh();
+    // Gives the keypad what the page's height leaves it, so the whole page fits small displays.
+    void fitKeypad();
 
     QList<int> m_digits;
     std::optional<QString> m_error;
     bool m_busy = false;
 
     TopBar* m_topBar;
+    QWidget* m_page;
     PinDotsWidget* m_dots;
     QLabel* m_errorLabel;
     PinKeypadWidget* m_keypad;

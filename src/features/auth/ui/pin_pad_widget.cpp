@@ -16,6 +16,17 @@ namespace {
 constexpr int kDotGap = 14;
 constexpr int kDotRing = 2;
 
+// The keypad's gaps grow and shrink with its keys.
+int columnGap(int keyDiameter)
+{
+    return keyDiameter / 4;
+}
+
+int rowGap(int keyDiameter)
+{
+    return columnGap(keyDiameter) * 2 / 3;
+}
+
 }  // namespace
 
 PinDotsWidget::PinDotsWidget(int dotDiameter, bool animated, QWidget* parent) : QWidget(parent), m_diameter(dotDiameter)
@@ -87,23 +98,18 @@ void PinDotsWidget::paintEvent(QPaintEvent*)
 }
 
 PinKeypadWidget::PinKeypadWidget(int keyDiameter, int digitPointSize, QWidget* parent)
-    : QWidget(parent), m_backspace(new QPushButton(this))
+    : QWidget(parent),
+      m_largest(keyDiameter),
+      m_largestPointSize(digitPointSize),
+      m_grid(new QGridLayout(this)),
+      m_backspace(new QPushButton(this))
 {
     setObjectName(QStringLiteral("pinKeypad"));
     setLayoutDirection(Qt::LeftToRight);
-    // The size goes in the style sheet too, since the theme's minimum height would otherwise replace it;
-    // there it is the size inside the 1-pixel border.
-    const QString keyStyle = AppTheme::keypadKey(keyDiameter, digitPointSize);
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(0, 0, 0, 0);
-    const int gap = keyDiameter / 4;
-    grid->setHorizontalSpacing(gap);
-    grid->setVerticalSpacing(gap * 2 / 3);
+    m_grid->setContentsMargins(0, 0, 0, 0);
     const auto place = [&](QPushButton* key, int row, int column) {
-        key->setFixedSize(keyDiameter, keyDiameter);
-        key->setStyleSheet(keyStyle);
         key->setFocusPolicy(Qt::NoFocus);
-        grid->addWidget(key, row, column, Qt::AlignCenter);
+        m_grid->addWidget(key, row, column, Qt::AlignCenter);
     };
     for (int digit = 0; digit <= 9; ++digit) {
         auto* key = new QPushButton(QString::number(digit), this);
@@ -117,11 +123,47 @@ PinKeypadWidget::PinKeypadWidget(int keyDiameter, int digitPointSize, QWidget* p
         }
     }
     m_backspace->setObjectName(QStringLiteral("backspaceKey"));
-    m_backspace->setIcon(QIcon(icons::backspace(keyDiameter * 3 / 8, AppTheme::indigo)));
-    m_backspace->setIconSize(QSize(keyDiameter * 3 / 8, keyDiameter * 3 / 8));
     place(m_backspace, 3, 2);
     connect(m_backspace, &QPushButton::clicked, this, &PinKeypadWidget::backspacePressed);
-    setMaximumWidth(3 * keyDiameter + 2 * gap);
+    applyDiameter(keyDiameter);
+}
+
+int PinKeypadWidget::heightFor(int diameter)
+{
+    return 4 * diameter + 3 * rowGap(diameter);
+}
+
+void PinKeypadWidget::fitHeight(int height)
+{
+    int diameter = m_largest;
+    while (diameter > kSmallestKey && heightFor(diameter) > height) {
+        --diameter;
+    }
+    applyDiameter(diameter);
+}
+
+void PinKeypadWidget::applyDiameter(int diameter)
+{
+    if (diameter == m_diameter) {
+        return;
+    }
+    m_diameter = diameter;
+    // The size goes in the style sheet too, since the theme's minimum height would otherwise replace it;
+    // there it is the size inside the 1-pixel border.
+    const int pointSize = std::max(1, m_largestPointSize * diameter / m_largest);
+    const QString keyStyle = AppTheme::keypadKey(diameter, pointSize);
+    for (QPushButton* key : m_digits) {
+        key->setFixedSize(diameter, diameter);
+        key->setStyleSheet(keyStyle);
+    }
+    m_backspace->setFixedSize(diameter, diameter);
+    m_backspace->setStyleSheet(keyStyle);
+    const int iconSize = diameter * 3 / 8;
+    m_backspace->setIcon(QIcon(icons::backspace(iconSize, AppTheme::indigo)));
+    m_backspace->setIconSize(QSize(iconSize, iconSize));
+    m_grid->setHorizontalSpacing(columnGap(diameter));
+    m_grid->setVerticalSpacing(rowGap(diameter));
+    setMaximumWidth(3 * diameter + 2 * columnGap(diameter));
 }
 
 void PinKeypadWidget::setDigitsEnabled(bool enabled)

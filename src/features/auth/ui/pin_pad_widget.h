@@ -7,6 +7,7 @@
 
 #include <array>
 
+class QGridLayout;
 class QPushButton;
 class QVariantAnimation;
 
@@ -44,7 +45,18 @@ private:
 class PinKeypadWidget : public QWidget {
     Q_OBJECT
 public:
+    // Keys start at `keyDiameter` with digits of `digitPointSize`; fitHeight() may make them smaller.
     PinKeypadWidget(int keyDiameter, int digitPointSize, QWidget* parent = nullptr);
+
+    // The smallest key still taken reliably by a fingertip.
+    static constexpr int kSmallestKey = 56;
+
+    // Sizes the keys so the keypad is at most `height` tall: never larger than the diameter it was made
+    // with, never smaller than kSmallestKey (then the page around it scrolls). Digits shrink with the keys.
+    void fitHeight(int height);
+    int keyDiameter() const { return m_diameter; }
+    // The keypad's height with keys of `diameter`.
+    static int heightFor(int diameter);
 
     void setDigitsEnabled(bool enabled);
     void setBackspaceEnabled(bool enabled);
@@ -54,6 +66,12 @@ signals:
     void backspacePressed();
 
 private:
+    void applyDiameter(int diameter);
+
+    const int m_largest;
+    const int m_largestPointSize;
+    int m_diameter = 0;
+    QGridLayout* m_grid;
     std::array<QPushButton*, 10> m_digits{};
     QPushButton* m_backspace;
 };

@@ -15,6 +15,7 @@
 #include "shared/l10n/locale_notifier.h"
 #include "shared/l10n/texts.h"
 #include "shared/theme/app_theme.h"
+#include "shared/widgets/icons.h"
 #include "shared/widgets/snack_bar.h"
 #include "shared/widgets/text_alignment.h"
 #include "shared/widgets/top_bar.h"
@@ -223,7 +224,8 @@ void HubScreen::retranslate()
     m_languageLabel->setText(text(texts::language));
     m_openShift->setText(QStringLiteral("▦  ") + text(texts::hubOpenShift));
     m_closeShift->setText(QStringLiteral("🔒  ") + text(texts::hubCloseShift));
-    m_incomingOrders->setText(QStringLiteral("➜  ") + text(texts::hubIncomingOrders));
+    m_incomingOrders->setText(text(texts::hubIncomingOrders));
+    m_incomingOrders->setIcon(QIcon(icons::delivery(22, AppTheme::indigo, text.direction())));
     m_inventory->setText(QStringLiteral("📦  ") + text(texts::hubInventory));
     m_tables->setText(QStringLiteral("⊞  ") + text(texts::hubTables));
     m_printerSetup->setText(QStringLiteral("🖨  ") + text(texts::hubPrinterSetup));

@@ -10,6 +10,7 @@
 #include "features/sync/ui/sync_status_widget.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
+#include "shared/widgets/icons.h"
 #include "shared/widgets/modal.h"
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/snack_bar.h"
@@ -72,7 +73,7 @@ BranchTile::BranchTile(const Branch& branch, QWidget* parent)
       m_branch(branch),
       m_name(new QLabel(branch.name, this)),
       m_address(nullptr),
-      m_chevron(glyph(QStringLiteral("›"), "branchChevron", this))
+      m_chevron(glyph(QString(), "branchChevron", this))
 {
     setObjectName(QStringLiteral("branchTile"));
     setProperty("role", QStringLiteral("card"));
@@ -104,7 +105,8 @@ BranchTile::BranchTile(const Branch& branch, QWidget* parent)
 
 void BranchTile::setDirection(Qt::LayoutDirection direction)
 {
-    m_chevron->setText(direction == Qt::RightToLeft ? QStringLiteral("‹") : QStringLiteral("›"));
+    // Drawn, not a text: "‹" and "›" are mirrored by the text engine in a right-to-left line.
+    m_chevron->setPixmap(icons::chevron(22, AppTheme::mutedText, direction));
     alignToStart(m_name, direction);
     if (m_address != nullptr) {
         alignToStart(m_address, direction);

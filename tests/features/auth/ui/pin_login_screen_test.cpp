@@ -10,6 +10,7 @@
 #include "core/session/pos_session_notifier.h"
 #include "features/auth/auth_repository.h"
 #include "features/auth/device_provisioning.h"
+#include "features/auth/ui/pin_pad_widget.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/spinner_widget.h"
@@ -26,6 +27,8 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -51,6 +54,11 @@ public:
     }
 
     PinLoginScreen* screen() const { return m_screen; }
+    void resize(QSize size)
+    {
+        m_window.resize(size);
+        test::settle();
+    }
     QString topName() const { return m_navigator->top() ? m_navigator->top()->objectName() : QString(); }
     QPushButton* button(const QString& name) const { return m_window.findChild<QPushButton*>(name); }
     template <class T>
@@ -531,6 +539,34 @@ TEST_F(PinScreenTest, ForgotPinOnlyTellsAboutEmail)
     test::settle();
     EXPECT_EQ(window.dialogTitle(), "");
     EXPECT_EQ(window.topName(), "PinLoginScreen");
+}
+
+TEST_F(PinScreenTest, TheWholePageFitsFromTheSmallestDisplayUp)
+{
+    // A PIN with a 0 must not need a scroll first: on a short display the keys shrink (never below a
+    // fingertip), on a tall one they keep their full size.
+    struct Case {
+        QSize window;
+        int key;
+    };
+    PinScreenWindow window(till.container(), QStringLiteral("demo"));
+    for (const Case& c :
+         {Case{{1024, 600}, -1}, Case{{1920, 1080}, 88}, Case{{1024, 600}, -1}, Case{{1366, 768}, -1}}) {
+        window.resize(c.window);
+        const auto* body = window.find<QScrollArea>(QStringLiteral("screenBody"));
+        const QPushButton* zero = window.button(QStringLiteral("key0"));
+        const QPushButton* changeRestaurant = window.button(QStringLiteral("changeRestaurantButton"));
+        EXPECT_EQ(body->verticalScrollBar()->maximum(), 0) << c.window.height();
+        EXPECT_GE(zero->width(), PinKeypadWidget::kSmallestKey) << c.window.height();
+        if (c.key > 0) {
+            EXPECT_EQ(zero->width(), c.key);
+        }
+        const QRect shown = body->viewport()->rect();
+        for (const QWidget* part : {static_cast<const QWidget*>(zero), static_cast<const QWidget*>(changeRestaurant)}) {
+            const QRect where(part->mapTo(body->viewport(), QPoint(0, 0)), part->size());
+            EXPECT_TRUE(shown.contains(where)) << part->objectName().toStdString() << " at " << c.window.height();
+        }
+    }
 }
 
 }  // namespace velbay
