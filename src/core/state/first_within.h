@@ -4,11 +4,10 @@
 // the time is up; its late answer is dropped. Timed on a Clock so that tests move past it with a fake:
 //     const std::optional<DocumentSnapshot> read = co_await firstWithin(clock, 6'000, store.get(path));
 //     if (!read) { /* failed or too slow */ }
-// When the caller must tell a failure from a late answer, settledWithin gives the task's own exception
-// or, when the time is up first, the one `late` makes:
-//     const auto late = [] { return std::make_exception_ptr(WriteTimedOut()); };
-//     const Settled write = co_await settledWithin(clock, 30'000, write(row), late);
-//     if (write.failure) { /* failed, or too slow */ }
+// When the caller must tell a failure from a late answer, `within` gives the answer, or throws the task's
+// own exception or, when the time is up first, the one `late` makes:
+//     const std::function<std::exception_ptr()> late = [] { return std::make_exception_ptr(WriteTimedOut()); };
+//     co_await within(clock, 30'000, write(row), late);  // throws the write's failure or WriteTimedOut
 #include "core/platform/clock.h"
 
 #include <QCoro/QCoroSignal>
@@ -95,22 +94,21 @@ QCoro::Task<std::optional<T>> firstWithin(Clock& clock, std::int64_t ms, QCoro::
     co_return std::move(settled->answer);
 }
 
-// How a task raced against a time limit ended: `failure` is empty when it ended well in time. (A task
-// cannot answer a bare exception_ptr: QCoro keeps its answer beside an exception_ptr of its own.)
-struct Settled {
-    std::exception_ptr failure;
-};
-
-// Whether `task` ended well within `ms` on `clock`: no failure when it did, its exception when it failed,
-// and `late()` when the time ran out first.
-inline QCoro::Task<Settled> settledWithin(Clock& clock, std::int64_t ms, QCoro::Task<void> task,
-                                          std::function<std::exception_ptr()> late)
+// The answer of `task` when it ends well within `ms` on `clock`; its own exception when it fails in time;
+// the exception `late()` makes when the time runs out first.
+template <class T>
+QCoro::Task<T> within(Clock& clock, std::int64_t ms, QCoro::Task<T> task, std::function<std::exception_ptr()> late)
 {
-    const std::function<void(detail::FirstWithinRace<void>&)> timedOut = [late](detail::FirstWithinRace<void>& race) {
+    const std::function<void(detail::FirstWithinRace<T>&)> timedOut = [late](detail::FirstWithinRace<T>& race) {
         race.error = late();
     };
-    const auto settled = co_await detail::race<void>(clock, ms, std::move(task), timedOut);
-    co_return Settled{settled->error};
+    const auto settled = co_await detail::race<T>(clock, ms, std::move(task), timedOut);
+    if (settled->error) {
+        std::rethrow_exception(settled->error);
+    }
+    if constexpr (!std::is_void_v<T>) {
+        co_return std::move(*settled->answer);
+    }
 }
 
 }  // namespace velbay

@@ -50,43 +50,13 @@ Failure readFailure(const std::exception_ptr& error)
 // read per commit until the times are learnt again.
 constexpr qsizetype kKnownTimesBound = 10'000;
 
-template <class T>
-struct Answered {
-    std::optional<T> value;
-    std::exception_ptr error;
-};
-
-template <class T>
-QCoro::Task<Answered<T>> answered(QCoro::Task<T> task)
-{
-    Answered<T> out;
-    try {
-        out.value = co_await std::move(task);
-    } catch (...) {
-        out.error = std::current_exception();
-    }
-    co_return out;
-}
-
-QCoro::Task<bool> completed(QCoro::Task<void> task)
-{
-    co_await std::move(task);
-    co_return true;
-}
-
 // The task's answer within the engine's 30 s, else WriteTimedOut. The task runs on after the time is up
 // (its request is aborted at its own deadline); its late answer is dropped.
 template <class T>
 QCoro::Task<T> within30s(Clock& clock, QCoro::Task<T> task)
 {
-    std::optional<Answered<T>> outcome = co_await firstWithin(clock, sync::kWriteTimeoutMs, answered(std::move(task)));
-    if (!outcome) {
-        throw WriteTimedOut();
-    }
-    if (outcome->error) {
-        std::rethrow_exception(outcome->error);
-    }
-    co_return std::move(*outcome->value);
+    const std::function<std::exception_ptr()> late = [] { return std::make_exception_ptr(WriteTimedOut()); };
+    return within(clock, sync::kWriteTimeoutMs, std::move(task), late);
 }
 
 // A write's precondition did not hold: the document changed since its time was learnt ("failed-
@@ -486,7 +456,7 @@ QCoro::Task<SyncEngine::Attempt> SyncEngine::deliverAlone(const Pick& pick)
     const std::int64_t attemptedAt = m_clock.nowMs();
     std::exception_ptr failure;
     try {
-        co_await within30s(m_clock, completed(m_writer.deliverAlone(pick.row)));
+        co_await within30s(m_clock, m_writer.deliverAlone(pick.row));
     } catch (...) {
         failure = std::current_exception();
     }

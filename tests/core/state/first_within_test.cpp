@@ -25,7 +25,6 @@ public:
         }
         co_return 7;
     }
-    QCoro::Task<void> done() { co_await answer(); }
     void end(bool fails)
     {
         m_fails = fails;
@@ -43,21 +42,14 @@ struct TimedOut : std::runtime_error {
     TimedOut() : std::runtime_error("late") {}
 };
 
-QString failureOf(const std::exception_ptr& error)
+// What `within` gave: its answer, or the message of what it threw.
+QCoro::Task<> collect(QCoro::Task<int> task, std::optional<QString>& into)
 {
-    if (!error) {
-        return QStringLiteral("none");
-    }
     try {
-        std::rethrow_exception(error);
+        into = QString::number(co_await std::move(task));
     } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
+        into = QString::fromUtf8(e.what());
     }
-}
-
-QCoro::Task<> collect(QCoro::Task<Settled> task, std::optional<QString>& into)
-{
-    into = failureOf((co_await std::move(task)).failure);
 }
 
 QCoro::Task<> collect(QCoro::Task<std::optional<int>> task, std::optional<std::optional<int>>& into)
@@ -73,11 +65,11 @@ TEST(FirstWithin, TheAnswerAFailureOrTheTimeRunningOut)
         const char* name;
         std::int64_t endsAtMs;
         bool fails;
-        QString settled;              // what settledWithin gives
+        QString settled;              // what `within` gives
         std::optional<int> answered;  // what firstWithin gives
     };
     const Case cases[] = {
-        {"answers in time", 999, false, "none", 7},
+        {"answers in time", 999, false, "7", 7},
         {"fails in time", 999, true, "refused", std::nullopt},
         {"answers too late", 1'001, false, "late", std::nullopt},
         {"fails too late", 1'500, true, "late", std::nullopt},
@@ -90,7 +82,7 @@ TEST(FirstWithin, TheAnswerAFailureOrTheTimeRunningOut)
         std::optional<QString> settled;
         std::optional<std::optional<int>> answered;
         const std::function<std::exception_ptr()> late = [] { return std::make_exception_ptr(TimedOut()); };
-        collect(settledWithin(clock, 1'000, settledTask.done(), late), settled);
+        collect(within(clock, 1'000, settledTask.answer(), late), settled);
         collect(firstWithin(clock, 1'000, firstTask.answer()), answered);
         test::settle();
         if (c.endsAtMs < 1'000) {
