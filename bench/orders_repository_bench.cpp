@@ -64,13 +64,6 @@ QList<PaymentInput> twoTenders(const CartState& cart)
             {QStringLiteral("visa"), 5'000, 0, std::nullopt, false}};
 }
 
-// The rows createFromCart writes for one sale, ready to bind.
-struct RawSale {
-    std::vector<SqlValue> order;
-    std::vector<std::vector<SqlValue>> items;
-    std::vector<std::vector<SqlValue>> queue;
-};
-
 std::vector<SqlValue> queueValues(const QString& operation, const nlohmann::ordered_json& envelope, std::int64_t now)
 {
     return {newId(),
@@ -83,12 +76,14 @@ std::vector<SqlValue> queueValues(const QString& operation, const nlohmann::orde
             now};
 }
 
-RawSale rawSale(const CartState& cart, const QList<PaymentInput>& tenders, std::int64_t number, std::int64_t now)
+// The rows createFromCart writes for one sale, ready to bind.
+bench::RawSaleRows rawSale(const CartState& cart, const QList<PaymentInput>& tenders, std::int64_t number,
+                           std::int64_t now)
 {
     const PosSession session = cashier();
     const QString id = newId();
     const auto optional = [](const std::optional<QString>& text) { return text ? SqlValue(*text) : SqlValue(nullptr); };
-    RawSale sale;
+    bench::RawSaleRows sale;
     sale.order = {id,
                   session.tenantId,
                   session.branchId,
@@ -135,44 +130,19 @@ RawSale rawSale(const CartState& cart, const QList<PaymentInput>& tenders, std::
     return sale;
 }
 
-class RawWriter {
-public:
-    explicit RawWriter(const QString& path) : m_sqlite(path)
-    {
-        m_order = m_sqlite.prepare(
-            R"(INSERT INTO "orders" ("id", "tenant_id", "branch_id", "status", "cashier_id", "shift_id", "sync_status", )"
-            R"("created_at_utc_ms", "updated_at_utc_ms", "total_piastres", "order_discount_piastres", "customer_id", )"
-            R"("order_type", "table_id", "payment_method", "payments_json", "customer_name", "customer_phone", )"
-            R"("customer_address", "channel_ref", "channel_name", "delivery_fee_piastres", "local_order_number") )"
-            R"(VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))");
-        m_item = m_sqlite.prepare(
-            R"(INSERT INTO "order_items" ("id", "order_id", "product_id", "qty", "unit_price_piastres", "discount_piastres", )"
-            R"("notes", "item_status", "marked_at_utc_ms", "kitchen_printer_ids_json", "modifier_summary_ar", )"
-            R"("modifier_summary_en") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))");
-        m_queue = m_sqlite.prepare(
-            R"(INSERT INTO "sync_queue" ("id", "operation", "payload", "retries", "max_retries", )"
-            R"("status", "created_at_utc_ms", "next_attempt_utc_ms") VALUES (?, ?, ?, ?, ?, ?, ?, ?))");
-    }
-
-    void commit(const RawSale& sale)
-    {
-        m_sqlite.exec("BEGIN");
-        m_sqlite.run(m_order, sale.order);
-        for (const auto& item : sale.items) {
-            m_sqlite.run(m_item, item);
-        }
-        for (const auto& row : sale.queue) {
-            m_sqlite.run(m_queue, row);
-        }
-        m_sqlite.exec("COMMIT");
-    }
-
-private:
-    bench::RawSqlite m_sqlite;
-    sqlite3_stmt* m_order = nullptr;
-    sqlite3_stmt* m_item = nullptr;
-    sqlite3_stmt* m_queue = nullptr;
-};
+bench::RawSaleWriter rawWriter(const QString& path)
+{
+    return {
+        path,
+        R"(INSERT INTO "orders" ("id", "tenant_id", "branch_id", "status", "cashier_id", "shift_id", "sync_status", )"
+        R"("created_at_utc_ms", "updated_at_utc_ms", "total_piastres", "order_discount_piastres", "customer_id", )"
+        R"("order_type", "table_id", "payment_method", "payments_json", "customer_name", "customer_phone", )"
+        R"("customer_address", "channel_ref", "channel_name", "delivery_fee_piastres", "local_order_number") )"
+        R"(VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))",
+        R"(INSERT INTO "order_items" ("id", "order_id", "product_id", "qty", "unit_price_piastres", "discount_piastres", )"
+        R"("notes", "item_status", "marked_at_utc_ms", "kitchen_printer_ids_json", "modifier_summary_ar", )"
+        R"("modifier_summary_en") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))"};
+}
 
 void BM_CreateFromCart(benchmark::State& state)
 {
@@ -183,7 +153,7 @@ void BM_CreateFromCart(benchmark::State& state)
         AppDatabase schema(rawFolder.path());  // the equal file: same schema, version and indexes
         QCoro::waitFor(schema.run([](Sql&) {}));
     }
-    RawWriter raw(QDir(rawFolder.path()).filePath(QString::fromLatin1(AppDatabase::fileName)));
+    bench::RawSaleWriter raw = rawWriter(QDir(rawFolder.path()).filePath(QString::fromLatin1(AppDatabase::fileName)));
     SystemClock clock;
     OrdersRepository orders(db, clock);
     const PosSession session = cashier();
@@ -197,7 +167,7 @@ void BM_CreateFromCart(benchmark::State& state)
         // Alternate the two so that both meet the same disk and cache conditions.
         const CartState cart = fiveLineCart();
         const QList<PaymentInput> tenders = twoTenders(cart);
-        const RawSale forRaw = rawSale(fiveLineCart(), tenders, ++number, clock.nowMs());
+        const bench::RawSaleRows forRaw = rawSale(fiveLineCart(), tenders, ++number, clock.nowMs());
         auto start = Steady::now();
         benchmark::DoNotOptimize(QCoro::waitFor(orders.createFromCart(cart, tenders, session, kShift)));
         repositoryTime += Steady::now() - start;

@@ -195,47 +195,46 @@ void commitThroughEngine(AppDatabase& db, const Sale& sale)
 }
 
 // The same statements with the C API: prepared once, bound by hand.
-class RawWriter {
-public:
-    explicit RawWriter(const QString& path) : m_sqlite(path)
-    {
-        m_order =
-            m_sqlite.prepare(R"(INSERT INTO "orders" ("id", "tenant_id", "branch_id", "status", "total_piastres", )"
-                             R"("payment_method", "cashier_id", "shift_id", "sync_status", "local_order_number", )"
-                             R"("order_discount_piastres", "payments_json", "created_at_utc_ms", "updated_at_utc_ms", )"
-                             R"("order_type") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))");
-        m_item = m_sqlite.prepare(
+bench::RawSaleWriter rawWriter(const QString& path)
+{
+    return {path,
+            R"(INSERT INTO "orders" ("id", "tenant_id", "branch_id", "status", "total_piastres", )"
+            R"("payment_method", "cashier_id", "shift_id", "sync_status", "local_order_number", )"
+            R"("order_discount_piastres", "payments_json", "created_at_utc_ms", "updated_at_utc_ms", )"
+            R"("order_type") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))",
             R"(INSERT INTO "order_items" ("id", "order_id", "product_id", "qty", "unit_price_piastres", )"
             R"("discount_piastres", "item_status", "marked_at_utc_ms", "kitchen_printer_ids_json") )"
-            R"(VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?))");
-        m_queue = m_sqlite.prepare(
-            R"(INSERT INTO "sync_queue" ("id", "operation", "payload", "retries", "max_retries", )"
-            R"("status", "created_at_utc_ms", "next_attempt_utc_ms") VALUES (?, ?, ?, ?, ?, ?, ?, ?))");
-    }
+            R"(VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?))"};
+}
 
-    void commit(const Sale& sale)
-    {
-        m_sqlite.exec("BEGIN");
-        m_sqlite.run(m_order, {sale.orderId, tenant, branch, QStringLiteral("paid"), sale.totalPiastres,
-                               QStringLiteral("cash"), cashier, shift, QStringLiteral("pending"), sale.number,
-                               std::int64_t{0}, sale.paymentsJson, sale.nowMs, sale.nowMs, QStringLiteral("takeaway")});
-        for (const auto& line : sale.lines) {
-            m_sqlite.run(m_item, {line.id, sale.orderId, line.productId, line.qty, line.unitPricePiastres,
-                                  line.discountPiastres, QStringLiteral("ready"), sale.nowMs, QStringLiteral("[]")});
-        }
-        for (const auto& row : sale.queue) {
-            m_sqlite.run(m_queue, {row.id, row.operation, row.payload, row.retries, row.maxRetries, row.status,
-                                   row.createdAtUtcMs, row.nextAttemptUtcMs});
-        }
-        m_sqlite.exec("COMMIT");
+bench::RawSaleRows rawRows(const Sale& sale)
+{
+    bench::RawSaleRows rows;
+    rows.order = {sale.orderId,
+                  tenant,
+                  branch,
+                  QStringLiteral("paid"),
+                  sale.totalPiastres,
+                  QStringLiteral("cash"),
+                  cashier,
+                  shift,
+                  QStringLiteral("pending"),
+                  sale.number,
+                  std::int64_t{0},
+                  sale.paymentsJson,
+                  sale.nowMs,
+                  sale.nowMs,
+                  QStringLiteral("takeaway")};
+    for (const auto& line : sale.lines) {
+        rows.items.push_back({line.id, sale.orderId, line.productId, line.qty, line.unitPricePiastres,
+                              line.discountPiastres, QStringLiteral("ready"), sale.nowMs, QStringLiteral("[]")});
     }
-
-private:
-    bench::RawSqlite m_sqlite;
-    sqlite3_stmt* m_order = nullptr;
-    sqlite3_stmt* m_item = nullptr;
-    sqlite3_stmt* m_queue = nullptr;
-};
+    for (const auto& row : sale.queue) {
+        rows.queue.push_back({row.id, row.operation, row.payload, row.retries, row.maxRetries, row.status,
+                              row.createdAtUtcMs, row.nextAttemptUtcMs});
+    }
+    return rows;
+}
 
 void BM_SaleCommit(benchmark::State& state)
 {
@@ -246,7 +245,7 @@ void BM_SaleCommit(benchmark::State& state)
         AppDatabase schema(rawFolder.path());  // the equal file: same schema, version and indexes
         ensureSaleTables(schema);
     }
-    RawWriter raw(QDir(rawFolder.path()).filePath(QString::fromLatin1(AppDatabase::fileName)));
+    bench::RawSaleWriter raw = rawWriter(QDir(rawFolder.path()).filePath(QString::fromLatin1(AppDatabase::fileName)));
     ensureSaleTables(db);
     commitThroughEngine(db, makeSale(0));  // opens and creates the file outside the timing
 
@@ -261,7 +260,7 @@ void BM_SaleCommit(benchmark::State& state)
         commitThroughEngine(db, forEngine);
         engineTime += Clock::now() - start;
         start = Clock::now();
-        raw.commit(forRaw);
+        raw.commit(rawRows(forRaw));
         rawTime += Clock::now() - start;
     }
     const auto perSaleUs = [&](Clock::duration total) {

@@ -73,4 +73,48 @@ private:
     std::vector<sqlite3_stmt*> m_statements;
 };
 
+// One sale's rows as bound values: the order, its lines, its sync queue rows.
+struct RawSaleRows {
+    std::vector<SqlValue> order;
+    std::vector<std::vector<SqlValue>> items;
+    std::vector<std::vector<SqlValue>> queue;
+};
+
+// Writes a sale in one transaction, as the till does, with statements prepared once. The order and line
+// inserts name the columns the benchmark writes; a queue row has the sync queue's eight columns in the
+// order of `kQueueInsert`.
+class RawSaleWriter {
+public:
+    static constexpr const char* kQueueInsert =
+        R"(INSERT INTO "sync_queue" ("id", "operation", "payload", "retries", "max_retries", )"
+        R"("status", "created_at_utc_ms", "next_attempt_utc_ms") VALUES (?, ?, ?, ?, ?, ?, ?, ?))";
+
+    RawSaleWriter(const QString& path, const char* orderInsert, const char* itemInsert)
+        : m_sqlite(path),
+          m_order(m_sqlite.prepare(orderInsert)),
+          m_item(m_sqlite.prepare(itemInsert)),
+          m_queue(m_sqlite.prepare(kQueueInsert))
+    {
+    }
+
+    void commit(const RawSaleRows& sale)
+    {
+        m_sqlite.exec("BEGIN");
+        m_sqlite.run(m_order, sale.order);
+        for (const auto& item : sale.items) {
+            m_sqlite.run(m_item, item);
+        }
+        for (const auto& row : sale.queue) {
+            m_sqlite.run(m_queue, row);
+        }
+        m_sqlite.exec("COMMIT");
+    }
+
+private:
+    RawSqlite m_sqlite;
+    sqlite3_stmt* m_order;
+    sqlite3_stmt* m_item;
+    sqlite3_stmt* m_queue;
+};
+
 }  // namespace velbay::bench
