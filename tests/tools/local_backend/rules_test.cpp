@@ -269,10 +269,12 @@ TEST_F(RulesTest, OrderNumbersStayTheServers)
          true,
          {{s("branchId"), s("br_downtown")}, {s("status"), s("paid")}},
          false},
+        // The back end numbers o_waiting on its own pass, from 1: a number it cannot have given yet keeps
+        // this a till's choice, whether or not the pass came first.
         {"choose a number for an order the server has not numbered",
          "orders/o_waiting",
          false,
-         {{s("orderNumber"), 1}},
+         {{s("orderNumber"), 999}},
          false},
         {"change the number",
          "orders/o_numbered",
