@@ -33,6 +33,10 @@ void AppFlow::follow(Screen* screen)
         followBranchPicker(picker);
     } else if (auto* hub = qobject_cast<HubScreen*>(screen)) {
         followHub(hub);
+    } else if (auto* openShift = qobject_cast<OpenShiftScreen*>(screen)) {
+        // Going back from selling then returns to the hub, not to a shift already open.
+        connect(openShift, &OpenShiftScreen::shiftOpened, this,
+                [this] { m_navigator.replace(new PosMenuScreen(m_container)); });
     }
 }
 

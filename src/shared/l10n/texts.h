@@ -288,4 +288,61 @@ inline constexpr TextPair printerUncategorized{"Uncategorized", "بدون فئة
 inline constexpr TextPair printerNoProducts{"No products", "لا منتجات"};
 inline constexpr TextPair printerWholeCategory{"Whole category", "الفئة كاملة"};
 
+// Opening a shift.
+inline constexpr TextPair openingCash{"Opening cash", "رصيد الافتتاح"};
+inline constexpr TextPair cashlessShiftNote{"Cashless shift — opens with 0.", "وردية بدون نقدية — تُفتح برصيد صفر."};
+inline constexpr TextPair openShiftAction{"Open shift", "فتح الوردية"};
+inline constexpr TextPair openShiftFailedTitle{"Could not open shift", "تعذّر فتح الوردية"};
+inline constexpr TextPair openShiftFailedOk{"OK", "حسنًا"};
+inline constexpr TextPair shiftAlreadyOpen{
+    "You already have an open shift — close it first (it may be on another device).",
+    "لديك وردية مفتوحة بالفعل. أغلقها أولًا (قد تكون على جهاز آخر)."};
+inline constexpr TextPair shiftBranchFull{"This branch is at its open-POS limit.",
+                                          "وصل هذا الفرع للحد الأقصى لعدد نقاط البيع المفتوحة."};
+inline constexpr TextPair shiftNeedsInternet{"You need an internet connection to open a shift.",
+                                             "تحتاج اتصالًا بالإنترنت لفتح وردية."};
+inline constexpr TextPair shiftSessionExpired{"Your session expired — please sign in again.",
+                                              "انتهت الجلسة. سجّل الدخول مرة أخرى."};
+inline constexpr TextPair shiftOpenFailed{"Could not open the shift. Please try again.",
+                                          "تعذّر فتح الوردية. حاول مرة أخرى."};
+
+// Cash in and expenses: the sheet, its pickers and the new expense item dialog.
+inline constexpr TextPair cashInTitle{"Add cash to drawer", "إضافة نقد للدرج"};
+inline constexpr TextPair expenseTitle{"Record expense", "تسجيل مصروف"};
+inline constexpr TextPair movementAmount{"Amount", "المبلغ"};
+inline constexpr TextPair currencyShort{"EGP", "ج.م"};
+inline constexpr TextPair customExpense{"Custom expense", "مصروف مخصّص"};
+inline constexpr TextPair customExpenseExplanation{"Saved + sent for dashboard approval",
+                                                   "يُحفظ ويُرسل طلب اعتماد للوحة التحكم"};
+inline constexpr TextPair customExpenseName{"Expense name", "اسم المصروف"};
+inline constexpr TextPair purchaseQuantity{"Quantity", "الكمية"};
+inline constexpr TextPair movementNote{"Note (optional)", "ملاحظة (اختياري)"};
+inline constexpr TextPair recordMovement{"Record", "تسجيل"};
+inline constexpr TextPair actionNeedsInternet{"This action needs an internet connection.",
+                                              "هذه العملية تتطلب اتصالاً بالإنترنت."};
+inline constexpr TextPair noExpenseCategories{"No expense categories. Add them in the dashboard.",
+                                              "لا توجد فئات مصروفات. أضِفها من لوحة التحكم."};
+inline constexpr TextPair expenseCategoryHeading{"Category", "الفئة"};
+inline constexpr TextPair purchaseToStock{"Purchase to stock", "شراء للمخزون"};
+// After the number of a category's items.
+inline constexpr TextPair expenseItemsSuffix{" items", " صنف"};
+inline constexpr TextPair expenseItemHeading{"Item", "الصنف"};
+inline constexpr TextPair addExpenseItem{"Add item", "إضافة صنف"};
+inline constexpr TextPair noExpenseItemsYet{"No items yet", "لا توجد أصناف بعد"};
+inline constexpr TextPair newExpenseItemBadge{"new", "جديد"};
+inline constexpr TextPair noStockItems{"No stock items", "لا توجد أصناف مخزون"};
+inline constexpr TextPair selectStockItem{"Select item", "اختر الصنف"};
+inline constexpr TextPair addCashFrom{"Add cash from", "مصدر النقدية"};
+inline constexpr TextPair cashFloatNoTreasury{"Cash float (no treasury)", "إيداع نقدي (بدون خزينة)"};
+// After a treasury's name in the list of sources.
+inline constexpr TextPair treasurySafe{"safe", "خزينة"};
+inline constexpr TextPair addExpenseItemTitle{"Add expense item", "إضافة صنف مصروف"};
+inline constexpr TextPair expenseItemName{"Item name", "اسم الصنف"};
+inline constexpr TextPair expenseItemCode{"Code (optional)", "الكود (اختياري)"};
+inline constexpr TextPair saveAction{"Save", "حفظ"};
+inline constexpr TextPair checkingName{"Checking…", "جارٍ التحقق…"};
+inline constexpr TextPair expenseItemExists{"Item already exists", "الصنف موجود بالفعل"};
+inline constexpr TextPair noPermissionContactManager{"No permission — contact manager", "لا توجد صلاحية — راجع المدير"};
+inline constexpr TextPair permissionVerified{"Permission verified", "تم التحقق من الصلاحية"};
+
 }  // namespace velbay::texts

@@ -141,6 +141,26 @@ QLabel[role="editorLabel"] { color: %5; font-size: 11pt; font-weight: 600; }
 QPushButton#categoryTileHeader { border: none; background: transparent; text-align: left; padding: 0 8px; }
 QPushButton#categoryTileHeader:pressed { background: #EEF2FF; }
 QLabel#categoryTileSubtitle { color: %5; font-size: 11pt; }
+
+QPushButton[role="moneyKey"] { background: white; color: %4; border: 1px solid %3; border-bottom: 2px solid #CBD5E1;
+                               border-radius: %8px; padding: 0; min-height: 0; font-size: 24pt; font-weight: 600; }
+QPushButton[role="moneyKey"]:pressed { background: #EEF2FF; }
+QLabel#openingCashAmount { color: %2; font-size: 28pt; font-weight: 700; }
+QLabel#cashlessNote { font-size: 15pt; }
+QLabel#sheetTitle { font-size: 18pt; font-weight: 700; }
+QLabel#movementAmount { color: %2; font-size: 22pt; font-weight: 700; }
+QFrame#categoryCard { background: white; border: 1px solid %3; border-radius: 12px; }
+QFrame#categoryCard[selected="true"] { background: #EEF2FF; border: 2px solid %2; }
+QLabel#categoryIcon { font-size: 16pt; }
+QLabel#categoryIcon[selected="true"] { color: %2; }
+QLabel#categoryName { font-weight: 600; }
+QLabel#categoryDetail { font-size: 10pt; }
+QFrame#expenseItemList { background: white; border: 1px solid %3; border-radius: 12px; }
+QFrame#itemRow { background: transparent; border: none; border-top: 1px solid %3; }
+QLabel#newBadge { background: %17; color: %19; border-radius: 8px; padding: 1px 8px; font-size: 10pt; }
+QLabel#itemCode { font-size: 10pt; }
+QLabel#loadFailed { color: %15; }
+QLabel#noCategories, QLabel#noStockItems { color: %16; }
 )")
         .arg(css(pageBackground), css(indigo), css(border), css(titleText), css(mutedText))
         .arg(cardRadius)

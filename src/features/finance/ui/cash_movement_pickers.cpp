@@ -1,0 +1,544 @@
+#include "features/finance/ui/cash_movement_pickers.h"
+
+#include "features/finance/cash_movement_form.h"
+#include "features/inventory/inventory_items.h"
+#include "shared/l10n/locale_notifier.h"
+#include "shared/l10n/texts.h"
+#include "shared/theme/app_theme.h"
+#include "shared/widgets/icons.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+namespace velbay {
+namespace {
+
+constexpr int kTileWidth = 160;
+constexpr int kTileHeight = 96;
+constexpr int kTileGap = 8;
+constexpr int kTilesPerRow = 3;
+
+const AppLocalizations& textOf(Container& container)
+{
+    return container.read(localeProvider).localizations();
+}
+
+// Replaces what `layout` shows by a new, empty widget. The old one goes when control is back in the event
+// loop, since the tap that led here may still be running in one of its children.
+QWidget* freshContent(QVBoxLayout* layout, QPointer<QWidget>& content)
+{
+    if (content) {
+        content->hide();
+        layout->removeWidget(content);
+        content->deleteLater();
+    }
+    content = new QWidget;
+    layout->addWidget(content);
+    return content;
+}
+
+QProgressBar* loadingBar(QWidget* parent)
+{
+    auto* bar = new QProgressBar(parent);
+    bar->setObjectName(QStringLiteral("loadingBar"));
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedHeight(4);
+    return bar;
+}
+
+QLabel* notice(const QString& text, const char* name, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setWordWrap(true);
+    return label;
+}
+
+QLabel* failure(Container& container, QWidget* parent)
+{
+    return notice(textOf(container)(texts::somethingWentWrong), "loadFailed", parent);
+}
+
+}  // namespace
+
+// --- Categories -------------------------------------------------------------------------------------
+
+ExpenseCategoryCard::ExpenseCategoryCard(Container& container, ExpenseCategory category, QWidget* parent)
+    : QFrame(parent),
+      m_container(container),
+      m_category(std::move(category)),
+      m_icon(new QLabel(this)),
+      m_label(new QLabel(this)),
+      m_detail(new QLabel(this))
+{
+    setObjectName(QStringLiteral("categoryCard"));
+    setAttribute(Qt::WA_StyledBackground);
+    setCursor(Qt::PointingHandCursor);
+    setMaximumSize(kTileWidth, kTileHeight);
+    setMinimumHeight(kTileHeight);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(10, 8, 10, 8);
+    column->setSpacing(2);
+    m_icon->setObjectName(QStringLiteral("categoryIcon"));
+    m_label->setObjectName(QStringLiteral("categoryName"));
+    m_label->setWordWrap(true);
+    m_label->setMaximumHeight(m_label->fontMetrics().lineSpacing() * 2 + 2);
+    m_detail->setObjectName(QStringLiteral("categoryDetail"));
+    m_detail->setProperty("role", QStringLiteral("muted"));
+    column->addWidget(m_icon);
+    column->addWidget(m_label);
+    column->addWidget(m_detail);
+    column->addStretch();
+    const bool purchase = m_category.kind == ExpenseCategory::purchase;
+    m_icon->setText(purchase ? QStringLiteral("📦") : QStringLiteral("🧾"));
+    const AppLocalizations& text = textOf(container);
+    m_label->setText(m_category.displayName(text.isArabic()));
+    if (!purchase) {
+        connect(&container.read(expenseItemsProvider, m_category.id), &StateHolderBase::changed, this,
+                &ExpenseCategoryCard::showDetail);
+    }
+    showDetail();
+}
+
+void ExpenseCategoryCard::setSelected(bool selected)
+{
+    if (selected != m_selected) {
+        m_selected = selected;
+        AppTheme::setStyleProperty(this, "selected", selected);
+        AppTheme::setStyleProperty(m_icon, "selected", selected);
+    }
+}
+
+QString ExpenseCategoryCard::detail() const
+{
+    return m_detail->text();
+}
+
+void ExpenseCategoryCard::showDetail()
+{
+    const AppLocalizations& text = textOf(m_container);
+    if (m_category.kind == ExpenseCategory::purchase) {
+        m_detail->setText(text(texts::purchaseToStock));
+        return;
+    }
+    // Items made in the open sheet are not counted here: only the cloud's list is.
+    const auto& items = m_container.read(expenseItemsProvider, m_category.id).value();
+    const qsizetype count = items.isReady() && items.data ? items.data->size() : 0;
+    m_detail->setText(QString::number(count) + text(texts::expenseItemsSuffix));
+}
+
+void ExpenseCategoryCard::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        emit tapped();
+    }
+}
+
+ExpenseCategoryGrid::ExpenseCategoryGrid(Container& container, QWidget* parent)
+    : QWidget(parent), m_container(container), m_layout(new QVBoxLayout(this))
+{
+    setObjectName(QStringLiteral("categoryGrid"));
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    connect(&container.read(expenseCategoriesProvider), &StateHolderBase::changed, this, &ExpenseCategoryGrid::rebuild);
+}
+
+void ExpenseCategoryGrid::setInputs(const std::optional<QString>& chosenId, bool allowPurchase)
+{
+    const bool offerChanged = !m_built || allowPurchase != m_allowPurchase;
+    m_chosenId = chosenId;
+    m_allowPurchase = allowPurchase;
+    if (offerChanged) {
+        rebuild();
+        return;
+    }
+    for (ExpenseCategoryCard* card : cards()) {
+        card->setSelected(m_chosenId == card->category().id);
+    }
+}
+
+QList<ExpenseCategoryCard*> ExpenseCategoryGrid::cards() const
+{
+    return m_content ? m_content->findChildren<ExpenseCategoryCard*>() : QList<ExpenseCategoryCard*>();
+}
+
+void ExpenseCategoryGrid::rebuild()
+{
+    m_built = true;
+    QWidget* content = freshContent(m_layout, m_content);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    const AppLocalizations& text = textOf(m_container);
+    const auto& loaded = m_container.read(expenseCategoriesProvider).value();
+    if (loaded.isLoading()) {
+        column->addWidget(loadingBar(content));
+        return;
+    }
+    if (loaded.hasFailed() || !loaded.data) {
+        column->addWidget(failure(m_container, content));
+        return;
+    }
+    const QList<ExpenseCategory> offered = offeredCategories(*loaded.data, m_allowPurchase);
+    if (offered.isEmpty()) {
+        column->addWidget(notice(text(texts::noExpenseCategories), "noCategories", content));
+        return;
+    }
+    auto* heading = new QLabel(text(texts::expenseCategoryHeading), content);
+    heading->setObjectName(QStringLiteral("pickerHeading"));
+    heading->setProperty("role", QStringLiteral("muted"));
+    column->addWidget(heading);
+    auto* grid = new QGridLayout;
+    grid->setSpacing(kTileGap);
+    column->addLayout(grid);
+    int index = 0;
+    for (const ExpenseCategory& category : offered) {
+        // Each category's items are read once for this sheet; the card and the item list share the read.
+        if (!m_itemsRead.contains(category.id) && category.kind != ExpenseCategory::purchase) {
+            m_itemsRead.insert(category.id);
+            auto& items = m_container.read(expenseItemsProvider, category.id);
+            if (!items.value().isLoading()) {
+                items.reload();
+            }
+        }
+        auto* card = new ExpenseCategoryCard(m_container, category, content);
+        card->setSelected(m_chosenId == category.id);
+        connect(card, &ExpenseCategoryCard::tapped, this, [this, category] { emit categoryChosen(category); });
+        grid->addWidget(card, index / kTilesPerRow, index % kTilesPerRow);
+        ++index;
+    }
+    for (int c = 0; c < kTilesPerRow; ++c) {
+        grid->setColumnStretch(c, 1);
+    }
+}
+
+// --- Items ------------------------------------------------------------------------------------------
+
+ExpenseItemRow::ExpenseItemRow(const ExpenseItem& item, bool selected, const AppLocalizations& text, QWidget* parent)
+    : QFrame(parent), m_item(item), m_check(new QLabel(this))
+{
+    setObjectName(QStringLiteral("itemRow"));
+    setAttribute(Qt::WA_StyledBackground);
+    setCursor(Qt::PointingHandCursor);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 8, 12, 8);
+    auto* names = new QVBoxLayout;
+    names->setSpacing(0);
+    auto* top = new QHBoxLayout;
+    auto* name = new QLabel(this);
+    name->setObjectName(QStringLiteral("itemName"));
+    name->setText(name->fontMetrics().elidedText(item.name, Qt::ElideRight, 360));
+    top->addWidget(name);
+    if (item.isNew) {
+        auto* badge = new QLabel(text(texts::newExpenseItemBadge), this);
+        badge->setObjectName(QStringLiteral("newBadge"));
+        top->addWidget(badge);
+    }
+    top->addStretch();
+    names->addLayout(top);
+    if (item.code && !item.code->isEmpty()) {
+        auto* code = new QLabel(*item.code, this);
+        code->setObjectName(QStringLiteral("itemCode"));
+        code->setProperty("role", QStringLiteral("muted"));
+        names->addWidget(code);
+    }
+    row->addLayout(names, 1);
+    m_check->setObjectName(QStringLiteral("itemCheck"));
+    m_check->setPixmap(icons::check(20, AppTheme::indigo));
+    row->addWidget(m_check);
+    setSelected(selected);
+}
+
+void ExpenseItemRow::setSelected(bool selected)
+{
+    m_check->setVisible(selected);
+}
+
+void ExpenseItemRow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        emit tapped();
+    }
+}
+
+ExpenseItemList::ExpenseItemList(Container& container, QWidget* parent)
+    : QFrame(parent), m_container(container), m_layout(new QVBoxLayout)
+{
+    setObjectName(QStringLiteral("expenseItemList"));
+    setAttribute(Qt::WA_StyledBackground);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addLayout(m_layout);
+}
+
+void ExpenseItemList::setInputs(const QString& categoryId, const std::optional<QString>& chosenId,
+                                const QList<ExpenseItem>& addedItems)
+{
+    const bool listChanged = !m_content || categoryId != m_categoryId || addedItems != m_addedItems;
+    const bool categoryChanged = categoryId != m_categoryId;
+    m_categoryId = categoryId;
+    m_chosenId = chosenId;
+    m_addedItems = addedItems;
+    if (categoryChanged) {
+        watchCategory();
+    }
+    if (listChanged) {
+        rebuild();
+        return;
+    }
+    for (ExpenseItemRow* row : rows()) {
+        row->setSelected(m_chosenId == row->item().id);
+    }
+}
+
+void ExpenseItemList::watchCategory()
+{
+    disconnect(m_watch);
+    m_watch = connect(&m_container.read(expenseItemsProvider, m_categoryId), &StateHolderBase::changed, this,
+                      &ExpenseItemList::rebuild);
+}
+
+QList<ExpenseItemRow*> ExpenseItemList::rows() const
+{
+    return m_content ? m_content->findChildren<ExpenseItemRow*>() : QList<ExpenseItemRow*>();
+}
+
+void ExpenseItemList::rebuild()
+{
+    QWidget* content = freshContent(m_layout, m_content);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    const AppLocalizations& text = textOf(m_container);
+
+    const auto& loaded = m_container.read(expenseItemsProvider, m_categoryId).value();
+    if (loaded.isLoading()) {
+        column->addSpacing(8);
+        column->addWidget(loadingBar(content));
+        column->addSpacing(8);
+    } else if (loaded.hasFailed()) {
+        column->addWidget(failure(m_container, content));
+    }
+    const QList<ExpenseItem> items =
+        listedItems(loaded.isReady() && loaded.data ? *loaded.data : QList<ExpenseItem>(), m_addedItems);
+
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(12, 4, 4, 4);
+    auto* title = new QLabel(text(texts::expenseItemHeading), content);
+    title->setObjectName(QStringLiteral("pickerHeading"));
+    auto* add = new QPushButton(QStringLiteral("+  ") + text(texts::addExpenseItem), content);
+    add->setObjectName(QStringLiteral("addItemButton"));
+    add->setProperty("role", QStringLiteral("link"));
+    connect(add, &QPushButton::clicked, this, &ExpenseItemList::addAsked);
+    header->addWidget(title);
+    header->addStretch();
+    header->addWidget(add);
+    column->addLayout(header);
+
+    if (items.isEmpty()) {
+        auto* none = notice(text(texts::noExpenseItemsYet), "noItems", content);
+        none->setProperty("role", QStringLiteral("muted"));
+        none->setContentsMargins(12, 8, 12, 12);
+        column->addWidget(none);
+    }
+    for (const ExpenseItem& item : items) {
+        auto* row = new ExpenseItemRow(item, m_chosenId == item.id, text, content);
+        connect(row, &ExpenseItemRow::tapped, this, [this, item] {
+            emit itemChosen(m_chosenId == item.id ? std::nullopt : std::optional<ExpenseItem>(item));
+        });
+        column->addWidget(row);
+    }
+    emit itemsCounted(static_cast<int>(items.size()));
+}
+
+// --- Purchases --------------------------------------------------------------------------------------
+
+StockItemPicker::StockItemPicker(Container& container, QWidget* parent)
+    : QWidget(parent), m_container(container), m_layout(new QVBoxLayout(this))
+{
+    setObjectName(QStringLiteral("stockItemPicker"));
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    connect(&container.read(inventoryItemsProvider), &StateHolderBase::changed, this, &StockItemPicker::rebuild);
+    rebuild();
+}
+
+void StockItemPicker::setChosen(const std::optional<QString>& itemId)
+{
+    m_chosenId = itemId;
+    if (m_combo) {
+        const QSignalBlocker quiet(m_combo);
+        m_combo->setCurrentIndex(itemId ? m_combo->findData(*itemId) : -1);
+    }
+}
+
+void StockItemPicker::rebuild()
+{
+    QWidget* content = freshContent(m_layout, m_content);
+    m_combo = nullptr;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    const AppLocalizations& text = textOf(m_container);
+    const auto& loaded = m_container.read(inventoryItemsProvider).value();
+    if (loaded.isLoading()) {
+        column->addWidget(loadingBar(content));
+        return;
+    }
+    if (loaded.hasFailed() || !loaded.data) {
+        column->addWidget(failure(m_container, content));
+        return;
+    }
+    QList<const InventoryItemRow*> active;
+    for (const InventoryItemRow& item : *loaded.data) {
+        if (item.isActive) {
+            active.append(&item);
+        }
+    }
+    if (active.isEmpty()) {
+        column->addWidget(notice(text(texts::noStockItems), "noStockItems", content));
+        return;
+    }
+    auto* label = new QLabel(text(texts::expenseItemHeading), content);
+    label->setProperty("role", QStringLiteral("muted"));
+    column->addWidget(label);
+    m_combo = new QComboBox(content);
+    m_combo->setObjectName(QStringLiteral("stockItemCombo"));
+    m_combo->setPlaceholderText(text(texts::selectStockItem));
+    for (const InventoryItemRow* item : active) {
+        QString name = text.isArabic() ? item->nameAr : item->nameEn;
+        if (!item->unit.isEmpty()) {
+            name += QStringLiteral(" · ") + item->unit;
+        }
+        m_combo->addItem(name, item->id);
+    }
+    m_combo->setCurrentIndex(m_chosenId ? m_combo->findData(*m_chosenId) : -1);
+    connect(m_combo, &QComboBox::activated, this,
+            [this](int index) { emit itemChosen(m_combo->itemData(index).toString()); });
+    column->addWidget(m_combo);
+}
+
+QuantityStepper::QuantityStepper(double value, QWidget* parent)
+    : QWidget(parent),
+      m_value(value),
+      m_label(new QLabel(this)),
+      m_minus(new QPushButton(QStringLiteral("−"), this)),
+      m_field(new QLineEdit(formatQuantity(value), this)),
+      m_plus(new QPushButton(QStringLiteral("+"), this))
+{
+    setObjectName(QStringLiteral("quantityStepper"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(m_label);
+    row->addStretch();
+    m_minus->setObjectName(QStringLiteral("minusButton"));
+    m_plus->setObjectName(QStringLiteral("plusButton"));
+    m_field->setObjectName(QStringLiteral("quantityField"));
+    m_field->setFixedWidth(64);
+    m_field->setAlignment(Qt::AlignCenter);
+    m_field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    m_field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), m_field));
+    for (QPushButton* button : {m_minus, m_plus}) {
+        button->setFixedWidth(48);
+    }
+    row->addWidget(m_minus);
+    row->addWidget(m_field);
+    row->addWidget(m_plus);
+    connect(m_minus, &QPushButton::clicked, this, [this] { set(m_value - 1); });
+    connect(m_plus, &QPushButton::clicked, this, [this] { set(m_value + 1); });
+    connect(m_field, &QLineEdit::textEdited, this, [this](const QString& typed) {
+        if (const std::optional<double> parsed = parseQuantity(typed)) {
+            m_value = *parsed;
+            m_minus->setEnabled(m_value >= 1);
+            emit valueChanged(*parsed);
+        }
+    });
+    setValue(value);
+}
+
+void QuantityStepper::setValue(double value)
+{
+    m_value = value;
+    m_minus->setEnabled(value >= 1);
+}
+
+void QuantityStepper::setLabel(const QString& label)
+{
+    m_label->setText(label);
+}
+
+void QuantityStepper::set(double value)
+{
+    value = std::max(value, 0.0);
+    m_field->setText(formatQuantity(value));
+    m_field->setCursorPosition(static_cast<int>(m_field->text().size()));
+    setValue(value);
+    emit valueChanged(value);
+}
+
+// --- Cash in ----------------------------------------------------------------------------------------
+
+TopUpSourcePicker::TopUpSourcePicker(Container& container, QWidget* parent)
+    : QWidget(parent),
+      m_container(container),
+      m_treasuries(container.read(treasuriesProvider).watch()),
+      m_layout(new QVBoxLayout(this))
+{
+    setObjectName(QStringLiteral("topUpSourcePicker"));
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    connect(m_treasuries.get(), &StateHolderBase::changed, this, &TopUpSourcePicker::rebuild);
+    rebuild();
+}
+
+void TopUpSourcePicker::setChosen(const std::optional<QString>& treasuryId)
+{
+    m_chosenId = treasuryId;
+    if (m_combo) {
+        const QSignalBlocker quiet(m_combo);
+        m_combo->setCurrentIndex(m_combo->findData(treasuryId.value_or(kFloat)));
+    }
+}
+
+void TopUpSourcePicker::rebuild()
+{
+    QWidget* content = freshContent(m_layout, m_content);
+    m_combo = nullptr;
+    const auto& loaded = m_treasuries->value();
+    // Without treasuries to name, the sheet is a plain cash in.
+    if (!loaded.isReady() || !loaded.data || loaded.data->isEmpty()) {
+        content->hide();
+        return;
+    }
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    const AppLocalizations& text = textOf(m_container);
+    auto* label = new QLabel(text(texts::addCashFrom), content);
+    label->setProperty("role", QStringLiteral("muted"));
+    column->addWidget(label);
+    m_combo = new QComboBox(content);
+    m_combo->setObjectName(QStringLiteral("topUpSourceCombo"));
+    m_combo->addItem(text(texts::cashFloatNoTreasury), kFloat);
+    for (const MoneyTarget& treasury : *loaded.data) {
+        m_combo->addItem(treasury.name + QStringLiteral(" · ") + text(texts::treasurySafe), treasury.id);
+    }
+    m_combo->setCurrentIndex(m_combo->findData(m_chosenId.value_or(kFloat)));
+    connect(m_combo, &QComboBox::activated, this, [this, targets = *loaded.data](int index) {
+        const QString id = m_combo->itemData(index).toString();
+        for (const MoneyTarget& treasury : targets) {
+            if (treasury.id == id) {
+                emit sourceChosen(treasury.id, treasury.name);
+                return;
+            }
+        }
+        emit sourceChosen(std::nullopt, std::nullopt);
+    });
+    column->addWidget(m_combo);
+}
+
+}  // namespace velbay
