@@ -68,6 +68,26 @@ QLabel* failure(Container& container, QWidget* parent)
     return notice(textOf(container)(texts::somethingWentWrong), "loadFailed", parent);
 }
 
+// Starts a redraw of a view of one loaded list: a fresh, empty column. While the list loads, or when it
+// failed, the column shows that and nothing is answered; otherwise the column is the caller's to fill.
+template <class T>
+QVBoxLayout* listColumn(Container& container, QVBoxLayout* layout, QPointer<QWidget>& content,
+                        const AsyncValue<T>& loaded)
+{
+    QWidget* fresh = freshContent(layout, content);
+    auto* column = new QVBoxLayout(fresh);
+    column->setContentsMargins(0, 0, 0, 0);
+    if (loaded.isLoading()) {
+        column->addWidget(loadingBar(fresh));
+        return nullptr;
+    }
+    if (loaded.hasFailed() || !loaded.data) {
+        column->addWidget(failure(container, fresh));
+        return nullptr;
+    }
+    return column;
+}
+
 }  // namespace
 
 // --- Categories -------------------------------------------------------------------------------------
@@ -173,19 +193,13 @@ QList<ExpenseCategoryCard*> ExpenseCategoryGrid::cards() const
 void ExpenseCategoryGrid::rebuild()
 {
     m_built = true;
-    QWidget* content = freshContent(m_layout, m_content);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    const AppLocalizations& text = textOf(m_container);
     const auto& loaded = m_container.read(expenseCategoriesProvider).value();
-    if (loaded.isLoading()) {
-        column->addWidget(loadingBar(content));
+    QVBoxLayout* column = listColumn(m_container, m_layout, m_content, loaded);
+    if (!column) {
         return;
     }
-    if (loaded.hasFailed() || !loaded.data) {
-        column->addWidget(failure(m_container, content));
-        return;
-    }
+    QWidget* content = m_content;
+    const AppLocalizations& text = textOf(m_container);
     const QList<ExpenseCategory> offered = offeredCategories(*loaded.data, m_allowPurchase);
     if (offered.isEmpty()) {
         column->addWidget(notice(text(texts::noExpenseCategories), "noCategories", content));
@@ -381,20 +395,14 @@ void StockItemPicker::setChosen(const std::optional<QString>& itemId)
 
 void StockItemPicker::rebuild()
 {
-    QWidget* content = freshContent(m_layout, m_content);
     m_combo = nullptr;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    const AppLocalizations& text = textOf(m_container);
     const auto& loaded = m_container.read(inventoryItemsProvider).value();
-    if (loaded.isLoading()) {
-        column->addWidget(loadingBar(content));
+    QVBoxLayout* column = listColumn(m_container, m_layout, m_content, loaded);
+    if (!column) {
         return;
     }
-    if (loaded.hasFailed() || !loaded.data) {
-        column->addWidget(failure(m_container, content));
-        return;
-    }
+    QWidget* content = m_content;
+    const AppLocalizations& text = textOf(m_container);
     QList<const InventoryItemRow*> active;
     for (const InventoryItemRow& item : *loaded.data) {
         if (item.isActive) {

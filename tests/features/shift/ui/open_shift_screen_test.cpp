@@ -17,6 +17,7 @@
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/placeholder_screen.h"
 #include "support/cloud_clients.h"
+#include "support/demo_till.h"
 #include "support/emulator_container.h"
 #include "support/event_loop.h"
 #include "support/local_backend_fixture.h"
@@ -43,31 +44,13 @@ class OpenShiftScreenTest : public test::LocalBackendTest {
 protected:
     static void SetUpTestSuite() { AppTheme::applyLight(*qApp); }
 
-    // The demo cashier signed in at Downtown, on a till whose functions are at `functionsAt`.
+    // The demo cashier at Downtown, signed in; with `backendDown` the functions are out of reach.
     void startTill(const QStringList& permissions = kCashierPermissions, bool backendDown = false)
     {
         m_till = std::make_unique<test::TestContainer>();
-        test::useCloudClients(container(), settings(), network());
-        if (backendDown) {
-            // Signed in and the documents readable; only the functions are out of reach.
-            const cloud::CloudSettings down = test::withBackendDown(settings());
-            container().overrideProvider(functionsClientProvider, [this, down](Container& c) {
-                return std::make_unique<cloud::FunctionsClient>(down, &network(), &c.read(authClientProvider));
-            });
-        }
         const QString token =
             QString::fromStdString(pinSignIn(QStringLiteral("demo"), QStringLiteral("222222")).value("token", ""));
-        test::await(container().read(authClientProvider).signInWithCustomToken(token));
-        container().read(localeProvider).setLocale(QStringLiteral("en"));
-        container()
-            .read(posSessionProvider)
-            .setCashier({.branchIds = {},
-                         .cashierId = QStringLiteral("u_cashier"),
-                         .cashierName = QStringLiteral("Demo Cashier"),
-                         .permissions = permissions,
-                         .roleId = QStringLiteral("cashier"),
-                         .tenantId = QStringLiteral("demo")});
-        container().read(posSessionProvider).selectBranch(QStringLiteral("br_downtown"), QStringLiteral("Downtown"));
+        test::startDemoCashierTill(container(), settings(), network(), token, permissions, backendDown);
         m_window.resize(600, 900);
         m_navigator = new Navigator(&m_window);
         new AppFlow(container(), *m_navigator);
