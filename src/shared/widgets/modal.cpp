@@ -37,6 +37,12 @@ Modal::Modal(QWidget* anchor, QWidget* content, Kind kind) : QWidget(anchor->win
     if (Screen* owner = screenOf(anchor)) {
         connect(&owner->lifetime(), &Lifetime::ended, this, [this] { answer(std::nullopt); });
     }
+    // A modal opened from inside another (a dialog over a bottom sheet) goes with it: it would otherwise stay
+    // over the window, serving a sheet and a screen that are gone.
+    if (Modal* outer = Modal::of(anchor)) {
+        connect(outer, &Modal::answered, this, [this] { answer(std::nullopt); });
+        connect(outer, &QObject::destroyed, this, [this] { answer(std::nullopt); });
+    }
     place();
     raise();
     show();

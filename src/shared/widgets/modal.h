@@ -6,6 +6,7 @@
 //     const std::optional<bool> answer = co_await showConfirmDialog(this, title, message, yes, no);
 //     if (!alive) co_return;                     // the screen went while the dialog was open
 //     if (answer != true) co_return;             // false or nothing: refused
+// A modal opened from inside another one (a dialog over a bottom sheet) closes with it.
 // A dialog of its own is a QFrame (object name "dialog" or "bottomSheet" for the theme) whose buttons call
 //     Modal::of(this)->answer(true);
 // and that is awaited with co_await showModal(this, content, Modal::Kind::Dialog). Read what the content

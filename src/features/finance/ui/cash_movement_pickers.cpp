@@ -119,7 +119,7 @@ ExpenseCategoryCard::ExpenseCategoryCard(Container& container, ExpenseCategory c
     column->addWidget(m_detail);
     column->addStretch();
     const bool purchase = m_category.kind == ExpenseCategory::purchase;
-    m_icon->setText(purchase ? QStringLiteral("📦") : QStringLiteral("🧾"));
+    m_icon->setText(purchase ? QStringLiteral("📦") : QStringLiteral("▤"));
     const AppLocalizations& text = textOf(container);
     m_label->setText(m_category.displayName(text.isArabic()));
     if (!purchase) {
@@ -265,7 +265,9 @@ ExpenseItemRow::ExpenseItemRow(const ExpenseItem& item, bool selected, const App
     }
     row->addLayout(names, 1);
     m_check->setObjectName(QStringLiteral("itemCheck"));
-    m_check->setPixmap(icons::check(20, AppTheme::indigo));
+    // Drawn once for every row of every list.
+    static const QPixmap check = icons::check(20, AppTheme::indigo);
+    m_check->setPixmap(check);
     row->addWidget(m_check);
     setSelected(selected);
 }

@@ -63,6 +63,7 @@ protected:
         m_window.resize(800, 1000);
         m_navigator = new Navigator(&m_window);
         m_navigator->resize(m_window.size());
+        m_navigator->push(new PlaceholderScreen(container(), QStringLiteral("HubStandIn")));
         m_screen = new PlaceholderScreen(container(), QStringLiteral("SellingStandIn"));
         m_navigator->push(m_screen);
         m_window.show();
@@ -289,6 +290,23 @@ TEST_F(CashMovementPickersTest, ANewItemIsChosenMarkedNewAndNotCountedOnItsCard)
     EXPECT_EQ(card(QStringLiteral("Supplies"))->detail(), QStringLiteral("2 items"));
     ASSERT_FALSE(sheet()->form().addedItems.isEmpty());
     EXPECT_EQ(sheet()->form().addedItems[0].code, std::nullopt);  // a code of spaces is no code
+}
+
+TEST_F(CashMovementSheetTest, ItsNewItemDialogGoesWithIt)
+{
+    startTill();
+    open(CashMovementKind::expense);
+    ASSERT_TRUE(test::waitUntil([this] { return card(QStringLiteral("Supplies")) != nullptr; }));
+    tap(card(QStringLiteral("Supplies")));
+    ASSERT_TRUE(test::waitUntil([this] { return part<QPushButton>("addItemButton") != nullptr; }));
+    part<QPushButton>("addItemButton")->click();
+    test::settle();
+    ASSERT_NE(dialog(), nullptr);
+    m_navigator->pop();  // the screen under the sheet goes, as when the session is taken over
+    test::settle();
+    EXPECT_EQ(sheet(), nullptr);
+    EXPECT_EQ(dialog(), nullptr);
+    EXPECT_EQ(m_answer, false);
 }
 
 TEST_F(AddExpenseItemDialogTest, ALateAnswerForAShorterNameIsDropped)
