@@ -12,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace velbay {
 
@@ -44,12 +43,15 @@ LoginVersionFooterWidget::LoginVersionFooterWidget(Container& container, QWidget
         }
     });
 
-    auto* layout = new QVBoxLayout(this);
+    // One line: the sign-in page must fit a short display with its keypad.
+    auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 8, 0, 0);
-    layout->setSpacing(8);
-    layout->addWidget(m_version, 0, Qt::AlignHCenter);
-    layout->addWidget(m_chip, 0, Qt::AlignHCenter);
-    layout->addWidget(m_update, 0, Qt::AlignHCenter);
+    layout->setSpacing(12);
+    layout->addStretch();
+    layout->addWidget(m_version, 0, Qt::AlignVCenter);
+    layout->addWidget(m_chip, 0, Qt::AlignVCenter);
+    layout->addWidget(m_update, 0, Qt::AlignVCenter);
+    layout->addStretch();
 
     try {
         m_releases = &m_container.read(loginReleaseProvider);

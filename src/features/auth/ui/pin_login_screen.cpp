@@ -84,11 +84,16 @@ PinLoginScreen::PinLoginScreen(Container& container)
     pageLayout->addLayout(middle);
     pageLayout->addStretch();
 
-    // Bottom: the two ways out and the version.
+    // Bottom: the two ways out side by side, then the version.
+    auto* waysOut = new QHBoxLayout;
+    waysOut->setSpacing(24);
+    waysOut->addStretch();
+    waysOut->addWidget(m_forgot);
+    waysOut->addWidget(m_changeRestaurant);
+    waysOut->addStretch();
     auto* bottom = new QVBoxLayout;
     bottom->setSpacing(0);
-    bottom->addWidget(m_forgot, 0, Qt::AlignHCenter);
-    bottom->addWidget(m_changeRestaurant, 0, Qt::AlignHCenter);
+    bottom->addLayout(waysOut);
     bottom->addWidget(new LoginVersionFooterWidget(container, page));
     pageLayout->addLayout(bottom);
 

@@ -12,6 +12,7 @@
 #include "features/auth/device_provisioning.h"
 #include "features/auth/ui/pin_pad_widget.h"
 #include "shared/l10n/locale_notifier.h"
+#include "shared/theme/app_theme.h"
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/spinner_widget.h"
 #include "support/cloud_clients.h"
@@ -283,6 +284,38 @@ TEST_F(PinScreenOnLocalCloud, TheKeypadStaysPutWhenAMessageShows)
     EXPECT_EQ(where(), before);
 }
 
+TEST_F(PinScreenOnLocalCloud, TheWholePageFitsFromTheSmallestDisplayUp)
+{
+    // A PIN with a 0 must not need a scroll first: on a short display the keys shrink (never below a
+    // fingertip), on a tall one they keep their full size.
+    struct Case {
+        QSize window;
+        int key;
+    };
+    AppTheme::applyLight(*qApp);  // the till's own sizes of buttons and texts
+    auto& window = open();
+    // With the footer's release chip, as a till shows it once the release is known.
+    auto* chip = window.find<QLabel>(QStringLiteral("releaseChipText"));
+    ASSERT_TRUE(test::waitUntil([&] { return chip->isVisible(); }));
+    for (const Case& c :
+         {Case{{1024, 600}, -1}, Case{{1920, 1080}, 88}, Case{{1024, 600}, -1}, Case{{1366, 768}, -1}}) {
+        window.resize(c.window);
+        const auto* body = window.find<QScrollArea>(QStringLiteral("screenBody"));
+        const QPushButton* zero = window.button(QStringLiteral("key0"));
+        const QPushButton* changeRestaurant = window.button(QStringLiteral("changeRestaurantButton"));
+        EXPECT_EQ(body->verticalScrollBar()->maximum(), 0) << c.window.height();
+        EXPECT_GE(zero->width(), PinKeypadWidget::kSmallestKey) << c.window.height();
+        if (c.key > 0) {
+            EXPECT_EQ(zero->width(), c.key);
+        }
+        const QRect shown = body->viewport()->rect();
+        for (const QWidget* part : {static_cast<const QWidget*>(zero), static_cast<const QWidget*>(changeRestaurant)}) {
+            const QRect where(part->mapTo(body->viewport(), QPoint(0, 0)), part->size());
+            EXPECT_TRUE(shown.contains(where)) << part->objectName().toStdString() << " at " << c.window.height();
+        }
+    }
+}
+
 TEST(PinScreenMessages, EveryRefusalSpeaksTheScreensLanguage)
 {
     struct Case {
@@ -539,34 +572,6 @@ TEST_F(PinScreenTest, ForgotPinOnlyTellsAboutEmail)
     test::settle();
     EXPECT_EQ(window.dialogTitle(), "");
     EXPECT_EQ(window.topName(), "PinLoginScreen");
-}
-
-TEST_F(PinScreenTest, TheWholePageFitsFromTheSmallestDisplayUp)
-{
-    // A PIN with a 0 must not need a scroll first: on a short display the keys shrink (never below a
-    // fingertip), on a tall one they keep their full size.
-    struct Case {
-        QSize window;
-        int key;
-    };
-    PinScreenWindow window(till.container(), QStringLiteral("demo"));
-    for (const Case& c :
-         {Case{{1024, 600}, -1}, Case{{1920, 1080}, 88}, Case{{1024, 600}, -1}, Case{{1366, 768}, -1}}) {
-        window.resize(c.window);
-        const auto* body = window.find<QScrollArea>(QStringLiteral("screenBody"));
-        const QPushButton* zero = window.button(QStringLiteral("key0"));
-        const QPushButton* changeRestaurant = window.button(QStringLiteral("changeRestaurantButton"));
-        EXPECT_EQ(body->verticalScrollBar()->maximum(), 0) << c.window.height();
-        EXPECT_GE(zero->width(), PinKeypadWidget::kSmallestKey) << c.window.height();
-        if (c.key > 0) {
-            EXPECT_EQ(zero->width(), c.key);
-        }
-        const QRect shown = body->viewport()->rect();
-        for (const QWidget* part : {static_cast<const QWidget*>(zero), static_cast<const QWidget*>(changeRestaurant)}) {
-            const QRect where(part->mapTo(body->viewport(), QPoint(0, 0)), part->size());
-            EXPECT_TRUE(shown.contains(where)) << part->objectName().toStdString() << " at " << c.window.height();
-        }
-    }
 }
 
 }  // namespace velbay
