@@ -224,8 +224,10 @@ void HubScreen::retranslate()
     m_languageLabel->setText(text(texts::language));
     m_openShift->setText(QStringLiteral("▦  ") + text(texts::hubOpenShift));
     m_closeShift->setText(QStringLiteral("🔒  ") + text(texts::hubCloseShift));
-    m_incomingOrders->setText(text(texts::hubIncomingOrders));
+    // The same gap between symbol and words as the entries whose symbol is a character.
+    m_incomingOrders->setText(QStringLiteral("  ") + text(texts::hubIncomingOrders));
     m_incomingOrders->setIcon(QIcon(icons::delivery(22, AppTheme::indigo, text.direction())));
+    m_incomingOrders->setIconSize(QSize(22, 22));
     m_inventory->setText(QStringLiteral("📦  ") + text(texts::hubInventory));
     m_tables->setText(QStringLiteral("⊞  ") + text(texts::hubTables));
     m_printerSetup->setText(QStringLiteral("🖨  ") + text(texts::hubPrinterSetup));

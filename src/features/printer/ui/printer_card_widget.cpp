@@ -3,6 +3,7 @@
 #include "shared/l10n/texts.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/spinner_widget.h"
+#include "shared/widgets/text_alignment.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -98,6 +99,7 @@ void PrinterCardWidget::showDevice(const PrinterDevice& device, bool busy, bool 
 {
     m_device = device;
     m_name->setText(device.name);
+    alignToStart(m_name, text.direction());
     m_role->setText(text(roleLabel(device.role)));
     const bool addressable = device.isAddressable();
     if (!addressable) {
