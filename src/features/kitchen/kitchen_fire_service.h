@@ -1,0 +1,76 @@
+#pragma once
+
+// Sends the current cart to the kitchen ("fires" it) and prints void tickets for lines taken back after
+// they were sent. The cart panel calls it and turns the codes into its own messages; the service shows
+// nothing:
+//     const KitchenFireResult result = co_await container.read(kitchenFireServiceProvider).fire(false);
+//     if (!result.ok) ... *result.errorCode ...   // "no-kitchen-items", "no-shift", "print-failed"
+//
+// Firing prints first and records afterwards: the unsent units go to their kitchen printers (lines without
+// printers of their own to the first enabled kitchen printer, else receipt printer), then the order is
+// created ("sent_to_kitchen") or extended in the local database with its queued "order.commit", the lines
+// are marked sent and a table is seated and its tab saved. Every line of the batch counts as sent whether or
+// not a printer took it: the order record keeps each item's printed flag, and the kitchen relay prints what
+// no printer took. With nothing unsent, `resendAll` prints the whole cart again and records nothing new.
+//
+// Refusals are results; the failures of the order writes and of the order-number look-up are thrown to the
+// caller with what was done before them standing (a failed record leaves the lines unsent and the cart
+// without a new order id, so the next send prints them again). Calls are served one at a time: a second
+// fire made while one runs waits for it and then works on the cart as it is by then, so a double tap can
+// never make two orders of one cart.
+#include "core/models/cart.h"
+#include "core/state/container.h"
+#include "core/state/lifetime.h"
+#include "core/state/owned_wait.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <deque>
+#include <optional>
+
+namespace velbay {
+
+struct KitchenFireResult {
+    static inline const QString kNoKitchenItems = QStringLiteral("no-kitchen-items");
+    static inline const QString kNoShift = QStringLiteral("no-shift");
+    static inline const QString kPrintFailed = QStringLiteral("print-failed");      // nothing to send
+    static inline const QString kPrinterFailed = QStringLiteral("printer-failed");  // a warning
+
+    bool ok = false;
+    int ticketCount = 0;  // tickets routed, one per printer, whatever became of them
+    bool fullReprint = false;
+    std::optional<QString> errorCode = std::nullopt;    // only when not ok
+    std::optional<QString> warningCode = std::nullopt;  // only when ok
+
+    friend bool operator==(const KitchenFireResult&, const KitchenFireResult&) = default;
+};
+
+class KitchenFireService {
+public:
+    explicit KitchenFireService(Container& container) : m_container(container) {}
+    KitchenFireService(const KitchenFireService&) = delete;
+    KitchenFireService& operator=(const KitchenFireService&) = delete;
+
+    // `resendAll`: the cart panel's confirmed request to print everything again when nothing is unsent.
+    QCoro::Task<KitchenFireResult> fire(bool resendAll);
+    // One VOID ticket for the line, its whole quantity, with the reason as its note, on the line's printers
+    // (else the fallback printer), in the caller's language. Nothing is reported: a void ticket no printer
+    // takes is lost.
+    QCoro::Task<void> cancelLine(CartLine line, bool arabic, QString reason);
+
+private:
+    QCoro::Task<KitchenFireResult> fireNow(bool resendAll);
+    // Hands the turn to the next waiting fire, or frees it.
+    void passTurn();
+
+    Container& m_container;
+    bool m_firing = false;
+    std::deque<OwnedWait*> m_waiting;  // fires waiting for their turn, oldest first
+    Lifetime m_lifetime;
+};
+
+inline const Provider<KitchenFireService> kitchenFireServiceProvider{
+    "kitchenFireServiceProvider", [](Container& c) { return std::make_unique<KitchenFireService>(c); }};
+
+}  // namespace velbay

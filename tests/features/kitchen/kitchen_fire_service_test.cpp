@@ -1,0 +1,452 @@
+// Sending carts to the kitchen on a real database file, with loopback test printers whose jobs are read
+// back, the fake clock of the container and the reference data in this run's Firestore emulator: what is
+// printed, what is recorded and queued, what the cart and the table look like afterwards, and what stands
+// after each failure.
+#include "features/kitchen/kitchen_fire_service.h"
+
+#include "core/cloud/cloud_await.h"
+#include "core/db/daos/held_carts_dao.h"
+#include "core/db/daos/orders_dao.h"
+#include "core/db/daos/shifts_dao.h"
+#include "core/db/daos/sync_queue_dao.h"
+#include "core/db/daos/tables_dao.h"
+#include "features/cart/cart_notifier.h"
+#include "features/pos/tenant_config_notifier.h"
+#include "features/printer/printer_settings_notifier.h"
+#include "features/shift/shifts_repository.h"
+#include "support/branch_session.h"
+#include "support/cloud_clients.h"
+#include "support/emulator_test.h"
+#include "support/fake_printer.h"
+
+#include <gtest/gtest.h>
+
+namespace velbay {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using cloud::Value;
+
+CartLine line(const char* id, std::int64_t quantity, std::int64_t sent, QStringList printers = {})
+{
+    CartLine made;
+    made.lineId = QString::fromLatin1(id);
+    made.productId = QStringLiteral("p-") + made.lineId;
+    made.nameEn = QString::fromLatin1(id);
+    made.nameAr = QStringLiteral("صنف ") + made.lineId;
+    made.quantity = quantity;
+    made.sentQty = sent;
+    made.unitPricePiastres = 1'000;
+    made.kitchenPrinterIds = std::move(printers);
+    return made;
+}
+
+CartState cartOf(QList<CartLine> lines, std::optional<QString> fireOrderId = std::nullopt,
+                 std::optional<QString> tableId = std::nullopt)
+{
+    CartState cart;
+    cart.lines = std::move(lines);
+    cart.orderType = OrderType::dineIn;
+    cart.fireOrderId = std::move(fireOrderId);
+    cart.tableId = std::move(tableId);
+    return cart;
+}
+
+PrinterDevice printer(const QString& id, PrinterRole role, int port, bool enabled = true)
+{
+    PrinterDevice device;
+    device.id = id;
+    device.name = id == QStringLiteral("grill") ? QStringLiteral("Grill") : id;
+    device.role = role;
+    device.host = QStringLiteral("127.0.0.1");
+    device.port = port;
+    device.paperWidthChars = 48;
+    device.enabled = enabled;
+    return device;
+}
+
+QString textOf(const QByteArray& job)
+{
+    return testprinter::decodeEscPos(job).plainText();
+}
+
+class KitchenFireServiceTest : public test::EmulatorTest {
+protected:
+    void SetUp() override
+    {
+        EmulatorTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        // The open shift straight from the local table: opening one is not what is tested here.
+        container().overrideProvider(activeShiftProvider, [](Container& c) {
+            AppDatabase& db = c.read(appDatabaseProvider);
+            return std::make_unique<ActiveShiftNotifier>(
+                c.read(posSessionProvider),
+                [&db](const PosSession& session) {
+                    return ShiftsDao::watchActive(db, session.tenantId, session.cashierId, session.branchId);
+                },
+                std::nullopt);
+        });
+        test::signInAtBranch(container(), QStringLiteral("t1"), QStringLiteral("br1"));
+        m_cloud->put(QStringLiteral("tenants/t1/config/receipt"),
+                     {{QStringLiteral("receiptLanguage"), Value(QStringLiteral("en"))}});
+        auto& config = container().read(tenantConfigProvider);
+        const auto english = [&config] { return config.value().defaultLanguage == QLatin1String("en"); };
+        for (int poll = 0; poll < 10 && !english(); ++poll) {
+            m_cloud->clock().advance(container().read(cloudSettingsProvider).pollIntervals.configDocument.count());
+            test::waitUntil(english, 3'000);
+        }
+        ASSERT_TRUE(english());
+
+        ShiftRow shift;
+        shift.id = QStringLiteral("s1");
+        shift.tenantId = QStringLiteral("t1");
+        shift.branchId = QStringLiteral("br1");
+        shift.cashierId = QStringLiteral("u_cashier");
+        shift.openedAtUtcMs = m_cloud->clock().nowMs();
+        shift.status = ShiftStatus::open;
+        test::await(db().run([shift](Sql& sql) { ShiftsDao(sql).upsert(shift); }));
+        auto& active = container().read(activeShiftProvider);
+        ASSERT_TRUE(test::waitUntil([&active] { return active.value().data && active.value().data->has_value(); }));
+
+        usePrinters({printer(QStringLiteral("grill"), PrinterRole::Kitchen, m_grill.port()),
+                     printer(QStringLiteral("bar"), PrinterRole::Kitchen, m_bar.port())});
+    }
+
+    Container& container() { return m_cloud->container(); }
+    AppDatabase& db() { return container().read(appDatabaseProvider); }
+    CartNotifier& cart() { return container().read(cartProvider); }
+    KitchenFireService& service() { return container().read(kitchenFireServiceProvider); }
+
+    void usePrinters(QList<PrinterDevice> devices)
+    {
+        auto& settings = container().read(printerSettingsProvider);
+        ASSERT_TRUE(test::waitUntil([&settings] { return !settings.value().isLoading(); }));
+        test::await(settings.save({PrinterSettings::kDefaultBridgeBaseUrl, std::move(devices)}));
+    }
+
+    // Makes `state` the till's cart, as recalling a held cart does.
+    void load(const CartState& state)
+    {
+        HeldCartRow row;
+        row.id = QStringLiteral("held-") + QString::number(++m_held);
+        row.tenantId = QStringLiteral("t1");
+        row.branchId = QStringLiteral("br1");
+        row.cashierId = QStringLiteral("u_cashier");
+        row.label = row.id;
+        row.cartJson = QString::fromStdString(state.toJson().dump());
+        test::await(db().run(&HeldCartsDao::insert, row));
+        test::await(cart().recallCart(row.id));
+    }
+
+    KitchenFireResult fire(bool resendAll = false) { return test::await(service().fire(resendAll)); }
+
+    std::vector<SyncQueueRow> queued(const QString& operation = QStringLiteral("order.commit"))
+    {
+        return test::await(db().run([operation](Sql& sql) {
+            return sql.select<SyncQueueRow>(R"(WHERE "operation" = ? ORDER BY rowid)", operation);
+        }));
+    }
+    Json lastCommit()
+    {
+        const auto rows = queued();
+        return rows.empty() ? Json() : Json::parse(rows.back().payload.toStdString())["order"];
+    }
+    std::optional<OrderRow> order(const QString& id) { return test::await(db().run(&OrdersDao::findById, id)); }
+    // Item id -> kitchen printed.
+    std::map<QString, bool> printedFlags(const QString& orderId)
+    {
+        std::map<QString, bool> flags;
+        for (const OrderItemRow& item : test::await(db().run(&OrdersDao::itemsFor, orderId))) {
+            flags[item.id] = item.kitchenPrinted;
+        }
+        return flags;
+    }
+    std::int64_t orderCount()
+    {
+        return test::await(
+            db().run([](Sql& sql) { return sql.scalar<std::int64_t>("SELECT count(*) FROM \"orders\"", 0); }));
+    }
+    std::int64_t sentOf(const char* lineId)
+    {
+        for (const CartLine& l : cart().value().lines) {
+            if (l.lineId == QLatin1String(lineId)) {
+                return l.sentQty;
+            }
+        }
+        return -1;
+    }
+    void storeTable(const QString& id, const QString& label, const QString& status = QStringLiteral("free"))
+    {
+        TableRow table;
+        table.id = id;
+        table.tenantId = QStringLiteral("t1");
+        table.branchId = QStringLiteral("br1");
+        table.label = label;
+        table.status = status;
+        test::await(db().run(&TablesDao::upsert, table));
+    }
+    std::optional<TableRow> table(const QString& id)
+    {
+        return test::await(container().read(tablesRepositoryProvider).findById(id));
+    }
+
+    test::FakePrinter m_grill;
+    test::FakePrinter m_bar;
+    int m_held = 0;
+};
+
+TEST_F(KitchenFireServiceTest, RefusalsChangeNothing)
+{
+    EXPECT_EQ(fire(), (KitchenFireResult{.errorCode = KitchenFireResult::kNoKitchenItems}));
+
+    load(cartOf({line("Tea", 1, 1, {QStringLiteral("grill")})}));
+    EXPECT_EQ(fire(), (KitchenFireResult{.errorCode = KitchenFireResult::kPrintFailed}))
+        << "nothing unsent and no reprint asked";
+
+    // At a branch where the cashier has no open shift.
+    test::signInAtBranch(container(), QStringLiteral("t1"), QStringLiteral("br2"));
+    auto& active = container().read(activeShiftProvider);
+    ASSERT_TRUE(test::waitUntil([&active] { return active.value().data && !active.value().data->has_value(); }));
+    load(cartOf({line("Tea", 1, 0, {QStringLiteral("grill")})}));
+    EXPECT_EQ(fire(), (KitchenFireResult{.errorCode = KitchenFireResult::kNoShift}));
+
+    EXPECT_TRUE(m_grill.jobs().isEmpty());
+    EXPECT_EQ(orderCount(), 0);
+    EXPECT_EQ(sentOf("Tea"), 0);
+}
+
+TEST_F(KitchenFireServiceTest, OnlyUnsentUnitsGoAndTheFirstSendRecordsTheOrder)
+{
+    // Kofta: 3, 1 sent. Rice: lowered to 1 after 2 were sent. Soup: all sent. Asked to resend all, yet
+    // Kofta still has units to send, so only those go.
+    load(cartOf({line("Kofta", 3, 1, {QStringLiteral("grill")}), line("Rice", 1, 2, {QStringLiteral("grill")}),
+                 line("Soup", 2, 2, {QStringLiteral("grill")})}));
+    const KitchenFireResult result = fire(true);
+    EXPECT_EQ(result, (KitchenFireResult{.ok = true, .ticketCount = 1}));
+    ASSERT_TRUE(m_grill.waitForJobs(1));
+    const QString ticket = textOf(m_grill.jobs()[0]);
+    EXPECT_TRUE(ticket.contains(QStringLiteral("2 x Kofta"))) << ticket.toStdString();
+    EXPECT_FALSE(ticket.contains(QStringLiteral("Rice"))) << "a lowered quantity is not sent";
+    EXPECT_FALSE(ticket.contains(QStringLiteral("Soup")));
+    EXPECT_TRUE(ticket.contains(QStringLiteral("Grill"))) << "the printer's name titles its ticket";
+    EXPECT_TRUE(ticket.contains(QStringLiteral("#1"))) << "the branch's first number of the day";
+    EXPECT_TRUE(ticket.contains(QStringLiteral("Cashier")));
+    EXPECT_EQ(sentOf("Kofta"), 3);
+
+    // The first send made the order with every line of the cart, and the cart holds its id.
+    const std::optional<QString> orderId = cart().value().fireOrderId;
+    ASSERT_TRUE(orderId);
+    const std::optional<OrderRow> stored = order(*orderId);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->status, OrderStatus::sentToKitchen);
+    EXPECT_EQ(stored->localOrderNumber, 1);
+    EXPECT_EQ(stored->shiftId, QStringLiteral("s1"));
+    EXPECT_EQ(printedFlags(*orderId), (std::map<QString, bool>{{"Kofta", true}, {"Rice", false}, {"Soup", false}}));
+    EXPECT_EQ(lastCommit()["receiptLanguage"], "en");
+}
+
+TEST_F(KitchenFireServiceTest, AFullReprintPrintsEverythingAgainAndRecordsNothingNew)
+{
+    // A cart never recorded (sent elsewhere, say) is recorded on its full reprint.
+    load(cartOf({line("Kofta", 2, 2, {QStringLiteral("grill")}), line("Tea", 1, 1, {QStringLiteral("bar")})}));
+    EXPECT_EQ(fire(true), (KitchenFireResult{.ok = true, .ticketCount = 2, .fullReprint = true}));
+    const std::optional<QString> orderId = cart().value().fireOrderId;
+    ASSERT_TRUE(orderId) << "recorded on the reprint of a cart never recorded";
+    EXPECT_EQ(queued().size(), 1U);
+    ASSERT_TRUE(m_grill.waitForJobs(1) && m_bar.waitForJobs(1));
+    EXPECT_TRUE(textOf(m_grill.jobs()[0]).contains(QStringLiteral("2 x Kofta")));
+
+    // Reprinted once more: every line at its full quantity, the recorded order is not written again.
+    EXPECT_EQ(fire(true), (KitchenFireResult{.ok = true, .ticketCount = 2, .fullReprint = true}));
+    ASSERT_TRUE(m_grill.waitForJobs(2) && m_bar.waitForJobs(2));
+    EXPECT_TRUE(textOf(m_grill.jobs()[1]).contains(QStringLiteral("2 x Kofta")));
+    EXPECT_TRUE(textOf(m_bar.jobs()[1]).contains(QStringLiteral("1 x Tea")));
+    EXPECT_EQ(queued().size(), 1U);
+    EXPECT_EQ(orderCount(), 1);
+    EXPECT_EQ(cart().value().fireOrderId, orderId);
+}
+
+TEST_F(KitchenFireServiceTest, WithoutAnyPrinterTheItemsAreRecordedUnprintedAndCountAsSent)
+{
+    // Only a label printer and a disabled kitchen printer: no fallback, and the lines name no printer.
+    usePrinters({printer(QStringLiteral("labels"), PrinterRole::Label, m_grill.port()),
+                 printer(QStringLiteral("off"), PrinterRole::Kitchen, m_grill.port(), false)});
+    load(cartOf({line("Kofta", 1, 0), line("Tea", 2, 0)}));
+    EXPECT_EQ(fire(), (KitchenFireResult{.ok = true}));
+    EXPECT_TRUE(m_grill.jobs().isEmpty());
+    const std::optional<QString> orderId = cart().value().fireOrderId;
+    ASSERT_TRUE(orderId);
+    EXPECT_EQ(printedFlags(*orderId), (std::map<QString, bool>{{"Kofta", false}, {"Tea", false}}));
+    EXPECT_EQ(sentOf("Kofta"), 1);
+    EXPECT_EQ(sentOf("Tea"), 2);
+}
+
+TEST_F(KitchenFireServiceTest, APrinterThatFailsLeavesItsItemsUnprintedButSent)
+{
+    // Bar refuses every connection. Kofta only on the grill, Tea only on the bar, Mix on both; Bread has no
+    // printer and goes to the first enabled kitchen printer, the grill.
+    usePrinters({printer(QStringLiteral("grill"), PrinterRole::Kitchen, m_grill.port()),
+                 printer(QStringLiteral("bar"), PrinterRole::Kitchen, test::closedLoopbackPort())});
+    load(cartOf({line("Kofta", 1, 0, {QStringLiteral("grill")}), line("Tea", 1, 0, {QStringLiteral("bar")}),
+                 line("Mix", 1, 0, {QStringLiteral("bar"), QStringLiteral("grill")}), line("Bread", 1, 0)}));
+    EXPECT_EQ(fire(),
+              (KitchenFireResult{.ok = true, .ticketCount = 2, .warningCode = KitchenFireResult::kPrinterFailed}));
+    ASSERT_TRUE(m_grill.waitForJobs(1));
+    const QString grill = textOf(m_grill.jobs()[0]);
+    EXPECT_TRUE(grill.contains(QStringLiteral("1 x Kofta")) && grill.contains(QStringLiteral("1 x Mix")) &&
+                grill.contains(QStringLiteral("1 x Bread")))
+        << grill.toStdString();
+
+    const QString orderId = *cart().value().fireOrderId;
+    const std::map<QString, bool> expected{{"Kofta", true}, {"Tea", false}, {"Mix", true}, {"Bread", true}};
+    EXPECT_EQ(printedFlags(orderId), expected);
+    std::map<QString, bool> queuedFlags;
+    const Json commit = lastCommit();
+    for (const Json& item : commit["items"]) {
+        queuedFlags[QString::fromStdString(item["id"].get<std::string>())] = item["kitchenPrinted"].get<bool>();
+    }
+    EXPECT_EQ(queuedFlags, expected) << "the queued order.commit carries the same flags";
+    for (const char* id : {"Kofta", "Tea", "Mix", "Bread"}) {
+        EXPECT_EQ(sentOf(id), 1) << id << ": the cashier is not asked to send it again";
+    }
+}
+
+TEST_F(KitchenFireServiceTest, LaterSendsAppendToTheOrderUnderItsNumber)
+{
+    // An order of the branch today already took number 4.
+    const auto earlier = newOrderInsert(QStringLiteral("earlier"), QStringLiteral("t1"), QStringLiteral("br1"),
+                                        OrderStatus::paid, QStringLiteral("u_cashier"), QStringLiteral("s1"),
+                                        m_cloud->clock().nowMs(), m_cloud->clock().nowMs())
+                             .set(&OrderRow::localOrderNumber, std::optional<std::int64_t>(4));
+    test::await(db().run([earlier](Sql& sql) { OrdersDao(sql).insertOrderWithItems(earlier, {}); }));
+
+    load(cartOf({line("Kofta", 1, 0, {QStringLiteral("grill")})}));
+    ASSERT_TRUE(fire().ok);
+    const QString orderId = *cart().value().fireOrderId;
+    EXPECT_EQ(order(orderId)->localOrderNumber, 5);
+    ASSERT_TRUE(m_grill.waitForJobs(1));
+    EXPECT_TRUE(textOf(m_grill.jobs().back()).contains(QStringLiteral("#5")));
+
+    // Another kofta and a tea: only the new units print, on the same order and number.
+    cart().updateQtyByLineId(QStringLiteral("Kofta"), 2);
+    EXPECT_EQ(fire(), (KitchenFireResult{.ok = true, .ticketCount = 1}));
+    ASSERT_TRUE(m_grill.waitForJobs(2));
+    QString ticket = textOf(m_grill.jobs().back());
+    EXPECT_TRUE(ticket.contains(QStringLiteral("#5")) && ticket.contains(QStringLiteral("1 x Kofta")))
+        << ticket.toStdString();
+    EXPECT_EQ(orderCount(), 2) << "the earlier order and this one";
+    EXPECT_EQ(test::await(db().run(&OrdersDao::itemsFor, orderId)).front().qty, 2);
+    EXPECT_EQ(queued().size(), 2U) << "one commit per send";
+
+    // Once the server's number is known, it is the one printed.
+    test::await(db().run([orderId](Sql& sql) { OrdersDao(sql).setServerNumber(orderId, 17); }));
+    cart().updateQtyByLineId(QStringLiteral("Kofta"), 3);
+    ASSERT_TRUE(fire().ok);
+    ASSERT_TRUE(m_grill.waitForJobs(3));
+    ticket = textOf(m_grill.jobs().back());
+    EXPECT_TRUE(ticket.contains(QStringLiteral("#17"))) << ticket.toStdString();
+    EXPECT_EQ(cart().value().fireOrderId, orderId);
+}
+
+TEST_F(KitchenFireServiceTest, ATableIsSeatedAndItsTabSaved)
+{
+    storeTable(QStringLiteral("t4"), QStringLiteral("T4"));
+    load(cartOf({line("Kofta", 1, 0, {QStringLiteral("grill")})}, std::nullopt, QStringLiteral("t4")));
+    ASSERT_TRUE(fire().ok);
+    ASSERT_TRUE(m_grill.waitForJobs(1));
+    EXPECT_TRUE(textOf(m_grill.jobs().back()).contains(QStringLiteral("T4")));
+    const QString orderId = *cart().value().fireOrderId;
+    const std::optional<TableRow> seated = table(QStringLiteral("t4"));
+    EXPECT_EQ(seated->status, QStringLiteral("occupied"));
+    EXPECT_EQ(seated->currentOrderId, orderId);
+    const std::optional<HeldCartRow> tab =
+        test::await(db().run(&HeldCartsDao::findById, tableTabId(QStringLiteral("t4"))));
+    ASSERT_TRUE(tab);
+    EXPECT_EQ(CartState::fromJson(Json::parse(tab->cartJson.toStdString())).fireOrderId, orderId);
+
+    // A table being cleaned cannot be seated: the send still counts and the tab is saved.
+    storeTable(QStringLiteral("t5"), QStringLiteral("T5"), QStringLiteral("cleaning"));
+    load(cartOf({line("Tea", 1, 0, {QStringLiteral("grill")})}, std::nullopt, QStringLiteral("t5")));
+    EXPECT_EQ(fire(), (KitchenFireResult{.ok = true, .ticketCount = 1}));
+    EXPECT_EQ(table(QStringLiteral("t5"))->status, QStringLiteral("cleaning"));
+    EXPECT_TRUE(test::await(db().run(&HeldCartsDao::findById, tableTabId(QStringLiteral("t5")))));
+    EXPECT_EQ(sentOf("Tea"), 1);
+}
+
+TEST_F(KitchenFireServiceTest, AFailedRecordLeavesTheCartToBeSentAgain)
+{
+    test::await(db().run([](Sql& sql) {
+        sql.execute(
+            "CREATE TRIGGER broken_queue BEFORE INSERT ON sync_queue WHEN NEW.operation = 'order.commit' "
+            "BEGIN SELECT RAISE(ABORT, 'queue unavailable'); END");
+    }));
+    load(cartOf({line("Kofta", 2, 0, {QStringLiteral("grill")})}));
+    EXPECT_ANY_THROW(fire());
+    EXPECT_TRUE(m_grill.waitForJobs(1)) << "printed before the record failed";
+    EXPECT_EQ(sentOf("Kofta"), 0);
+    EXPECT_FALSE(cart().value().fireOrderId);
+    EXPECT_EQ(orderCount(), 0);
+
+    test::await(db().run([](Sql& sql) { sql.execute("DROP TRIGGER broken_queue"); }));
+    ASSERT_TRUE(fire().ok) << "the next send prints and records them";
+    EXPECT_TRUE(m_grill.waitForJobs(2));
+    EXPECT_EQ(orderCount(), 1);
+}
+
+TEST_F(KitchenFireServiceTest, TwoSendsAtOnceMakeOneOrder)
+{
+    load(cartOf({line("Kofta", 1, 0, {QStringLiteral("grill")})}));
+    auto first = service().fire(false);
+    auto second = service().fire(false);
+    EXPECT_EQ(test::await(std::move(first)), (KitchenFireResult{.ok = true, .ticketCount = 1}));
+    EXPECT_EQ(test::await(std::move(second)), (KitchenFireResult{.errorCode = KitchenFireResult::kPrintFailed}))
+        << "the second works on the cart the first left: nothing unsent";
+    EXPECT_EQ(orderCount(), 1);
+    EXPECT_EQ(queued().size(), 1U);
+    ASSERT_TRUE(m_grill.waitForJobs(1));
+    EXPECT_EQ(m_grill.jobs().size(), 1);
+}
+
+TEST_F(KitchenFireServiceTest, AVoidTicketNamesTheOrderByTheEndOfItsId)
+{
+    CartLine kofta = line("Kofta", 3, 3, {QStringLiteral("bar")});
+    kofta.modifiers.append(
+        {QStringLiteral("g"), QStringLiteral("o"), QStringLiteral("جبن"), QStringLiteral("Cheese"), 0});
+    const struct {
+        const char* what;
+        std::optional<QString> fireOrderId;
+        const char* label;  // nullptr: no "#" anywhere on the ticket
+    } cases[] = {
+        {"the last four characters, upper-cased", QStringLiteral("01hzx9a1b2"), "#A1B2"},
+        {"exactly four", QStringLiteral("ab12"), "#AB12"},
+        {"shorter than four: no label", QStringLiteral("ab1"), nullptr},
+        {"never sent: no label", std::nullopt, nullptr},
+    };
+    int printed = 0;
+    for (const auto& c : cases) {
+        load(cartOf({kofta}, c.fireOrderId));
+        test::await(service().cancelLine(kofta, false, QStringLiteral("customer left")));
+        ASSERT_TRUE(m_bar.waitForJobs(++printed)) << c.what;
+        const QString ticket = textOf(m_bar.jobs().back());
+        EXPECT_TRUE(ticket.contains(QStringLiteral("*** VOID ***"))) << c.what;
+        EXPECT_TRUE(ticket.contains(QStringLiteral("3 x Kofta"))) << c.what << ": the whole quantity";
+        EXPECT_TRUE(ticket.contains(QStringLiteral("Cheese"))) << c.what;
+        EXPECT_TRUE(ticket.contains(QStringLiteral("! customer left"))) << c.what << ": the reason as the note";
+        if (c.label) {
+            EXPECT_TRUE(ticket.contains(QString::fromLatin1(c.label))) << c.what << '\n' << ticket.toStdString();
+        } else {
+            EXPECT_FALSE(ticket.contains(u'#')) << c.what << '\n' << ticket.toStdString();
+        }
+    }
+    EXPECT_EQ(m_bar.jobs().size(), 4);
+
+    // A line without printers goes to the fallback printer, here the first enabled kitchen printer.
+    test::await(service().cancelLine(line("Bread", 1, 1), false, QStringLiteral("burnt")));
+    ASSERT_TRUE(m_grill.waitForJobs(1));
+    EXPECT_TRUE(textOf(m_grill.jobs()[0]).contains(QStringLiteral("1 x Bread")));
+}
+
+}  // namespace
+}  // namespace velbay
