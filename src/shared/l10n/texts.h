@@ -345,4 +345,32 @@ inline constexpr TextPair expenseItemExists{"Item already exists", "الصنف �
 inline constexpr TextPair noPermissionContactManager{"No permission — contact manager", "لا توجد صلاحية — راجع المدير"};
 inline constexpr TextPair permissionVerified{"Permission verified", "تم التحقق من الصلاحية"};
 
+// Kitchen stations and the station editor; the list's title is hubKitchenStations, its buttons cancel,
+// deleteAction and save.
+inline constexpr TextPair kitchenStationAdd{"Station", "محطة"};
+inline constexpr TextPair kitchenStationsLoadError{"Load error", "تعذّر التحميل"};
+inline constexpr TextPair kitchenStationsEmpty{
+    "No stations yet.\nAdd one (e.g. Barista, Hot Kitchen, Dessert) and choose which items route to it.",
+    "لا توجد محطات بعد.\nأضف محطة (مثل: باريستا، مطبخ ساخن، حلويات) وحدّد الأصناف التي تظهر فيها."};
+// Counted words of a station's summary: the same word for every count ("1 printers").
+inline constexpr TextPair kitchenStationCategories{"categories", "تصنيف"};
+inline constexpr TextPair kitchenStationProducts{"products", "صنف"};
+inline constexpr TextPair kitchenStationNoRules{"no rules", "بدون قواعد"};
+inline constexpr TextPair kitchenStationPrinters{"printers", "طابعة"};
+inline constexpr TextPair kitchenStationDeleteTitle{"Delete station?", "حذف المحطة؟"};
+inline constexpr TextPair kitchenStationNew{"New station", "محطة جديدة"};
+inline constexpr TextPair kitchenStationEdit{"Edit station", "تعديل المحطة"};
+inline constexpr TextPair kitchenStationName{"Station name", "اسم المحطة"};
+inline constexpr TextPair kitchenStationNameHint{"e.g. Barista", "مثال: باريستا"};
+inline constexpr TextPair kitchenStationShowOnKds{"Show on KDS", "عرض على شاشة المطبخ (KDS)"};
+inline constexpr TextPair kitchenStationCategoriesHeading{"Categories", "التصنيفات"};
+inline constexpr TextPair kitchenStationProductsHeading{"Specific products", "أصناف محددة"};
+inline constexpr TextPair kitchenStationModifiersHeading{"Modifiers (optional)", "إضافات (اختياري)"};
+inline constexpr TextPair kitchenStationPrintersHeading{"Also print to (optional)", "الطباعة على (اختياري)"};
+inline constexpr TextPair kitchenStationNoPrinters{"No printers configured in Printer Setup.",
+                                                   "لا توجد طابعات معرّفة في إعداد الطابعات."};
+inline constexpr TextPair kitchenStationFootnote{
+    "An item appears on this station when its category — or the item itself — is selected above.",
+    "الصنف يظهر في هذه المحطة إذا كان تصنيفه أو هو نفسه ضمن القواعد أعلاه."};
+
 }  // namespace velbay::texts

@@ -161,6 +161,16 @@ QLabel#newBadge { background: %17; color: %19; border-radius: 8px; padding: 1px 
 QLabel#itemCode { font-size: 10pt; }
 QLabel#loadFailed { color: %15; }
 QLabel#noCategories, QLabel#noStockItems { color: %16; }
+QPushButton[role="danger"] { background: %15; color: white; border: none; font-weight: 600; }
+QPushButton[role="danger"]:pressed { background: #B91C1C; }
+QLabel#stationName { font-size: 15pt; font-weight: 700; }
+QLabel#stationSubtitle { color: %5; font-size: 11pt; }
+QLabel#stationWarning { color: %16; font-size: 18pt; }
+QToolButton#editStationButton { color: %2; font-size: 16pt; border: none; background: transparent; }
+QToolButton#deleteStationButton { color: %15; font-size: 16pt; border: none; background: transparent; }
+QLabel#stationsEmpty, QLabel#noStationPrinters, QLabel#stationFootnote, QLabel#noChoices { color: %5; }
+QPushButton#saveStationButton { font-weight: 700; }
+QFrame#stationDivider { border: none; border-top: 1px solid %3; max-height: 1px; }
 )")
         .arg(css(pageBackground), css(indigo), css(border), css(titleText), css(mutedText))
         .arg(cardRadius)

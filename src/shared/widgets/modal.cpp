@@ -189,7 +189,8 @@ QCoro::Task<std::optional<bool>> showMessageDialog(QWidget* anchor, const QStrin
 }
 
 QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* anchor, const QString& title, const QString& message,
-                                                   const QString& confirmText, const QString& refuseText)
+                                                   const QString& confirmText, const QString& refuseText,
+                                                   bool destructive)
 {
     QHBoxLayout* buttons = nullptr;
     QFrame* dialog = plainDialog(title, message, buttons);
@@ -197,7 +198,7 @@ QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* anchor, const QStrin
     refuse->setObjectName(QStringLiteral("refuseButton"));
     auto* confirm = new QPushButton(confirmText, dialog);
     confirm->setObjectName(QStringLiteral("confirmButton"));
-    confirm->setProperty("role", QStringLiteral("primary"));
+    confirm->setProperty("role", destructive ? QStringLiteral("danger") : QStringLiteral("primary"));
     buttons->addWidget(refuse);
     buttons->addWidget(confirm);
     QObject::connect(refuse, &QPushButton::clicked, dialog, [dialog] { Modal::of(dialog)->answer(false); });

@@ -87,8 +87,10 @@ struct MessageDialogOptions {
 QCoro::Task<std::optional<bool>> showMessageDialog(QWidget* anchor, const QString& title, const QString& message,
                                                    const QString& buttonText, MessageDialogOptions options = {});
 
-// A dialog with a title, a message, a confirming and a refusing button.
+// A dialog with a title, a message, a confirming and a refusing button. A `destructive` confirmation (a
+// delete) is red instead of indigo.
 QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* anchor, const QString& title, const QString& message,
-                                                   const QString& confirmText, const QString& refuseText);
+                                                   const QString& confirmText, const QString& refuseText,
+                                                   bool destructive = false);
 
 }  // namespace velbay
