@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/db/app_database_provider.h"
 #include "core/db/tables/sync_queue_table.h"
+#include "core/platform/platform_providers.h"
+#include "core/state/container.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -10,8 +13,6 @@
 #include <optional>
 
 namespace velbay {
-class AppDatabase;
-class Clock;
 
 // One action a manager approved with their PIN and a typed reason.
 struct AuditEntry {
@@ -41,5 +42,9 @@ private:
     AppDatabase& m_db;
     Clock& m_clock;
 };
+
+inline const Provider<AuditLogWriter> auditLogWriterProvider{
+    "auditLogWriterProvider",
+    [](Container& c) { return std::make_unique<AuditLogWriter>(c.read(appDatabaseProvider), c.read(clockProvider)); }};
 
 }  // namespace velbay

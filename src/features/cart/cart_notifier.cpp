@@ -42,6 +42,8 @@ bool grossFits(Piastres unitPrice, std::int64_t quantity)
     return grossAmount(unitPrice, quantity).has_value();
 }
 
+}  // namespace
+
 CartState readStoredCart(const QString& json)
 {
     nlohmann::json parsed;
@@ -53,7 +55,16 @@ CartState readStoredCart(const QString& json)
     return CartState::fromJson(parsed);
 }
 
-}  // namespace
+CartState withTenantTaxSettings(CartState cart, const TenantConfig& config)
+{
+    cart.vatIncluded = config.pricesIncludeVat;
+    cart.taxConfigured = config.taxConfigured;
+    cart.taxEnabled = config.taxEnabled;
+    cart.taxInclusive = config.taxInclusive;
+    cart.taxes = config.taxes;
+    cart.taxIsAr = config.defaultLanguage == QLatin1String("ar");
+    return cart;
+}
 
 CartNotifier::CartNotifier(CartSources sources) : m_sources(sources)
 {
@@ -65,14 +76,7 @@ CartNotifier::CartNotifier(CartSources sources) : m_sources(sources)
 
 CartState CartNotifier::withTaxConfig(CartState cart) const
 {
-    const TenantConfig& config = m_sources.tenantConfig.value();
-    cart.vatIncluded = config.pricesIncludeVat;
-    cart.taxConfigured = config.taxConfigured;
-    cart.taxEnabled = config.taxEnabled;
-    cart.taxInclusive = config.taxInclusive;
-    cart.taxes = config.taxes;
-    cart.taxIsAr = config.defaultLanguage == QLatin1String("ar");
-    return cart;
+    return withTenantTaxSettings(std::move(cart), m_sources.tenantConfig.value());
 }
 
 CartState CartNotifier::withPromotions(CartState cart) const

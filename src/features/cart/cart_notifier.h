@@ -77,6 +77,12 @@ struct CartSources {
     Clock& clock;
 };
 
+// A stored cart (a held cart's or a table tab's JSON text); throws CartFormatError when it cannot be read.
+CartState readStoredCart(const QString& json);
+
+// The cart with the tenant's tax settings, which every cart that comes from outside takes.
+CartState withTenantTaxSettings(CartState cart, const TenantConfig& config);
+
 class CartNotifier : public StateHolder<CartState> {
     Q_OBJECT
 public:

@@ -287,6 +287,97 @@ inline constexpr TextPair printerCategories{"Categories (leave empty for all)", 
 inline constexpr TextPair printerUncategorized{"Uncategorized", "بدون فئة"};
 inline constexpr TextPair printerNoProducts{"No products", "لا منتجات"};
 inline constexpr TextPair printerWholeCategory{"Whole category", "الفئة كاملة"};
+// Cart panel: the lines, their dialogs and the totals. "%1" stands for a name, a count or an amount.
+inline constexpr TextPair cartNewOrder{"New order", "طلب جديد"};
+inline constexpr TextPair cartNewOrderMessage{"Start a new order? This clears the current cart.",
+                                              "بدء طلب جديد؟ سيتم مسح السلة الحالية."};
+inline constexpr TextPair cartEmpty{"Cart is empty. Add an item to begin.", "السلة فارغة. أضف صنفًا للبدء."};
+inline constexpr TextPair cartCharge{"Charge ", "تحصيل "};
+inline constexpr TextPair cartLineRemoved{"%1 removed", "تمت إزالة %1"};
+inline constexpr TextPair cartKitchenNote{"Kitchen note", "ملاحظة للمطبخ"};
+inline constexpr TextPair cartKitchenNoteHint{"e.g. no onions", "مثلاً: بدون بصل"};
+inline constexpr TextPair cartApplyItemDiscount{"Apply item discount", "خصم على الصنف"};
+inline constexpr TextPair cartCustomPrice{"Custom price", "سعر مخصص"};
+inline constexpr TextPair cartNewPrice{"New price", "السعر الجديد"};
+inline constexpr TextPair cartSent{"Sent", "أُرسل"};
+inline constexpr TextPair cartQuantity{"Quantity", "الكمية"};
+inline constexpr TextPair cartConfirm{"Confirm", "تأكيد"};
+inline constexpr TextPair cartSave{"Save", "حفظ"};
+inline constexpr TextPair cartSubtotal{"Subtotal", "المجموع الفرعي"};
+inline constexpr TextPair cartDiscount{"Discount", "خصم"};
+inline constexpr TextPair cartTotal{"Total", "الإجمالي"};
+// The order's context: type, channel, delivery details and table.
+inline constexpr TextPair cartDineIn{"Dine-in", "تناول داخلي"};
+inline constexpr TextPair cartTakeaway{"Takeaway", "تيكاواي"};
+inline constexpr TextPair cartDelivery{"Delivery", "توصيل"};
+inline constexpr TextPair cartTypeLocked{"Order already sent to kitchen — start a new order to change its type.",
+                                         "تم إرسال الطلب للمطبخ — ابدأ طلبًا جديدًا لتغيير نوعه."};
+inline constexpr TextPair cartChannel{"Channel", "القناة"};
+inline constexpr TextPair cartChannelDefault{"Default", "الافتراضي"};
+inline constexpr TextPair cartCustomerName{"Customer name", "اسم العميل"};
+inline constexpr TextPair cartPhone{"Phone", "الهاتف"};
+inline constexpr TextPair cartDeliveryFee{"Delivery fee", "رسوم التوصيل"};
+inline constexpr TextPair cartAddress{"Address", "العنوان"};
+inline constexpr TextPair cartChannelOrderNumber{"%1 order #", "رقم طلب %1"};
+inline constexpr TextPair cartAnyChannelOrderNumber{"Channel order #", "رقم طلب القناة"};
+inline constexpr TextPair cartDineInPickTable{"Dine-in · pick a table", "تناول داخلي · اختر طاولة"};
+inline constexpr TextPair cartDineInTable{"Dine-in · Table ", "تناول داخلي · طاولة "};
+// Order and item discounts, custom prices.
+inline constexpr TextPair cartOrderDiscount{"Order discount", "خصم على الطلب"};
+inline constexpr TextPair cartPercentHint{"Percent (0–100)", "النسبة (0–100)"};
+inline constexpr TextPair cartAmountHint{"Amount in EGP", "المبلغ بالجنيه"};
+inline constexpr TextPair cartAmountMode{"Amount", "مبلغ"};
+inline constexpr TextPair cartPercentMode{"Percent", "نسبة"};
+inline constexpr TextPair cartChooseDiscount{"Choose a discount", "اختر خصمًا جاهزًا"};
+inline constexpr TextPair cartApprovalNeeded{"Manager approval needed for %1% discount.",
+                                             "موافقة المدير مطلوبة لخصم %1%."};
+inline constexpr TextPair cartDiscountReasonHint{"e.g. loyalty waiver", "مثلاً: ولاء عميل"};
+inline constexpr TextPair cartDiscountOverLimit{"Discount over limit", "خصم يتجاوز الحد"};
+inline constexpr TextPair cartItemDiscountOverLimit{"Item discount over limit", "خصم صنف يتجاوز الحد"};
+inline constexpr TextPair cartPriceReasonHint{"e.g. price match", "مثلاً: مطابقة سعر"};
+// Hold and recall.
+inline constexpr TextPair cartHold{"Hold", "تعليق"};
+inline constexpr TextPair cartHoldHint{"Table or customer", "ترابيزة أو عميل"};
+inline constexpr TextPair cartRecall{"Recall", "استدعاء"};
+inline constexpr TextPair cartNoHeldOrders{"No held orders.", "لا توجد طلبات معلّقة."};
+inline constexpr TextPair cartHeldItems{"%1 items · %2", "%1 صنف · %2"};
+inline constexpr TextPair cartDiscard{"Discard", "حذف"};
+inline constexpr TextPair cartDiscardMessage{"Discard held order \"%1\"? This can't be undone.",
+                                             "حذف الطلب المعلّق \"%1\"؟ لا يمكن التراجع."};
+// To the kitchen and the table.
+inline constexpr TextPair cartSendToKitchen{"Send to kitchen", "إرسال للمطبخ"};
+inline constexpr TextPair cartResendTitle{"Resend to kitchen?", "إعادة الإرسال للمطبخ؟"};
+inline constexpr TextPair cartResendMessage{"All items were already sent. Send them again?",
+                                            "تم إرسال كل الأصناف بالفعل. هل تريد إرسالها مجددًا؟"};
+inline constexpr TextPair cartSendAgain{"Send again", "إرسال مجددًا"};
+inline constexpr TextPair cartSentPrinterFailed{
+    "Sent to the kitchen display, but a printer didn't respond — reprint if needed.",
+    "أُرسلت إلى شاشة المطبخ، لكن إحدى الطابعات لم تستجب — أعد الطباعة إذا لزم."};
+inline constexpr TextPair cartSentToKitchen{"Sent to kitchen", "تم الإرسال للمطبخ"};
+inline constexpr TextPair cartOpenShiftFirst{"Open a shift before sending to the kitchen.",
+                                             "افتح وردية قبل الإرسال للمطبخ."};
+inline constexpr TextPair cartNothingToSend{"Nothing to send.", "لا يوجد ما يُرسل."};
+inline constexpr TextPair cartVoidReasonHint{"Reason for void", "سبب الإلغاء"};
+inline constexpr TextPair cartVoidSentItem{"Void sent item", "إلغاء صنف مُرسل"};
+inline constexpr TextPair cartInventory{"Inventory", "المخزون"};
+inline constexpr TextPair cartWasteQuestion{"Is this item wasted, or does it return to stock?",
+                                            "هل يُعتبر الصنف هالكًا (تالف) أم يعود للمخزون؟"};
+inline constexpr TextPair cartDispositionBack{"Cancel", "رجوع"};
+inline constexpr TextPair cartReturnToStock{"Return to stock", "يعود للمخزون"};
+inline constexpr TextPair cartWaste{"Waste", "هالك"};
+inline constexpr TextPair cartItemVoided{"Item voided", "تم إلغاء الصنف"};
+inline constexpr TextPair cartPrintBill{"Print bill", "طباعة الفاتورة"};
+inline constexpr TextPair cartBillPrinted{"Bill sent to printer.", "تم إرسال الفاتورة للطابعة."};
+inline constexpr TextPair cartBillRelayed{"Bill sent to the cashier printer", "تم إرسال الفاتورة لطابعة الكاشير"};
+inline constexpr TextPair cartCallCaptain{"Call captain", "نداء الكابتن"};
+inline constexpr TextPair cartCaptainCalled{"Captain called", "تم نداء الكابتن"};
+inline constexpr TextPair cartCaptainCallFailed{"Could not call the captain", "تعذّر النداء"};
+// The bill, in the document's language.
+inline constexpr TextPair printedAtLabel{"Printed At", "وقت الطباعة"};
+
+// The tables screen when it picks a table for the cart.
+inline constexpr TextPair tablesPickTitle{"Select a table first for dine-in.", "اختر طاولة أولاً للطلب المحلي."};
+inline constexpr TextPair tablesBusy{"That table is busy — pick a free one.", "هذه الطاولة مشغولة — اختر طاولة متاحة."};
 
 // Opening a shift.
 inline constexpr TextPair openingCash{"Opening cash", "رصيد الافتتاح"};

@@ -171,6 +171,46 @@ QToolButton#deleteStationButton { color: %15; font-size: 16pt; border: none; bac
 QLabel#stationsEmpty, QLabel#noStationPrinters, QLabel#stationFootnote, QLabel#noChoices { color: %5; }
 QPushButton#saveStationButton { font-weight: 700; }
 QFrame#stationDivider { border: none; border-top: 1px solid %3; max-height: 1px; }
+QPushButton[role="segment"] { min-height: 36px; border-radius: 0; padding: 0 12px; font-size: 12pt; color: %4; }
+QPushButton[role="segment"]:checked { background: %2; color: white; border-color: %2; }
+QLineEdit[dense="true"] { padding: 4px 8px; min-height: 22px; font-size: 12pt; }
+QWidget#cartPanel { background: white; }
+QFrame#divider { color: %3; }
+QPushButton#newOrderButton { min-height: 32px; }
+QFrame#orderContextBanner { background: rgba(79, 70, 229, 18); border-radius: 8px; }
+QLabel#bannerText, QLabel#bannerIcon, QLabel#bannerLocation { color: %2; font-weight: 700; }
+QLabel#cartEmpty { font-size: 13pt; }
+QWidget#lineContent { background: white; }
+QWidget#swipeBackground { background: %14; }
+QLabel#swipeIcon { color: white; font-size: 16pt; }
+QLabel#lineTitle { font-weight: 600; }
+QLabel#lineSubtitle { color: %5; font-size: 11pt; }
+QLabel#lineTotal { font-weight: 700; }
+QFrame#qtyControl { border: 1px solid %3; border-radius: 8px; }
+QFrame#qtyControl QToolButton { border-radius: 6px; padding: 4px 8px; font-weight: 700; color: %4; }
+QFrame#sentBadge { border-radius: 8px; }
+QFrame#sentBadge[sent="full"] { background: %20; }
+QFrame#sentBadge[sent="partial"] { background: %21; }
+QLabel#sentBadgeText { font-size: 10pt; font-weight: 600; }
+QLabel#discountArrow { color: %2; }
+QLabel#discountTitle { font-weight: 600; }
+QLabel#discountAmount { color: %14; font-weight: 700; }
+QLabel#totalLabel { font-size: 14pt; }
+QLabel#totalValue { font-size: 14pt; font-weight: 700; }
+QLabel#totalLabel[kind="tax"], QLabel#totalValue[kind="tax"] { color: %5; }
+QLabel#totalValue[kind="discount"] { color: %14; }
+QLabel#totalValue[kind="promotion"] { color: %19; }
+QLabel#totalLabel[kind="total"] { font-size: 18pt; font-weight: 700; }
+QLabel#totalValue[kind="total"] { font-size: 22pt; }
+QPushButton#chargeButton { font-size: 16pt; }
+QLabel#recallIcon { color: %2; font-size: 18pt; }
+QLabel#recallTitle { font-size: 16pt; font-weight: 700; }
+QLabel#heldBadge { color: %2; background: rgba(79, 70, 229, 26); border-radius: 16px; min-width: 32px;
+                   min-height: 32px; qproperty-alignment: AlignCenter; }
+QLabel#heldLabel { font-weight: 600; }
+QLabel#heldTotal { font-weight: 700; }
+QToolButton#heldDiscard { color: %14; }
+QToolButton#lineMenu::menu-indicator { image: none; width: 0; }
 )")
         .arg(css(pageBackground), css(indigo), css(border), css(titleText), css(mutedText))
         .arg(cardRadius)
@@ -180,7 +220,8 @@ QFrame#stationDivider { border: none; border-top: 1px solid %3; max-height: 1px;
         .arg(dialogRadius)
         .arg(snackBarRadius)
         .arg(chipRadius)
-        .arg(css(gold), css(error), css(danger), css(amber), tint(emerald, 36), tint(amber, 36), css(emerald));
+        .arg(css(gold), css(error), css(danger), css(amber), tint(emerald, 36), tint(amber, 36), css(emerald))
+        .arg(tint(emerald, 31), tint(amber, 31));
 }
 
 void setStyleProperty(QWidget* widget, const char* name, const QVariant& value)

@@ -1,5 +1,7 @@
 #include "shared/widgets/navigator.h"
 
+#include "core/state/lifetime.h"
+#include "core/state/owned_wait.h"
 #include "shared/widgets/screen.h"
 
 #include <QStackedLayout>
@@ -76,6 +78,23 @@ void Navigator::clearTo(Screen* screen)
         remove(*it);
     }
     changed();
+}
+
+QCoro::Task<std::any> Navigator::pushForAnswer(Screen* screen)
+{
+    std::any answer;
+    const Lifetime waiting;
+    OwnedWait wait(waiting);
+    QObject context;
+    // The screen ends before it is deleted, whether popped, replaced, left with an answer or destroyed with
+    // this navigator, so its answer is taken while it still exists.
+    QObject::connect(&screen->lifetime(), &Lifetime::ended, &context, [&answer, &wait, screen] {
+        answer = screen->leftWith();
+        wait.wake();
+    });
+    push(screen);
+    co_await wait.untilOver();
+    co_return answer;
 }
 
 }  // namespace velbay

@@ -5,6 +5,11 @@
 //     navigator()->replace(new PinLoginScreen(container()));         // instead of the top screen
 //     navigator()->pop();                                            // back to the screen below
 //     navigator()->clearTo(new PinLoginScreen(container()));         // the whole stack becomes this screen
+// A page that answers the screen below it (a picker) is pushed and awaited; it answers with
+// Screen::leaveWith, and going back answers nothing:
+//     const std::any picked = co_await navigator()->pushForAnswer(new TablesScreen(container(), true));
+//     if (!alive) co_return;
+//     if (const auto* table = std::any_cast<TableRow>(&picked)) { ... }
 // A screen removed from the stack ends at once (its guard() turns false, its dialogs answer nothing) and
 // is deleted when control is back in the event loop.
 // From outside any screen (a watcher, a relay), reach the root navigator through the container:
@@ -14,6 +19,10 @@
 #include <QList>
 #include <QPointer>
 #include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include <any>
 
 class QStackedLayout;
 
@@ -31,6 +40,9 @@ public:
     // Removes the top screen unless it is the only one; returns whether it did.
     bool pop();
     void clearTo(Screen* screen);
+    // Pushes `screen` and waits until it leaves the stack, however it leaves: answers what it left with
+    // (Screen::leaveWith), or nothing.
+    QCoro::Task<std::any> pushForAnswer(Screen* screen);
 
     Screen* top() const { return m_stack.isEmpty() ? nullptr : m_stack.last(); }
     const QList<Screen*>& screens() const { return m_stack; }

@@ -23,13 +23,20 @@ PlaceholderScreen::PlaceholderScreen(Container& container, const QString& screen
     m_notice->setAlignment(Qt::AlignCenter);
     m_notice->setWordWrap(true);
 
-    auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
+    m_content = new QWidget;
+    auto* layout = new QVBoxLayout(m_content);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->addStretch();
     layout->addWidget(m_notice);
     layout->addStretch();
-    setBody(m_topBar, page);
+    setBody(m_topBar, m_content);
+}
+
+void PlaceholderScreen::replaceNotice(QWidget* content)
+{
+    auto* layout = static_cast<QVBoxLayout*>(m_content->layout());
+    layout->replaceWidget(m_notice, content);
+    m_notice->hide();
 }
 
 void PlaceholderScreen::retranslate()

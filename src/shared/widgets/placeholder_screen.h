@@ -22,11 +22,17 @@ public:
 
     void retranslate() override;
 
+protected:
+    // Shows `content` (owned from now on) in place of the notice, for a stand-in that already does part
+    // of its screen's work.
+    void replaceNotice(QWidget* content);
+
 private:
     QString m_screenName;
     std::optional<TextPair> m_title;
     TopBar* m_topBar;
     QLabel* m_notice;
+    QWidget* m_content = nullptr;
 };
 
 }  // namespace velbay

@@ -73,6 +73,18 @@ bool Screen::goBack()
     return stack->pop();
 }
 
+void Screen::leaveWith(std::any answer)
+{
+    Navigator* stack = navigator();
+    if (stack == nullptr || stack->top() != this) {
+        return;
+    }
+    m_answer = std::move(answer);
+    if (!stack->pop()) {
+        m_answer.reset();
+    }
+}
+
 void Screen::followStack()
 {
     if (auto* bar = findChild<TopBar*>(QString(), Qt::FindDirectChildrenOnly)) {

@@ -35,6 +35,8 @@
 
 #include <QWidget>
 
+#include <any>
+
 namespace velbay {
 
 class Navigator;
@@ -67,6 +69,11 @@ public:
     // Pops this screen when it is on top and canGoBack(); answers whether it did.
     bool goBack();
 
+    // Leaves the stack when on top, answering `answer` to the screen that awaits it
+    // (Navigator::pushForAnswer).
+    void leaveWith(std::any answer);
+    const std::any& leftWith() const { return m_answer; }
+
 protected:
     // The frame the screens share: `topBar` across the top and `page` under it, scrolling when the window
     // is too short for it. Call once, from the constructor:
@@ -88,6 +95,7 @@ private:
 
     Container& m_container;
     Lifetime* m_lifetime;
+    std::any m_answer;
 };
 
 }  // namespace velbay

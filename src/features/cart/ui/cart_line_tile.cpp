@@ -1,0 +1,216 @@
+#include "features/cart/ui/cart_line_tile.h"
+
+#include "shared/l10n/texts.h"
+#include "shared/theme/app_theme.h"
+#include "shared/widgets/icons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace velbay {
+namespace {
+
+constexpr int kLineTotalWidth = 66;
+
+QToolButton* qtyButton(const char* name, const QString& text, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setText(text);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+}  // namespace
+
+std::optional<CartLineTile::Badge> CartLineTile::badgeFor(const CartLine& line, const AppLocalizations& l10n)
+{
+    if (line.quantity <= 0 || line.sentQty <= 0) {
+        return std::nullopt;
+    }
+    if (line.sentQty >= line.quantity) {
+        return Badge{l10n(texts::cartSent), true};
+    }
+    return Badge{QStringLiteral("%1/%2").arg(line.sentQty).arg(line.quantity), false};
+}
+
+QString CartLineTile::subtitleFor(const CartLine& line, const AppLocalizations& l10n)
+{
+    QStringList parts{formatMoney(line.unitPricePiastres, l10n.localeName())};
+    if (const std::optional<QString> configuration = line.configurationSummary(l10n.isArabic())) {
+        parts << *configuration;
+    }
+    if (line.notes && !line.notes->isEmpty()) {
+        parts << *line.notes;
+    }
+    return parts.join(QStringLiteral("  ·  "));
+}
+
+CartLineTile::CartLineTile(const CartLine& line, const AppLocalizations& l10n, QWidget* parent)
+    : QWidget(parent), m_lineId(line.lineId), m_background(new QWidget(this)), m_content(new QWidget(this))
+{
+    setObjectName(QStringLiteral("cartLine"));
+    setProperty("lineId", line.lineId);
+    setLayoutDirection(l10n.direction());
+
+    // Behind the content: red, a delete mark at the end edge, seen as the content slides away.
+    m_background->setObjectName(QStringLiteral("swipeBackground"));
+    m_background->setAttribute(Qt::WA_StyledBackground);
+    auto* behind = new QHBoxLayout(m_background);
+    behind->setContentsMargins(16, 0, 16, 0);
+    behind->addStretch();
+    auto* bin = new QLabel(QStringLiteral("✕"), m_background);
+    bin->setObjectName(QStringLiteral("swipeIcon"));
+    behind->addWidget(bin);
+
+    m_content->setObjectName(QStringLiteral("lineContent"));
+    m_content->setAttribute(Qt::WA_StyledBackground);
+    auto* row = new QHBoxLayout(m_content);
+    row->setContentsMargins(8, 6, 4, 6);
+    row->setSpacing(8);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* heading = new QHBoxLayout;
+    heading->setSpacing(6);
+    auto* title = new QLabel(m_content);
+    title->setObjectName(QStringLiteral("lineTitle"));
+    const QString name = l10n.isArabic() ? line.nameAr : line.nameEn;
+    title->setText(name);
+    title->setToolTip(name);
+    title->setMinimumWidth(40);
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    heading->addWidget(title, 1);
+    if (const std::optional<Badge> badge = badgeFor(line, l10n)) {
+        auto* sent = new QFrame(m_content);
+        sent->setObjectName(QStringLiteral("sentBadge"));
+        sent->setProperty("sent", badge->full ? QStringLiteral("full") : QStringLiteral("partial"));
+        auto* badgeRow = new QHBoxLayout(sent);
+        badgeRow->setContentsMargins(6, 1, 8, 1);
+        badgeRow->setSpacing(3);
+        const QColor colour = badge->full ? AppTheme::emerald : AppTheme::amber;
+        auto* tick = new QLabel(sent);
+        tick->setPixmap(icons::check(12, colour));
+        auto* text = new QLabel(badge->text, sent);
+        text->setObjectName(QStringLiteral("sentBadgeText"));
+        text->setStyleSheet(AppTheme::tintedText(colour));
+        badgeRow->addWidget(tick);
+        badgeRow->addWidget(text);
+        heading->addWidget(sent);
+    }
+    texts->addLayout(heading);
+    auto* subtitle = new QLabel(subtitleFor(line, l10n), m_content);
+    subtitle->setObjectName(QStringLiteral("lineSubtitle"));
+    subtitle->setWordWrap(true);
+    subtitle->setMaximumHeight(2 * subtitle->fontMetrics().lineSpacing() + 2);
+    subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    texts->addWidget(subtitle);
+    row->addLayout(texts, 1);
+
+    auto* qty = new QFrame(m_content);
+    qty->setObjectName(QStringLiteral("qtyControl"));
+    auto* qtyRow = new QHBoxLayout(qty);
+    qtyRow->setContentsMargins(2, 0, 2, 0);
+    qtyRow->setSpacing(0);
+    QToolButton* minus = qtyButton("qtyMinus", QStringLiteral("−"), qty);
+    QToolButton* count = qtyButton("qtyValue", QString::number(line.quantity), qty);
+    QToolButton* plus = qtyButton("qtyPlus", QStringLiteral("+"), qty);
+    qtyRow->addWidget(minus);
+    qtyRow->addWidget(count);
+    qtyRow->addWidget(plus);
+    row->addWidget(qty);
+    const QString id = line.lineId;
+    connect(minus, &QToolButton::clicked, this, [this, id] { emit minusTapped(id); });
+    connect(plus, &QToolButton::clicked, this, [this, id] { emit plusTapped(id); });
+    connect(count, &QToolButton::clicked, this, [this, id] { emit quantityTapped(id); });
+
+    auto* total = new QLabel(formatMoney(line.amountPiastres(), l10n.localeName()), m_content);
+    total->setObjectName(QStringLiteral("lineTotal"));
+    total->setFixedWidth(kLineTotalWidth);
+    total->setAlignment(Qt::AlignVCenter | Qt::AlignTrailing);
+    total->setWordWrap(true);
+    row->addWidget(total);
+
+    auto* more = new QToolButton(m_content);
+    more->setObjectName(QStringLiteral("lineMenu"));
+    more->setText(QStringLiteral("⋮"));
+    more->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(more);
+    menu->setObjectName(QStringLiteral("lineActions"));
+    const std::pair<const TextPair*, LineAction> entries[] = {
+        {&texts::cartKitchenNote, LineAction::note},
+        {&texts::cartApplyItemDiscount, LineAction::discount},
+        {&texts::cartCustomPrice, LineAction::priceOverride},
+    };
+    for (const auto& [text, action] : entries) {
+        QAction* entry = menu->addAction(l10n(*text));
+        connect(entry, &QAction::triggered, this, [this, id, action = action] { emit actionChosen(id, action); });
+    }
+    more->setMenu(menu);
+    row->addWidget(more);
+}
+
+QSize CartLineTile::sizeHint() const
+{
+    return m_content->sizeHint();
+}
+
+QSize CartLineTile::minimumSizeHint() const
+{
+    return m_content->minimumSizeHint();
+}
+
+void CartLineTile::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_background->setGeometry(rect());
+    slide(m_offset);
+}
+
+void CartLineTile::slide(int offset)
+{
+    m_offset = offset;
+    m_background->setVisible(offset > 0);
+    const int shift = layoutDirection() == Qt::RightToLeft ? offset : -offset;
+    m_content->setGeometry(rect().translated(shift, 0));
+}
+
+void CartLineTile::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_pressedAt = event->position().toPoint();
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void CartLineTile::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_pressedAt) {
+        const int dx = event->position().toPoint().x() - m_pressedAt->x();
+        slide(std::max(0, layoutDirection() == Qt::RightToLeft ? dx : -dx));
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void CartLineTile::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_pressedAt && event->button() == Qt::LeftButton) {
+        const int dx = event->position().toPoint().x() - m_pressedAt->x();
+        const int travelled = std::max(0, layoutDirection() == Qt::RightToLeft ? dx : -dx);
+        m_pressedAt.reset();
+        // The tile springs back either way: the panel removes an unsent line, and a sent one stays until
+        // its void is done.
+        slide(0);
+        if (travelled > width() / 3) {
+            emit swiped(m_lineId);
+            return;
+        }
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+}  // namespace velbay

@@ -1,0 +1,585 @@
+#include "features/cart/ui/cart_panel.h"
+
+#include "core/repositories/channels_repository.h"
+#include "core/session/current_actor.h"
+#include "core/session/pos_session_notifier.h"
+#include "core/sync/audit_log_writer.h"
+#include "features/auth/ui/manager_override_dialog.h"
+#include "features/cart/cart_entry.h"
+#include "features/cart/cart_notifier.h"
+#include "features/cart/discount_approval.h"
+#include "features/cart/held_carts_notifier.h"
+#include "features/cart/ui/cart_field_dialog.h"
+#include "features/cart/ui/cart_line_tile.h"
+#include "features/cart/ui/cart_totals.h"
+#include "features/cart/ui/discount_section.h"
+#include "features/cart/ui/hold_recall_bar.h"
+#include "features/cart/ui/order_context_widgets.h"
+#include "features/tables/branch_tables.h"
+#include "features/tables/ui/table_picker.h"
+#include "shared/l10n/locale_notifier.h"
+#include "shared/l10n/texts.h"
+#include "shared/widgets/modal.h"
+#include "shared/widgets/screen.h"
+#include "shared/widgets/snack_bar.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace velbay {
+namespace {
+
+constexpr int kChargeHeight = 54;
+const QString kPaymentCash = QStringLiteral("pos.payment.cash");
+const QString kPaymentCard = QStringLiteral("pos.payment.card");
+
+QFrame* divider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setObjectName(QStringLiteral("divider"));
+    line->setFrameShape(QFrame::HLine);
+    return line;
+}
+
+bool isSent(const CartLine& line)
+{
+    return line.quantity > 0 && line.sentQty > 0;
+}
+
+}  // namespace
+
+CartPanel::CartPanel(Container& container, ChargeAction onCharge, QWidget* parent)
+    : QWidget(parent),
+      m_container(container),
+      m_onCharge(std::move(onCharge)),
+      m_shown(new Lifetime(this)),
+      m_newOrder(new QPushButton(this)),
+      m_orderType(new OrderTypeSelector(this)),
+      m_channel(new ChannelSelector(this)),
+      m_deliverySlot(new QVBoxLayout),
+      m_banner(new OrderContextBanner(this)),
+      m_empty(new QLabel(this)),
+      m_linesArea(new QScrollArea(this)),
+      m_lines(new QWidget),
+      m_linesLayout(new QVBoxLayout(m_lines)),
+      m_discounts(new DiscountSection(*this, this)),
+      m_totals(new CartTotals(this)),
+      m_holdRecall(new HoldRecallBar(*this, this)),
+      m_kitchenRow(new QWidget(this)),
+      m_captainSlot(new QWidget(this)),
+      m_charge(new QPushButton(this))
+{
+    setObjectName(QStringLiteral("cartPanel"));
+    setAttribute(Qt::WA_StyledBackground);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 8, 0, 12);
+    column->setSpacing(6);
+
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(12, 0, 12, 0);
+    top->addStretch();
+    m_newOrder->setObjectName(QStringLiteral("newOrderButton"));
+    m_newOrder->setProperty("role", QStringLiteral("link"));
+    top->addWidget(m_newOrder);
+    column->addLayout(top);
+    connect(m_newOrder, &QPushButton::clicked, this, [this] { startNewOrder(); });
+
+    for (QWidget* context : std::initializer_list<QWidget*>{m_orderType, m_channel}) {
+        auto* padded = new QHBoxLayout;
+        padded->setContentsMargins(12, 0, 12, 0);
+        padded->addWidget(context);
+        column->addLayout(padded);
+    }
+    m_deliverySlot->setContentsMargins(12, 0, 12, 0);
+    column->addLayout(m_deliverySlot);
+    auto* banner = new QHBoxLayout;
+    banner->setContentsMargins(12, 0, 12, 0);
+    banner->addWidget(m_banner);
+    column->addLayout(banner);
+    column->addWidget(divider(this));
+
+    m_empty->setObjectName(QStringLiteral("cartEmpty"));
+    m_empty->setProperty("role", QStringLiteral("muted"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setWordWrap(true);
+    m_linesArea->setObjectName(QStringLiteral("cartLines"));
+    m_linesArea->setProperty("role", QStringLiteral("plain"));
+    m_linesArea->setFrameShape(QFrame::NoFrame);
+    m_linesArea->setWidgetResizable(true);
+    m_linesArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_linesLayout->setContentsMargins(4, 0, 4, 0);
+    m_linesLayout->setSpacing(0);
+    m_linesArea->setWidget(m_lines);
+    column->addWidget(m_empty, 1);
+    column->addWidget(m_linesArea, 1);
+
+    column->addWidget(divider(this));
+    column->addWidget(m_discounts);
+    column->addWidget(divider(this));
+    column->addWidget(m_totals);
+    column->addWidget(m_holdRecall);
+
+    m_kitchenRow->setObjectName(QStringLiteral("kitchenRow"));
+    auto* kitchen = new QHBoxLayout(m_kitchenRow);
+    kitchen->setContentsMargins(12, 0, 12, 0);
+    column->addWidget(m_kitchenRow);
+    m_captainSlot->setObjectName(QStringLiteral("captainSlot"));
+    auto* captain = new QHBoxLayout(m_captainSlot);
+    captain->setContentsMargins(12, 0, 12, 0);
+    column->addWidget(m_captainSlot);
+
+    m_charge->setObjectName(QStringLiteral("chargeButton"));
+    m_charge->setProperty("role", QStringLiteral("primary"));
+    m_charge->setFixedHeight(kChargeHeight);
+    auto* charge = new QHBoxLayout;
+    charge->setContentsMargins(12, 0, 12, 0);
+    charge->addWidget(m_charge);
+    column->addLayout(charge);
+    connect(m_charge, &QPushButton::clicked, this, [this] { this->charge(); });
+
+    connect(m_orderType, &OrderTypeSelector::typeChosen, this, [this](OrderType type) { chooseOrderType(type); });
+    connect(m_channel, &ChannelSelector::channelChosen, this, [this](const QString& channelId) {
+        cart().setChannel(channelId.isEmpty() ? std::nullopt : std::optional(channelId));
+    });
+    connect(m_banner, &OrderContextBanner::tapped, this, [this] { assignTableForCart(); });
+
+    // Everything the panel shows comes from these; any change redraws it.
+    const std::initializer_list<StateHolderBase*> sources{
+        &cart(),
+        &container.read(localeProvider),
+        &container.read(currentActorProvider),
+        &container.read(branchTablesProvider),
+        &container.read(channelsProvider),
+        &container.read(predefinedDiscountsProvider),
+        &container.read(heldCartsProvider),
+        &container.read(tenantConfigProvider),
+    };
+    for (StateHolderBase* source : sources) {
+        connect(source, &StateHolderBase::changed, this, &CartPanel::refresh);
+    }
+    refresh();
+}
+
+CartPanel::~CartPanel()
+{
+    m_shown->end();
+}
+
+CartNotifier& CartPanel::cart() const
+{
+    return m_container.read(cartProvider);
+}
+
+const AppLocalizations& CartPanel::l10n() const
+{
+    return m_container.read(localeProvider).localizations();
+}
+
+void CartPanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_followsScreen) {
+        return;
+    }
+    for (QWidget* widget = parentWidget(); widget; widget = widget->parentWidget()) {
+        if (auto* screen = qobject_cast<Screen*>(widget)) {
+            m_followsScreen = true;
+            connect(&screen->lifetime(), &Lifetime::ended, m_shown, &Lifetime::end);
+            return;
+        }
+    }
+}
+
+void CartPanel::refresh()
+{
+    // A copy: a view drawn below may change the cart, which redraws the panel again.
+    const CartState cart = this->cart().value();
+    const AppLocalizations& l10n = this->l10n();
+    const auto& tables = m_container.read(branchTablesProvider).value();
+    setLayoutDirection(l10n.direction());
+
+    m_newOrder->setText(QStringLiteral("+ ") + l10n(texts::cartNewOrder));
+    m_orderType->display(cart.orderType, l10n);
+    m_channel->display(cart, m_container.read(channelsProvider).value(), l10n);
+    if (cart.orderType == OrderType::delivery) {
+        if (!m_delivery) {
+            m_delivery = new DeliveryFields(this->cart(), cart, this);
+            m_deliverySlot->addWidget(m_delivery);
+        }
+        m_delivery->display(cart, l10n);
+    } else if (m_delivery) {
+        m_delivery->hide();
+        m_delivery->deleteLater();
+        m_delivery = nullptr;
+    }
+    m_banner->display(cart, tables, l10n);
+
+    refreshLines(cart);
+    m_discounts->display(cart, m_container.read(predefinedDiscountsProvider).value(), l10n);
+    m_totals->display(cart, l10n);
+    m_holdRecall->display(cart, m_container.read(heldCartsProvider).value(), l10n);
+
+    const bool tableSide = cart.orderType != OrderType::takeaway;
+    m_kitchenRow->setVisible(tableSide);
+    m_captainSlot->setVisible(cart.orderType == OrderType::dineIn && cart.tableId && cart.fireOrderId);
+
+    const BranchUser& actor = m_container.read(currentActorProvider).value();
+    m_charge->setVisible(actor.hasPermission(kPaymentCash) || actor.hasPermission(kPaymentCard));
+    m_charge->setEnabled(!cart.isEmpty());
+    m_charge->setText(l10n(texts::cartCharge) + formatMoney(cart.totalPiastres(), l10n.localeName()));
+}
+
+void CartPanel::refreshLines(const CartState& cart)
+{
+    const AppLocalizations& l10n = this->l10n();
+    m_empty->setText(l10n(texts::cartEmpty));
+    m_empty->setVisible(cart.isEmpty());
+    m_linesArea->setVisible(!cart.isEmpty());
+    // A tile may be the sender of the change that redraws it, so old tiles go once control returns.
+    while (QLayoutItem* item = m_linesLayout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    bool first = true;
+    for (const CartLine& line : cart.lines) {
+        if (!first) {
+            m_linesLayout->addWidget(divider(m_lines));
+        }
+        first = false;
+        auto* tile = new CartLineTile(line, l10n, m_lines);
+        connect(tile, &CartLineTile::minusTapped, this, &CartPanel::minus);
+        connect(tile, &CartLineTile::plusTapped, this, &CartPanel::plus);
+        connect(tile, &CartLineTile::swiped, this, &CartPanel::swipe);
+        connect(tile, &CartLineTile::quantityTapped, this, [this](const QString& lineId) { editQty(lineId); });
+        connect(tile, &CartLineTile::actionChosen, this, &CartPanel::lineAction);
+        m_linesLayout->addWidget(tile);
+    }
+    m_linesLayout->addStretch();
+}
+
+std::optional<CartLine> CartPanel::lineById(const QString& lineId) const
+{
+    for (const CartLine& line : cart().value().lines) {
+        if (line.lineId == lineId) {
+            return line;
+        }
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<void> CartPanel::charge()
+{
+    const Guard alive = guard();
+    try {
+        const CartState& cart = this->cart().value();
+        if (cart.isEmpty()) {
+            co_return;
+        }
+        if (cart.orderType == OrderType::dineIn && !cart.tableId) {
+            const bool picked = co_await assignTableForCart();
+            if (!alive || !picked) {
+                co_return;
+            }
+        }
+        co_await m_onCharge();
+    } catch (const std::exception&) {
+        if (alive) {
+            showSnackBar(this, l10n()(texts::somethingWentWrong));
+        }
+    }
+}
+
+void CartPanel::chooseOrderType(OrderType type)
+{
+    const CartState& current = cart().value();
+    if (current.fireOrderId && type != current.orderType) {
+        showSnackBar(this, l10n()(texts::cartTypeLocked));
+        m_orderType->display(current.orderType, l10n());
+        return;
+    }
+    cart().setOrderType(type);
+    if (type != OrderType::delivery) {
+        cart().setChannel(std::nullopt);
+    }
+    if (type == OrderType::dineIn && !cart().value().tableId) {
+        assignTableForCart();
+    }
+}
+
+QCoro::Task<bool> CartPanel::assignTableForCart()
+{
+    const Guard alive = guard();
+    try {
+        const std::optional<TableRow> picked = co_await pickTable(this);
+        if (!alive || !picked) {
+            co_return false;
+        }
+        cart().assignTable(picked->id);
+        co_return true;
+    } catch (const std::exception&) {
+        co_return false;
+    }
+}
+
+QCoro::Task<void> CartPanel::startNewOrder()
+{
+    const Guard alive = guard();
+    try {
+        if (!cart().value().isEmpty()) {
+            const QString title = l10n()(texts::cartNewOrder);
+            const QString message = l10n()(texts::cartNewOrderMessage);
+            const QString cancel = l10n()(texts::cancel);
+            const std::optional<bool> answer = co_await showConfirmDialog(this, title, message, title, cancel);
+            if (!alive || answer != true) {
+                co_return;
+            }
+        }
+        cart().clearCart();
+    } catch (const std::exception&) {
+        if (alive) {
+            showSnackBar(this, l10n()(texts::somethingWentWrong));
+        }
+    }
+}
+
+void CartPanel::minus(const QString& lineId)
+{
+    const std::optional<CartLine> line = lineById(lineId);
+    if (!line) {
+        return;
+    }
+    if (isSent(*line)) {
+        emit sentLineVoidRequested(lineId);
+    } else if (line->quantity < 2) {
+        cart().removeLine(lineId);
+    } else {
+        cart().updateQtyByLineId(lineId, line->quantity - 1);
+    }
+}
+
+void CartPanel::plus(const QString& lineId)
+{
+    if (const std::optional<CartLine> line = lineById(lineId)) {
+        cart().updateQtyByLineId(lineId, line->quantity + 1);
+    }
+}
+
+void CartPanel::swipe(const QString& lineId)
+{
+    const std::optional<CartLine> line = lineById(lineId);
+    if (!line) {
+        return;
+    }
+    if (isSent(*line)) {
+        emit sentLineVoidRequested(lineId);
+        return;
+    }
+    const AppLocalizations& l10n = this->l10n();
+    cart().removeLine(lineId);
+    showSnackBar(this, l10n(texts::cartLineRemoved).arg(l10n.isArabic() ? line->nameAr : line->nameEn),
+                 std::chrono::seconds(2));
+}
+
+void CartPanel::lineAction(const QString& lineId, LineAction action)
+{
+    switch (action) {
+    case LineAction::note:
+        itemNote(lineId);
+        return;
+    case LineAction::discount:
+        itemDiscount(lineId);
+        return;
+    case LineAction::priceOverride:
+        priceOverride(lineId);
+        return;
+    }
+}
+
+QCoro::Task<void> CartPanel::editQty(QString lineId)
+{
+    const Guard alive = guard();
+    try {
+        const std::optional<CartLine> line = lineById(lineId);
+        if (!line) {
+            co_return;
+        }
+        const AppLocalizations& l10n = this->l10n();
+        FieldDialog dialog{.title = l10n(texts::cartQuantity),
+                           .confirm = l10n(texts::cartConfirm),
+                           .cancel = l10n(texts::cancel),
+                           .text = QString::number(line->quantity),
+                           .digitsOnly = true,
+                           .direction = l10n.direction()};
+        const std::optional<QString> typed = co_await showFieldDialog(this, std::move(dialog));
+        if (!alive || !typed) {
+            co_return;
+        }
+        const std::optional<std::int64_t> quantity = typedCount(*typed, CartNotifier::kMaxQuantity);
+        const std::optional<CartLine> current = lineById(lineId);
+        if (!quantity || !current) {
+            co_return;
+        }
+        if (isSent(*current) && *quantity < current->quantity) {
+            emit sentLineVoidRequested(lineId);
+            co_return;
+        }
+        cart().updateQtyByLineId(lineId, *quantity);
+    } catch (const std::exception&) {
+        if (alive) {
+            showSnackBar(this, l10n()(texts::somethingWentWrong));
+        }
+    }
+}
+
+QCoro::Task<void> CartPanel::itemNote(QString lineId)
+{
+    const Guard alive = guard();
+    try {
+        const std::optional<CartLine> line = lineById(lineId);
+        if (!line) {
+            co_return;
+        }
+        const AppLocalizations& l10n = this->l10n();
+        FieldDialog dialog{.title = l10n(texts::cartKitchenNote),
+                           .confirm = l10n(texts::cartSave),
+                           .cancel = l10n(texts::cancel),
+                           .hint = l10n(texts::cartKitchenNoteHint),
+                           .text = line->notes.value_or(QString()),
+                           .multiline = true,
+                           .direction = l10n.direction()};
+        const std::optional<QString> typed = co_await showFieldDialog(this, std::move(dialog));
+        if (!alive || !typed) {
+            co_return;
+        }
+        // A blank note removes the one the line had.
+        cart().addLineNote(lineId, typed->trimmed());
+    } catch (const std::exception&) {
+        if (alive) {
+            showSnackBar(this, l10n()(texts::somethingWentWrong));
+        }
+    }
+}
+
+QCoro::Task<void> CartPanel::itemDiscount(QString lineId)
+{
+    const Guard alive = guard();
+    try {
+        const AppLocalizations& l10n = this->l10n();
+        const BranchUser actor = m_container.read(currentActorProvider).value();
+        const QString hint = l10n(texts::cartDiscountReasonHint);
+        const QString overLimit = l10n(texts::cartItemDiscountOverLimit);
+        std::optional<ManagerOverrideResult> approval;
+        const ApprovalRule first = cartApproval(CartChange::itemDiscount, actor, std::nullopt, false);
+        if (first.permission) {
+            approval = co_await showManagerOverrideModal(this, m_container, hint, *first.permission, overLimit);
+            if (!alive || !approval) {
+                co_return;
+            }
+        }
+        if (!alive) {
+            co_return;
+        }
+        FieldDialog dialog{.title = l10n(texts::cartApplyItemDiscount),
+                           .confirm = l10n(texts::cartConfirm),
+                           .cancel = l10n(texts::cancel),
+                           .hint = l10n(texts::cartPercentHint),
+                           .digitsOnly = true,
+                           .direction = l10n.direction()};
+        const std::optional<QString> typed = co_await showFieldDialog(this, std::move(dialog));
+        if (!alive || !typed) {
+            co_return;
+        }
+        const std::optional<std::int64_t> percent = typedCount(*typed, 100);
+        if (!percent || *percent == 0) {
+            co_return;
+        }
+        const ApprovalRule second = cartApproval(CartChange::itemDiscount, actor, percent, approval.has_value());
+        if (second.permission) {
+            approval = co_await showManagerOverrideModal(this, m_container, hint, *second.permission, overLimit);
+            if (!alive || !approval) {
+                co_return;
+            }
+        }
+        // The line as it is now: it may have changed, or left the cart, while the dialogs were open.
+        const std::optional<CartLine> line = lineById(lineId);
+        if (!line) {
+            co_return;
+        }
+        const Piastres amount = itemDiscountAmount(line->unitPricePiastres, line->quantity, *percent);
+        if (second.audited && approval) {
+            nlohmann::ordered_json details;
+            details["percent"] = *percent;
+            details["amount_piastres"] = amount;
+            details["scope"] = "item";
+            AuditEntry entry =
+                approvedChangeEntry(m_container.read(posSessionProvider).value(), QStringLiteral("discount.apply"),
+                                    QStringLiteral("cart_line"), lineId, *approval, details);
+            co_await m_container.read(auditLogWriterProvider).log(std::move(entry));
+            if (!alive) {
+                co_return;
+            }
+        }
+        cart().applyItemDiscount(lineId, amount);
+    } catch (const std::exception&) {
+        // The audit record could not be written: nothing is applied.
+    }
+}
+
+QCoro::Task<void> CartPanel::priceOverride(QString lineId)
+{
+    const Guard alive = guard();
+    try {
+        const AppLocalizations& l10n = this->l10n();
+        const BranchUser actor = m_container.read(currentActorProvider).value();
+        const ApprovalRule rule = cartApproval(CartChange::customPrice, actor, std::nullopt, false);
+        const QString hint = l10n(texts::cartPriceReasonHint);
+        const QString title = l10n(texts::cartCustomPrice);
+        const std::optional<ManagerOverrideResult> approval =
+            co_await showManagerOverrideModal(this, m_container, hint, rule.permission.value_or(QString()), title);
+        if (!alive || !approval) {
+            co_return;
+        }
+        const std::optional<CartLine> line = lineById(lineId);
+        if (!line) {
+            co_return;
+        }
+        FieldDialog dialog{.title = title,
+                           .confirm = l10n(texts::cartConfirm),
+                           .cancel = l10n(texts::cancel),
+                           .label = l10n(texts::cartNewPrice),
+                           .text = formatAmount(line->unitPricePiastres),
+                           .decimal = true,
+                           .direction = l10n.direction()};
+        const std::optional<QString> typed = co_await showFieldDialog(this, std::move(dialog));
+        if (!alive || !typed) {
+            co_return;
+        }
+        const std::optional<Piastres> price = typedPrice(*typed);
+        const std::optional<CartLine> current = lineById(lineId);
+        if (!price || !current) {
+            co_return;
+        }
+        nlohmann::ordered_json details;
+        details["old_unit_price_piastres"] = current->unitPricePiastres;
+        details["new_unit_price_piastres"] = *price;
+        AuditEntry entry =
+            approvedChangeEntry(m_container.read(posSessionProvider).value(), QStringLiteral("price.override"),
+                                QStringLiteral("cart_line"), lineId, *approval, details);
+        co_await m_container.read(auditLogWriterProvider).log(std::move(entry));
+        if (!alive) {
+            co_return;
+        }
+        cart().setLineUnitPrice(lineId, *price);
+    } catch (const std::exception&) {
+        // The audit record could not be written: the price stays.
+    }
+}
+
+}  // namespace velbay

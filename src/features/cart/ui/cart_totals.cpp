@@ -1,0 +1,94 @@
+#include "features/cart/ui/cart_totals.h"
+
+#include "shared/l10n/texts.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace velbay {
+namespace {
+
+// A minus sign (U+2212), not a hyphen, before an amount taken off.
+QString minus(Piastres amount, const QString& language)
+{
+    return QStringLiteral("− ") + formatMoney(amount, language);
+}
+
+QString kindName(CartTotals::Kind kind)
+{
+    switch (kind) {
+    case CartTotals::Kind::subtotal:
+        return QStringLiteral("subtotal");
+    case CartTotals::Kind::discount:
+        return QStringLiteral("discount");
+    case CartTotals::Kind::promotion:
+        return QStringLiteral("promotion");
+    case CartTotals::Kind::tax:
+        return QStringLiteral("tax");
+    case CartTotals::Kind::total:
+        return QStringLiteral("total");
+    }
+    return {};
+}
+
+}  // namespace
+
+CartTotals::CartTotals(QWidget* parent) : QWidget(parent), m_rows(new QVBoxLayout(this))
+{
+    setObjectName(QStringLiteral("cartTotals"));
+    m_rows->setContentsMargins(12, 6, 12, 6);
+    m_rows->setSpacing(4);
+}
+
+QList<CartTotals::Row> CartTotals::rowsFor(const CartState& cart, const AppLocalizations& l10n)
+{
+    const QString language = l10n.localeName();
+    QList<Row> rows{{l10n(texts::cartSubtotal), formatMoney(cart.linesTotalPiastres(), language), Kind::subtotal}};
+    if (cart.orderDiscountPiastres > 0) {
+        rows.append({l10n(texts::cartDiscount), minus(cart.orderDiscountPiastres, language), Kind::discount});
+    }
+    for (const AppliedPromo& promo : cart.appliedPromos) {
+        rows.append({QStringLiteral("★ ") + (l10n.isArabic() ? promo.nameAr : promo.nameEn),
+                     minus(promo.discountPiastres, language), Kind::promotion});
+    }
+    for (const TaxLineAmount& tax : cart.taxLines()) {
+        rows.append({tax.label, formatMoney(tax.amountPiastres, language), Kind::tax});
+    }
+    rows.append({l10n(texts::cartTotal), formatMoney(cart.totalPiastres(), language), Kind::total});
+    return rows;
+}
+
+void CartTotals::display(const CartState& cart, const AppLocalizations& l10n)
+{
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        delete item->widget();
+        delete item->layout();
+        delete item;
+    }
+    for (const Row& row : rowsFor(cart, l10n)) {
+        if (row.kind == Kind::total) {
+            auto* divider = new QFrame(this);
+            divider->setObjectName(QStringLiteral("divider"));
+            divider->setFrameShape(QFrame::HLine);
+            m_rows->addWidget(divider);
+        }
+        auto* line = new QWidget(this);
+        auto* layout = new QHBoxLayout(line);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* label = new QLabel(row.label, line);
+        label->setObjectName(QStringLiteral("totalLabel"));
+        auto* value = new QLabel(row.value, line);
+        value->setObjectName(QStringLiteral("totalValue"));
+        for (QLabel* part : {label, value}) {
+            part->setProperty("kind", kindName(row.kind));
+        }
+        value->setAlignment(Qt::AlignVCenter | Qt::AlignTrailing);
+        layout->addWidget(label, 1);
+        layout->addWidget(value);
+        m_rows->addWidget(line);
+    }
+}
+
+}  // namespace velbay

@@ -1,0 +1,1124 @@
+// The cart panel offscreen on a real database file, the branch's staff, channels, discounts, promotions
+// and taxes in this run's Firestore emulator, and the real manager approval dialog (manager PIN 111111).
+#include "features/cart/ui/cart_panel.h"
+
+#include "core/cloud/cloud_await.h"
+#include "core/db/daos/held_carts_dao.h"
+#include "core/db/daos/products_dao.h"
+#include "core/db/daos/tables_dao.h"
+#include "core/session/branch_users_notifier.h"
+#include "core/session/pos_session_notifier.h"
+#include "features/auth/ui/manager_override_dialog.h"
+#include "features/cart/cart_entry.h"
+#include "features/cart/cart_notifier.h"
+#include "features/cart/discount_approval.h"
+#include "features/cart/held_carts_notifier.h"
+#include "features/cart/ui/cart_line_tile.h"
+#include "features/cart/ui/cart_totals.h"
+#include "features/cart/ui/hold_recall_bar.h"
+#include "features/cart/ui/order_context_widgets.h"
+#include "features/tables/branch_tables.h"
+#include "features/tables/ui/tables_screen.h"
+#include "shared/l10n/locale_notifier.h"
+#include "shared/theme/app_theme.h"
+#include "shared/widgets/modal.h"
+#include "shared/widgets/navigator.h"
+#include "shared/widgets/screen.h"
+#include "support/emulator_test.h"
+#include "support/event_loop.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace velbay {
+namespace {
+
+using cloud::Array;
+using cloud::Map;
+using cloud::Value;
+
+ProductRow product(const char* id, const char* nameEn, Piastres price)
+{
+    ProductRow row;
+    row.id = QString::fromLatin1(id);
+    row.tenantId = QStringLiteral("t1");
+    row.branchId = QStringLiteral("br1");
+    row.nameAr = QStringLiteral("صنف ") + QString::fromLatin1(nameEn);
+    row.nameEn = QString::fromLatin1(nameEn);
+    row.pricePiastres = price;
+    row.categoryId = QStringLiteral("food");
+    return row;
+}
+
+const ProductRow kTea = product("tea", "Tea", 1990);
+const ProductRow kCake = product("cake", "Cake", 10000);
+const ProductRow kWater = product("water", "Water", 999);
+
+// The page that holds the panel, as the selling screen will.
+class SellingPage : public Screen {
+public:
+    SellingPage(Container& container, CartPanel::ChargeAction onCharge) : Screen(container)
+    {
+        setObjectName(QStringLiteral("SellingPage"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        panel = new CartPanel(container, std::move(onCharge), this);
+        layout->addWidget(panel);
+    }
+
+    CartPanel* panel;
+};
+
+class CartPanelTest : public test::EmulatorTest {
+protected:
+    static void SetUpTestSuite() { AppTheme::applyLight(*qApp); }
+
+    void SetUp() override
+    {
+        EmulatorTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        m_cloud->put(QStringLiteral("tenants/t1/users/u_mgr"), {{QStringLiteral("name"), Value("Manager")},
+                                                                {QStringLiteral("roleId"), Value("manager")},
+                                                                {QStringLiteral("active"), Value(true)},
+                                                                {QStringLiteral("pinHash"), Value("111111")}});
+        const auto storeProducts = [](Sql& sql) {
+            ProductsDao products(sql);
+            for (const ProductRow& row : {kTea, kCake, kWater}) {
+                products.upsertMirror(row);
+            }
+        };
+        test::await(db().run(storeProducts));
+        container().read(localeProvider).setLocale(QStringLiteral("en"));
+    }
+
+    void TearDown() override
+    {
+        delete m_window;
+        test::settle();
+    }
+
+    // Signs the cashier u_cashier (limit 10 %: not among the branch's users) in with `permissions`.
+    void signIn(QStringList permissions = {QStringLiteral("pos.payment.cash")})
+    {
+        PosSessionNotifier& session = container().read(posSessionProvider);
+        session.setTenant(QStringLiteral("t1"));
+        session.setCashier({.branchIds = {},
+                            .cashierId = QStringLiteral("u_cashier"),
+                            .cashierName = QStringLiteral("Cashier"),
+                            .permissions = std::move(permissions),
+                            .roleId = QStringLiteral("cashier"),
+                            .tenantId = QStringLiteral("t1")});
+        session.selectBranch(QStringLiteral("br1"), QStringLiteral("Downtown"));
+    }
+
+    CartPanel* open(QStringList permissions = {QStringLiteral("pos.payment.cash")})
+    {
+        signIn(std::move(permissions));
+        m_window = new QMainWindow;
+        m_navigator = new Navigator;
+        m_window->setCentralWidget(m_navigator);
+        m_window->resize(480, 1000);
+        m_window->show();
+        auto* page = new SellingPage(container(), [this]() -> QCoro::Task<void> {
+            ++m_charges;
+            co_return;
+        });
+        m_navigator->push(page);
+        // The staff are read and their PINs hashed in the background; a test ends only after that.
+        auto& staff = container().read(branchUsersProvider);
+        EXPECT_TRUE(test::waitUntil([&staff] { return !staff.value().isLoading(); }));
+        test::settle();
+        return page->panel;
+    }
+
+    Container& container() { return m_cloud->container(); }
+    AppDatabase& db() { return container().read(appDatabaseProvider); }
+    CartNotifier& cart() { return container().read(cartProvider); }
+    const CartState& state() { return cart().value(); }
+    CartPanel* panel() { return m_window->findChild<CartPanel*>(); }
+
+    template <class T = QWidget>
+    T* find(const QString& name, QWidget* within = nullptr)
+    {
+        return (within ? within : m_window)->findChild<T*>(name);
+    }
+    QPushButton* button(const char* name) { return find<QPushButton>(QString::fromLatin1(name)); }
+
+    // The newest open dialog's content, or null.
+    QWidget* dialog()
+    {
+        const QList<Modal*> modals = m_window->findChildren<Modal*>();
+        for (auto it = modals.rbegin(); it != modals.rend(); ++it) {
+            if ((*it)->isVisible()) {
+                return (*it)->content();
+            }
+        }
+        return nullptr;
+    }
+    QString dialogTitle()
+    {
+        QWidget* open = dialog();
+        auto* title = open ? open->findChild<QLabel*>(QStringLiteral("dialogTitle")) : nullptr;
+        return title ? title->text() : QString();
+    }
+    // Lets a flow's database writes (an audit record, a held cart) land and the flow go on after them.
+    void drain()
+    {
+        const auto nothing = [](Sql&) {};
+        test::await(db().run(nothing));
+        test::settle();
+    }
+    void click(QAbstractButton* target)
+    {
+        ASSERT_NE(target, nullptr);
+        target->click();
+        test::settle();
+    }
+    void pressInDialog(const char* name) { click(find<QAbstractButton>(QString::fromLatin1(name), dialog())); }
+    // Types `text` into the open one-field dialog and confirms it.
+    void typeAndConfirm(const QString& text)
+    {
+        ASSERT_NE(dialog(), nullptr);
+        if (auto* line = find<QLineEdit>(QStringLiteral("dialogField"), dialog())) {
+            line->setText(text);
+        } else {
+            find<QPlainTextEdit>(QStringLiteral("dialogField"), dialog())->setPlainText(text);
+        }
+        pressInDialog("confirmButton");
+        drain();
+    }
+    // Approves the open approval dialog as the manager, with a reason.
+    void approve()
+    {
+        auto* approval = m_window->findChild<ManagerOverrideModal*>();
+        ASSERT_NE(approval, nullptr);
+        approval->findChild<QPlainTextEdit*>(QStringLiteral("reasonField"))->setPlainText(QStringLiteral("regular"));
+        for (const QChar digit : QStringLiteral("111111")) {
+            QTest::mouseClick(approval->findChild<QPushButton*>(QStringLiteral("key") + digit), Qt::LeftButton);
+        }
+        ASSERT_TRUE(test::waitUntil([this] { return m_window->findChild<ManagerOverrideModal*>() == nullptr; }));
+        drain();
+    }
+    bool approvalOpen()
+    {
+        auto* approval = m_window->findChild<ManagerOverrideModal*>();
+        return approval != nullptr && approval->isVisible();
+    }
+    void cancelApproval()
+    {
+        auto* approval = m_window->findChild<ManagerOverrideModal*>();
+        ASSERT_NE(approval, nullptr);
+        click(approval->findChild<QPushButton*>(QStringLiteral("cancelButton")));
+    }
+    QString snackBar()
+    {
+        auto* bar = find<QLabel>(QStringLiteral("snackBar"));
+        return bar && bar->isVisible() ? bar->text() : QString();
+    }
+
+    // The tile of the cart's line at `index`.
+    CartLineTile* tile(qsizetype index)
+    {
+        const QString id = state().lines.at(index).lineId;
+        for (auto* tile : m_window->findChildren<CartLineTile*>()) {
+            if (tile->lineId() == id && tile->isVisible()) {
+                return tile;
+            }
+        }
+        return nullptr;
+    }
+    void lineButton(qsizetype index, const char* name)
+    {
+        click(find<QToolButton>(QString::fromLatin1(name), tile(index)));
+    }
+    void lineAction(qsizetype index, LineAction action)
+    {
+        CartLineTile* line = tile(index);
+        ASSERT_NE(line, nullptr);
+        emit line->actionChosen(line->lineId(), action);
+        test::settle();
+    }
+    // A drag across most of the tile from its end edge towards its start.
+    void swipe(qsizetype index)
+    {
+        CartLineTile* line = tile(index);
+        ASSERT_NE(line, nullptr);
+        const int y = line->height() / 2;
+        const bool rtl = line->layoutDirection() == Qt::RightToLeft;
+        const QPoint from(rtl ? 4 : line->width() - 4, y);
+        const QPoint to(rtl ? line->width() - 4 : 4, y);
+        QTest::mousePress(line, Qt::LeftButton, {}, from);
+        QTest::mouseMove(line, to);
+        QTest::mouseRelease(line, Qt::LeftButton, {}, to);
+        test::settle();
+    }
+
+    // The audit entries queued so far, oldest first.
+    std::vector<nlohmann::ordered_json> audits()
+    {
+        const auto read = [](Sql& sql) {
+            return sql.select<SyncQueueRow>("WHERE operation = 'audit.log' ORDER BY rowid");
+        };
+        std::vector<nlohmann::ordered_json> entries;
+        for (const SyncQueueRow& row : test::await(db().run(read))) {
+            entries.push_back(nlohmann::ordered_json::parse(row.payload.toStdString())["entry"]);
+        }
+        return entries;
+    }
+
+    void storeTable(const QString& id, const QString& label, const QString& status = QStringLiteral("free"))
+    {
+        TableRow table;
+        table.id = id;
+        table.tenantId = QStringLiteral("t1");
+        table.branchId = QStringLiteral("br1");
+        table.label = label;
+        table.status = status;
+        test::await(db().run(&TablesDao::upsert, table));
+    }
+    void storeHeld(const QString& id, const QString& label, const QString& cartJson, std::int64_t createdAtMs)
+    {
+        HeldCartRow row{.id = id,
+                        .tenantId = QStringLiteral("t1"),
+                        .branchId = QStringLiteral("br1"),
+                        .cashierId = QStringLiteral("u_cashier"),
+                        .label = label,
+                        .cartJson = cartJson,
+                        .status = HeldCartStatus::held,
+                        .createdAtUtcMs = createdAtMs};
+        test::await(db().run(&HeldCartsDao::insert, row));
+    }
+    bool waitForHeld(std::size_t count)
+    {
+        auto& held = container().read(heldCartsProvider);
+        return test::waitUntil([&held, count] { return held.value().data && held.value().data->size() == count; });
+    }
+
+    QMainWindow* m_window = nullptr;
+    Navigator* m_navigator = nullptr;
+    int m_charges = 0;
+};
+
+TEST(CartEntry, TypedNumbersRoundHalfAwayAndRefuseWhatIsNoAmount)
+{
+    const struct {
+        const char* text;
+        std::optional<Piastres> fee;
+        std::optional<Piastres> price;
+    } cases[] = {
+        {" 15.5 ", 1550, 1550},
+        {"12,50", 125000, std::nullopt},  // commas are dropped from a fee, never read as a decimal point
+        {"12.50", 1250, 1250},
+        {"0.005", 1, 1},  // half a piastre goes up
+        {"0", 0, 0},
+        {"-3", 0, std::nullopt},
+        {"-0.001", 0, std::nullopt},
+        {"abc", 0, std::nullopt},
+        {"", 0, std::nullopt},
+        {"inf", 0, std::nullopt},
+        {"nan", 0, std::nullopt},
+        {"100000000", 10'000'000'000, 10'000'000'000},
+        {"100000000.01", std::nullopt, std::nullopt},  // beyond 100,000,000.00 EGP: no entry at all
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(typedDeliveryFee(QString::fromLatin1(c.text)), c.fee);
+        EXPECT_EQ(typedPrice(QString::fromLatin1(c.text)), c.price);
+    }
+
+    const struct {
+        const char* text;
+        bool percent;
+        Piastres linesTotal;
+        std::optional<Piastres> amount;
+    } discounts[] = {
+        {"10", true, 10000, 1000},         {"3.50", false, 3000, 350},
+        {"33.335", true, 100, 33},         {"150", true, 999, 999},
+        {"50", false, 3000, 3000},         {"-5", true, 1000, std::nullopt},
+        {"-5", false, 1000, std::nullopt}, {"nan", false, 1000, std::nullopt},
+        {"10", false, 0, std::nullopt},    {"0", false, 1000, 0},
+    };
+    for (const auto& d : discounts) {
+        SCOPED_TRACE(d.text);
+        EXPECT_EQ(typedOrderDiscount(QString::fromLatin1(d.text), d.percent, d.linesTotal), d.amount);
+    }
+
+    EXPECT_EQ(typedCount(QStringLiteral("9999"), CartNotifier::kMaxQuantity), 9999);
+    EXPECT_EQ(typedCount(QStringLiteral("10000"), CartNotifier::kMaxQuantity), std::nullopt);
+    EXPECT_EQ(typedCount(QStringLiteral(""), 100), std::nullopt);
+    EXPECT_EQ(typedCount(QStringLiteral("101"), 100), std::nullopt);
+    EXPECT_EQ(itemDiscountAmount(1990, 3, 25), 1493);  // 1492.5
+    EXPECT_EQ(discountPercentOf(350, 3000), 12);       // 11.67
+    EXPECT_EQ(discountPercentOf(49, 999), 5);          // 4.9
+    EXPECT_EQ(discountPercentOf(1050, 10000), 11);     // 10.5 goes up
+}
+
+TEST(CartApproval, AskedAndRecordedAsTheRolesAllow)
+{
+    BranchUser limited;
+    limited.discountLimitPercent = 10;
+    BranchUser itemKey = limited;
+    itemKey.permissions = {QStringLiteral("pos.order.discount.item")};
+    const QString unlimited = QStringLiteral("pos.order.discount.unlimited");
+    const struct {
+        const char* name;
+        CartChange change;
+        const BranchUser& actor;
+        std::optional<std::int64_t> percent;
+        bool approved;
+        ApprovalRule rule;
+    } cases[] = {
+        {"order at the limit", CartChange::orderDiscount, limited, 10, false, {std::nullopt, false}},
+        {"order above the limit", CartChange::orderDiscount, limited, 11, false, {unlimited, true}},
+        {"item without the key: asked first",
+         CartChange::itemDiscount,
+         limited,
+         std::nullopt,
+         false,
+         {QStringLiteral("pos.order.discount.item"), true}},
+        {"item: the first approval covers the limit",
+         CartChange::itemDiscount,
+         limited,
+         90,
+         true,
+         {std::nullopt, true}},
+        {"item key, within the limit", CartChange::itemDiscount, itemKey, std::nullopt, false, {std::nullopt, false}},
+        {"item key, within the limit: nothing recorded",
+         CartChange::itemDiscount,
+         itemKey,
+         10,
+         false,
+         {std::nullopt, false}},
+        {"item key, above the limit", CartChange::itemDiscount, itemKey, 20, false, {unlimited, true}},
+        {"custom price, whoever asks",
+         CartChange::customPrice,
+         itemKey,
+         std::nullopt,
+         false,
+         {QStringLiteral("pos.price.override"), true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(cartApproval(c.change, c.actor, c.percent, c.approved), c.rule);
+    }
+}
+
+TEST_F(CartPanelTest, SentLinesGoToTheVoidOnceUnsentOnesChange)
+{
+    CartPanel* cartPanel = open();
+    int voids = 0;
+    QObject::connect(cartPanel, &CartPanel::sentLineVoidRequested, [&voids](const QString&) { ++voids; });
+    cart().addProduct(kTea);
+    cart().updateQtyByLineId(state().lines.at(0).lineId, 3);
+    cart().markAllSent();
+    test::settle();
+    EXPECT_EQ(find<QLabel>(QStringLiteral("sentBadgeText"), tile(0))->text(), QStringLiteral("Sent"));
+
+    // A line of 3 with 3 sent: minus, a swipe and a lower quantity each ask for the void, once.
+    const std::function<void()> voidWays[] = {
+        [&] { lineButton(0, "qtyMinus"); },
+        [&] { swipe(0); },
+        [&] {
+            lineButton(0, "qtyValue");
+            typeAndConfirm(QStringLiteral("2"));
+        },
+    };
+    for (const auto& way : voidWays) {
+        const int before = voids;
+        way();
+        EXPECT_EQ(voids, before + 1);
+        EXPECT_EQ(state().lines.at(0).quantity, 3);
+    }
+    // A higher quantity is applied: 3 of 5 sent.
+    lineButton(0, "qtyValue");
+    typeAndConfirm(QStringLiteral("5"));
+    EXPECT_EQ(state().lines.at(0).quantity, 5);
+    EXPECT_EQ(find<QLabel>(QStringLiteral("sentBadgeText"), tile(0))->text(), QStringLiteral("3/5"));
+    EXPECT_EQ(voids, 3);
+
+    // Unsent lines: the quantity dialog, minus and the swipe change or remove them.
+    cart().clearCart();
+    cart().addProduct(kCake);
+    cart().addProduct(kWater);
+    test::settle();
+    const struct {
+        const char* typed;
+        std::int64_t quantity;
+    } quantities[] = {{"", 1}, {"10000", 1}, {"4", 4}, {"abc", 4}};
+    for (const auto& q : quantities) {
+        SCOPED_TRACE(q.typed);
+        lineButton(0, "qtyValue");
+        typeAndConfirm(QString::fromLatin1(q.typed));
+        EXPECT_EQ(state().lines.at(0).quantity, q.quantity);
+    }
+    lineButton(0, "qtyMinus");
+    EXPECT_EQ(state().lines.at(0).quantity, 3);
+    lineButton(0, "qtyPlus");
+    EXPECT_EQ(state().lines.at(0).quantity, 4);
+    lineButton(0, "qtyValue");
+    typeAndConfirm(QStringLiteral("0"));
+    ASSERT_EQ(state().lines.size(), 1);
+    EXPECT_EQ(state().lines.at(0).productId, QStringLiteral("water"));
+    swipe(0);
+    EXPECT_TRUE(state().lines.isEmpty());
+    EXPECT_EQ(snackBar(), QStringLiteral("Water removed"));
+    EXPECT_TRUE(find<QLabel>(QStringLiteral("cartEmpty"))->isVisible());
+    EXPECT_EQ(voids, 3);
+
+    // Minus on a line of 1 removes it without a word.
+    cart().addProduct(kTea);
+    test::settle();
+    find<QLabel>(QStringLiteral("snackBar"))->hide();
+    lineButton(0, "qtyMinus");
+    EXPECT_TRUE(state().lines.isEmpty());
+    EXPECT_EQ(snackBar(), QString());
+}
+
+TEST_F(CartPanelTest, KitchenNotesAndSubtitles)
+{
+    open();
+    cart().addProduct(kTea);
+    test::settle();
+    EXPECT_EQ(find<QLabel>(QStringLiteral("lineSubtitle"), tile(0))->text(), QStringLiteral("19.90 EGP"));
+    lineAction(0, LineAction::note);
+    EXPECT_EQ(dialogTitle(), QStringLiteral("Kitchen note"));
+    typeAndConfirm(QStringLiteral("  no sugar "));
+    EXPECT_EQ(state().lines.at(0).notes, QStringLiteral("no sugar"));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("lineSubtitle"), tile(0))->text(), QStringLiteral("19.90 EGP  ·  no sugar"));
+    // Cancel keeps the note; a note of spaces removes it.
+    lineAction(0, LineAction::note);
+    pressInDialog("refuseButton");
+    EXPECT_EQ(state().lines.at(0).notes, QStringLiteral("no sugar"));
+    lineAction(0, LineAction::note);
+    typeAndConfirm(QStringLiteral("   "));
+    EXPECT_FALSE(state().lines.at(0).notes);
+}
+
+TEST(CartTotalsRows, InTheirOrderWithTheMinusSign)
+{
+    CartState cart;
+    CartLine line;
+    line.lineId = QStringLiteral("l1");
+    line.nameEn = QStringLiteral("Tea");
+    line.quantity = 2;
+    line.unitPricePiastres = 5000;
+    cart.lines = {line};
+    cart.orderDiscountPiastres = 500;
+    cart.appliedPromos = {{.promoId = QStringLiteral("p"),
+                           .nameAr = QStringLiteral("ساعة سعيدة"),
+                           .nameEn = QStringLiteral("Happy hour"),
+                           .discountPiastres = 300}};
+    cart.taxConfigured = true;
+    cart.taxEnabled = true;
+    cart.taxes = {{QStringLiteral("VAT"), QStringLiteral("ضريبة"), 14}};
+    cart.taxIsAr = false;
+    cart.deliveryFeePiastres = 1500;
+    cart.tipPiastres = 200;
+    using Kind = CartTotals::Kind;
+    const QList<CartTotals::Row> expected{
+        {QStringLiteral("Subtotal"), QStringLiteral("100.00 EGP"), Kind::subtotal},
+        {QStringLiteral("Discount"), QStringLiteral("− 5.00 EGP"), Kind::discount},
+        {QStringLiteral("★ Happy hour"), QStringLiteral("− 3.00 EGP"), Kind::promotion},
+        {QStringLiteral("VAT (14%)"), QStringLiteral("12.88 EGP"), Kind::tax},
+        // 92.00 taxed, then the fee and the tip, which have no rows of their own.
+        {QStringLiteral("Total"), QStringLiteral("121.88 EGP"), Kind::total},
+    };
+    EXPECT_EQ(CartTotals::rowsFor(cart, AppLocalizations::of(AppLanguage::English)), expected);
+
+    // Without a discount or promotion those rows go; the Arabic names and money follow the language.
+    cart.orderDiscountPiastres = 0;
+    const QList<CartTotals::Row> arabic = CartTotals::rowsFor(cart, AppLocalizations::of(AppLanguage::Arabic));
+    ASSERT_EQ(arabic.size(), 4);
+    EXPECT_EQ(arabic.at(1).label, QStringLiteral("★ ساعة سعيدة"));
+    EXPECT_EQ(arabic.at(1).value, QStringLiteral("− 3.00 ج.م"));
+}
+
+TEST_F(CartPanelTest, ChargeFollowsTheActorAndTheCart)
+{
+    const struct {
+        QStringList permissions;
+        bool shown;
+    } actors[] = {
+        {{}, false},
+        {{QStringLiteral("pos.payment.cash")}, true},
+        {{QStringLiteral("pos.payment.card")}, true},
+    };
+    for (const auto& a : actors) {
+        SCOPED_TRACE(a.permissions.join(QLatin1Char(',')).toStdString());
+        open(a.permissions);
+        EXPECT_EQ(button("chargeButton")->isVisible(), a.shown);
+        delete m_window;
+        m_window = nullptr;
+        test::settle();
+    }
+
+    open();
+    QPushButton* charge = button("chargeButton");
+    EXPECT_FALSE(charge->isEnabled());
+    EXPECT_EQ(charge->text(), QStringLiteral("Charge 0.00 EGP"));
+    // Dine-in, the one order type where "Print bill" and "Send to kitchen" have their row.
+    EXPECT_TRUE(find(QStringLiteral("kitchenRow"))->isVisible());
+
+    // A dine-in cart without a table picks one first; backing out charges nothing.
+    storeTable(QStringLiteral("t4"), QStringLiteral("T4"));
+    storeTable(QStringLiteral("t5"), QStringLiteral("T5"), QStringLiteral("occupied"));
+    cart().addProduct(kCake);
+    test::settle();
+    EXPECT_EQ(charge->text(), QStringLiteral("Charge 114.00 EGP"));  // the fixed VAT of a branch without tax settings
+    click(charge);
+    auto* picker = qobject_cast<TablesScreen*>(m_navigator->top());
+    ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(picker->pickMode());
+    picker->goBack();
+    test::settle();
+    EXPECT_EQ(m_charges, 0);
+    EXPECT_FALSE(state().tableId);
+
+    // A busy table is refused and the page stays; a free one is taken and the charge goes on.
+    click(charge);
+    ASSERT_TRUE(test::waitUntil([this] { return find<QPushButton>(QStringLiteral("table_t4")) != nullptr; }));
+    click(button("table_t5"));
+    EXPECT_EQ(snackBar(), QStringLiteral("That table is busy — pick a free one."));
+    EXPECT_NE(qobject_cast<TablesScreen*>(m_navigator->top()), nullptr);
+    click(button("table_t4"));
+    EXPECT_EQ(m_charges, 1);
+    EXPECT_EQ(state().tableId, QStringLiteral("t4"));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("bannerText"))->text(), QStringLiteral("Dine-in · Table T4"));
+
+    // Takeaway: no kitchen row, and the charge goes straight on.
+    click(button("type_takeaway"));
+    EXPECT_FALSE(find(QStringLiteral("kitchenRow"))->isVisible());
+    EXPECT_EQ(find<QLabel>(QStringLiteral("bannerText"))->text(), QStringLiteral("Takeaway"));
+    click(charge);
+    EXPECT_EQ(m_charges, 2);
+}
+
+TEST_F(CartPanelTest, OrderTypeChannelAndDeliveryDetails)
+{
+    m_cloud->put(QStringLiteral("tenants/t1/config/channels/items/web"), {{QStringLiteral("name"), Value("Web")}});
+    open();
+    auto& channels = container().read(channelsProvider);
+    channels.reload();
+    ASSERT_TRUE(test::waitUntil([&channels] { return channels.value().isReady(); }));
+    cart().addProduct(kCake);
+    test::settle();
+
+    // Dine-in without a table asks for one at once; backing out leaves it asking.
+    click(button("type_takeaway"));
+    click(button("type_dine_in"));
+    ASSERT_NE(qobject_cast<TablesScreen*>(m_navigator->top()), nullptr);
+    m_navigator->top()->goBack();
+    test::settle();
+    EXPECT_EQ(state().orderType, OrderType::dineIn);
+    EXPECT_EQ(find<QLabel>(QStringLiteral("bannerText"))->text(), QStringLiteral("Dine-in · pick a table"));
+
+    // Delivery of our own: the details go to the cart on every change, the fee typed before the name.
+    click(button("type_delivery"));
+    EXPECT_TRUE(find(QStringLiteral("channelSelector"))->isVisible());
+    find<QLineEdit>(QStringLiteral("deliveryFee"))->setText(QStringLiteral("20"));
+    find<QLineEdit>(QStringLiteral("deliveryName"))->setText(QStringLiteral(" Mona "));
+    EXPECT_EQ(state().deliveryFeePiastres, 2000);
+    EXPECT_EQ(state().customerName, QStringLiteral("Mona"));
+    const struct {
+        const char* fee;
+        Piastres piastres;
+    } fees[] = {{" 15.5 ", 1550}, {"12,50", 125000}, {"0", 0}, {"-3", 0}, {"abc", 0}, {"", 0}, {"inf", 0}};
+    for (const auto& f : fees) {
+        SCOPED_TRACE(f.fee);
+        find<QLineEdit>(QStringLiteral("deliveryFee"))->setText(QString::fromLatin1(f.fee));
+        EXPECT_EQ(state().deliveryFeePiastres, f.piastres);
+    }
+    find<QLineEdit>(QStringLiteral("deliveryFee"))->setText(QStringLiteral("15"));
+
+    // A channel shows its order number field instead; takeaway then drops the channel and its number,
+    // and keeps the fee and the name in the total.
+    auto* choice = find<QComboBox>(QStringLiteral("channelChoice"));
+    ASSERT_EQ(choice->count(), 2);
+    choice->setCurrentIndex(1);
+    emit choice->activated(1);
+    ASSERT_TRUE(test::waitUntil([this] { return state().channelId == QStringLiteral("web"); }));
+    test::settle();
+    auto* reference = find<QLineEdit>(QStringLiteral("channelRef"));
+    EXPECT_TRUE(reference->isVisible());
+    EXPECT_EQ(reference->placeholderText(), QStringLiteral("Web order #"));
+    reference->setText(QStringLiteral("4471"));
+    EXPECT_EQ(state().channelRef, QStringLiteral("4471"));
+    click(button("type_takeaway"));
+    ASSERT_TRUE(test::waitUntil([this] { return !state().channelId; }));
+    test::settle();
+    EXPECT_FALSE(state().channelRef);
+    EXPECT_FALSE(find(QStringLiteral("channelSelector"))->isVisible());
+    EXPECT_EQ(find(QStringLiteral("deliveryFields")), nullptr);
+    EXPECT_EQ(state().deliveryFeePiastres, 1500);
+    EXPECT_EQ(state().totalPiastres(), 12900);  // 100.00, its fixed VAT, and the fee untaxed
+    EXPECT_EQ(button("chargeButton")->text(), QStringLiteral("Charge 129.00 EGP"));
+
+    // An order already sent to the kitchen keeps its type.
+    cart().setFireOrderId(QStringLiteral("o1"));
+    click(button("type_delivery"));
+    EXPECT_EQ(state().orderType, OrderType::takeaway);
+    EXPECT_TRUE(button("type_takeaway")->isChecked());
+    EXPECT_EQ(snackBar(), QStringLiteral("Order already sent to kitchen — start a new order to change its type."));
+}
+
+TEST(OrderContextViews, ChannelChoicesAndBannerTexts)
+{
+    const AppLocalizations& en = AppLocalizations::of(AppLanguage::English);
+    const SalesChannel dineIn{QStringLiteral("dine_in"), QStringLiteral("Dine in"), {}};
+    const SalesChannel web{QStringLiteral("web"), QStringLiteral("Web"), QStringLiteral("الموقع")};
+    using Channels = AsyncValue<QList<SalesChannel>>;
+    const struct {
+        const char* name;
+        Channels channels;
+        qsizetype offered;
+    } lists[] = {
+        {"only dine-in", Channels::ready({dineIn}), 0},
+        {"a failed load", Channels::failed(QStringLiteral("offline")), 0},
+        {"loading", Channels::loading(), 0},
+        {"a delivery channel", Channels::ready({dineIn, web}), 1},
+    };
+    CartState delivery;
+    delivery.orderType = OrderType::delivery;
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.name);
+        EXPECT_EQ(ChannelSelector::offered(l.channels).size(), l.offered);
+        QWidget holder;
+        auto* selector = new ChannelSelector(&holder);
+        selector->display(delivery, l.channels, en);
+        EXPECT_EQ(!selector->isHidden(), l.offered > 0);
+    }
+
+    using Tables = AsyncValue<std::vector<TableRow>>;
+    TableRow t4;
+    t4.id = QStringLiteral("t4");
+    t4.label = QStringLiteral("T4");
+    CartState dineInCart;
+    dineInCart.tableId = QStringLiteral("t4");
+    EXPECT_EQ(OrderContextBanner::textFor(dineInCart, Tables::ready({t4}), en), QStringLiteral("Dine-in · Table T4"));
+    EXPECT_EQ(OrderContextBanner::textFor(dineInCart, Tables::ready({}), en), QStringLiteral("Dine-in · pick a table"));
+    EXPECT_EQ(OrderContextBanner::textFor(dineInCart, Tables::loading(), en), QStringLiteral("Dine-in · pick a table"));
+    EXPECT_EQ(OrderContextBanner::textFor(dineInCart, Tables::ready({t4}), AppLocalizations::of(AppLanguage::Arabic)),
+              QStringLiteral("تناول داخلي · طاولة T4"));
+}
+
+TEST_F(CartPanelTest, NewOrderAsksOnlyWhenTheCartHasLines)
+{
+    open();
+    click(button("newOrderButton"));
+    EXPECT_EQ(dialog(), nullptr);
+    cart().addProduct(kTea);
+    test::settle();
+    click(button("newOrderButton"));
+    EXPECT_EQ(dialogTitle(), QStringLiteral("New order"));
+    pressInDialog("refuseButton");
+    EXPECT_EQ(state().lines.size(), 1);
+    click(button("newOrderButton"));
+    pressInDialog("confirmButton");
+    EXPECT_TRUE(state().lines.isEmpty());
+}
+
+TEST_F(CartPanelTest, OrderDiscountsWithinAndAboveTheLimit)
+{
+    m_cloud->put(QStringLiteral("tenants/t1/config/discounts/items/five"), {{QStringLiteral("name"), Value("Five")},
+                                                                            {QStringLiteral("kind"), Value("percent")},
+                                                                            {QStringLiteral("value"), Value(5)},
+                                                                            {QStringLiteral("active"), Value(true)}});
+    open();
+    cart().addProduct(kCake);  // 100.00 EGP
+    test::settle();
+    click(button("discountHeader"));
+    click(button("percentMode"));
+    auto* value = find<QLineEdit>(QStringLiteral("discountValue"));
+
+    // Within the limit: applied at once, nothing recorded.
+    value->setText(QStringLiteral("10"));
+    click(button("applyDiscount"));
+    EXPECT_EQ(state().orderDiscountPiastres, 1000);
+    EXPECT_EQ(find<QLabel>(QStringLiteral("discountAmount"))->text(), QStringLiteral("− 10.00 EGP"));
+    EXPECT_TRUE(audits().empty());
+    // Negative or unreadable: nothing at all.
+    for (const char* typed : {"-5", "abc", "nan"}) {
+        value->setText(QString::fromLatin1(typed));
+        click(button("applyDiscount"));
+        EXPECT_EQ(state().orderDiscountPiastres, 1000) << typed;
+        EXPECT_FALSE(approvalOpen()) << typed;
+    }
+
+    // Above it: a manager approves, the record comes before the change; Cancel keeps the earlier one.
+    value->setText(QStringLiteral("11"));
+    click(button("applyDiscount"));
+    EXPECT_EQ(snackBar(), QStringLiteral("Manager approval needed for 11% discount."));
+    ASSERT_TRUE(approvalOpen());
+    EXPECT_EQ(dialogTitle(), QStringLiteral("Discount over limit"));
+    cancelApproval();
+    EXPECT_EQ(state().orderDiscountPiastres, 1000);
+    EXPECT_TRUE(audits().empty());
+    click(button("applyDiscount"));
+    approve();
+    EXPECT_EQ(state().orderDiscountPiastres, 1100);
+    ASSERT_EQ(audits().size(), 1u);
+    const nlohmann::ordered_json entry = audits().front();
+    EXPECT_EQ(entry["action"], "discount.apply");
+    EXPECT_EQ(entry["targetType"], "cart");
+    EXPECT_EQ(entry["targetId"], nullptr);
+    EXPECT_EQ(entry["actorUserId"], "u_cashier");
+    EXPECT_EQ(entry["overrideByUserId"], "u_mgr");
+    EXPECT_EQ(entry["payload"].dump(), R"({"reason":"regular","percent":11,"amount_piastres":1100,"scope":"order"})");
+
+    // 3.50 of 30.00 is 12 %: approval again.
+    cart().clearCart();
+    cart().addProduct(product("bun", "Bun", 3000));
+    test::settle();
+    click(button("amountMode"));
+    value->setText(QStringLiteral("3.50"));
+    click(button("applyDiscount"));
+    EXPECT_TRUE(approvalOpen());
+    cancelApproval();
+    EXPECT_EQ(state().orderDiscountPiastres, 0);
+
+    // A predefined 5 % of 9.99 is 0.49, which counts as 5 %; its name is kept.
+    cart().clearCart();
+    cart().addProduct(kWater);
+    auto& discounts = container().read(predefinedDiscountsProvider);
+    discounts.reload();
+    ASSERT_TRUE(test::waitUntil([&discounts] { return discounts.value().isReady(); }));
+    test::settle();
+    auto* predefined = find<QComboBox>(QStringLiteral("predefinedDiscounts"));
+    ASSERT_TRUE(predefined->isVisible());
+    EXPECT_EQ(predefined->itemText(0), QStringLiteral("Five · 5%"));
+    emit predefined->activated(0);
+    test::settle();
+    EXPECT_FALSE(approvalOpen());
+    EXPECT_EQ(state().orderDiscountPiastres, 49);
+    EXPECT_EQ(state().orderDiscountName, QStringLiteral("Five"));
+
+    // Typing 0 removes the discount and its name.
+    value->setText(QStringLiteral("0"));
+    click(button("applyDiscount"));
+    EXPECT_EQ(state().orderDiscountPiastres, 0);
+    EXPECT_FALSE(state().orderDiscountName);
+    EXPECT_FALSE(find<QLabel>(QStringLiteral("discountAmount"))->isVisible());
+
+    // A cart of free lines takes no discount of either kind.
+    cart().setLineUnitPrice(state().lines.at(0).lineId, 0);
+    value->setText(QStringLiteral("5"));
+    click(button("applyDiscount"));
+    emit predefined->activated(0);
+    test::settle();
+    EXPECT_EQ(state().orderDiscountPiastres, 0);
+    // The section kept its mode and text through every change.
+    EXPECT_TRUE(find(QStringLiteral("discountValue"))->isVisible());
+    EXPECT_EQ(value->text(), QStringLiteral("5"));
+}
+
+TEST_F(CartPanelTest, ItemDiscountsAskTheRightApprovalsOnce)
+{
+    const struct {
+        const char* name;
+        QStringList permissions;
+        const char* percent;
+        int approvals;
+        Piastres amount;  // of 3 x 19.90
+        bool recorded;
+    } cases[] = {
+        {"with the key, at the limit", {QStringLiteral("pos.order.discount.item")}, "10", 0, 597, false},
+        {"with the key, above the limit", {QStringLiteral("pos.order.discount.item")}, "20", 1, 1194, true},
+        {"without the key: one approval first", {}, "25", 1, 1493, true},
+        {"a percent above 100 does nothing", {QStringLiteral("pos.order.discount.item")}, "101", 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(c.permissions);
+        cart().clearCart();
+        cart().addProduct(kTea);
+        cart().updateQtyByLineId(state().lines.at(0).lineId, 3);
+        test::settle();
+        const std::size_t before = audits().size();
+        int approvals = 0;
+        lineAction(0, LineAction::discount);
+        if (approvalOpen()) {
+            ++approvals;
+            approve();
+        }
+        EXPECT_EQ(dialogTitle(), QStringLiteral("Apply item discount"));
+        typeAndConfirm(QString::fromLatin1(c.percent));
+        if (approvalOpen()) {
+            ++approvals;
+            EXPECT_EQ(dialogTitle(), QStringLiteral("Item discount over limit"));
+            approve();
+        }
+        EXPECT_EQ(approvals, c.approvals);
+        EXPECT_EQ(state().lines.at(0).itemDiscountPiastres, c.amount);
+        const std::vector<nlohmann::ordered_json> entries = audits();
+        ASSERT_EQ(entries.size(), before + (c.recorded ? 1 : 0));
+        if (c.recorded) {
+            EXPECT_EQ(entries.back()["targetType"], "cart_line");
+            EXPECT_EQ(entries.back()["targetId"], state().lines.at(0).lineId.toStdString());
+            EXPECT_EQ(entries.back()["payload"]["scope"], "item");
+            EXPECT_EQ(entries.back()["payload"]["amount_piastres"], c.amount);
+        }
+        delete m_window;
+        m_window = nullptr;
+        test::settle();
+    }
+}
+
+TEST_F(CartPanelTest, CustomPricesAlwaysApprovedAndRecorded)
+{
+    open();
+    cart().addProduct(product("fries", "Fries", 1250));
+    test::settle();
+    const QString lineId = state().lines.at(0).lineId;
+
+    // Cancelled approval, then unreadable or negative prices: nothing changes, nothing is recorded.
+    lineAction(0, LineAction::priceOverride);
+    ASSERT_TRUE(approvalOpen());
+    cancelApproval();
+    EXPECT_EQ(dialog(), nullptr);
+    for (const char* typed : {"-1", "", "nan"}) {
+        lineAction(0, LineAction::priceOverride);
+        approve();
+        EXPECT_EQ(find<QLineEdit>(QStringLiteral("dialogField"), dialog())->text(), QStringLiteral("12.50")) << typed;
+        typeAndConfirm(QString::fromLatin1(typed));
+        EXPECT_EQ(state().lines.at(0).unitPricePiastres, 1250) << typed;
+    }
+    EXPECT_TRUE(audits().empty());
+
+    // 0 makes the line free.
+    lineAction(0, LineAction::priceOverride);
+    approve();
+    typeAndConfirm(QStringLiteral("0"));
+    EXPECT_EQ(state().lines.at(0).unitPricePiastres, 0);
+    ASSERT_EQ(audits().size(), 1u);
+    EXPECT_EQ(audits().front()["action"], "price.override");
+    EXPECT_EQ(audits().front()["payload"].dump(),
+              R"({"reason":"regular","old_unit_price_piastres":1250,"new_unit_price_piastres":0})");
+
+    // A line that leaves the cart while the dialog is open: nothing recorded, nothing changed.
+    lineAction(0, LineAction::priceOverride);
+    approve();
+    cart().removeLine(lineId);
+    typeAndConfirm(QStringLiteral("9"));
+    EXPECT_EQ(audits().size(), 1u);
+    EXPECT_TRUE(state().lines.isEmpty());
+
+    // When the record cannot be written, the price stays.
+    cart().addProduct(kTea);
+    test::settle();
+    const auto dropQueue = [](Sql& sql) { sql.execute("DROP TABLE sync_queue"); };
+    test::await(db().run(dropQueue));
+    lineAction(0, LineAction::priceOverride);
+    approve();
+    typeAndConfirm(QStringLiteral("5"));
+    EXPECT_EQ(state().lines.at(0).unitPricePiastres, 1990);
+}
+
+TEST_F(CartPanelTest, HoldAndRecall)
+{
+    open();
+    EXPECT_FALSE(button("holdButton")->isEnabled());
+    EXPECT_FALSE(button("recallButton")->isEnabled());
+    EXPECT_EQ(button("recallButton")->text(), QStringLiteral("↺ Recall (0)"));
+
+    cart().addProduct(kTea);
+    cart().setOrderType(OrderType::takeaway);
+    test::settle();
+    click(button("holdButton"));
+    typeAndConfirm(QStringLiteral("   "));
+    EXPECT_EQ(state().lines.size(), 1);
+    click(button("holdButton"));
+    typeAndConfirm(QStringLiteral(" T4 "));
+    EXPECT_TRUE(state().lines.isEmpty());
+    EXPECT_EQ(state().orderType, OrderType::dineIn);
+    ASSERT_TRUE(waitForHeld(1));
+    EXPECT_EQ(container().read(heldCartsProvider).value().data->front().label, QStringLiteral("T4"));
+
+    // A hold whose cart emptied while the label was typed fails and says so; the cart stays empty.
+    cart().addProduct(kTea);
+    test::settle();
+    click(button("holdButton"));
+    cart().clearCart();
+    typeAndConfirm(QStringLiteral("Later"));
+    EXPECT_EQ(snackBar(), QStringLiteral("Something went wrong. Please try again."));
+
+    // A table tab and a damaged row join the list, newest first.
+    const std::int64_t now = m_cloud->clock().nowMs();
+    CartState tab = CartState::empty;
+    tab.lines = state().lines;
+    storeHeld(tableTabId(QStringLiteral("t9")), QStringLiteral("T9"), QString::fromStdString(tab.toJson().dump()),
+              now + 60'000);
+    storeHeld(QStringLiteral("broken"), QStringLiteral("Broken"), QStringLiteral("{not json"), now - 60'000);
+    ASSERT_TRUE(waitForHeld(3));
+    test::settle();
+    EXPECT_EQ(button("recallButton")->text(), QStringLiteral("↺ Recall (3)"));
+    click(button("recallButton"));
+    QList<QPushButton*> tiles = dialog()->findChildren<QPushButton*>(QStringLiteral("heldTile"));
+    ASSERT_EQ(tiles.size(), 3);
+    EXPECT_EQ(tiles.at(0)->findChild<QLabel*>(QStringLiteral("heldLabel"))->text(), QStringLiteral("T9"));
+    EXPECT_EQ(tiles.at(1)->findChild<QLabel*>(QStringLiteral("heldLabel"))->text(), QStringLiteral("T4"));
+    EXPECT_TRUE(tiles.at(1)
+                    ->findChild<QLabel*>(QStringLiteral("heldSubtitle"))
+                    ->text()
+                    .startsWith(QStringLiteral("1 items · ")));
+    EXPECT_TRUE(tiles.at(2)
+                    ->findChild<QLabel*>(QStringLiteral("heldSubtitle"))
+                    ->text()
+                    .startsWith(QStringLiteral("0 items · ")));
+    EXPECT_EQ(tiles.at(2)->findChild<QLabel*>(QStringLiteral("heldTotal"))->text(), QStringLiteral("0.00 EGP"));
+
+    // Discarding asks, and the dialog stays open with one row fewer.
+    click(tiles.at(2)->findChild<QToolButton*>(QStringLiteral("heldDiscard")));
+    EXPECT_EQ(dialogTitle(), QStringLiteral("Discard"));
+    pressInDialog("confirmButton");
+    ASSERT_TRUE(waitForHeld(2));
+    test::settle();
+    EXPECT_EQ(dialog()->findChildren<QPushButton*>(QStringLiteral("heldTile")).size(), 2);
+    EXPECT_EQ(dialog()->findChild<QLabel*>(QStringLiteral("recallTitle"))->text(), QStringLiteral("Recall (2)"));
+
+    // Recalling over a cart with lines asks first; Cancel keeps the cart and the row.
+    cart().addProduct(kCake);
+    test::settle();
+    tiles = dialog()->findChildren<QPushButton*>(QStringLiteral("heldTile"));
+    click(tiles.at(1));
+    EXPECT_EQ(dialogTitle(), QStringLiteral("New order"));
+    pressInDialog("refuseButton");
+    EXPECT_EQ(state().lines.at(0).productId, QStringLiteral("cake"));
+    EXPECT_EQ(container().read(heldCartsProvider).value().data->size(), 2u);
+    click(button("recallButton"));
+    click(dialog()->findChildren<QPushButton*>(QStringLiteral("heldTile")).at(1));
+    pressInDialog("confirmButton");
+    ASSERT_TRUE(waitForHeld(1));
+    EXPECT_EQ(state().lines.at(0).productId, QStringLiteral("tea"));
+
+    // Discarding the last row leaves the open dialog saying so.
+    click(button("recallButton"));
+    click(dialog()->findChild<QToolButton*>(QStringLiteral("heldDiscard")));
+    pressInDialog("confirmButton");
+    ASSERT_TRUE(waitForHeld(0));
+    test::settle();
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(dialog()->findChild<QLabel*>(QStringLiteral("noHeldOrders"))->text(), QStringLiteral("No held orders."));
+    EXPECT_EQ(dialog()->findChild<QLabel*>(QStringLiteral("recallTitle"))->text(), QStringLiteral("Recall (0)"));
+}
+
+TEST(HeldCartSummaries, CountTheUnitsAndTotalUnderTheTenantsTaxes)
+{
+    CartState cart;
+    CartLine tea;
+    tea.lineId = QStringLiteral("a");
+    tea.quantity = 1;
+    tea.unitPricePiastres = 1000;
+    CartLine cake = tea;
+    cake.lineId = QStringLiteral("b");
+    cake.quantity = 3;
+    cart.lines = {tea, cake};
+    HeldCartRow row;
+    row.cartJson = QString::fromStdString(cart.toJson().dump());
+    TenantConfig exclusive;
+    exclusive.taxConfigured = true;
+    exclusive.taxEnabled = true;
+    exclusive.taxes = {{QStringLiteral("VAT"), QStringLiteral("ضريبة"), 14}};
+    TenantConfig inclusive = exclusive;
+    inclusive.taxInclusive = true;
+
+    EXPECT_EQ(HeldCartSummary::of(row, exclusive).items, 4);
+    EXPECT_EQ(HeldCartSummary::of(row, exclusive).total, 4560);  // the tax comes on top
+    EXPECT_EQ(HeldCartSummary::of(row, inclusive).total, 4000);  // the tax is inside the prices
+    for (const char* damaged : {"", "[]", "{\"lines\": 3}", "{not json"}) {
+        HeldCartRow broken;
+        broken.cartJson = QString::fromLatin1(damaged);
+        EXPECT_EQ(HeldCartSummary::of(broken, exclusive).items, 0) << damaged;
+        EXPECT_EQ(HeldCartSummary::of(broken, exclusive).total, 0) << damaged;
+    }
+}
+
+// Not a check: with VELBAY_SCREENSHOT_DIR set, writes the panel, the open discount section and the recall
+// dialog in both languages there.
+TEST_F(CartPanelTest, Screenshots)
+{
+    const QString folder = qEnvironmentVariable("VELBAY_SCREENSHOT_DIR");
+    if (folder.isEmpty()) {
+        GTEST_SKIP() << "VELBAY_SCREENSHOT_DIR not set";
+    }
+    m_cloud->put(
+        QStringLiteral("tenants/t1/config/branches/items/br1"),
+        {{QStringLiteral("taxEnabled"), Value(true)},
+         {QStringLiteral("taxes"), Value(Array{Value(Map{{QStringLiteral("nameEn"), Value("VAT")},
+                                                         {QStringLiteral("nameAr"), Value("ضريبة القيمة المضافة")},
+                                                         {QStringLiteral("percent"), Value(14)}})})}});
+    m_cloud->put(QStringLiteral("tenants/t1/promotions/happy"), {{QStringLiteral("name_en"), Value("Happy hour")},
+                                                                 {QStringLiteral("name_ar"), Value("ساعة سعيدة")},
+                                                                 {QStringLiteral("type"), Value("order_fixed_off")},
+                                                                 {QStringLiteral("fixedAmount_piastres"), Value(300)},
+                                                                 {QStringLiteral("active"), Value(true)}});
+    m_cloud->put(QStringLiteral("tenants/t1/config/discounts/items/staff"),
+                 {{QStringLiteral("name"), Value("Staff")},
+                  {QStringLiteral("name_ar"), Value("موظفين")},
+                  {QStringLiteral("kind"), Value("percent")},
+                  {QStringLiteral("value"), Value(20)},
+                  {QStringLiteral("active"), Value(true)}});
+    m_cloud->put(QStringLiteral("tenants/t1/config/discounts/items/fifty"),
+                 {{QStringLiteral("name"), Value("Fifty off")},
+                  {QStringLiteral("name_ar"), Value("خصم ٥٠")},
+                  {QStringLiteral("kind"), Value("fixed")},
+                  {QStringLiteral("value"), Value(5000)},
+                  {QStringLiteral("active"), Value(true)}});
+    open();
+    const auto loaded = [this] {
+        return !container().read(activePromotionsProvider).value().isEmpty() &&
+               container().read(tenantConfigProvider).value().taxConfigured;
+    };
+    for (int poll = 0; poll < 20 && !loaded(); ++poll) {
+        m_cloud->clock().advance(container().read(cloudSettingsProvider).pollIntervals.configDocument.count());
+        test::waitUntil(loaded, 2'000);
+    }
+    ASSERT_TRUE(loaded());
+    storeTable(QStringLiteral("t4"), QStringLiteral("T4"));
+    cart().addProduct(kTea);
+    cart().addProduct(kCake);
+    cart().updateQtyByLineId(state().lines.at(1).lineId, 3);
+    cart().markAllSent();
+    cart().updateQtyByLineId(state().lines.at(1).lineId, 5);
+    cart().addLineNote(state().lines.at(0).lineId, QStringLiteral("no sugar"));
+    cart().assignTable(QStringLiteral("t4"));
+    cart().applyOrderDiscount(500, std::nullopt);
+    storeHeld(QStringLiteral("h1"), QStringLiteral("Window seat"), QString::fromStdString(state().toJson().dump()),
+              m_cloud->clock().nowMs());
+    ASSERT_TRUE(waitForHeld(1));
+    ASSERT_TRUE(test::waitUntil([this] {
+        return container().read(predefinedDiscountsProvider).value().isReady() &&
+               find<QLabel>(QStringLiteral("bannerText"))->text().endsWith(QStringLiteral("T4"));
+    }));
+    test::settle();
+
+    for (const char* language : {"en", "ar"}) {
+        container().read(localeProvider).setLocale(QString::fromLatin1(language));
+        test::settle();
+        const QString suffix = QStringLiteral("_") + QString::fromLatin1(language) + QStringLiteral(".png");
+        m_window->grab().save(QDir(folder).filePath(QStringLiteral("cart_panel") + suffix));
+        click(button("discountHeader"));
+        find(QStringLiteral("discountSection"))
+            ->grab()
+            .save(QDir(folder).filePath(QStringLiteral("discount_section") + suffix));
+        click(button("discountHeader"));
+        click(button("recallButton"));
+        m_window->grab().save(QDir(folder).filePath(QStringLiteral("recall_dialog") + suffix));
+        click(find<QToolButton>(QStringLiteral("recallClose"), dialog()));
+    }
+}
+
+}  // namespace
+}  // namespace velbay
