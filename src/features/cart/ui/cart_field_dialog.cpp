@@ -1,5 +1,6 @@
 #include "features/cart/ui/cart_field_dialog.h"
 
+#include "shared/l10n/texts.h"
 #include "shared/widgets/modal.h"
 
 #include <QFontMetrics>
@@ -13,6 +14,14 @@
 #include <QVBoxLayout>
 
 namespace velbay {
+
+FieldDialog FieldDialog::titled(const AppLocalizations& l10n, const TextPair& title)
+{
+    return FieldDialog{.title = l10n(title),
+                       .confirm = l10n(texts::cartConfirm),
+                       .cancel = l10n(texts::cancel),
+                       .direction = l10n.direction()};
+}
 
 QCoro::Task<std::optional<QString>> showFieldDialog(QWidget* anchor, FieldDialog spec)
 {

@@ -4,6 +4,8 @@
 // label): a title, one field focused at once, "Cancel" and a confirming button. Answers the field's text
 // as typed when confirmed, nothing on Cancel, a tap outside or the end of the screen; the caller reads it.
 //     const std::optional<QString> typed = co_await showFieldDialog(this, {.title = ..., .digitsOnly = true});
+#include "shared/l10n/app_localizations.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -24,6 +26,9 @@ struct FieldDialog {
     bool decimal = false;     // a number with a decimal point
     bool multiline = false;   // up to three lines (a note)
     Qt::LayoutDirection direction = Qt::LeftToRight;
+
+    // Titled `title`, with "Cancel" and "Confirm", in the interface language and its direction.
+    static FieldDialog titled(const AppLocalizations& l10n, const TextPair& title);
 };
 
 QCoro::Task<std::optional<QString>> showFieldDialog(QWidget* anchor, FieldDialog dialog);

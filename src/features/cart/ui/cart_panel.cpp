@@ -411,12 +411,9 @@ QCoro::Task<void> CartPanel::editQty(QString lineId)
             co_return;
         }
         const AppLocalizations& l10n = this->l10n();
-        FieldDialog dialog{.title = l10n(texts::cartQuantity),
-                           .confirm = l10n(texts::cartConfirm),
-                           .cancel = l10n(texts::cancel),
-                           .text = QString::number(line->quantity),
-                           .digitsOnly = true,
-                           .direction = l10n.direction()};
+        FieldDialog dialog = FieldDialog::titled(l10n, texts::cartQuantity);
+        dialog.text = QString::number(line->quantity);
+        dialog.digitsOnly = true;
         const std::optional<QString> typed = co_await showFieldDialog(this, std::move(dialog));
         if (!alive || !typed) {
             co_return;
@@ -447,13 +444,11 @@ QCoro::Task<void> CartPanel::itemNote(QString lineId)
             co_return;
         }
         const AppLocalizations& l10n = this->l10n();
-        FieldDialog dialog{.title = l10n(texts::cartKitchenNote),
-                           .confirm = l10n(texts::cartSave),
-                           .cancel = l10n(texts::cancel),
-                           .hint = l10n(texts::cartKitchenNoteHint),
-                           .text = line->notes.value_or(QString()),
-                           .multiline = true,
-                           .direction = l10n.direction()};
+        FieldDialog dialog = FieldDialog::titled(l10n, texts::cartKitchenNote);
+        dialog.confirm = l10n(texts::cartSave);
+        dialog.hint = l10n(texts::cartKitchenNoteHint);
+        dialog.text = line->notes.value_or(QString());
+        dialog.multiline = true;
         const std::optional<QString> typed = co_await showFieldDialog(this, std::move(dialog));
         if (!alive || !typed) {
             co_return;
@@ -486,12 +481,9 @@ QCoro::Task<void> CartPanel::itemDiscount(QString lineId)
         if (!alive) {
             co_return;
         }
-        FieldDialog dialog{.title = l10n(texts::cartApplyItemDiscount),
-                           .confirm = l10n(texts::cartConfirm),
-                           .cancel = l10n(texts::cancel),
-                           .hint = l10n(texts::cartPercentHint),
-                           .digitsOnly = true,
-                           .direction = l10n.direction()};
+        FieldDialog dialog = FieldDialog::titled(l10n, texts::cartApplyItemDiscount);
+        dialog.hint = l10n(texts::cartPercentHint);
+        dialog.digitsOnly = true;
         const std::optional<QString> typed = co_await showFieldDialog(this, std::move(dialog));
         if (!alive || !typed) {
             co_return;
@@ -550,13 +542,10 @@ QCoro::Task<void> CartPanel::priceOverride(QString lineId)
         if (!line) {
             co_return;
         }
-        FieldDialog dialog{.title = title,
-                           .confirm = l10n(texts::cartConfirm),
-                           .cancel = l10n(texts::cancel),
-                           .label = l10n(texts::cartNewPrice),
-                           .text = formatAmount(line->unitPricePiastres),
-                           .decimal = true,
-                           .direction = l10n.direction()};
+        FieldDialog dialog = FieldDialog::titled(l10n, texts::cartCustomPrice);
+        dialog.label = l10n(texts::cartNewPrice);
+        dialog.text = formatAmount(line->unitPricePiastres);
+        dialog.decimal = true;
         const std::optional<QString> typed = co_await showFieldDialog(this, std::move(dialog));
         if (!alive || !typed) {
             co_return;

@@ -268,11 +268,8 @@ QCoro::Task<void> HoldRecallBar::promptHold()
     const Guard alive = m_panel.guard();
     try {
         const AppLocalizations& l10n = m_panel.l10n();
-        FieldDialog labelDialog{.title = l10n(texts::cartHold),
-                                .confirm = l10n(texts::cartConfirm),
-                                .cancel = l10n(texts::cancel),
-                                .hint = l10n(texts::cartHoldHint),
-                                .direction = l10n.direction()};
+        FieldDialog labelDialog = FieldDialog::titled(l10n, texts::cartHold);
+        labelDialog.hint = l10n(texts::cartHoldHint);
         const std::optional<QString> typed = co_await showFieldDialog(this, std::move(labelDialog));
         const QString label = typed ? typed->trimmed() : QString();
         if (!alive || label.isEmpty()) {
