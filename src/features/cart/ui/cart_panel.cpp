@@ -9,6 +9,7 @@
 #include "features/cart/cart_notifier.h"
 #include "features/cart/discount_approval.h"
 #include "features/cart/held_carts_notifier.h"
+#include "features/cart/ui/cart_bill_actions.h"
 #include "features/cart/ui/cart_field_dialog.h"
 #include "features/cart/ui/cart_line_tile.h"
 #include "features/cart/ui/cart_totals.h"
@@ -71,7 +72,8 @@ CartPanel::CartPanel(Container& container, ChargeAction onCharge, QWidget* paren
       m_holdRecall(new HoldRecallBar(*this, this)),
       m_kitchenRow(new QWidget(this)),
       m_captainSlot(new QWidget(this)),
-      m_charge(new QPushButton(this))
+      m_charge(new QPushButton(this)),
+      m_bill(new CartBillActions(*this))
 {
     setObjectName(QStringLiteral("cartPanel"));
     setAttribute(Qt::WA_StyledBackground);
@@ -126,10 +128,12 @@ CartPanel::CartPanel(Container& container, ChargeAction onCharge, QWidget* paren
     m_kitchenRow->setObjectName(QStringLiteral("kitchenRow"));
     auto* kitchen = new QHBoxLayout(m_kitchenRow);
     kitchen->setContentsMargins(12, 0, 12, 0);
+    kitchen->addWidget(m_bill->printBillButton(), 1);
     column->addWidget(m_kitchenRow);
     m_captainSlot->setObjectName(QStringLiteral("captainSlot"));
     auto* captain = new QHBoxLayout(m_captainSlot);
     captain->setContentsMargins(12, 0, 12, 0);
+    captain->addWidget(m_bill->callCaptainButton());
     column->addWidget(m_captainSlot);
 
     m_charge->setObjectName(QStringLiteral("chargeButton"));
@@ -223,6 +227,7 @@ void CartPanel::refresh()
     m_totals->display(cart, l10n);
     m_holdRecall->display(cart, m_container.read(heldCartsProvider).value(), l10n);
 
+    m_bill->refresh();
     const bool tableSide = cart.orderType != OrderType::takeaway;
     m_kitchenRow->setVisible(tableSide);
     m_captainSlot->setVisible(cart.orderType == OrderType::dineIn && cart.tableId && cart.fireOrderId);

@@ -31,6 +31,7 @@ class QVBoxLayout;
 
 namespace velbay {
 
+class CartBillActions;
 class CartLineTile;
 class CartNotifier;
 class CartTotals;
@@ -62,8 +63,11 @@ public:
     // "New order": empties the cart, asking first when it has lines.
     QCoro::Task<void> startNewOrder();
 
+    // The cart's line with the id, as it is now; none when it has left the cart.
+    std::optional<CartLine> lineById(const QString& lineId) const;
+
     // The row that holds "Print bill" and "Send to kitchen" for dine-in and delivery orders, and the slot
-    // of "Call captain"; both empty until those actions are built.
+    // of "Call captain".
     QWidget* kitchenRow() const { return m_kitchenRow; }
     QWidget* captainSlot() const { return m_captainSlot; }
 
@@ -88,7 +92,6 @@ private:
     QCoro::Task<void> itemNote(QString lineId);
     QCoro::Task<void> itemDiscount(QString lineId);
     QCoro::Task<void> priceOverride(QString lineId);
-    std::optional<CartLine> lineById(const QString& lineId) const;
 
     Container& m_container;
     ChargeAction m_onCharge;
@@ -111,6 +114,7 @@ private:
     QWidget* m_kitchenRow;
     QWidget* m_captainSlot;
     QPushButton* m_charge;
+    CartBillActions* m_bill;
 };
 
 }  // namespace velbay

@@ -3,12 +3,15 @@
 #include "features/cart/ui/cart_panel.h"
 
 #include "core/cloud/cloud_await.h"
+#include "core/cloud/tenant_paths.h"
 #include "core/db/daos/held_carts_dao.h"
 #include "core/db/daos/products_dao.h"
 #include "core/db/daos/tables_dao.h"
+#include "core/repositories/tables_repository.h"
 #include "core/session/branch_users_notifier.h"
 #include "core/session/pos_session_notifier.h"
 #include "features/auth/ui/manager_override_dialog.h"
+#include "features/cart/bill_content.h"
 #include "features/cart/cart_entry.h"
 #include "features/cart/cart_notifier.h"
 #include "features/cart/discount_approval.h"
@@ -17,6 +20,8 @@
 #include "features/cart/ui/cart_totals.h"
 #include "features/cart/ui/hold_recall_bar.h"
 #include "features/cart/ui/order_context_widgets.h"
+#include "features/printer/printer_settings_notifier.h"
+#include "features/printer/receipt_content_json.h"
 #include "features/tables/branch_tables.h"
 #include "features/tables/ui/tables_screen.h"
 #include "shared/l10n/locale_notifier.h"
@@ -26,9 +31,11 @@
 #include "shared/widgets/screen.h"
 #include "support/emulator_test.h"
 #include "support/event_loop.h"
+#include "support/fake_printer.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -1043,6 +1050,155 @@ TEST(HeldCartSummaries, CountTheUnitsAndTotalUnderTheTenantsTaxes)
         EXPECT_EQ(HeldCartSummary::of(broken, exclusive).items, 0) << damaged;
         EXPECT_EQ(HeldCartSummary::of(broken, exclusive).total, 0) << damaged;
     }
+}
+
+TEST(BillContent, TheCartAsTheTenantsBill)
+{
+    CartState cart;
+    CartLine tea;
+    tea.lineId = QStringLiteral("l1");
+    tea.nameAr = QStringLiteral("شاي");
+    tea.nameEn = QStringLiteral("Tea");
+    tea.quantity = 2;
+    tea.unitPricePiastres = 1500;
+    tea.itemDiscountPiastres = 100;
+    tea.notes = QStringLiteral("no sugar");
+    CartLine voided = tea;
+    voided.lineId = QStringLiteral("l2");
+    voided.nameEn = QStringLiteral("Cake");
+    cart.lines = {tea};
+    cart.voidedLines = {voided, voided};
+    cart.orderDiscountPiastres = 200;
+    cart.deliveryFeePiastres = 1000;
+    cart.orderType = OrderType::delivery;
+    cart.customerName = QStringLiteral("Mona");
+    cart.customerPhone = QStringLiteral("0100");
+    TenantConfig config;
+    config.businessName = QStringLiteral("Cafe");
+    config.branchName = QStringLiteral("Downtown");
+    config.taxRegistrationNumber = QStringLiteral("123");
+    config.showTaxNumber = false;
+    config.receiptFooter = QStringLiteral("Thanks");
+    const std::int64_t at = QDateTime(QDate(2026, 3, 7), QTime(9, 5)).toMSecsSinceEpoch();
+
+    // An English bill (the tenant's language), whatever the screen's.
+    const ReceiptContent bill = buildBillContent(cart, config, false, QStringLiteral("Cashier"), std::nullopt, at);
+    EXPECT_EQ(bill.totals.totalPiastres, cart.totalPiastres());
+    EXPECT_EQ(bill.totals.discountPiastres, 200);
+    EXPECT_EQ(bill.totals.deliveryFeePiastres, 1000);
+    EXPECT_EQ(bill.orderNumberLabel, QString());
+    EXPECT_EQ(bill.locale, QStringLiteral("en"));
+    EXPECT_EQ(bill.dateLabel, QStringLiteral("09:05"));
+    EXPECT_EQ(bill.printedAtLabel, QStringLiteral("Printed At: 7/3 09:05"));
+    ASSERT_EQ(bill.lines.size(), 1);
+    EXPECT_EQ(bill.lines.at(0).name, QStringLiteral("Tea"));
+    EXPECT_EQ(bill.lines.at(0).lineTotalPiastres, 2900);
+    EXPECT_EQ(bill.voidedItemLabels, (QStringList{QStringLiteral("2 x Cake"), QStringLiteral("2 x Cake")}));
+    EXPECT_FALSE(bill.header.taxRegistrationNumber);
+    EXPECT_TRUE(bill.payments.isEmpty());
+    EXPECT_FALSE(bill.openCashDrawer);
+    ASSERT_TRUE(bill.customer);
+    EXPECT_EQ(bill.customer->name, QStringLiteral("Mona"));
+    EXPECT_TRUE(bill.showCustomerBlock);
+    EXPECT_EQ(bill.orderTypeLabel, QStringLiteral("Delivery"));
+
+    // A channel's order carries no customer block, even with details typed before the channel was chosen.
+    cart.channelId = QStringLiteral("web");
+    cart.channelName = QStringLiteral("Web");
+    cart.channelRef = QStringLiteral("4471");
+    const ReceiptContent channel = buildBillContent(cart, config, false, QStringLiteral("Cashier"), std::nullopt, at);
+    EXPECT_FALSE(channel.customer);
+    EXPECT_FALSE(channel.showCustomerBlock);
+    EXPECT_EQ(channel.orderTypeLabel, QStringLiteral("Delivery · Web · #4471"));
+
+    const struct {
+        OrderType type;
+        std::optional<QString> table;
+        bool isAr;
+        const char* label;
+    } labels[] = {
+        {OrderType::dineIn, std::nullopt, false, "Dine-in"},
+        {OrderType::dineIn, QStringLiteral("T4"), false, "Dine-in · Table T4"},
+        {OrderType::dineIn, QStringLiteral("T4"), true, "صالة · طاولة T4"},
+        {OrderType::takeaway, QStringLiteral("T4"), true, "تيكاواي"},
+    };
+    for (const auto& l : labels) {
+        EXPECT_EQ(billTypeLabel(l.type, l.table, l.isAr, std::nullopt, std::nullopt), QString::fromUtf8(l.label));
+    }
+}
+
+TEST_F(CartPanelTest, PrintBillPrintsOrHandsTheBillToTheCashierTill)
+{
+    open();
+    test::FakePrinter receiptPrinter;
+    auto& printers = container().read(printerSettingsProvider);
+    ASSERT_TRUE(test::waitUntil([&printers] { return !printers.value().isLoading(); }));
+    storeTable(QStringLiteral("t4"), QStringLiteral("T4"));
+    cart().addProduct(kCake);
+    cart().assignTable(QStringLiteral("t4"));
+    test::settle();
+    EXPECT_FALSE(button("callCaptainButton")->isVisible());  // not sent to the kitchen yet
+
+    // No printer and no fired order: nothing written anywhere.
+    click(button("printBillButton"));
+    ASSERT_TRUE(test::waitUntil([this] { return !snackBar().isEmpty(); }));
+    EXPECT_EQ(snackBar(), QStringLiteral("Something went wrong. Please try again."));
+
+    // A working printer: the bill prints; the free table stays free and the tab is saved.
+    PrinterDevice device;
+    device.id = QStringLiteral("r");
+    device.name = QStringLiteral("Receipt");
+    device.role = PrinterRole::Receipt;
+    device.host = receiptPrinter.host();
+    device.port = receiptPrinter.port();
+    device.paperWidthChars = 48;
+    test::await(printers.save({PrinterSettings::kDefaultBridgeBaseUrl, {device}}));
+    click(button("printBillButton"));
+    ASSERT_TRUE(receiptPrinter.waitForJobs(1));
+    ASSERT_TRUE(test::waitUntil([this] { return snackBar() == QStringLiteral("Bill sent to printer."); }));
+    EXPECT_EQ(test::await(db().run(&TablesDao::findById, QStringLiteral("t4")))->status, QStringLiteral("free"));
+    ASSERT_TRUE(waitForHeld(1));
+
+    // The printer gone and the order fired: the bill request lands in the order's document, with exactly its
+    // keys, and the occupied table asks for the bill.
+    test::await(printers.save({PrinterSettings::kDefaultBridgeBaseUrl, {}}));
+    test::await(container().read(tablesRepositoryProvider).seat(QStringLiteral("t4"), QStringLiteral("o1")));
+    m_cloud->put(QStringLiteral("tenants/t1/orders/o1"), {{QStringLiteral("status"), Value("sent_to_kitchen")}});
+    cart().setFireOrderId(QStringLiteral("o1"));
+    test::settle();
+    EXPECT_TRUE(button("callCaptainButton")->isVisible());
+    click(button("printBillButton"));
+    ASSERT_TRUE(test::waitUntil([this] { return snackBar() == QStringLiteral("Bill sent to the cashier printer"); }));
+    const cloud::DocumentSnapshot order = m_cloud->get(QStringLiteral("tenants/t1/orders/o1"));
+    QStringList keys;
+    for (const auto& [key, value] : order.data) {
+        keys << key;
+    }
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("billPrintRequested"), QStringLiteral("billPrinted"),
+                                 QStringLiteral("billRequest"), QStringLiteral("billRequestedAt"),
+                                 QStringLiteral("branchId"), QStringLiteral("status")}));
+    EXPECT_EQ(order.data.at(QStringLiteral("billPrintRequested")).boolValue(), true);
+    EXPECT_EQ(order.data.at(QStringLiteral("billPrinted")).boolValue(), false);
+    EXPECT_EQ(order.data.at(QStringLiteral("billRequestedAt")).intValue(), m_cloud->clock().nowMs());
+    EXPECT_EQ(order.data.at(QStringLiteral("branchId")).stringValue(), QStringLiteral("br1"));
+    const ReceiptContent relayed = receiptContentFromCloud(*order.data.at(QStringLiteral("billRequest")).mapValue());
+    EXPECT_EQ(relayed.orderTypeLabel, QStringLiteral("صالة · طاولة T4"));  // the tenant's language: Arabic
+    EXPECT_EQ(relayed.totals.totalPiastres, state().totalPiastres());
+    EXPECT_EQ(test::await(db().run(&TablesDao::findById, QStringLiteral("t4")))->status,
+              QStringLiteral("bill_requested"));
+
+    // "Call captain" calls a waiter to the table of the fired order.
+    click(button("callCaptainButton"));
+    ASSERT_TRUE(test::waitUntil([this] { return snackBar() == QStringLiteral("Captain called"); }));
+    const QList<cloud::DocumentSnapshot> calls = test::await(m_cloud->store().query(
+        {cloud::tenantDocument(QStringLiteral("t1")).collection(QStringLiteral("captain_calls")), {}, std::nullopt}));
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls.front().id().size(), 26);  // a ULID
+    EXPECT_EQ(calls.front().data.at(QStringLiteral("status")).stringValue(), QStringLiteral("open"));
+    EXPECT_EQ(calls.front().data.at(QStringLiteral("tableLabel")).stringValue(), QStringLiteral("T4"));
+    EXPECT_EQ(calls.front().data.at(QStringLiteral("orderId")).stringValue(), QStringLiteral("o1"));
+    EXPECT_EQ(calls.front().data.at(QStringLiteral("branchId")).stringValue(), QStringLiteral("br1"));
+    EXPECT_EQ(calls.front().data.at(QStringLiteral("createdAt")).intValue(), m_cloud->clock().nowMs());
 }
 
 // Not a check: with VELBAY_SCREENSHOT_DIR set, writes the panel, the open discount section and the recall
