@@ -78,4 +78,15 @@ bool waitUntil(const std::function<bool()>& condition, int limitMs)
     return true;
 }
 
+bool pollUntil(FakeClock& clock, std::int64_t stepMs, const std::function<bool()>& condition, int steps)
+{
+    for (int step = 0; step < steps; ++step) {
+        if (waitUntil(condition, 1'000)) {
+            return true;
+        }
+        clock.advance(stepMs);
+    }
+    return waitUntil(condition, 1'000);
+}
+
 }  // namespace velbay::test

@@ -46,4 +46,9 @@ private:
 // Runs the event loop until `condition` holds or `limitMs` of real time passed; answers the condition.
 bool waitUntil(const std::function<bool()>& condition, int limitMs = 30'000);
 
+// Waits a moment for `condition`, and while it does not hold moves `clock` on by `stepMs` and waits again,
+// up to `steps` times. A listener arms its next poll only once its previous read is in: one step of the
+// clock may come while that read is still on its way and fire nothing, so one step is never enough.
+bool pollUntil(FakeClock& clock, std::int64_t stepMs, const std::function<bool()>& condition, int steps = 30);
+
 }  // namespace velbay::test

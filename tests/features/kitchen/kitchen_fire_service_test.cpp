@@ -93,11 +93,8 @@ protected:
                      {{QStringLiteral("receiptLanguage"), Value(QStringLiteral("en"))}});
         auto& config = container().read(tenantConfigProvider);
         const auto english = [&config] { return config.value().defaultLanguage == QLatin1String("en"); };
-        for (int poll = 0; poll < 10 && !english(); ++poll) {
-            m_cloud->clock().advance(container().read(cloudSettingsProvider).pollIntervals.configDocument.count());
-            test::waitUntil(english, 3'000);
-        }
-        ASSERT_TRUE(english());
+        ASSERT_TRUE(test::pollUntil(
+            m_cloud->clock(), container().read(cloudSettingsProvider).pollIntervals.configDocument.count(), english));
 
         ShiftRow shift;
         shift.id = QStringLiteral("s1");

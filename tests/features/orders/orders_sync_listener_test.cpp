@@ -132,13 +132,7 @@ protected:
     // Moves the listener on, pass after pass, until `condition` holds.
     bool passUntil(const std::function<bool()>& condition)
     {
-        for (int pass = 0; pass < 30; ++pass) {
-            if (test::waitUntil(condition, 1'000)) {
-                return true;
-            }
-            clock().advance(OrdersSyncListener::kPassIntervalMs);
-        }
-        return false;
+        return test::pollUntil(clock(), OrdersSyncListener::kPassIntervalMs, condition);
     }
     bool numbered(const QString& id, std::int64_t expected)
     {

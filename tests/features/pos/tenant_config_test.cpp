@@ -144,11 +144,11 @@ TEST(TenantConfigTaxTest, ComputeTaxTakesTheConfigurationsSettings)
 class TenantConfigLiveTest : public test::EmulatorTest {
 protected:
     const TenantConfig& config() { return m_cloud->container().read(tenantConfigProvider).value(); }
-    // Lets the listeners poll once more and waits until `condition` holds.
+    // Lets the listeners poll until `condition` holds.
     bool afterPoll(const std::function<bool(const TenantConfig&)>& condition)
     {
-        m_cloud->clock().advance(m_cloud->settings().pollIntervals.configDocument.count());
-        return test::waitUntil([&] { return condition(config()); });
+        return test::pollUntil(m_cloud->clock(), m_cloud->settings().pollIntervals.configDocument.count(),
+                               [&] { return condition(config()); });
     }
 };
 

@@ -80,13 +80,7 @@ protected:
     // Moves the listener's clock on until `condition` holds (each step is one poll).
     bool pollUntil(const std::function<bool()>& condition)
     {
-        for (int step = 0; step < 30; ++step) {
-            if (test::waitUntil(condition, 1'000)) {
-                return true;
-            }
-            clock().advance(pollInterval().count());
-        }
-        return false;
+        return test::pollUntil(clock(), pollInterval().count(), condition);
     }
 
     test::SignedInUser m_user;

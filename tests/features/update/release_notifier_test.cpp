@@ -29,13 +29,8 @@ TEST(ReleaseNotifier, FollowsTheReleaseDocumentFromLoadingToItsLatestState)
     EXPECT_EQ(app.release(), (AppRelease{"0.3.0", "0.0.0", "https://x.test/s.exe", std::nullopt}));
     EXPECT_EQ(login.release(), app.release());
 
-    // A listener arms its next poll once its previous read is in, so the clock moves until both follow.
     const auto pollUntil = [&](const std::function<bool()>& condition) {
-        for (int attempt = 0; attempt < 20 && !condition(); ++attempt) {
-            cloud->clock().advance(poll);
-            test::waitUntil(condition, 1'500);
-        }
-        return condition();
+        return test::pollUntil(cloud->clock(), poll, condition);
     };
 
     cloud->merge(QStringLiteral("app_config/windows"), {{"minVersion", "0.2.95"}});

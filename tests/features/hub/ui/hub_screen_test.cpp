@@ -245,26 +245,24 @@ TEST_F(HubScreenTest, VersionFooterOffersOnlyANewerReleaseWithADownload)
     };
     const auto offered = [this] { return button("updateButton")->isVisibleTo(m_navigator->top()); };
     const auto releaseIs = [this](const char* latest) {
-        return test::waitUntil([this, latest] {
+        return [this, latest] {
             const auto release = container().read(appReleaseProvider).release();
             return release && release->latestVersion == QLatin1String(latest);
-        });
+        };
     };
     publish("0.2.91", "https://example.invalid/OrvanePOSSetup.exe");
     openHub();
     EXPECT_EQ(label("versionLine"), QStringLiteral("Orvane POS • v0.2.91"));
-    ASSERT_TRUE(releaseIs("0.2.91"));
+    ASSERT_TRUE(test::waitUntil(releaseIs("0.2.91")));
     EXPECT_FALSE(offered());  // the release the till already runs
 
     const auto interval = container().read(cloudSettingsProvider).pollIntervals.release.count();
     publish("0.3.0", "");
-    m_test.clock().advance(interval);
-    ASSERT_TRUE(releaseIs("0.3.0"));
+    ASSERT_TRUE(test::pollUntil(m_test.clock(), interval, releaseIs("0.3.0")));
     EXPECT_FALSE(offered());  // newer, but nothing to download
 
     publish("0.3.1", "https://example.invalid/OrvanePOSSetup.exe");
-    m_test.clock().advance(interval);
-    ASSERT_TRUE(releaseIs("0.3.1"));
+    ASSERT_TRUE(test::pollUntil(m_test.clock(), interval, releaseIs("0.3.1")));
     EXPECT_TRUE(offered());
     EXPECT_TRUE(button("updateButton")->text().endsWith(QStringLiteral("Update to v0.3.1")));
     container().read(localeProvider).toggle();

@@ -47,8 +47,7 @@ protected:
 
     Container& container() { return m_cloud->container(); }
 
-    // Publishes `release` and waits until the banner follows it. The listener's next poll is armed only
-    // once its previous read is in, so the clock is moved again until the change arrives.
+    // Publishes `release` and waits until the banner follows it.
     void publish(const cloud::Map& release)
     {
         ReleaseNotifier& notifier = container().read(appReleaseProvider);
@@ -56,11 +55,7 @@ protected:
         m_cloud->put(QStringLiteral("app_config/windows"), release);
         const auto expected = mapReleaseDoc({releaseDocument(), true, release, {}});
         const auto arrived = [&] { return notifier.release() == expected; };
-        for (int attempt = 0; attempt < 20 && !arrived(); ++attempt) {
-            m_cloud->clock().advance(m_cloud->settings().pollIntervals.release.count());
-            test::waitUntil(arrived, 1'500);
-        }
-        ASSERT_TRUE(arrived());
+        ASSERT_TRUE(test::pollUntil(m_cloud->clock(), m_cloud->settings().pollIntervals.release.count(), arrived));
     }
 
     QString text() const { return m_banner->findChild<QLabel*>(QStringLiteral("updateBannerText"))->text(); }
