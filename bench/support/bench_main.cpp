@@ -1,6 +1,13 @@
-// Benchmarks run inside a QGuiApplication so that coroutines and the database worker have an event loop and
-// the printing benchmarks can lay out text; without a display it runs offscreen.
+// Benchmarks run inside an application object so that coroutines and the database worker have an event loop
+// and the printing benchmarks can lay out text: a QGuiApplication, or a QApplication for the benchmarks of
+// screens (VELBAY_BENCH_WIDGETS). Without a display it runs offscreen.
+#ifdef VELBAY_BENCH_WIDGETS
+#include <QApplication>
+using BenchApplication = QApplication;
+#else
 #include <QGuiApplication>
+using BenchApplication = QGuiApplication;
+#endif
 
 #include <benchmark/benchmark.h>
 
@@ -9,7 +16,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    QGuiApplication application(argc, argv);
+    BenchApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

@@ -40,7 +40,9 @@ QString stationSubtitle(const KitchenStation& station, const AppLocalizations& t
     if (!station.printerIds.isEmpty()) {
         parts.append(counted(station.printerIds.size(), texts::kitchenStationPrinters, text));
     }
-    return parts.join(QStringLiteral("  ·  "));
+    // In Arabic a Latin part ("KDS") would take the number of the part after it into its own
+    // left-to-right run and show the parts out of order; a right-to-left mark after each part keeps them.
+    return parts.join(text.isArabic() ? QStringLiteral("\u200F  ·  ") : QStringLiteral("  ·  "));
 }
 
 QList<RoutingOption> kitchenModifierOptions(const std::vector<ProductRow>& products)

@@ -10,6 +10,7 @@
 #include "shared/widgets/modal.h"
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/spinner_widget.h"
+#include "shared/widgets/text_alignment.h"
 #include "shared/widgets/top_bar.h"
 
 #include <QFrame>
@@ -121,6 +122,8 @@ QWidget* KitchenStationsScreen::cardFor(const KitchenStation& station)
     auto* subtitle = new QLabel(stationSubtitle(station, l10n()), card);
     subtitle->setObjectName(QStringLiteral("stationSubtitle"));
     subtitle->setWordWrap(true);
+    alignToStart(name, l10n().direction());
+    alignToStart(subtitle, l10n().direction());
     words->addWidget(name);
     words->addWidget(subtitle);
     row->addLayout(words, 1);

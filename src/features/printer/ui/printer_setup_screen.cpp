@@ -9,6 +9,7 @@
 #include "features/printer/ui/printer_editor_dialog.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
+#include "shared/widgets/floating_button.h"
 #include "shared/widgets/icons.h"
 #include "shared/widgets/modal.h"
 #include "shared/widgets/snack_bar.h"
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -136,7 +136,7 @@ PrinterSetupScreen::PrinterSetupScreen(Container& container)
     m_add->setCursor(Qt::PointingHandCursor);
 
     setBody(m_topBar, page);
-    m_add->raise();
+    floatAtBottomTrailing(m_add);
 
     connect(m_bridgeUrl, &QLineEdit::returnPressed, this, [this] { saveBridge(); });
     connect(m_saveBridge, &QToolButton::clicked, this, [this] { saveBridge(); });
@@ -174,7 +174,6 @@ void PrinterSetupScreen::retranslate()
     m_empty->setText(text(texts::printersEmpty));
     m_add->setText(QStringLiteral("+  ") + text(texts::printerAdd));
     m_add->adjustSize();
-    placeAddButton();
     refresh();
 }
 
@@ -237,30 +236,6 @@ void PrinterSetupScreen::showBridgeBusy()
     m_testBridge->setEnabled(!m_bridgeBusy);
     m_detectBridge->setEnabled(!m_bridgeBusy);
     m_testingBridge->setVisible(m_bridgeBusy);
-}
-
-void PrinterSetupScreen::resizeEvent(QResizeEvent* event)
-{
-    Screen::resizeEvent(event);
-    placeAddButton();
-}
-
-void PrinterSetupScreen::changeEvent(QEvent* event)
-{
-    Screen::changeEvent(event);
-    if (event->type() == QEvent::LayoutDirectionChange) {
-        placeAddButton();
-    }
-}
-
-void PrinterSetupScreen::placeAddButton()
-{
-    // At the bottom of the trailing side, over the list.
-    constexpr int margin = 24;
-    const QSize size = m_add->sizeHint();
-    const int x = layoutDirection() == Qt::RightToLeft ? margin : width() - size.width() - margin;
-    m_add->setGeometry(x, height() - size.height() - margin, size.width(), size.height());
-    m_add->raise();
 }
 
 QCoro::Task<void> PrinterSetupScreen::saveBridge()

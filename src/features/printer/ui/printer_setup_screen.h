@@ -36,16 +36,11 @@ public:
     const std::optional<QString>& busyPrinterId() const { return m_busyPrinterId; }
     bool isBridgeBusy() const { return m_bridgeBusy; }
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
 private:
     bool canEdit() const;
     void refresh();
     void showCards();
     void showBridgeBusy();
-    void placeAddButton();
 
     QCoro::Task<void> saveBridge();
     QCoro::Task<void> testBridge();

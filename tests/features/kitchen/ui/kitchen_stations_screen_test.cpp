@@ -241,7 +241,7 @@ TEST_F(KitchenStationsScreenTest, EachCardSumsUpItsStation)
     container().read(localeProvider).setLocale(QStringLiteral("ar"));
     test::settle();
     EXPECT_EQ(part<QLabel>(cards()[1], "stationSubtitle")->text(),
-              QStringLiteral("2 تصنيف · 3 صنف  ·  KDS  ·  1 طابعة"));
+              QStringLiteral("2 تصنيف · 3 صنف\u200F  ·  KDS\u200F  ·  1 طابعة"));
 }
 
 TEST_F(KitchenStationsScreenTest, ABranchWithoutStationsSaysHowToStart)
