@@ -235,8 +235,12 @@ void ExpenseCategoryGrid::rebuild()
 
 // --- Items ------------------------------------------------------------------------------------------
 
-ExpenseItemRow::ExpenseItemRow(const ExpenseItem& item, bool selected, const AppLocalizations& text, QWidget* parent)
-    : QFrame(parent), m_item(item), m_check(new QLabel(this))
+ExpenseItemRow::ExpenseItemRow(QWidget* parent)
+    : QFrame(parent),
+      m_name(new QLabel(this)),
+      m_badge(new QLabel(this)),
+      m_code(new QLabel(this)),
+      m_check(new QLabel(this))
 {
     setObjectName(QStringLiteral("itemRow"));
     setAttribute(Qt::WA_StyledBackground);
@@ -246,29 +250,32 @@ ExpenseItemRow::ExpenseItemRow(const ExpenseItem& item, bool selected, const App
     auto* names = new QVBoxLayout;
     names->setSpacing(0);
     auto* top = new QHBoxLayout;
-    auto* name = new QLabel(this);
-    name->setObjectName(QStringLiteral("itemName"));
-    name->setText(name->fontMetrics().elidedText(item.name, Qt::ElideRight, 360));
-    top->addWidget(name);
-    if (item.isNew) {
-        auto* badge = new QLabel(text(texts::newExpenseItemBadge), this);
-        badge->setObjectName(QStringLiteral("newBadge"));
-        top->addWidget(badge);
-    }
+    m_name->setObjectName(QStringLiteral("itemName"));
+    top->addWidget(m_name);
+    m_badge->setObjectName(QStringLiteral("newBadge"));
+    top->addWidget(m_badge);
     top->addStretch();
     names->addLayout(top);
-    if (item.code && !item.code->isEmpty()) {
-        auto* code = new QLabel(*item.code, this);
-        code->setObjectName(QStringLiteral("itemCode"));
-        code->setProperty("role", QStringLiteral("muted"));
-        names->addWidget(code);
-    }
+    m_code->setObjectName(QStringLiteral("itemCode"));
+    m_code->setProperty("role", QStringLiteral("muted"));
+    names->addWidget(m_code);
     row->addLayout(names, 1);
     m_check->setObjectName(QStringLiteral("itemCheck"));
     // Drawn once for every row of every list.
     static const QPixmap check = icons::check(20, AppTheme::indigo);
     m_check->setPixmap(check);
     row->addWidget(m_check);
+}
+
+void ExpenseItemRow::showItem(const ExpenseItem& item, bool selected, const AppLocalizations& text)
+{
+    m_item = item;
+    m_name->setText(m_name->fontMetrics().elidedText(item.name, Qt::ElideRight, 360));
+    m_badge->setText(text(texts::newExpenseItemBadge));
+    m_badge->setVisible(item.isNew);
+    const bool coded = item.code && !item.code->isEmpty();
+    m_code->setText(coded ? *item.code : QString());
+    m_code->setVisible(coded);
     setSelected(selected);
 }
 
@@ -284,21 +291,52 @@ void ExpenseItemRow::mouseReleaseEvent(QMouseEvent* event)
     }
 }
 
+// The list keeps its widgets: picking another category gives the rows it has other items and makes only
+// the rows it lacks, which keeps a category change within a frame even for long lists.
 ExpenseItemList::ExpenseItemList(Container& container, QWidget* parent)
-    : QFrame(parent), m_container(container), m_layout(new QVBoxLayout)
+    : QFrame(parent),
+      m_container(container),
+      m_loading(new QWidget(this)),
+      m_failure(notice(QString(), "loadFailed", this)),
+      m_title(new QLabel(this)),
+      m_add(new QPushButton(this)),
+      m_none(notice(QString(), "noItems", this)),
+      m_rowsColumn(new QVBoxLayout)
 {
     setObjectName(QStringLiteral("expenseItemList"));
     setAttribute(Qt::WA_StyledBackground);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addLayout(m_layout);
+    auto* loading = new QVBoxLayout(m_loading);
+    loading->setContentsMargins(0, 8, 0, 8);
+    loading->addWidget(loadingBar(m_loading));
+    column->addWidget(m_loading);
+    column->addWidget(m_failure);
+
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(12, 4, 4, 4);
+    m_title->setObjectName(QStringLiteral("pickerHeading"));
+    m_add->setObjectName(QStringLiteral("addItemButton"));
+    m_add->setProperty("role", QStringLiteral("link"));
+    connect(m_add, &QPushButton::clicked, this, &ExpenseItemList::addAsked);
+    header->addWidget(m_title);
+    header->addStretch();
+    header->addWidget(m_add);
+    column->addLayout(header);
+
+    m_none->setProperty("role", QStringLiteral("muted"));
+    m_none->setContentsMargins(12, 8, 12, 12);
+    column->addWidget(m_none);
+    m_rowsColumn->setContentsMargins(0, 0, 0, 0);
+    m_rowsColumn->setSpacing(0);
+    column->addLayout(m_rowsColumn);
 }
 
 void ExpenseItemList::setInputs(const QString& categoryId, const std::optional<QString>& chosenId,
                                 const QList<ExpenseItem>& addedItems)
 {
-    const bool listChanged = !m_content || categoryId != m_categoryId || addedItems != m_addedItems;
+    const bool listChanged = !m_built || categoryId != m_categoryId || addedItems != m_addedItems;
     const bool categoryChanged = categoryId != m_categoryId;
     m_categoryId = categoryId;
     m_chosenId = chosenId;
@@ -324,54 +362,41 @@ void ExpenseItemList::watchCategory()
 
 QList<ExpenseItemRow*> ExpenseItemList::rows() const
 {
-    return m_content ? m_content->findChildren<ExpenseItemRow*>() : QList<ExpenseItemRow*>();
+    return m_rows.first(m_shown);
 }
 
 void ExpenseItemList::rebuild()
 {
-    QWidget* content = freshContent(m_layout, m_content);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    m_built = true;
     const AppLocalizations& text = textOf(m_container);
-
     const auto& loaded = m_container.read(expenseItemsProvider, m_categoryId).value();
-    if (loaded.isLoading()) {
-        column->addSpacing(8);
-        column->addWidget(loadingBar(content));
-        column->addSpacing(8);
-    } else if (loaded.hasFailed()) {
-        column->addWidget(failure(m_container, content));
-    }
+    m_loading->setVisible(loaded.isLoading());
+    m_failure->setText(text(texts::somethingWentWrong));
+    m_failure->setVisible(loaded.hasFailed());
     const QList<ExpenseItem> items =
         listedItems(loaded.isReady() && loaded.data ? *loaded.data : QList<ExpenseItem>(), m_addedItems);
+    m_title->setText(text(texts::expenseItemHeading));
+    m_add->setText(QStringLiteral("+  ") + text(texts::addExpenseItem));
+    m_none->setText(text(texts::noExpenseItemsYet));
+    m_none->setVisible(items.isEmpty());
 
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(12, 4, 4, 4);
-    auto* title = new QLabel(text(texts::expenseItemHeading), content);
-    title->setObjectName(QStringLiteral("pickerHeading"));
-    auto* add = new QPushButton(QStringLiteral("+  ") + text(texts::addExpenseItem), content);
-    add->setObjectName(QStringLiteral("addItemButton"));
-    add->setProperty("role", QStringLiteral("link"));
-    connect(add, &QPushButton::clicked, this, &ExpenseItemList::addAsked);
-    header->addWidget(title);
-    header->addStretch();
-    header->addWidget(add);
-    column->addLayout(header);
-
-    if (items.isEmpty()) {
-        auto* none = notice(text(texts::noExpenseItemsYet), "noItems", content);
-        none->setProperty("role", QStringLiteral("muted"));
-        none->setContentsMargins(12, 8, 12, 12);
-        column->addWidget(none);
-    }
-    for (const ExpenseItem& item : items) {
-        auto* row = new ExpenseItemRow(item, m_chosenId == item.id, text, content);
-        connect(row, &ExpenseItemRow::tapped, this, [this, item] {
+    while (m_rows.size() < items.size()) {
+        auto* row = new ExpenseItemRow(this);
+        connect(row, &ExpenseItemRow::tapped, this, [this, row] {
+            const ExpenseItem item = row->item();
             emit itemChosen(m_chosenId == item.id ? std::nullopt : std::optional<ExpenseItem>(item));
         });
-        column->addWidget(row);
+        m_rowsColumn->addWidget(row);
+        m_rows.append(row);
     }
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        ExpenseItemRow* row = m_rows.at(i);
+        if (i < items.size()) {
+            row->showItem(items.at(i), m_chosenId == items.at(i).id, text);
+        }
+        row->setVisible(i < items.size());
+    }
+    m_shown = items.size();
     emit itemsCounted(static_cast<int>(items.size()));
 }
 

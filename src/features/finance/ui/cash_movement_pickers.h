@@ -86,12 +86,13 @@ private:
 };
 
 // One item of the list: its name, a "new" badge for an item made in the sheet, its code, and a check mark
-// when chosen.
+// when chosen. A row is kept and given another item when the list changes.
 class ExpenseItemRow : public QFrame {
     Q_OBJECT
 public:
-    ExpenseItemRow(const ExpenseItem& item, bool selected, const AppLocalizations& text, QWidget* parent = nullptr);
+    explicit ExpenseItemRow(QWidget* parent = nullptr);
 
+    void showItem(const ExpenseItem& item, bool selected, const AppLocalizations& text);
     const ExpenseItem& item() const { return m_item; }
     void setSelected(bool selected);
 
@@ -103,6 +104,9 @@ protected:
 
 private:
     ExpenseItem m_item;
+    QLabel* m_name;
+    QLabel* m_badge;
+    QLabel* m_code;
     QLabel* m_check;
 };
 
@@ -128,8 +132,15 @@ private:
     void watchCategory();
 
     Container& m_container;
-    QVBoxLayout* m_layout;
-    QPointer<QWidget> m_content;
+    QWidget* m_loading;
+    QLabel* m_failure;
+    QLabel* m_title;
+    QPushButton* m_add;
+    QLabel* m_none;
+    QVBoxLayout* m_rowsColumn;
+    QList<ExpenseItemRow*> m_rows;  // the rows made so far; the first m_shown show the list
+    qsizetype m_shown = 0;
+    bool m_built = false;
     QString m_categoryId;
     std::optional<QString> m_chosenId;
     QList<ExpenseItem> m_addedItems;

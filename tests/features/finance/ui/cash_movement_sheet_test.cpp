@@ -284,7 +284,9 @@ TEST_F(CashMovementPickersTest, ANewItemIsChosenMarkedNewAndNotCountedOnItsCard)
     part<QPushButton>("saveButton")->click();
     ASSERT_TRUE(test::waitUntil([this] { return row(QStringLiteral("Mops")) != nullptr; }));
     test::settle();
-    EXPECT_NE(row(QStringLiteral("Mops"))->findChild<QLabel*>(QStringLiteral("newBadge")), nullptr);
+    const ExpenseItemRow* mops = row(QStringLiteral("Mops"));
+    EXPECT_TRUE(mops->findChild<QLabel*>(QStringLiteral("newBadge"))->isVisibleTo(mops));
+    EXPECT_FALSE(mops->findChild<QLabel*>(QStringLiteral("itemCode"))->isVisibleTo(mops));  // a blank code is none
     EXPECT_EQ(sheet()->form().itemName, std::optional<QString>(QStringLiteral("Mops")));
     EXPECT_EQ(sheet()->form().listedItemCount, 3);
     EXPECT_EQ(card(QStringLiteral("Supplies"))->detail(), QStringLiteral("2 items"));
