@@ -213,6 +213,7 @@ QLabel#heldLabel { font-weight: 600; }
 QLabel#heldTotal { font-weight: 700; }
 QToolButton#heldDiscard { color: %14; }
 QToolButton#lineMenu::menu-indicator { image: none; width: 0; }
+QPushButton#sendToKitchenButton { border: 1px solid %2; font-weight: 700; }
 )")
         .arg(css(pageBackground), css(indigo), css(border), css(titleText), css(mutedText))
         .arg(cardRadius)

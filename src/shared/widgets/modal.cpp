@@ -2,6 +2,7 @@
 
 #include "core/state/lifetime.h"
 #include "core/state/owned_wait.h"
+#include "shared/widgets/plain_dialog.h"
 #include "shared/widgets/screen.h"
 
 #include <QFrame>
@@ -133,12 +134,8 @@ QCoro::Task<std::optional<bool>> showModal(QWidget* anchor, QWidget* content, Mo
     co_return co_await answerOf(new Modal(anchor, content, kind));
 }
 
-namespace {
-
-// The frame of a plain dialog: its title (after `icon`, when there is one) and its message, and the row
-// its buttons go in.
 QFrame* plainDialog(const QString& title, const QString& message, QHBoxLayout*& buttons,
-                    const MessageDialogOptions& options = {})
+                    const MessageDialogOptions& options)
 {
     auto* dialog = new QFrame;
     dialog->setObjectName(QStringLiteral("dialog"));
@@ -168,8 +165,6 @@ QFrame* plainDialog(const QString& title, const QString& message, QHBoxLayout*& 
     layout->addLayout(buttons);
     return dialog;
 }
-
-}  // namespace
 
 QCoro::Task<std::optional<bool>> showMessageDialog(QWidget* anchor, const QString& title, const QString& message,
                                                    const QString& buttonText, MessageDialogOptions options)

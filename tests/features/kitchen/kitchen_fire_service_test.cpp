@@ -18,6 +18,7 @@
 #include "support/cloud_clients.h"
 #include "support/emulator_test.h"
 #include "support/fake_printer.h"
+#include "support/local_shift.h"
 
 #include <gtest/gtest.h>
 
@@ -78,16 +79,7 @@ protected:
         if (IsSkipped()) {
             return;
         }
-        // The open shift straight from the local table: opening one is not what is tested here.
-        container().overrideProvider(activeShiftProvider, [](Container& c) {
-            AppDatabase& db = c.read(appDatabaseProvider);
-            return std::make_unique<ActiveShiftNotifier>(
-                c.read(posSessionProvider),
-                [&db](const PosSession& session) {
-                    return ShiftsDao::watchActive(db, session.tenantId, session.cashierId, session.branchId);
-                },
-                std::nullopt);
-        });
+        test::useLocalActiveShift(container());
         test::signInAtBranch(container(), QStringLiteral("t1"), QStringLiteral("br1"));
         m_cloud->put(QStringLiteral("tenants/t1/config/receipt"),
                      {{QStringLiteral("receiptLanguage"), Value(QStringLiteral("en"))}});
@@ -96,16 +88,7 @@ protected:
         ASSERT_TRUE(test::pollUntil(
             m_cloud->clock(), container().read(cloudSettingsProvider).pollIntervals.configDocument.count(), english));
 
-        ShiftRow shift;
-        shift.id = QStringLiteral("s1");
-        shift.tenantId = QStringLiteral("t1");
-        shift.branchId = QStringLiteral("br1");
-        shift.cashierId = QStringLiteral("u_cashier");
-        shift.openedAtUtcMs = m_cloud->clock().nowMs();
-        shift.status = ShiftStatus::open;
-        test::await(db().run([shift](Sql& sql) { ShiftsDao(sql).upsert(shift); }));
-        auto& active = container().read(activeShiftProvider);
-        ASSERT_TRUE(test::waitUntil([&active] { return active.value().data && active.value().data->has_value(); }));
+        ASSERT_TRUE(test::openLocalShift(container(), m_cloud->clock().nowMs()));
 
         usePrinters({printer(QStringLiteral("grill"), PrinterRole::Kitchen, m_grill.port()),
                      printer(QStringLiteral("bar"), PrinterRole::Kitchen, m_bar.port())});

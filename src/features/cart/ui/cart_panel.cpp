@@ -11,6 +11,7 @@
 #include "features/cart/held_carts_notifier.h"
 #include "features/cart/ui/cart_bill_actions.h"
 #include "features/cart/ui/cart_field_dialog.h"
+#include "features/cart/ui/cart_kitchen_actions.h"
 #include "features/cart/ui/cart_line_tile.h"
 #include "features/cart/ui/cart_totals.h"
 #include "features/cart/ui/discount_section.h"
@@ -73,7 +74,8 @@ CartPanel::CartPanel(Container& container, ChargeAction onCharge, QWidget* paren
       m_kitchenRow(new QWidget(this)),
       m_captainSlot(new QWidget(this)),
       m_charge(new QPushButton(this)),
-      m_bill(new CartBillActions(*this))
+      m_bill(new CartBillActions(*this)),
+      m_kitchen(new CartKitchenActions(*this))
 {
     setObjectName(QStringLiteral("cartPanel"));
     setAttribute(Qt::WA_StyledBackground);
@@ -129,6 +131,7 @@ CartPanel::CartPanel(Container& container, ChargeAction onCharge, QWidget* paren
     auto* kitchen = new QHBoxLayout(m_kitchenRow);
     kitchen->setContentsMargins(12, 0, 12, 0);
     kitchen->addWidget(m_bill->printBillButton(), 1);
+    kitchen->addWidget(m_kitchen->sendButton(), 1);
     column->addWidget(m_kitchenRow);
     m_captainSlot->setObjectName(QStringLiteral("captainSlot"));
     auto* captain = new QHBoxLayout(m_captainSlot);
@@ -228,6 +231,7 @@ void CartPanel::refresh()
     m_holdRecall->display(cart, m_container.read(heldCartsProvider).value(), l10n);
 
     m_bill->refresh();
+    m_kitchen->refresh();
     const bool tableSide = cart.orderType != OrderType::takeaway;
     m_kitchenRow->setVisible(tableSide);
     m_captainSlot->setVisible(cart.orderType == OrderType::dineIn && cart.tableId && cart.fireOrderId);

@@ -32,6 +32,7 @@ class QVBoxLayout;
 namespace velbay {
 
 class CartBillActions;
+class CartKitchenActions;
 class CartLineTile;
 class CartNotifier;
 class CartTotals;
@@ -115,6 +116,7 @@ private:
     QWidget* m_captainSlot;
     QPushButton* m_charge;
     CartBillActions* m_bill;
+    CartKitchenActions* m_kitchen;
 };
 
 }  // namespace velbay

@@ -1,10 +1,13 @@
 // The cart panel offscreen on a real database file, the branch's staff, channels, discounts, promotions
-// and taxes in this run's Firestore emulator, and the real manager approval dialog (manager PIN 111111).
+// and taxes in this run's Firestore emulator, the real manager approval dialog (manager PIN 111111), and
+// the real printing and kitchen dispatch with test printers on loopback ports (a closed port is a printer
+// that is down).
 #include "features/cart/ui/cart_panel.h"
 
 #include "core/cloud/cloud_await.h"
 #include "core/cloud/tenant_paths.h"
 #include "core/db/daos/held_carts_dao.h"
+#include "core/db/daos/orders_dao.h"
 #include "core/db/daos/products_dao.h"
 #include "core/db/daos/tables_dao.h"
 #include "core/repositories/tables_repository.h"
@@ -16,10 +19,12 @@
 #include "features/cart/cart_notifier.h"
 #include "features/cart/discount_approval.h"
 #include "features/cart/held_carts_notifier.h"
+#include "features/cart/ui/cart_kitchen_actions.h"
 #include "features/cart/ui/cart_line_tile.h"
 #include "features/cart/ui/cart_totals.h"
 #include "features/cart/ui/hold_recall_bar.h"
 #include "features/cart/ui/order_context_widgets.h"
+#include "features/kitchen/kitchen_fire_service.h"
 #include "features/printer/printer_settings_notifier.h"
 #include "features/printer/receipt_content_json.h"
 #include "features/tables/branch_tables.h"
@@ -29,9 +34,11 @@
 #include "shared/widgets/modal.h"
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/screen.h"
+#include "support/cloud_clients.h"
 #include "support/emulator_test.h"
 #include "support/event_loop.h"
 #include "support/fake_printer.h"
+#include "support/local_shift.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -41,6 +48,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -65,6 +73,7 @@ ProductRow product(const char* id, const char* nameEn, Piastres price)
     row.nameEn = QString::fromLatin1(nameEn);
     row.pricePiastres = price;
     row.categoryId = QStringLiteral("food");
+    row.stockQty = 10;
     return row;
 }
 
@@ -109,6 +118,7 @@ protected:
         };
         test::await(db().run(storeProducts));
         container().read(localeProvider).setLocale(QStringLiteral("en"));
+        test::useLocalActiveShift(container());
     }
 
     void TearDown() override
@@ -236,16 +246,24 @@ protected:
         return bar && bar->isVisible() ? bar->text() : QString();
     }
 
-    // The tile of the cart's line at `index`.
+    // The tile of the cart's line at `index`. The panel draws its tiles again on every change it watches
+    // (a table seated, a tab saved) and shows them once control returns: waits for the shown one.
     CartLineTile* tile(qsizetype index)
     {
         const QString id = state().lines.at(index).lineId;
-        for (auto* tile : m_window->findChildren<CartLineTile*>()) {
-            if (tile->lineId() == id && tile->isVisible()) {
-                return tile;
-            }
-        }
-        return nullptr;
+        CartLineTile* shown = nullptr;
+        test::waitUntil(
+            [&] {
+                for (auto* tile : m_window->findChildren<CartLineTile*>()) {
+                    if (tile->lineId() == id && tile->isVisible()) {
+                        shown = tile;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            5'000);
+        return shown;
     }
     void lineButton(qsizetype index, const char* name)
     {
@@ -276,14 +294,99 @@ protected:
     // The audit entries queued so far, oldest first.
     std::vector<nlohmann::ordered_json> audits()
     {
-        const auto read = [](Sql& sql) {
-            return sql.select<SyncQueueRow>("WHERE operation = 'audit.log' ORDER BY rowid");
-        };
         std::vector<nlohmann::ordered_json> entries;
-        for (const SyncQueueRow& row : test::await(db().run(read))) {
-            entries.push_back(nlohmann::ordered_json::parse(row.payload.toStdString())["entry"]);
+        for (const nlohmann::ordered_json& payload : queuedPayloads(QStringLiteral("audit.log"))) {
+            entries.push_back(payload["entry"]);
         }
         return entries;
+    }
+    // Waits for a snack bar newer than the last one this answered, and answers its text.
+    QString awaitSnackBar()
+    {
+        const auto fresh = [this] {
+            auto* bar = find<QLabel>(QStringLiteral("snackBar"));
+            return bar != nullptr && bar->isVisible() && bar != m_heard;
+        };
+        if (!test::waitUntil(fresh)) {
+            return {};
+        }
+        m_heard = find<QLabel>(QStringLiteral("snackBar"));
+        return m_heard->text();
+    }
+    bool snackBarIsRed()
+    {
+        return find<QLabel>(QStringLiteral("snackBar"))->property("tone") == QStringLiteral("error");
+    }
+    void dismissSnackBar()
+    {
+        if (auto* bar = find<QLabel>(QStringLiteral("snackBar"))) {
+            bar->hide();
+        }
+    }
+
+    void openShift() { ASSERT_TRUE(test::openLocalShift(container(), m_cloud->clock().nowMs())); }
+
+    // The branch's one printer: a kitchen printer on this machine's `port`.
+    void useKitchenPrinter(int port)
+    {
+        auto& printers = container().read(printerSettingsProvider);
+        ASSERT_TRUE(test::waitUntil([&printers] { return !printers.value().isLoading(); }));
+        PrinterDevice device;
+        device.id = QStringLiteral("k");
+        device.name = QStringLiteral("Kitchen");
+        device.role = PrinterRole::Kitchen;
+        device.host = QStringLiteral("127.0.0.1");
+        device.port = port;
+        device.paperWidthChars = 48;
+        test::await(printers.save({PrinterSettings::kDefaultBridgeBaseUrl, {device}}));
+    }
+    // A dine-in order at T4 with one of each of `products`, sent through the panel with an open shift and
+    // `kitchen` as the branch's kitchen printer.
+    void fireDineIn(test::FakePrinter& kitchen, std::initializer_list<ProductRow> products)
+    {
+        openShift();
+        useKitchenPrinter(kitchen.port());
+        storeTable(QStringLiteral("t4"), QStringLiteral("T4"));
+        for (const ProductRow& p : products) {
+            cart().addProduct(p);
+        }
+        cart().assignTable(QStringLiteral("t4"));
+        test::settle();
+        click(button("sendToKitchenButton"));
+        ASSERT_EQ(awaitSnackBar(), QStringLiteral("Sent to kitchen"));
+        ASSERT_TRUE(kitchen.waitForJobs(1));
+        ASSERT_TRUE(state().fireOrderId);
+        dismissSnackBar();
+    }
+
+    // The database refuses to queue `operation` until mendQueue().
+    void breakQueue(const char* operation)
+    {
+        const std::string trigger = std::string(
+                                        "CREATE TRIGGER broken_queue BEFORE INSERT ON sync_queue WHEN "
+                                        "NEW.operation = '") +
+                                    operation + "' BEGIN SELECT RAISE(ABORT, 'queue unavailable'); END";
+        test::await(db().run([trigger](Sql& sql) { sql.execute(trigger); }));
+    }
+    void mendQueue()
+    {
+        test::await(db().run([](Sql& sql) { sql.execute("DROP TRIGGER broken_queue"); }));
+    }
+    // The payloads queued for `operation` so far, oldest first.
+    std::vector<nlohmann::ordered_json> queuedPayloads(const QString& operation)
+    {
+        const auto read = [operation](Sql& sql) {
+            return sql.select<SyncQueueRow>(R"(WHERE "operation" = ? ORDER BY rowid)", operation);
+        };
+        std::vector<nlohmann::ordered_json> payloads;
+        for (const SyncQueueRow& row : test::await(db().run(read))) {
+            payloads.push_back(nlohmann::ordered_json::parse(row.payload.toStdString()));
+        }
+        return payloads;
+    }
+    double stockOf(const char* productId)
+    {
+        return test::await(db().run(&ProductsDao::findById, QString::fromLatin1(productId)))->stockQty;
     }
 
     void storeTable(const QString& id, const QString& label, const QString& status = QStringLiteral("free"))
@@ -317,6 +420,7 @@ protected:
     QMainWindow* m_window = nullptr;
     Navigator* m_navigator = nullptr;
     int m_charges = 0;
+    QPointer<QLabel> m_heard;  // the last snack bar awaitSnackBar() answered
 };
 
 TEST(CartEntry, TypedNumbersRoundHalfAwayAndRefuseWhatIsNoAmount)
@@ -1201,8 +1305,271 @@ TEST_F(CartPanelTest, PrintBillPrintsOrHandsTheBillToTheCashierTill)
     EXPECT_EQ(calls.front().data.at(QStringLiteral("createdAt")).intValue(), m_cloud->clock().nowMs());
 }
 
-// Not a check: with VELBAY_SCREENSHOT_DIR set, writes the panel, the open discount section and the recall
-// dialog in both languages there.
+TEST(SendOutcomes, EachAnswerOfTheKitchenInItsWordsTimeAndColour)
+{
+    using std::chrono::seconds;
+    const struct {
+        const char* what;
+        KitchenFireResult result;
+        const char* said;
+        bool red;
+        seconds shownFor;
+    } cases[] = {
+        {"sent", {.ok = true, .ticketCount = 2}, "Sent to kitchen", false, seconds(2)},
+        {"a printer did not answer",
+         {.ok = true, .ticketCount = 2, .warningCode = KitchenFireResult::kPrinterFailed},
+         "Sent to the kitchen display, but a printer didn't respond — reprint if needed.",
+         false,
+         seconds(2)},
+        {"no open shift",
+         {.errorCode = KitchenFireResult::kNoShift},
+         "Open a shift before sending to the kitchen.",
+         true,
+         seconds(4)},
+        {"an empty cart", {.errorCode = KitchenFireResult::kNoKitchenItems}, "Nothing to send.", true, seconds(4)},
+        {"nothing unsent", {.errorCode = KitchenFireResult::kPrintFailed}, "Nothing to send.", true, seconds(4)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SendOutcome outcome = sendOutcomeOf(c.result);
+        EXPECT_EQ(QString::fromUtf8(outcome.text->en), QString::fromUtf8(c.said));
+        EXPECT_EQ(outcome.error, c.red);
+        EXPECT_EQ(outcome.shownFor, c.shownFor);
+    }
+}
+
+TEST_F(CartPanelTest, SendToKitchenTellsWhatTheKitchenGot)
+{
+    open();
+    test::FakePrinter kitchen;
+    storeTable(QStringLiteral("t4"), QStringLiteral("T4"));
+    cart().addProduct(kCake);
+    test::settle();
+    QPushButton* send = button("sendToKitchenButton");
+    ASSERT_TRUE(send->isVisible());
+    EXPECT_EQ(send->text(), QStringLiteral("➤ Send to kitchen"));
+
+    // A dine-in cart without a table picks one first; backing out sends nothing.
+    click(send);
+    auto* picker = qobject_cast<TablesScreen*>(m_navigator->top());
+    ASSERT_NE(picker, nullptr);
+    picker->goBack();
+    test::settle();
+    EXPECT_EQ(snackBar(), QString());
+    EXPECT_TRUE(send->isEnabled());
+
+    // Picked, and sent without an open shift: nothing goes, on red.
+    click(send);
+    ASSERT_TRUE(test::waitUntil([this] { return find<QPushButton>(QStringLiteral("table_t4")) != nullptr; }));
+    click(button("table_t4"));
+    EXPECT_EQ(awaitSnackBar(), QStringLiteral("Open a shift before sending to the kitchen."));
+    EXPECT_TRUE(snackBarIsRed());
+    EXPECT_EQ(state().tableId, QStringLiteral("t4"));
+    EXPECT_FALSE(state().fireOrderId);
+
+    // A kitchen printer that does not answer: the order still goes and the lines count as sent.
+    openShift();
+    useKitchenPrinter(test::closedLoopbackPort());
+    click(send);
+    EXPECT_EQ(awaitSnackBar(),
+              QStringLiteral("Sent to the kitchen display, but a printer didn't respond — reprint if needed."));
+    EXPECT_FALSE(snackBarIsRed());
+    EXPECT_TRUE(state().fireOrderId);
+    EXPECT_EQ(state().lines.at(0).sentQty, 1);
+    EXPECT_EQ(send->text(), QStringLiteral("↻ Send to kitchen"));
+
+    // Everything sent: asked first; Cancel sends nothing, "Send again" prints the whole cart again.
+    useKitchenPrinter(kitchen.port());
+    dismissSnackBar();
+    click(send);
+    EXPECT_EQ(dialogTitle(), QStringLiteral("Resend to kitchen?"));
+    pressInDialog("refuseButton");
+    EXPECT_EQ(snackBar(), QString());
+    EXPECT_TRUE(kitchen.jobs().isEmpty());
+    click(send);
+    pressInDialog("confirmButton");
+    EXPECT_EQ(awaitSnackBar(), QStringLiteral("Sent to kitchen"));
+    ASSERT_TRUE(kitchen.waitForJobs(1)) << "the reprint";
+
+    // Recording the order fails: the cashier is told, and the new line stays to be sent again.
+    cart().addProduct(kWater);
+    breakQueue("order.commit");
+    click(send);
+    EXPECT_EQ(awaitSnackBar(), QStringLiteral("Something went wrong. Please try again."));
+    EXPECT_EQ(state().lines.at(1).sentQty, 0);
+    EXPECT_TRUE(send->isEnabled());
+
+    // A double tap sends once: the button is disabled while it sends.
+    mendQueue();
+    const int printed = static_cast<int>(kitchen.jobs().size());
+    send->click();
+    EXPECT_FALSE(send->isEnabled());
+    send->click();
+    EXPECT_EQ(awaitSnackBar(), QStringLiteral("Sent to kitchen"));
+    ASSERT_TRUE(kitchen.waitForJobs(printed + 1));
+    test::settle();
+    EXPECT_EQ(kitchen.jobs().size(), printed + 1);
+    EXPECT_EQ(snackBar(), QStringLiteral("Sent to kitchen"));
+    EXPECT_EQ(state().lines.at(1).sentQty, 1);
+}
+
+TEST_F(CartPanelTest, AVoidThatStopsRecordsNothing)
+{
+    open();
+    test::FakePrinter kitchen;
+    fireDineIn(kitchen, {kCake});
+    const int printed = static_cast<int>(kitchen.jobs().size());
+    const auto tapOutside = [this] {
+        QTest::mouseClick(Modal::of(dialog()), Qt::LeftButton, {}, QPoint(4, 4));
+        test::settle();
+    };
+    const struct {
+        const char* what;
+        std::function<void()> stop;
+        const char* said;  // nullptr: nothing
+        bool lineStays;
+    } cases[] = {
+        {"approval cancelled", [this] { cancelApproval(); }, nullptr, true},
+        {"disposition cancelled",
+         [this] {
+             approve();
+             pressInDialog("refuseButton");
+         },
+         nullptr, true},
+        {"disposition tapped away",
+         [&] {
+             approve();
+             tapOutside();
+         },
+         nullptr, true},
+        {"audit record refused",
+         [this] {
+             breakQueue("audit.log");
+             approve();
+             pressInDialog("wasteButton");
+             drain();
+             mendQueue();
+         },
+         "Something went wrong. Please try again.", true},
+        {"line gone while the dialogs were open",
+         [this] {
+             approve();
+             cart().clearCart();
+             pressInDialog("wasteButton");
+             drain();
+         },
+         nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dismissSnackBar();
+        swipe(0);
+        ASSERT_TRUE(approvalOpen());
+        c.stop();
+        drain();
+        EXPECT_EQ(dialog(), nullptr);
+        EXPECT_EQ(snackBar(), c.said ? QString::fromUtf8(c.said) : QString());
+        EXPECT_TRUE(audits().empty());
+        EXPECT_EQ(state().lines.size(), c.lineStays ? 1 : 0);
+        EXPECT_TRUE(state().voidedLines.isEmpty());
+        EXPECT_EQ(stockOf("cake"), 10);
+        EXPECT_EQ(kitchen.jobs().size(), printed) << "no VOID ticket";
+    }
+}
+
+TEST_F(CartPanelTest, VoidingSentLinesRecordsPrintsAndEndsTheOrderWithItsLastLine)
+{
+    open();
+    test::FakePrinter kitchen;
+    fireDineIn(kitchen, {kCake, kTea});
+    const QString orderId = *state().fireOrderId;
+    const QString cakeLine = state().lines.at(0).lineId;
+    lineButton(0, "qtyPlus");
+    lineButton(0, "qtyPlus");  // 3 cakes, 1 sent
+    int printed = static_cast<int>(kitchen.jobs().size());
+
+    // Waste: the whole line, sent and unsent units, leaves the cart and the stock; the order and its table
+    // stay for the other line.
+    swipe(0);
+    approve();
+    EXPECT_EQ(dialogTitle(), QStringLiteral("Inventory"));
+    pressInDialog("wasteButton");
+    EXPECT_EQ(awaitSnackBar(), QStringLiteral("Item voided"));
+    ASSERT_EQ(audits().size(), 1U);
+    const nlohmann::ordered_json waste = audits().back();
+    EXPECT_EQ(waste["action"], "order.item.void");
+    EXPECT_EQ(waste["targetType"], "cart_line");
+    EXPECT_EQ(waste["targetId"], cakeLine.toStdString());
+    EXPECT_EQ(waste["actorUserId"], "u_cashier");
+    EXPECT_EQ(waste["overrideByUserId"], "u_mgr");
+    EXPECT_EQ(waste["payload"].dump(),
+              R"({"reason":"regular","quantity":3,"productId":"cake","name":"Cake","disposition":"waste"})");
+    ASSERT_TRUE(kitchen.waitForJobs(++printed));
+    const QString ticket = kitchen.lastJob().plainText();
+    EXPECT_TRUE(ticket.contains(QStringLiteral("*** VOID ***")) && ticket.contains(QStringLiteral("3 x Cake")) &&
+                ticket.contains(QStringLiteral("regular")))
+        << ticket.toStdString();
+    EXPECT_EQ(stockOf("cake"), 7);
+    EXPECT_EQ(queuedPayloads("stock.movement").size(), 1U);
+    ASSERT_EQ(state().lines.size(), 1);
+    ASSERT_EQ(state().voidedLines.size(), 1);
+    EXPECT_EQ(state().voidedLines.at(0).quantity, 3);
+    EXPECT_EQ(test::await(db().run(&OrdersDao::findById, orderId))->status, OrderStatus::sentToKitchen);
+    EXPECT_EQ(test::await(db().run(&TablesDao::findById, QStringLiteral("t4")))->status, QStringLiteral("occupied"));
+    EXPECT_TRUE(queuedPayloads("order.update").empty());
+
+    // Minus and a swipe at once start one void. Returned to stock, the last line ends the order: voided
+    // with the approver and the reason, its table free, its tab gone, the cart empty.
+    dismissSnackBar();
+    lineButton(0, "qtyMinus");
+    swipe(0);
+    EXPECT_EQ(m_window->findChildren<ManagerOverrideModal*>().size(), 1);
+    approve();
+    pressInDialog("returnButton");
+    EXPECT_EQ(awaitSnackBar(), QStringLiteral("Item voided"));
+    ASSERT_EQ(audits().size(), 2U);
+    EXPECT_EQ(audits().back()["payload"]["disposition"], "return");
+    EXPECT_EQ(audits().back()["payload"]["quantity"], 1);
+    ASSERT_TRUE(kitchen.waitForJobs(++printed));
+    EXPECT_TRUE(kitchen.lastJob().plainText().contains(QStringLiteral("1 x Tea")));
+    EXPECT_EQ(queuedPayloads("stock.movement").size(), 1U) << "nothing booked for a return";
+    EXPECT_EQ(stockOf("tea"), 10);
+    EXPECT_EQ(test::await(db().run(&OrdersDao::findById, orderId))->status, OrderStatus::voided);
+    const std::vector<nlohmann::ordered_json> updates = queuedPayloads("order.update");
+    ASSERT_EQ(updates.size(), 1U);
+    EXPECT_EQ(updates[0]["patch"]["status"], "voided");
+    EXPECT_EQ(updates[0]["patch"]["voidedByUserId"], "u_mgr");
+    EXPECT_EQ(updates[0]["patch"]["voidReason"], "regular");
+    EXPECT_EQ(test::await(db().run(&TablesDao::findById, QStringLiteral("t4")))->status, QStringLiteral("free"));
+    EXPECT_FALSE(test::await(db().run(&HeldCartsDao::findById, tableTabId(QStringLiteral("t4")))));
+    EXPECT_TRUE(state().lines.isEmpty());
+    EXPECT_FALSE(state().tableId);
+    test::settle();
+    EXPECT_EQ(kitchen.jobs().size(), printed) << "one VOID ticket for the two requests";
+}
+
+TEST_F(CartPanelTest, TheTableStaysWhenItsOrderCannotBeVoided)
+{
+    open();
+    test::FakePrinter kitchen;
+    fireDineIn(kitchen, {kTea});
+    const QString orderId = *state().fireOrderId;
+    breakQueue("order.update");
+    swipe(0);
+    approve();
+    pressInDialog("returnButton");
+    EXPECT_EQ(awaitSnackBar(), QStringLiteral("Something went wrong. Please try again."));
+    EXPECT_EQ(audits().size(), 1U);
+    EXPECT_EQ(test::await(db().run(&OrdersDao::findById, orderId))->status, OrderStatus::sentToKitchen);
+    EXPECT_EQ(test::await(db().run(&TablesDao::findById, QStringLiteral("t4")))->status, QStringLiteral("occupied"));
+    EXPECT_TRUE(test::await(db().run(&HeldCartsDao::findById, tableTabId(QStringLiteral("t4")))));
+    EXPECT_TRUE(state().lines.isEmpty());
+    EXPECT_EQ(state().fireOrderId, orderId) << "the empty cart keeps its order";
+    EXPECT_EQ(state().tableId, QStringLiteral("t4"));
+}
+
+// Not a check: with VELBAY_SCREENSHOT_DIR set, writes the panel, the open discount section, the recall
+// dialog, the panel of a fired order and the void's disposition question in both languages there.
 TEST_F(CartPanelTest, Screenshots)
 {
     const QString folder = qEnvironmentVariable("VELBAY_SCREENSHOT_DIR");
@@ -1273,6 +1640,20 @@ TEST_F(CartPanelTest, Screenshots)
         click(button("recallButton"));
         m_window->grab().save(QDir(folder).filePath(QStringLiteral("recall_dialog") + suffix));
         click(find<QToolButton>(QStringLiteral("recallClose"), dialog()));
+    }
+
+    // A fired dine-in order with every unit sent, then the question of a void.
+    cart().updateQtyByLineId(state().lines.at(1).lineId, 3);
+    cart().setFireOrderId(QStringLiteral("o1"));
+    for (const char* language : {"en", "ar"}) {
+        container().read(localeProvider).setLocale(QString::fromLatin1(language));
+        test::settle();
+        const QString suffix = QStringLiteral("_") + QString::fromLatin1(language) + QStringLiteral(".png");
+        m_window->grab().save(QDir(folder).filePath(QStringLiteral("cart_panel_sent") + suffix));
+        swipe(0);
+        approve();
+        m_window->grab().save(QDir(folder).filePath(QStringLiteral("void_disposition") + suffix));
+        pressInDialog("refuseButton");
     }
 }
 
