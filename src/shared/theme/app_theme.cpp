@@ -65,7 +65,7 @@ QLabel#snackBar { background: #1E293B; color: white; border-radius: %11px; paddi
 QLabel#snackBar[tone="error"] { background: %15; color: white; }
 QLabel#dialogTitle { font-size: 16pt; font-weight: 700; }
 /* A wrapped right-to-left line is drawn up to a space wider than it was measured: room for it at both ends. */
-QLabel[wordWrap="true"] { padding-left: 0.3em; padding-right: 0.3em; }
+QLabel#dialogMessage { padding-left: 0.3em; padding-right: 0.3em; }
 QToolButton#logOutButton { color: %2; font-size: 16pt; }
 QScrollArea[role="plain"], QScrollArea[role="plain"] > QWidget > QWidget { background: transparent; }
 QPushButton[role="link"] { border: none; background: transparent; color: %2; font-size: 13pt; font-weight: 600; }
