@@ -23,20 +23,20 @@ FieldDialog FieldDialog::titled(const AppLocalizations& l10n, const TextPair& ti
                        .direction = l10n.direction()};
 }
 
-QCoro::Task<std::optional<QString>> showFieldDialog(QWidget* anchor, FieldDialog spec)
+QCoro::Task<std::optional<QString>> showFieldDialog(QWidget* anchor, FieldDialog request)
 {
     auto* dialog = new QFrame;
     dialog->setObjectName(QStringLiteral("dialog"));
     dialog->setMinimumWidth(340);
-    dialog->setLayoutDirection(spec.direction);
+    dialog->setLayoutDirection(request.direction);
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(24, 24, 24, 16);
     layout->setSpacing(12);
-    auto* title = new QLabel(spec.title, dialog);
+    auto* title = new QLabel(request.title, dialog);
     title->setObjectName(QStringLiteral("dialogTitle"));
     layout->addWidget(title);
-    if (!spec.label.isEmpty()) {
-        auto* label = new QLabel(spec.label, dialog);
+    if (!request.label.isEmpty()) {
+        auto* label = new QLabel(request.label, dialog);
         label->setObjectName(QStringLiteral("fieldLabel"));
         label->setProperty("role", QStringLiteral("muted"));
         layout->addWidget(label);
@@ -45,21 +45,21 @@ QCoro::Task<std::optional<QString>> showFieldDialog(QWidget* anchor, FieldDialog
     QPointer<QLineEdit> line;
     QPointer<QPlainTextEdit> lines;
     QWidget* field = nullptr;
-    if (spec.multiline) {
-        lines = new QPlainTextEdit(spec.text, dialog);
+    if (request.multiline) {
+        lines = new QPlainTextEdit(request.text, dialog);
         lines->setObjectName(QStringLiteral("dialogField"));
-        lines->setPlaceholderText(spec.hint);
+        lines->setPlaceholderText(request.hint);
         lines->setTabChangesFocus(true);
         lines->setFixedHeight(3 * QFontMetrics(lines->font()).lineSpacing() + 24);
         field = lines;
     } else {
-        line = new QLineEdit(spec.text, dialog);
+        line = new QLineEdit(request.text, dialog);
         line->setObjectName(QStringLiteral("dialogField"));
-        line->setPlaceholderText(spec.hint);
-        if (spec.digitsOnly) {
+        line->setPlaceholderText(request.hint);
+        if (request.digitsOnly) {
             line->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), line));
             line->setInputMethodHints(Qt::ImhDigitsOnly);
-        } else if (spec.decimal) {
+        } else if (request.decimal) {
             line->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         }
         line->selectAll();
@@ -69,9 +69,9 @@ QCoro::Task<std::optional<QString>> showFieldDialog(QWidget* anchor, FieldDialog
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto* cancel = new QPushButton(spec.cancel, dialog);
+    auto* cancel = new QPushButton(request.cancel, dialog);
     cancel->setObjectName(QStringLiteral("refuseButton"));
-    auto* confirm = new QPushButton(spec.confirm, dialog);
+    auto* confirm = new QPushButton(request.confirm, dialog);
     confirm->setObjectName(QStringLiteral("confirmButton"));
     confirm->setProperty("role", QStringLiteral("primary"));
     buttons->addWidget(cancel);
