@@ -436,6 +436,82 @@ inline constexpr TextPair expenseItemExists{"Item already exists", "الصنف �
 inline constexpr TextPair noPermissionContactManager{"No permission — contact manager", "لا توجد صلاحية — راجع المدير"};
 inline constexpr TextPair permissionVerified{"Permission verified", "تم التحقق من الصلاحية"};
 
+// Closing a shift: the prompt's dialogs, the close-shift screen, its extras sheet and the two printed
+// reports (in the screen's language).
+inline constexpr TextPair unpaidOrdersTitle{"Unpaid orders open", "طلبات غير مدفوعة مفتوحة"};
+// After the number of open orders.
+inline constexpr TextPair unpaidOrdersMessage{
+    " order(s) are still open and unpaid. Settle or void them before closing — they won't appear in this "
+    "shift's totals.",
+    " طلب لا يزال مفتوحًا وغير مدفوع. قم بتسويته أو إلغائه قبل الإغلاق — لن يظهر في إجماليات هذه الوردية."};
+inline constexpr TextPair closeAnyway{"Close anyway", "إغلاق على أي حال"};
+inline constexpr TextPair activeTablesTitle{"Active tables open", "طاولات مفتوحة"};
+// After the number of busy tables.
+inline constexpr TextPair activeTablesMessage{
+    " table(s) still have open orders. Settle them first, or keep them for the next shift?",
+    " طاولة بها طلبات مفتوحة. هل تريد تسويتها أولًا أم إبقاؤها للوردية التالية؟"};
+inline constexpr TextPair goToTables{"Go to tables", "الذهاب للطاولات"};
+inline constexpr TextPair keepForNextShift{"Keep for next shift", "إبقاؤها للوردية التالية"};
+inline constexpr TextPair cashlessCloseNote{"Cashless shift — closes with no count or report.",
+                                            "وردية بدون نقدية — تُغلق بدون جرد أو تقرير."};
+inline constexpr TextPair countDrawerInstruction{"Count the cash in the drawer and enter the total.",
+                                                 "عُدّ النقد في الدرج وأدخل الإجمالي."};
+inline constexpr TextPair closeDone{"Done", "تم"};
+inline constexpr TextPair closeFinish{"Finish", "إنهاء"};
+inline constexpr TextPair closeOrders{"Orders", "عدد الطلبات"};
+inline constexpr TextPair closeRevenue{"Revenue", "إجمالي المبيعات"};
+inline constexpr TextPair closeRefunds{"Refunds", "المستردات"};
+inline constexpr TextPair closeCashTotal{"Cash total (drawer)", "إجمالي النقد (الدرج)"};
+inline constexpr TextPair closeCashIn{"Cash in", "نقد مُضاف"};
+inline constexpr TextPair closeExpenses{"Expenses", "المصروفات"};
+inline constexpr TextPair closeExpectedCash{"Expected cash", "الكاش المتوقع"};
+inline constexpr TextPair closeCountedCash{"Counted cash", "الكاش المحسوب"};
+inline constexpr TextPair closeNonCashNote{"Non-cash — not in drawer", "غير نقدي — ليس في الدرج"};
+inline constexpr TextPair closeTips{"Tips", "الإكراميات"};
+inline constexpr TextPair closeVisaRef{"Visa settlement #", "رقم تسوية الفيزا"};
+inline constexpr TextPair verdictShortage{"Shortage", "عجز"};
+inline constexpr TextPair verdictSurplus{"Surplus (over)", "زيادة"};
+inline constexpr TextPair verdictBalanced{"Balanced", "مطابق"};
+inline constexpr TextPair methodCash{"Cash", "نقدي"};
+inline constexpr TextPair reportNotPrintedTitle{"Report didn’t print", "لم تتم طباعة التقرير"};
+inline constexpr TextPair reportNotPrintedMessage{"The shift-close report didn't print. Reprint it before logging out.",
+                                                  "تقرير إغلاق الوردية لم يُطبع. أعد المحاولة قبل تسجيل الخروج."};
+inline constexpr TextPair logOutAnyway{"Log out anyway", "خروج بدون طباعة"};
+inline constexpr TextPair reprintReport{"Reprint", "إعادة الطباعة"};
+inline constexpr TextPair deliveriesNotRecorded{"Deliveries were not recorded in the cloud — tell your manager.",
+                                                "لم تُسجَّل التسليمات في السحابة — أبلغ المدير."};
+inline constexpr TextPair visaRefNotSaved{"The Visa settlement number was not saved.", "لم يُحفظ رقم تسوية الفيزا."};
+inline constexpr TextPair extrasDeliveries{"Deliveries", "تسليمات"};
+inline constexpr TextPair extrasTitle{"Deliveries & Visa", "التسليمات ورقم الفيزا"};
+inline constexpr TextPair visaSettlementNumber{"Visa settlement number", "رقم تسوية الفيزا"};
+inline constexpr TextPair deliverDrawerCash{"Deliver drawer cash", "تسليم نقدية الدرج"};
+inline constexpr TextPair addDelivery{"Add delivery", "إضافة تسليم"};
+inline constexpr TextPair noDeliveryTargets{"Create a treasury or custody in the dashboard first.",
+                                            "عرّف خزينة أو عهدة من لوحة التحكم أولًا."};
+// After a custody's name in the list of delivery targets (a treasury's is treasurySafe).
+inline constexpr TextPair custodyWord{"custody", "عهدة"};
+inline constexpr TextPair deliveryAmount{"Amount (EGP)", "المبلغ (ج.م)"};
+inline constexpr TextPair addAction{"Add", "إضافة"};
+inline constexpr TextPair reportBranch{"Branch", "الفرع"};
+inline constexpr TextPair reportShiftOpened{"Shift opened", "بداية الوردية"};
+inline constexpr TextPair reportShiftClosed{"Shift closed", "إغلاق الوردية"};
+inline constexpr TextPair reportDeliveries{"Deliveries", "التسليمات"};
+inline constexpr TextPair reportDeliveredTotal{"Delivered total", "إجمالي التسليمات"};
+inline constexpr TextPair reportRemainingInDrawer{"Remaining in drawer", "المتبقي في الدرج"};
+inline constexpr TextPair shiftReportTitle{"Shift report", "تقرير الوردية"};
+inline constexpr TextPair movementsReportTitle{"Cash movements", "حركة النقدية"};
+inline constexpr TextPair movementsCashInHeading{"Cash in", "إيداع نقدي"};
+inline constexpr TextPair movementsCashInLine{"Cash in", "إيداع"};
+inline constexpr TextPair movementsTotalCashIn{"Total cash in", "إجمالي الإيداع"};
+inline constexpr TextPair movementsDrawerHeading{"Drawer expenses", "مصروفات الدرج"};
+inline constexpr TextPair movementsExpenseLine{"Expense", "مصروف"};
+inline constexpr TextPair movementsTotalDrawer{"Total drawer expenses", "إجمالي مصروفات الدرج"};
+inline constexpr TextPair movementsTreasuryHeading{"Treasury / custody", "مصروفات الخزائن/العُهد"};
+inline constexpr TextPair movementsTotalTreasury{"Total treasury/custody", "إجمالي الخزائن/العُهد"};
+inline constexpr TextPair movementsTreasury{"Treasury", "خزينة"};
+inline constexpr TextPair movementsCustody{"Custody", "عهدة"};
+inline constexpr TextPair movementsTotalExpenses{"Total expenses", "إجمالي المصروفات"};
+
 // Kitchen stations and the station editor; the list's title is hubKitchenStations, its buttons cancel,
 // deleteAction and save.
 inline constexpr TextPair kitchenStationAdd{"Station", "محطة"};
