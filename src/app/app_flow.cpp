@@ -10,6 +10,7 @@
 #include "features/pos/ui/pos_menu_screen.h"
 #include "features/printer/ui/printer_setup_screen.h"
 #include "features/shift/ui/close_shift_prompt.h"
+#include "features/shift/ui/close_shift_screen.h"
 #include "features/shift/ui/open_shift_screen.h"
 #include "features/tables/ui/tables_screen.h"
 #include "shared/widgets/navigator.h"
@@ -33,6 +34,10 @@ void AppFlow::follow(Screen* screen)
         followBranchPicker(picker);
     } else if (auto* hub = qobject_cast<HubScreen*>(screen)) {
         followHub(hub);
+    } else if (auto* closeShift = qobject_cast<CloseShiftScreen*>(screen)) {
+        // The shift is over and the cashier signed out: nothing below is theirs any more.
+        connect(closeShift, &CloseShiftScreen::signedOut, this,
+                [this] { m_navigator.clearTo(new PinLoginScreen(m_container)); });
     } else if (auto* openShift = qobject_cast<OpenShiftScreen*>(screen)) {
         // Going back from selling then returns to the hub, not to a shift already open.
         connect(openShift, &OpenShiftScreen::shiftOpened, this,
@@ -89,7 +94,21 @@ void AppFlow::followHub(HubScreen* screen)
         }
     });
     connect(screen, &HubScreen::closeShiftAsked, this,
-            [this, screen](const ShiftRow& shift) { promptCloseShift(screen, m_container, shift); });
+            [this, screen](const ShiftRow& shift) { closeShiftFrom(screen, shift); });
+}
+
+QCoro::Task<void> AppFlow::closeShiftFrom(Screen* screen, ShiftRow shift)
+{
+    const Guard alive = screen->guard();
+    const CloseShiftPromptAnswer answer = co_await promptCloseShift(screen, m_container);
+    if (!alive) {
+        co_return;
+    }
+    if (answer == CloseShiftPromptAnswer::goToTables) {
+        m_navigator.push(new TablesScreen(m_container, false));
+    } else if (answer == CloseShiftPromptAnswer::closeShift) {
+        m_navigator.push(new CloseShiftScreen(m_container, shift));
+    }
 }
 
 }  // namespace velbay

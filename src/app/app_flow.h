@@ -10,9 +10,12 @@
 //     navigator->push(new SplashScreen(container));
 // To lead a new screen somewhere, give it a signal for what happened and connect it in follow(). Moves
 // within one feature (the splash to device setup) may stay in that feature.
+#include "core/db/tables/shifts_table.h"
 #include "core/state/container.h"
 
 #include <QObject>
+
+#include <QCoro/QCoroTask>
 
 namespace velbay {
 
@@ -32,6 +35,8 @@ private:
     void followPinLogin(PinLoginScreen* screen);
     void followBranchPicker(BranchPickerScreen* screen);
     void followHub(HubScreen* screen);
+    // The checks before a close, then the close-shift screen or the floor plan, above `screen`.
+    QCoro::Task<void> closeShiftFrom(Screen* screen, ShiftRow shift);
 
     Container& m_container;
     Navigator& m_navigator;

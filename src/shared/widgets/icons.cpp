@@ -198,4 +198,123 @@ QPixmap update(int size, const QColor& colour)
     return canvas.pixmap;
 }
 
+QPixmap receipt(int size, const QColor& colour)
+{
+    Canvas canvas(size);
+    {
+        QPainter painter(&canvas.pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal u = canvas.unit;
+        painter.setPen(linePen(colour, 2 * u));
+        QPainterPath paper;
+        paper.moveTo(5 * u, 2 * u);
+        paper.lineTo(19 * u, 2 * u);
+        paper.lineTo(19 * u, 21 * u);
+        for (int tooth = 0; tooth < 4; ++tooth) {
+            const qreal right = 19 - tooth * 3.5;
+            paper.lineTo((right - 1.75) * u, 19 * u);
+            paper.lineTo((right - 3.5) * u, 21 * u);
+        }
+        paper.closeSubpath();
+        painter.drawPath(paper);
+        painter.drawLine(QPointF(8 * u, 7 * u), QPointF(16 * u, 7 * u));
+        painter.drawLine(QPointF(8 * u, 11 * u), QPointF(16 * u, 11 * u));
+        painter.drawLine(QPointF(8 * u, 15 * u), QPointF(13 * u, 15 * u));
+    }
+    return canvas.pixmap;
+}
+
+QPixmap restaurantTable(int size, const QColor& colour)
+{
+    Canvas canvas(size);
+    {
+        QPainter painter(&canvas.pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal u = canvas.unit;
+        painter.setPen(linePen(colour, 2 * u));
+        painter.drawLine(QPointF(3 * u, 8 * u), QPointF(21 * u, 8 * u));
+        painter.drawLine(QPointF(6 * u, 8 * u), QPointF(6 * u, 20 * u));
+        painter.drawLine(QPointF(18 * u, 8 * u), QPointF(18 * u, 20 * u));
+        painter.drawLine(QPointF(6 * u, 13 * u), QPointF(18 * u, 13 * u));
+        painter.drawLine(QPointF(12 * u, 4 * u), QPointF(12 * u, 8 * u));
+    }
+    return canvas.pixmap;
+}
+
+namespace {
+
+void drawPrinter(QPainter& painter, qreal u)
+{
+    painter.drawRect(QRectF(7 * u, 3 * u, 10 * u, 5 * u));
+    QPainterPath body;
+    body.addRoundedRect(QRectF(3 * u, 8 * u, 18 * u, 9 * u), 2 * u, 2 * u);
+    painter.drawPath(body);
+    painter.drawRect(QRectF(7 * u, 14 * u, 10 * u, 7 * u));
+}
+
+}  // namespace
+
+QPixmap printerOff(int size, const QColor& colour)
+{
+    Canvas canvas(size);
+    {
+        QPainter painter(&canvas.pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal u = canvas.unit;
+        painter.setPen(linePen(colour, 2 * u));
+        drawPrinter(painter, u);
+        painter.drawLine(QPointF(2 * u, 2 * u), QPointF(22 * u, 22 * u));
+    }
+    return canvas.pixmap;
+}
+
+QPixmap printer(int size, const QColor& colour)
+{
+    Canvas canvas(size);
+    {
+        QPainter painter(&canvas.pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(linePen(colour, 2 * canvas.unit));
+        drawPrinter(painter, canvas.unit);
+    }
+    return canvas.pixmap;
+}
+
+QPixmap clockLock(int size, const QColor& colour)
+{
+    Canvas canvas(size);
+    {
+        QPainter painter(&canvas.pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal u = canvas.unit;
+        painter.setPen(linePen(colour, 2 * u));
+        painter.drawArc(QRectF(2 * u, 2 * u, 16 * u, 16 * u), 100 * 16, 260 * 16);
+        painter.drawPolyline(QPolygonF({QPointF(10 * u, 5.5 * u), QPointF(10 * u, 10 * u), QPointF(13 * u, 12 * u)}));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        painter.drawRoundedRect(QRectF(13 * u, 15 * u, 9 * u, 7 * u), u, u);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(linePen(colour, 1.6 * u));
+        painter.drawArc(QRectF(15 * u, 11.5 * u, 5 * u, 7 * u), 0, 180 * 16);
+    }
+    return canvas.pixmap;
+}
+
+QPixmap bank(int size, const QColor& colour)
+{
+    Canvas canvas(size);
+    {
+        QPainter painter(&canvas.pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal u = canvas.unit;
+        painter.setPen(linePen(colour, 2 * u));
+        painter.drawPolygon(QPolygonF({QPointF(3 * u, 9 * u), QPointF(12 * u, 3 * u), QPointF(21 * u, 9 * u)}));
+        for (const qreal x : {6.0, 10.0, 14.0, 18.0}) {
+            painter.drawLine(QPointF(x * u, 11 * u), QPointF(x * u, 18 * u));
+        }
+        painter.drawLine(QPointF(3 * u, 21 * u), QPointF(21 * u, 21 * u));
+    }
+    return canvas.pixmap;
+}
+
 }  // namespace velbay::icons

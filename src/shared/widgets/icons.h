@@ -34,4 +34,22 @@ QPixmap check(int size, const QColor& colour);
 // A circular arrow around a downward one: a newer version to install.
 QPixmap update(int size, const QColor& colour);
 
+// A till receipt with a torn bottom edge: orders and their bills.
+QPixmap receipt(int size, const QColor& colour);
+
+// A table seen from the side: the floor's tables.
+QPixmap restaurantTable(int size, const QColor& colour);
+
+// A printer struck through: a document that did not print.
+QPixmap printerOff(int size, const QColor& colour);
+
+// A printer: print again.
+QPixmap printer(int size, const QColor& colour);
+
+// A clock with a small padlock at its foot: a shift closed without counting.
+QPixmap clockLock(int size, const QColor& colour);
+
+// A bank under its pediment: money handed over to a treasury.
+QPixmap bank(int size, const QColor& colour);
+
 }  // namespace velbay::icons

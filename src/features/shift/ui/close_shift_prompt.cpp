@@ -1,17 +1,151 @@
 #include "features/shift/ui/close_shift_prompt.h"
 
-#include "shared/widgets/navigator.h"
-#include "shared/widgets/placeholder_screen.h"
+#include "core/db/app_database_provider.h"
+#include "core/db/daos/orders_dao.h"
+#include "core/repositories/tables_repository.h"
+#include "core/session/pos_session_notifier.h"
+#include "core/state/owned_wait.h"
+#include "shared/l10n/texts.h"
+#include "shared/theme/app_theme.h"
+#include "shared/widgets/icons.h"
+#include "shared/widgets/modal.h"
+#include "shared/widgets/plain_dialog.h"
+#include "shared/widgets/screen.h"
+#include "shared/widgets/snack_bar.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPushButton>
 
 namespace velbay {
+namespace {
 
-QCoro::Task<void> promptCloseShift(Screen* context, Container& container, ShiftRow shift)
+QCoro::Task<std::optional<bool>> askAboutUnpaidOrders(Screen* context, std::int64_t count)
 {
-    Q_UNUSED(shift);
-    if (context == nullptr || !context->guard() || context->navigator() == nullptr) {
-        co_return;
+    const AppLocalizations& text = context->l10n();
+    const MessageDialogOptions options{
+        .icon = icons::receipt, .colour = AppTheme::amber, .iconName = "unpaidOrdersIcon"};
+    QHBoxLayout* buttons = nullptr;
+    QFrame* dialog = plainDialog(text(texts::unpaidOrdersTitle),
+                                 QString::number(count) + text(texts::unpaidOrdersMessage), buttons, options);
+    auto* cancel = new QPushButton(text(texts::cancel), dialog);
+    cancel->setObjectName(QStringLiteral("refuseButton"));
+    auto* closeAnyway = new QPushButton(text(texts::closeAnyway), dialog);
+    closeAnyway->setObjectName(QStringLiteral("confirmButton"));
+    closeAnyway->setProperty("role", QStringLiteral("primary"));
+    buttons->addWidget(cancel);
+    buttons->addWidget(closeAnyway);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { Modal::of(dialog)->answer(false); });
+    QObject::connect(closeAnyway, &QPushButton::clicked, dialog, [dialog] { Modal::of(dialog)->answer(true); });
+    co_return co_await showModal(context, dialog, Modal::Kind::Dialog);
+}
+
+// The open-tables dialog's three buttons; a tap outside answers none of them.
+enum class TablesChoice { cancel, tables, keep };
+
+QCoro::Task<std::optional<TablesChoice>> askAboutBusyTables(Screen* context, std::int64_t count)
+{
+    const AppLocalizations& text = context->l10n();
+    const MessageDialogOptions options{
+        .icon = icons::restaurantTable, .colour = AppTheme::indigo, .iconName = "activeTablesIcon"};
+    QHBoxLayout* buttons = nullptr;
+    QFrame* dialog = plainDialog(text(texts::activeTablesTitle),
+                                 QString::number(count) + text(texts::activeTablesMessage), buttons, options);
+    auto* cancel = new QPushButton(text(texts::cancel), dialog);
+    cancel->setObjectName(QStringLiteral("refuseButton"));
+    auto* tables = new QPushButton(text(texts::goToTables), dialog);
+    tables->setObjectName(QStringLiteral("goToTablesButton"));
+    auto* keep = new QPushButton(text(texts::keepForNextShift), dialog);
+    keep->setObjectName(QStringLiteral("confirmButton"));
+    keep->setProperty("role", QStringLiteral("primary"));
+    for (QPushButton* button : {cancel, tables, keep}) {
+        buttons->addWidget(button);
     }
-    context->navigator()->push(new PlaceholderScreen(container, QStringLiteral("CloseShiftScreen")));
+    auto choice = std::make_shared<TablesChoice>(TablesChoice::cancel);
+    const auto choose = [dialog, choice](TablesChoice chosen) {
+        *choice = chosen;
+        Modal::of(dialog)->answer(true);
+    };
+    QObject::connect(cancel, &QPushButton::clicked, dialog, [choose] { choose(TablesChoice::cancel); });
+    QObject::connect(tables, &QPushButton::clicked, dialog, [choose] { choose(TablesChoice::tables); });
+    QObject::connect(keep, &QPushButton::clicked, dialog, [choose] { choose(TablesChoice::keep); });
+    const std::optional<bool> answered = co_await showModal(context, dialog, Modal::Kind::Dialog);
+    if (!answered) {
+        co_return std::nullopt;
+    }
+    co_return *choice;
+}
+
+}  // namespace
+
+QCoro::Task<std::int64_t> countBusyTables(Container& container, const Lifetime& owner)
+{
+    try {
+        const PosSession session = container.read(posSessionProvider).value();
+        const std::unique_ptr<Watched<std::vector<TableRow>>> tables =
+            container.read(tablesRepositoryProvider).watchTables(session.branchId, session.tenantId);
+        OwnedWait wait(owner);
+        QObject context;
+        QObject::connect(tables.get(), &WatchedQuery::changed, &context, [&wait] { wait.wake(); });
+        QObject::connect(tables.get(), &WatchedQuery::failed, &context, [&wait] { wait.wake(); });
+        co_await wait.untilOver();
+        if (wait.ownerEnded() || !tables->hasValue()) {
+            co_return 0;
+        }
+        std::int64_t busy = 0;
+        for (const TableRow& table : tables->value()) {
+            if (table.status == QLatin1String("occupied") || table.status == QLatin1String("bill_requested")) {
+                ++busy;
+            }
+        }
+        co_return busy;
+    } catch (const std::exception&) {
+        co_return 0;
+    }
+}
+
+QCoro::Task<CloseShiftPromptAnswer> promptCloseShift(Screen* context, Container& container)
+{
+    if (context == nullptr) {
+        co_return CloseShiftPromptAnswer::stop;
+    }
+    const Guard alive = context->guard();
+    try {
+        const PosSession session = container.read(posSessionProvider).value();
+        const auto countOpen = [session](Sql& sql) {
+            return OrdersDao(sql).countOpenOrders(session.tenantId, session.branchId);
+        };
+        const std::int64_t openOrders = co_await container.read(appDatabaseProvider).run(countOpen);
+        if (!alive) {
+            co_return CloseShiftPromptAnswer::stop;
+        }
+        if (openOrders > 0) {
+            const std::optional<bool> goOn = co_await askAboutUnpaidOrders(context, openOrders);
+            if (!alive || goOn != true) {
+                co_return CloseShiftPromptAnswer::stop;
+            }
+        }
+        const std::int64_t busyTables = co_await countBusyTables(container, context->lifetime());
+        if (!alive) {
+            co_return CloseShiftPromptAnswer::stop;
+        }
+        if (busyTables > 0) {
+            const std::optional<TablesChoice> choice = co_await askAboutBusyTables(context, busyTables);
+            if (!alive || !choice || *choice == TablesChoice::cancel) {
+                co_return CloseShiftPromptAnswer::stop;
+            }
+            if (*choice == TablesChoice::tables) {
+                co_return CloseShiftPromptAnswer::goToTables;
+            }
+        }
+        co_return CloseShiftPromptAnswer::closeShift;
+    } catch (const std::exception&) {
+        // The open orders could not be counted: closing blind to them would hide unpaid sales.
+        if (alive) {
+            showSnackBar(context, context->l10n()(texts::somethingWentWrong));
+        }
+    }
+    co_return CloseShiftPromptAnswer::stop;
 }
 
 }  // namespace velbay

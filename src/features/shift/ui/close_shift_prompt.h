@@ -1,17 +1,30 @@
 #pragma once
 
-#include "core/db/tables/shifts_table.h"
+// The one way into closing a shift. Before the close-shift screen opens, the cashier is warned about the
+// branch's orders still open and unpaid, then about tables still occupied or asking for their bill, and
+// may stop there, go to the floor plan, or go on. The prompt only asks; the application's flow opens
+// what the answer names:
+//     const CloseShiftPromptAnswer answer = co_await promptCloseShift(screen, container);
+//     if (!alive) co_return;
+//     if (answer == CloseShiftPromptAnswer::closeShift) navigator.push(new CloseShiftScreen(container, shift));
+// Every wait ends with `context`: once it is gone the answer is `stop` and nothing more is shown.
 #include "core/state/container.h"
+#include "core/state/lifetime.h"
 
 #include <QCoro/QCoroTask>
+
+#include <cstdint>
 
 namespace velbay {
 
 class Screen;
 
-// Stand-in until the close-shift flow is built (its checks of open orders and busy tables, then the
-// close-shift screen): goes straight to the close-shift screen of `shift` above `context`. Completes
-// when done; does nothing once `context` is gone.
-QCoro::Task<void> promptCloseShift(Screen* context, Container& container, ShiftRow shift);
+enum class CloseShiftPromptAnswer { stop, goToTables, closeShift };
+
+QCoro::Task<CloseShiftPromptAnswer> promptCloseShift(Screen* context, Container& container);
+
+// The branch's tables that still hold guests: "occupied" or "bill_requested", from the first list the
+// till holds; 0 when that list cannot be read.
+QCoro::Task<std::int64_t> countBusyTables(Container& container, const Lifetime& owner);
 
 }  // namespace velbay

@@ -186,9 +186,8 @@ TEST_F(HubScreenTest, OpenShiftLeadsByTheCashiersShiftHereAndCloseShiftShowsOnly
     test::settle();
     EXPECT_EQ(top(), QStringLiteral("PosMenuScreen"));
     m_navigator->pop();
-    close->click();
-    test::settle();
-    EXPECT_EQ(top(), QStringLiteral("CloseShiftScreen"));
+    close->click();  // no open orders, no busy tables: the close-shift screen follows its checks
+    ASSERT_TRUE(test::waitUntil([this] { return top() == QStringLiteral("CloseShiftScreen"); }));
     m_navigator->pop();
 
     ShiftRow closed =

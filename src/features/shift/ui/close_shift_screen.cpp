@@ -1,0 +1,696 @@
+#include "features/shift/ui/close_shift_screen.h"
+
+#include "core/cloud/auth_client.h"
+#include "core/db/daos/cash_movements_dao.h"
+#include "core/session/current_actor.h"
+#include "core/session/sign_out.h"
+#include "core/utils/money_entry.h"
+#include "features/pos/tenant_config_notifier.h"
+#include "features/printer/printer_service.h"
+#include "features/shift/shift_opening.h"
+#include "features/shift/ui/close_shift_extras.h"
+#include "shared/l10n/locale_notifier.h"
+#include "shared/theme/app_theme.h"
+#include "shared/widgets/icons.h"
+#include "shared/widgets/modal.h"
+#include "shared/widgets/money_numpad_widget.h"
+#include "shared/widgets/plain_dialog.h"
+#include "shared/widgets/snack_bar.h"
+#include "shared/widgets/spinner_widget.h"
+#include "shared/widgets/top_bar.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace velbay {
+namespace {
+
+constexpr int kBodyMaxWidth = 560;
+constexpr int kCashlessMaxWidth = 480;
+constexpr int kActionHeight = 56;
+
+const QString kMinus = QStringLiteral("− ");
+
+QFrame* card(QWidget* parent, const QString& name)
+{
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(name);
+    frame->setProperty("role", QStringLiteral("card"));
+    auto* rows = new QVBoxLayout(frame);
+    rows->setContentsMargins(16, 10, 16, 10);
+    rows->setSpacing(6);
+    return frame;
+}
+
+// A label at the start and its value at the end.
+QHBoxLayout* keyValue(QLabel* label, QLabel* value)
+{
+    auto* line = new QHBoxLayout;
+    line->setSpacing(12);
+    line->addWidget(label);
+    line->addStretch();
+    line->addWidget(value);
+    return line;
+}
+
+QLabel* valueLabel(const QString& text, bool bold, const QColor& colour = AppTheme::titleText)
+{
+    auto* label = new QLabel(text);
+    label->setStyleSheet(AppTheme::tintedText(colour) + (bold ? QStringLiteral("font-weight: 700;") : QString()));
+    return label;
+}
+
+QPushButton* actionButton(QWidget* parent, const QString& name)
+{
+    auto* button = new QPushButton(parent);
+    button->setObjectName(name);
+    button->setProperty("role", QStringLiteral("primary"));
+    button->setFixedHeight(kActionHeight);
+    return button;
+}
+
+const QColor& verdictColour(DrawerVerdict verdict)
+{
+    switch (verdict) {
+    case DrawerVerdict::shortage:
+        return AppTheme::danger;
+    case DrawerVerdict::surplus:
+        return AppTheme::amber;
+    case DrawerVerdict::balanced:
+        break;
+    }
+    return AppTheme::success;
+}
+
+}  // namespace
+
+CloseShiftScreen::CloseShiftScreen(Container& container, ShiftRow shift)
+    : Screen(container),
+      m_shift(std::move(shift)),
+      m_tips(new ShiftTips(container, m_shift.id, this)),
+      m_treasuries(container.read(treasuriesProvider).watch()),
+      m_custodies(container.read(custodiesProvider).watch()),
+      m_topBar(new TopBar(this)),
+      m_views(nullptr)
+{
+    setObjectName(QStringLiteral("CloseShiftScreen"));
+    m_topBar->addLanguageToggle(container.read(localeProvider));
+
+    auto* page = new QWidget;
+    auto* outer = new QHBoxLayout(page);
+    outer->setContentsMargins(16, 12, 16, 12);
+    auto* body = new QWidget(page);
+    body->setMaximumWidth(kBodyMaxWidth);
+    outer->addWidget(body);
+    m_views = new QStackedLayout(body);
+    m_loadingView = buildMessage(m_loadingText, true);
+    m_errorView = buildMessage(m_errorText, false);
+    m_countingView = buildCounting();
+    m_reportView = buildReport();
+    m_cashlessView = buildCashless();
+    for (QWidget* view : {m_loadingView, m_errorView, m_countingView, m_reportView, m_cashlessView}) {
+        m_views->addWidget(view);
+    }
+    setBody(m_topBar, page);
+
+    connect(&container.read(currentActorProvider), &StateHolderBase::changed, this, &CloseShiftScreen::refresh);
+    connect(m_tips, &ShiftTips::changed, this, &CloseShiftScreen::showExtras);
+    refresh();
+}
+
+CloseShiftScreen::~CloseShiftScreen() = default;
+
+QWidget* CloseShiftScreen::buildMessage(QLabel*& label, bool spinner)
+{
+    auto* view = new QWidget;
+    auto* column = new QVBoxLayout(view);
+    column->addStretch();
+    if (spinner) {
+        column->addWidget(new SpinnerWidget(40, AppTheme::indigo, view), 0, Qt::AlignHCenter);
+    }
+    label = new QLabel(view);
+    label->setObjectName(spinner ? QStringLiteral("summaryLoading") : QStringLiteral("summaryError"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setProperty("role", QStringLiteral("muted"));
+    column->addWidget(label);
+    column->addStretch();
+    return view;
+}
+
+QWidget* CloseShiftScreen::buildCounting()
+{
+    auto* view = new QWidget;
+    view->setObjectName(QStringLiteral("countingView"));
+    auto* column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+
+    m_instruction = new QLabel(view);
+    m_instruction->setObjectName(QStringLiteral("countInstruction"));
+    m_instruction->setWordWrap(true);
+    column->addWidget(m_instruction);
+
+    QFrame* movements = card(view, QStringLiteral("movementsCard"));
+    m_cashInLabel = new QLabel(movements);
+    m_cashInValue = valueLabel({}, false);
+    m_cashInValue->setObjectName(QStringLiteral("countingCashIn"));
+    m_expensesLabel = new QLabel(movements);
+    m_expensesValue = valueLabel({}, false);
+    m_expensesValue->setObjectName(QStringLiteral("countingExpenses"));
+    auto* movementRows = static_cast<QVBoxLayout*>(movements->layout());
+    movementRows->addLayout(keyValue(m_cashInLabel, m_cashInValue));
+    movementRows->addLayout(keyValue(m_expensesLabel, m_expensesValue));
+    column->addWidget(movements);
+
+    m_extrasCard = card(view, QStringLiteral("extrasCard"));
+    auto* extras = static_cast<QVBoxLayout*>(m_extrasCard->layout());
+    m_extrasRows = new QVBoxLayout;
+    m_extrasRows->setSpacing(6);
+    extras->addLayout(m_extrasRows);
+    m_extrasButton = new QPushButton(m_extrasCard);
+    m_extrasButton->setObjectName(QStringLiteral("extrasButton"));
+    m_extrasButton->setIcon(QIcon(icons::bank(20, AppTheme::indigo)));
+    extras->addWidget(m_extrasButton);
+    column->addWidget(m_extrasCard);
+
+    QFrame* counted = card(view, QStringLiteral("countedCard"));
+    m_countedLabel = new QLabel(counted);
+    m_countedValue = valueLabel({}, true);
+    m_countedValue->setObjectName(QStringLiteral("countedAmount"));
+    static_cast<QVBoxLayout*>(counted->layout())->addLayout(keyValue(m_countedLabel, m_countedValue));
+    column->addWidget(counted);
+
+    m_numpad = new MoneyNumpad(view);
+    column->addWidget(m_numpad, 1);
+    m_doneButton = actionButton(view, QStringLiteral("doneButton"));
+    column->addWidget(m_doneButton);
+
+    connect(m_numpad, &MoneyNumpad::keyPressed, this, [this](const QString& key) {
+        m_counted = MoneyEntry::apply(m_counted, key);
+        showCounting();
+    });
+    connect(m_extrasButton, &QPushButton::clicked, this, [this] { manageExtras(); });
+    connect(m_doneButton, &QPushButton::clicked, this, [this] { done(); });
+    return view;
+}
+
+QWidget* CloseShiftScreen::buildReport()
+{
+    auto* view = new QWidget;
+    view->setObjectName(QStringLiteral("reportView"));
+    auto* column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+
+    QFrame* summary = card(view, QStringLiteral("reportCard"));
+    m_reportRows = static_cast<QVBoxLayout*>(summary->layout());
+    column->addWidget(summary);
+
+    m_verdictCard = new QFrame(view);
+    m_verdictCard->setObjectName(QStringLiteral("verdictCard"));
+    auto* verdict = new QVBoxLayout(m_verdictCard);
+    verdict->setContentsMargins(16, 12, 16, 12);
+    verdict->setSpacing(4);
+    m_verdictText = new QLabel(m_verdictCard);
+    m_verdictText->setObjectName(QStringLiteral("verdictText"));
+    m_verdictAmount = new QLabel(m_verdictCard);
+    m_verdictAmount->setObjectName(QStringLiteral("verdictAmount"));
+    verdict->addWidget(m_verdictText);
+    verdict->addWidget(m_verdictAmount);
+    auto* stats = new QHBoxLayout;
+    const auto miniStat = [this, stats](QLabel*& label, QLabel*& value, const QString& name) {
+        auto* stat = new QVBoxLayout;
+        stat->setSpacing(0);
+        label = new QLabel(m_verdictCard);
+        label->setProperty("role", QStringLiteral("muted"));
+        value = new QLabel(m_verdictCard);
+        value->setObjectName(name);
+        value->setStyleSheet(QStringLiteral("font-weight: 700;"));
+        stat->addWidget(label);
+        stat->addWidget(value);
+        stats->addLayout(stat, 1);
+    };
+    miniStat(m_reportCountedLabel, m_reportCountedValue, QStringLiteral("verdictCounted"));
+    miniStat(m_reportExpectedLabel, m_reportExpectedValue, QStringLiteral("verdictExpected"));
+    verdict->addLayout(stats);
+    column->addWidget(m_verdictCard);
+    column->addStretch();
+
+    m_finishButton = actionButton(view, QStringLiteral("finishButton"));
+    column->addWidget(m_finishButton);
+    connect(m_finishButton, &QPushButton::clicked, this, [this] { finish(); });
+    return view;
+}
+
+QWidget* CloseShiftScreen::buildCashless()
+{
+    auto* view = new QWidget;
+    view->setObjectName(QStringLiteral("cashlessView"));
+    auto* outer = new QHBoxLayout(view);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* inner = new QWidget(view);
+    inner->setMaximumWidth(kCashlessMaxWidth);
+    outer->addWidget(inner);
+    auto* column = new QVBoxLayout(inner);
+    column->addStretch();
+    auto* icon = new QLabel(inner);
+    icon->setObjectName(QStringLiteral("cashlessIcon"));
+    icon->setPixmap(icons::clockLock(56, AppTheme::mutedText));
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    m_cashlessNote = new QLabel(inner);
+    m_cashlessNote->setObjectName(QStringLiteral("cashlessCloseNote"));
+    m_cashlessNote->setAlignment(Qt::AlignCenter);
+    m_cashlessNote->setWordWrap(true);
+    column->addWidget(m_cashlessNote);
+    column->addSpacing(16);
+    m_cashlessButton = actionButton(inner, QStringLiteral("cashlessCloseButton"));
+    column->addWidget(m_cashlessButton);
+    column->addStretch();
+    connect(m_cashlessButton, &QPushButton::clicked, this, [this] { doneCashless(); });
+    return view;
+}
+
+void CloseShiftScreen::start()
+{
+    readSummary();
+}
+
+bool CloseShiftScreen::canGoBack() const
+{
+    return m_phase == Phase::counting && Screen::canGoBack();
+}
+
+bool CloseShiftScreen::isCashless() const
+{
+    return velbay::isCashless(container().read(currentActorProvider).value());
+}
+
+void CloseShiftScreen::retranslate()
+{
+    const AppLocalizations& text = l10n();
+    m_loadingText->clear();
+    m_errorText->setText(text(texts::somethingWentWrong));
+    m_instruction->setText(text(texts::countDrawerInstruction));
+    m_cashInLabel->setText(text(texts::closeCashIn));
+    m_expensesLabel->setText(text(texts::closeExpenses));
+    m_extrasButton->setText(text(texts::extrasTitle));
+    m_countedLabel->setText(text(texts::closeCountedCash));
+    m_doneButton->setText(text(texts::closeDone));
+    m_finishButton->setText(text(texts::closeFinish));
+    m_reportCountedLabel->setText(text(texts::closeCountedCash));
+    m_reportExpectedLabel->setText(text(texts::closeExpectedCash));
+    m_cashlessNote->setText(text(texts::cashlessCloseNote));
+    m_cashlessButton->setText(text(texts::hubCloseShift));
+    refresh();
+}
+
+void CloseShiftScreen::refresh()
+{
+    const bool cashless = isCashless();
+    m_topBar->setTitle(l10n()(!cashless && m_phase == Phase::report ? texts::shiftReportTitle : texts::hubCloseShift));
+    m_topBar->setBack(canGoBack(), l10n()(texts::back));
+    QWidget* shown = m_loadingView;
+    if (cashless) {
+        shown = m_cashlessView;
+    } else if (m_readFailed) {
+        shown = m_errorView;
+    } else if (m_reading) {
+        shown = m_phase == Phase::counting ? m_countingView : m_reportView;
+    }
+    if (shown == m_countingView) {
+        showCounting();
+    } else if (shown == m_reportView) {
+        showReport();
+    }
+    m_views->setCurrentWidget(shown);
+}
+
+void CloseShiftScreen::showCounting()
+{
+    if (!m_reading) {
+        return;
+    }
+    const QString locale = l10n().localeName();
+    m_cashInValue->setText(QStringLiteral("+ ") + formatMoney(m_reading->summary.paidInPiastres, locale));
+    m_expensesValue->setText(kMinus + formatMoney(m_reading->summary.expensesPiastres, locale));
+    m_countedValue->setText(formatMoney(m_counted, locale));
+    showExtras();
+}
+
+void CloseShiftScreen::showExtras()
+{
+    const AppLocalizations& text = l10n();
+    const QString locale = text.localeName();
+    while (QLayoutItem* item = m_extrasRows->takeAt(0)) {
+        if (QLayout* line = item->layout()) {
+            while (QLayoutItem* part = line->takeAt(0)) {
+                delete part->widget();
+                delete part;
+            }
+        }
+        delete item;
+    }
+    const auto addRow = [this](const QString& label, const QString& value, const QString& name) {
+        auto* valueText = valueLabel(value, true);
+        valueText->setObjectName(name);
+        m_extrasRows->addLayout(keyValue(new QLabel(label, m_extrasCard), valueText));
+    };
+    if (container().read(currentActorProvider).value().hasPermission(QStringLiteral("finance.shift.tips.view"))) {
+        addRow(text(texts::closeTips), formatMoney(m_tips->value().value_or(0), locale), QStringLiteral("extrasTips"));
+    }
+    if (const Piastres delivered = deliveredTotal(); delivered > 0) {
+        addRow(text(texts::extrasDeliveries), formatMoney(delivered, locale), QStringLiteral("extrasDelivered"));
+    }
+    if (const QString visaRef = m_visaRef.trimmed(); !visaRef.isEmpty()) {
+        addRow(text(texts::closeVisaRef), visaRef, QStringLiteral("extrasVisaRef"));
+    }
+    emit extrasChanged();
+}
+
+void CloseShiftScreen::showReport()
+{
+    if (!m_reading) {
+        return;
+    }
+    const AppLocalizations& text = l10n();
+    const QString locale = text.localeName();
+    const auto money = [&locale](Piastres amount) { return formatMoney(amount, locale); };
+    const ShiftSummary& summary = m_reading->summary;
+    const DrawerCheck check = checkDrawer(m_shift.openingCashPiastres, summary, m_counted);
+
+    while (QLayoutItem* item = m_reportRows->takeAt(0)) {
+        if (QLayout* line = item->layout()) {
+            while (QLayoutItem* part = line->takeAt(0)) {
+                delete part->widget();
+                delete part;
+            }
+        }
+        delete item->widget();
+        delete item;
+    }
+    QWidget* parent = m_reportRows->parentWidget();
+    const auto addRow = [this, parent](const QString& label, const QString& value, bool bold = false,
+                                       const QColor& colour = AppTheme::titleText) {
+        auto* labelText = new QLabel(label, parent);
+        if (colour != AppTheme::titleText) {
+            labelText->setStyleSheet(AppTheme::tintedText(colour));
+        }
+        m_reportRows->addLayout(keyValue(labelText, valueLabel(value, bold, colour)));
+    };
+    const auto addDivider = [this, parent] {
+        auto* line = new QFrame(parent);
+        line->setFrameShape(QFrame::HLine);
+        line->setStyleSheet(AppTheme::tintedText(AppTheme::border));
+        m_reportRows->addWidget(line);
+    };
+    const AppLanguage language = text.language();
+    addRow(text(texts::closeOrders), QString::number(summary.orderCount));
+    addRow(text(texts::closeRevenue), money(summary.revenuePiastres));
+    addDivider();
+    for (auto it = summary.cashByMethod.cbegin(); it != summary.cashByMethod.cend(); ++it) {
+        addRow(shownMethodName(it.key(), m_reading->methods, language), money(it.value()));
+    }
+    addRow(text(texts::closeCashTotal), money(summary.cashTotalPiastres()), true);
+    addRow(text(texts::openingCash), money(m_shift.openingCashPiastres));
+    addRow(text(texts::closeCashIn), QStringLiteral("+ ") + money(summary.paidInPiastres));
+    addRow(text(texts::closeExpenses), kMinus + money(summary.expensesPiastres));
+    addRow(text(texts::closeExpectedCash), money(check.expectedPiastres), true);
+    if (!summary.nonCashByMethod.isEmpty()) {
+        addDivider();
+        for (auto it = summary.nonCashByMethod.cbegin(); it != summary.nonCashByMethod.cend(); ++it) {
+            addRow(shownMethodName(it.key(), m_reading->methods, language), money(it.value()), false,
+                   AppTheme::mutedText);
+        }
+        auto* note = new QLabel(text(texts::closeNonCashNote), parent);
+        note->setObjectName(QStringLiteral("nonCashNote"));
+        note->setProperty("role", QStringLiteral("muted"));
+        m_reportRows->addWidget(note);
+    }
+
+    const QColor& colour = verdictColour(check.verdict);
+    m_verdictCard->setStyleSheet(
+        QStringLiteral(
+            "QFrame#verdictCard { background: rgba(%1, %2, %3, 28); border: 1px solid %4; border-radius: 12px; }")
+            .arg(colour.red())
+            .arg(colour.green())
+            .arg(colour.blue())
+            .arg(colour.name()));
+    m_verdictText->setText(text(verdictText(check.verdict)));
+    m_verdictText->setStyleSheet(AppTheme::tintedText(colour) + QStringLiteral("font-weight: 700;"));
+    const Piastres difference = check.differencePiastres;
+    m_verdictAmount->setText((difference < 0 ? kMinus : QStringLiteral("+ ")) +
+                             money(difference < 0 ? -difference : difference));
+    m_verdictAmount->setStyleSheet(AppTheme::tintedText(colour) + QStringLiteral("font-size: 24pt; font-weight: 800;"));
+    m_reportCountedValue->setText(money(m_counted));
+    m_reportExpectedValue->setText(money(check.expectedPiastres));
+}
+
+void CloseShiftScreen::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_doneButton->setEnabled(!busy);
+    m_cashlessButton->setEnabled(!busy);
+}
+
+void CloseShiftScreen::setVisaRef(const QString& visaRef)
+{
+    m_visaRef = visaRef;
+    showExtras();
+}
+
+void CloseShiftScreen::addDelivery(const CloseDelivery& delivery)
+{
+    m_deliveries.append(delivery);
+    showExtras();
+}
+
+void CloseShiftScreen::removeDelivery(qsizetype index)
+{
+    if (index >= 0 && index < m_deliveries.size()) {
+        m_deliveries.removeAt(index);
+        showExtras();
+    }
+}
+
+Piastres CloseShiftScreen::deliveredTotal() const
+{
+    Piastres total = 0;
+    for (const CloseDelivery& delivery : m_deliveries) {
+        total += delivery.amountPiastres;
+    }
+    return total;
+}
+
+QList<MoneyTarget> CloseShiftScreen::deliveryTargets() const
+{
+    QList<MoneyTarget> targets;
+    for (const auto* list : {m_treasuries.get(), m_custodies.get()}) {
+        const auto& known = list->value();
+        if (known.isReady() && known.data) {
+            targets.append(*known.data);
+        }
+    }
+    return targets;
+}
+
+QCoro::Task<void> CloseShiftScreen::readSummary()
+{
+    const Guard alive = guard();
+    std::optional<ShiftSummaryReading> reading;
+    try {
+        reading = co_await container().read(shiftCloserProvider).readSummary(m_shift.id);
+    } catch (...) {
+        reading.reset();
+    }
+    if (!alive) {
+        co_return;
+    }
+    m_reading = std::move(reading);
+    m_readFailed = !m_reading;
+    refresh();
+}
+
+QCoro::Task<void> CloseShiftScreen::done()
+{
+    if (m_busy || m_phase != Phase::counting) {
+        co_return;
+    }
+    const Guard alive = guard();
+    setBusy(true);
+    Container& c = container();
+    std::optional<CloseOutcome> outcome;
+    try {
+        outcome = co_await c.read(shiftCloserProvider).closeCounted(m_shift, m_counted, m_visaRef, m_deliveries);
+    } catch (...) {
+        outcome.reset();
+    }
+    if (!alive) {
+        co_return;
+    }
+    if (!outcome) {
+        setBusy(false);
+        showError();
+        co_return;
+    }
+    m_phase = Phase::report;
+    setBusy(false);
+    refresh();
+    QStringList notices;
+    if (outcome->deliveriesRecorded == false) {
+        notices.append(l10n()(texts::deliveriesNotRecorded));
+    }
+    if (outcome->visaRefSaved == false) {
+        notices.append(l10n()(texts::visaRefNotSaved));
+    }
+    if (!notices.isEmpty()) {
+        showSnackBar(this, notices.join(QLatin1Char('\n')), std::chrono::seconds(8), SnackBarTone::error);
+    }
+}
+
+QCoro::Task<void> CloseShiftScreen::doneCashless()
+{
+    if (m_busy) {
+        co_return;
+    }
+    const Guard alive = guard();
+    setBusy(true);
+    bool closed = false;
+    try {
+        co_await container().read(shiftCloserProvider).closeCashless(m_shift);
+        closed = true;
+    } catch (...) {
+        closed = false;
+    }
+    if (!alive) {
+        co_return;
+    }
+    if (!closed) {
+        setBusy(false);
+        showError();
+        co_return;
+    }
+    logout();
+    if (alive) {
+        setBusy(false);
+    }
+}
+
+QCoro::Task<void> CloseShiftScreen::finish()
+{
+    if (m_finishing || m_phase != Phase::report) {
+        co_return;
+    }
+    const Guard alive = guard();
+    m_finishing = true;
+    m_finishButton->setEnabled(false);
+    while (true) {
+        const bool printed = co_await printReport();
+        if (!alive) {
+            co_return;
+        }
+        if (printed) {
+            co_await printCashMovements();
+            if (alive) {
+                logout();
+            }
+            co_return;
+        }
+        const AppLocalizations& text = l10n();
+        const MessageDialogOptions options{
+            .icon = icons::printerOff, .colour = AppTheme::danger, .iconName = "reportNotPrintedIcon"};
+        QHBoxLayout* buttons = nullptr;
+        QFrame* dialog =
+            plainDialog(text(texts::reportNotPrintedTitle), text(texts::reportNotPrintedMessage), buttons, options);
+        auto* logOut = new QPushButton(text(texts::logOutAnyway), dialog);
+        logOut->setObjectName(QStringLiteral("logOutAnywayButton"));
+        auto* reprint = new QPushButton(QIcon(icons::printer(20, Qt::white)), text(texts::reprintReport), dialog);
+        reprint->setObjectName(QStringLiteral("reprintButton"));
+        reprint->setProperty("role", QStringLiteral("primary"));
+        buttons->addWidget(logOut);
+        buttons->addWidget(reprint);
+        QObject::connect(logOut, &QPushButton::clicked, dialog, [dialog] { Modal::of(dialog)->answer(false); });
+        QObject::connect(reprint, &QPushButton::clicked, dialog, [dialog] { Modal::of(dialog)->answer(true); });
+        auto* modal = new Modal(this, dialog, Modal::Kind::Dialog);
+        modal->setBarrierDismissible(false);
+        const std::optional<bool> answer = co_await answerOf(modal);
+        if (!alive) {
+            co_return;
+        }
+        if (answer != true) {
+            logout();
+            co_return;
+        }
+    }
+}
+
+ReportContext CloseShiftScreen::reportContext() const
+{
+    const TenantConfig& config = container().read(tenantConfigProvider).value();
+    return ReportContext{.businessName = config.businessName,
+                         .branchName = config.branchName,
+                         .cashierName = container().read(posSessionProvider).value().cashierName,
+                         .language = l10n().language(),
+                         .nowMs = container().read(clockProvider).nowMs(),
+                         .timeZone = QTimeZone::systemTimeZone()};
+}
+
+QCoro::Task<bool> CloseShiftScreen::printReport()
+{
+    if (!m_reading) {
+        co_return false;
+    }
+    try {
+        ShiftReportFacts facts{.summary = m_reading->summary,
+                               .openingCashPiastres = m_shift.openingCashPiastres,
+                               .countedPiastres = m_counted,
+                               .openedAtUtcMs = m_shift.openedAtUtcMs,
+                               .tipsPiastres = m_tips->value(),
+                               .visaRef = m_visaRef,
+                               .deliveries = m_deliveries};
+        const ShiftReportContent report = buildShiftReport(facts, m_reading->methods, reportContext());
+        const PrintResult result = co_await container().read(printerServiceProvider).printShiftReport(report);
+        co_return result.ok;
+    } catch (...) {
+        co_return false;
+    }
+}
+
+QCoro::Task<void> CloseShiftScreen::printCashMovements()
+{
+    // Read before the first wait: sign-out follows, and the names must be the ones of this moment.
+    Container& c = container();
+    const ReportContext context = reportContext();
+    const QString shiftId = m_shift.id;
+    try {
+        ShiftCloser& closer = c.read(shiftCloserProvider);
+        const auto readMovements = [shiftId](Sql& sql) { return CashMovementsDao(sql).listForShift(shiftId); };
+        const std::vector<CashMovementRow> movements = co_await c.read(appDatabaseProvider).run(readMovements);
+        const QMap<QString, QString> categoryNames = co_await closer.readCategoryNames(context.language);
+        const QList<TreasuryExpense> treasury =
+            co_await closer.readTreasuryExpenses(shiftId, categoryNames, context.language);
+        if (const auto report = buildCashMovementsReport(movements, categoryNames, treasury, context)) {
+            co_await c.read(printerServiceProvider).printShiftReport(*report);
+        }
+    } catch (...) {
+        // Best effort: the shift report has printed, and the cashier is not held back for this one.
+    }
+}
+
+void CloseShiftScreen::logout()
+{
+    Container& c = container();
+    signOutTill(c.read(authClientProvider), c.read(posSessionProvider));
+    emit signedOut();
+}
+
+QCoro::Task<void> CloseShiftScreen::manageExtras()
+{
+    co_await showCloseExtrasSheet(this);
+}
+
+}  // namespace velbay
