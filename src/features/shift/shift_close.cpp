@@ -22,6 +22,18 @@ cloud::DocumentPath shiftDocument(const QString& tenantId, const QString& shiftI
 
 }  // namespace
 
+QCoro::Task<ShiftSummary> summarizeShift(AppDatabase& db, QString tenantId, QString shiftId,
+                                         QSet<QString> cashMethodIds)
+{
+    const auto readOrders = [tenantId, shiftId](Sql& sql) { return OrdersDao(sql).listByShift(tenantId, shiftId); };
+    const std::vector<OrderRow> orders = co_await db.run(readOrders);
+    const auto readMovements = [shiftId](Sql& sql) { return CashMovementsDao(sql).listForShift(shiftId); };
+    const std::vector<CashMovementRow> movements = co_await db.run(readMovements);
+    const auto readRefunds = [shiftId](Sql& sql) { return RefundsDao(sql).listForShift(shiftId); };
+    const std::vector<RefundRow> refunds = co_await db.run(readRefunds);
+    co_return computeShiftSummary(cashMethodIds, movements, orders, refunds);
+}
+
 QCoro::Task<ShiftSummaryReading> ShiftCloser::readSummary(QString shiftId)
 {
     const QString tenantId = m_session.value().tenantId;
@@ -38,13 +50,7 @@ QCoro::Task<ShiftSummaryReading> ShiftCloser::readSummary(QString shiftId)
             }
         }
     }
-    const auto readOrders = [tenantId, shiftId](Sql& sql) { return OrdersDao(sql).listByShift(tenantId, shiftId); };
-    const std::vector<OrderRow> orders = co_await m_db.run(readOrders);
-    const auto readMovements = [shiftId](Sql& sql) { return CashMovementsDao(sql).listForShift(shiftId); };
-    const std::vector<CashMovementRow> movements = co_await m_db.run(readMovements);
-    const auto readRefunds = [shiftId](Sql& sql) { return RefundsDao(sql).listForShift(shiftId); };
-    const std::vector<RefundRow> refunds = co_await m_db.run(readRefunds);
-    reading.summary = computeShiftSummary(cashIds, movements, orders, refunds);
+    reading.summary = co_await summarizeShift(m_db, tenantId, shiftId, cashIds);
     co_return reading;
 }
 

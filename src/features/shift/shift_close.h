@@ -31,6 +31,11 @@ struct ShiftSummaryReading {
     QList<PaymentMethod> methods;  // empty when the cloud could not name them
 };
 
+// The summary of the shift's orders, cash movements and refunds in the local database, the tenders of
+// `cashMethodIds` counted as cash. Fails when a read fails or an order's tender list is not JSON.
+QCoro::Task<ShiftSummary> summarizeShift(AppDatabase& db, QString tenantId, QString shiftId,
+                                         QSet<QString> cashMethodIds);
+
 // What became of the two cloud steps of a counted close; nothing for a step that had nothing to send.
 struct CloseOutcome {
     ShiftRow closed;
