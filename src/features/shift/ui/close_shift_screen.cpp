@@ -31,7 +31,7 @@ namespace {
 
 constexpr int kBodyMaxWidth = 560;
 constexpr int kCashlessMaxWidth = 480;
-constexpr int kActionHeight = 56;
+constexpr int kActionHeight = 48;
 
 const QString kMinus = QStringLiteral("− ");
 
@@ -41,8 +41,8 @@ QFrame* card(QWidget* parent, const QString& name)
     frame->setObjectName(name);
     frame->setProperty("role", QStringLiteral("card"));
     auto* rows = new QVBoxLayout(frame);
-    rows->setContentsMargins(16, 10, 16, 10);
-    rows->setSpacing(6);
+    rows->setContentsMargins(16, 8, 16, 8);
+    rows->setSpacing(4);
     return frame;
 }
 
@@ -102,7 +102,7 @@ CloseShiftScreen::CloseShiftScreen(Container& container, ShiftRow shift)
 
     auto* page = new QWidget;
     auto* outer = new QHBoxLayout(page);
-    outer->setContentsMargins(16, 12, 16, 12);
+    outer->setContentsMargins(16, 4, 16, 4);
     auto* body = new QWidget(page);
     body->setMaximumWidth(kBodyMaxWidth);
     outer->addWidget(body);
@@ -148,7 +148,7 @@ QWidget* CloseShiftScreen::buildCounting()
     view->setObjectName(QStringLiteral("countingView"));
     auto* column = new QVBoxLayout(view);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    column->setSpacing(6);
 
     m_instruction = new QLabel(view);
     m_instruction->setObjectName(QStringLiteral("countInstruction"));
@@ -298,7 +298,8 @@ void CloseShiftScreen::retranslate()
     m_instruction->setText(text(texts::countDrawerInstruction));
     m_cashInLabel->setText(text(texts::closeCashIn));
     m_expensesLabel->setText(text(texts::closeExpenses));
-    m_extrasButton->setText(text(texts::extrasTitle));
+    // "&" would underline the next letter as a shortcut.
+    m_extrasButton->setText(text(texts::extrasTitle).replace(QLatin1Char('&'), QStringLiteral("&&")));
     m_countedLabel->setText(text(texts::closeCountedCash));
     m_doneButton->setText(text(texts::closeDone));
     m_finishButton->setText(text(texts::closeFinish));
@@ -326,6 +327,11 @@ void CloseShiftScreen::refresh()
         showCounting();
     } else if (shown == m_reportView) {
         showReport();
+    }
+    // A stack is as tall as its tallest page; only the page shown should set the height.
+    for (QWidget* view : {m_loadingView, m_errorView, m_countingView, m_reportView, m_cashlessView}) {
+        const QSizePolicy::Policy policy = view == shown ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+        view->setSizePolicy(policy, policy);
     }
     m_views->setCurrentWidget(shown);
 }

@@ -37,6 +37,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,7 @@ protected:
         new AppFlow(container(), *m_navigator);
         m_navigator->resize(m_window.size());
         m_navigator->push(new PlaceholderScreen(container(), u("HubStandIn")));
+        m_navigator->show();  // a second till of one test comes into a window already shown
         m_window.show();
         test::settle();
     }
@@ -91,6 +93,11 @@ protected:
     void TearDown() override
     {
         delete m_navigator;
+        m_navigator = nullptr;
+        test::abortInFlight(network());
+        // The staff list hashes the PINs it read on the thread pool and then resumes into the container's
+        // services: they must still be there when it does.
+        QThreadPool::globalInstance()->waitForDone();
         test::abortInFlight(network());
         m_till.reset();
     }
@@ -201,7 +208,7 @@ protected:
     {
         auto* screen = new CloseShiftScreen(container(), shift);
         m_navigator->push(screen);
-        const bool known = test::waitUntil([screen] { return screen->reading().has_value() || screen->isCashless(); });
+        const bool known = test::waitUntil([screen] { return screen->reading().has_value(); });
         EXPECT_TRUE(known);
         return screen;
     }
@@ -470,6 +477,7 @@ TEST_F(CloseShiftScreenTest, TheReferenceAndDeliveriesGoToTheCloudAndOntoThePape
     button("extrasButton")->click();
     test::settle();
     QTest::keyClicks(find<QLineEdit>(u("visaRefField")), u(" 4471 "));
+    test::settle();
     EXPECT_EQ(text("extrasVisaRef"), u("4471"));
 
     // An amount under a piastre adds nothing and keeps the dialog open; 12.5 with blanks adds 12.50.
@@ -565,7 +573,6 @@ TEST_F(CloseShiftScreenTest, AReportThatDidNotPrintIsReprintedOrLeftBehind)
         ASSERT_TRUE(test::waitUntil([this] { return top() == u("PinLoginScreen"); })) << reprint;
         EXPECT_EQ(m_navigator->screens().size(), 1);
         TearDown();
-        m_navigator = nullptr;
     }
 }
 
@@ -636,7 +643,6 @@ TEST_F(CloseShiftScreenTest, OnlyACashierWhoTakesNeitherCashNorCardClosesWithout
             EXPECT_FALSE(container().read(posSessionProvider).value().isSignedIn());
         }
         TearDown();
-        m_navigator = nullptr;
     }
 }
 
@@ -698,7 +704,6 @@ TEST_F(CloseShiftScreenTest, Screenshots)
         openScreen(storeShift(u("shift-cashless-") + u(language)));
         save(u("close_shift_cashless"), language);
         TearDown();
-        m_navigator = nullptr;
     }
 }
 
