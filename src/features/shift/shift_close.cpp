@@ -25,10 +25,19 @@ cloud::DocumentPath shiftDocument(const QString& tenantId, const QString& shiftI
 QCoro::Task<ShiftSummary> summarizeShift(AppDatabase& db, QString tenantId, QString shiftId,
                                          QSet<QString> cashMethodIds)
 {
+    // A screen that asked may have gone, and the database with its container, while a read was on its way.
+    const QPointer<AppDatabase> open(&db);
+    const auto stillOpen = [&open] {
+        if (!open) {
+            throw std::runtime_error("the database closed while the shift was read");
+        }
+    };
     const auto readOrders = [tenantId, shiftId](Sql& sql) { return OrdersDao(sql).listByShift(tenantId, shiftId); };
     const std::vector<OrderRow> orders = co_await db.run(readOrders);
+    stillOpen();
     const auto readMovements = [shiftId](Sql& sql) { return CashMovementsDao(sql).listForShift(shiftId); };
     const std::vector<CashMovementRow> movements = co_await db.run(readMovements);
+    stillOpen();
     const auto readRefunds = [shiftId](Sql& sql) { return RefundsDao(sql).listForShift(shiftId); };
     const std::vector<RefundRow> refunds = co_await db.run(readRefunds);
     co_return computeShiftSummary(cashMethodIds, movements, orders, refunds);
