@@ -10,7 +10,7 @@
 namespace velbay {
 
 // What the item configuration sheet hands the cart for one product: the chosen variant, if the product
-// has any, and the chosen modifier options in the order they were picked.
+// has any, and the chosen modifier options by group and, within a group, by option order (not by tap).
 struct ConfiguredItem {
     std::optional<ProductVariant> variant;
     QList<ModifierSelection> modifiers;

@@ -137,6 +137,44 @@ inline constexpr TextPair hubSwitchBranch{"Switch branch", "تبديل الفر�
 // The title of the selling screen.
 inline constexpr TextPair sellingTitle{"Selling", "البيع"};
 inline constexpr TextPair hubRole{"Role", "الدور"};
+// Selling screen: seeding, the header and action bar, the menu, the item configuration sheet and tips.
+// "%1" stands for a name, a count or a time.
+inline constexpr TextPair posMenuTitle{"Menu", "القائمة"};
+inline constexpr TextPair posSyncingMenu{"Syncing menu…", "جارٍ مزامنة القائمة…"};
+inline constexpr TextPair posRetry{"Retry", "إعادة المحاولة"};
+inline constexpr TextPair posShiftOpened{"Shift opened ", "بدأت الوردية "};
+inline constexpr TextPair posCart{"Cart", "السلة"};
+inline constexpr TextPair posSearchHint{"Search or scan barcode", "ابحث أو امسح الباركود"};
+inline constexpr TextPair posAllCategories{"All", "الكل"};
+inline constexpr TextPair posNoItems{"No items in this category.", "لا توجد أصناف في هذه الفئة."};
+inline constexpr TextPair posUnavailable{"Unavailable", "موقوف"};
+inline constexpr TextPair posOutOfStock{"Out of stock", "غير متوفر"};
+inline constexpr TextPair posReasonHint{"Reason (e.g. sold out)", "السبب (مثال: نفد المخزون)"};
+inline constexpr TextPair posMark86{"Mark item unavailable (86)", "إيقاف الصنف (غير متاح)"};
+inline constexpr TextPair posMakeAvailable{"Make item available again", "إعادة إتاحة الصنف"};
+inline constexpr TextPair posMarked86{"Item marked unavailable at this branch", "تم إيقاف الصنف في هذا الفرع"};
+inline constexpr TextPair posAvailableAgain{"Item is available again", "أصبح الصنف متاحًا مرة أخرى"};
+inline constexpr TextPair posSizeVariant{"Size / variant", "الحجم / النوع"};
+inline constexpr TextPair posRequired{"Required", "مطلوب"};
+inline constexpr TextPair posPickExactly{"Pick exactly %1.", "اختر %1 بالضبط."};
+inline constexpr TextPair posPickUpTo{"Pick up to %1.", "اختر حتى %1."};
+inline constexpr TextPair posGroupRequired{"%1 is required.", "%1 مطلوب."};
+inline constexpr TextPair posPickAtLeast{"Pick at least %1 for %2.", "اختر على الأقل %1 من %2."};
+inline constexpr TextPair posAddToCart{"Add to cart", "إضافة للسلة"};
+inline constexpr TextPair posTables{"Tables", "الطاولات"};
+inline constexpr TextPair posExpenses{"Expenses", "المصروفات"};
+inline constexpr TextPair posCashTooltip{"Cash", "النقد"};
+inline constexpr TextPair posRecordExpense{"Record expense", "تسجيل مصروف"};
+inline constexpr TextPair posAddCashIn{"Add cash in", "إضافة نقد"};
+inline constexpr TextPair posRecentOrders{"Recent orders", "الطلبات الأخيرة"};
+inline constexpr TextPair posHouseAccounts{"House accounts", "حسابات العملاء"};
+inline constexpr TextPair posTip{"Tip", "إكرامية"};
+inline constexpr TextPair posCloseShift{"Close shift", "إغلاق الوردية"};
+inline constexpr TextPair posAddTip{"Add tip", "إضافة إكرامية"};
+inline constexpr TextPair posTipAmount{"Amount (EGP)", "المبلغ (ج.م)"};
+inline constexpr TextPair posAdd{"Add", "إضافة"};
+inline constexpr TextPair posTipAdded{"Tip added", "تمت إضافة الإكرامية"};
+inline constexpr TextPair posTipFailed{"Could not add tip", "تعذّر إضافة الإكرامية"};
 // The built-in roles, when no role document names them.
 inline constexpr TextPair roleOwner{"Owner", "المالك"};
 inline constexpr TextPair rolePlatformAdmin{"Platform admin", "مسؤول المنصة"};

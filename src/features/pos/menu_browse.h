@@ -1,0 +1,72 @@
+#pragma once
+
+// What the menu pane shows, as plain functions over the local rows, so the grid only draws their answer:
+//     const auto kept = branchCategories(categories, products);
+//     const MenuGridContent content = menuGridContent(kept, products, path, search);
+//     if (content.kind == MenuGridContent::Kind::categories) { /* cards of content.categories */ }
+// Filtering is one linear pass over the branch's products: the grid calls it on every keystroke.
+#include "core/db/tables/categories_table.h"
+#include "core/db/tables/products_table.h"
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+namespace velbay {
+
+// The categories that lead to at least one of the products, in the categories' order: each category that
+// holds a product, and its ancestors up to the top or to the first parent that is not in the list. A
+// category whose chain leaves the list (its parent inactive or gone) is kept, though no top-level chip
+// leads to it.
+std::vector<CategoryRow> branchCategories(const std::vector<CategoryRow>& categories,
+                                          const std::vector<ProductRow>& products);
+
+// The search field's text as the grid reads it: trimmed and lower-cased.
+QString menuQuery(const QString& searchText);
+
+// Whether a product is found by a query (already menuQuery'd, not empty): its English name in any case,
+// its Arabic name as stored, or its barcode in any case contains the query.
+bool matchesQuery(const ProductRow& product, const QString& query);
+
+struct MenuGridContent {
+    enum class Kind { categories, products };
+    Kind kind = Kind::products;
+    std::vector<CategoryRow> categories;  // the cards, for Kind::categories
+    std::vector<ProductRow> products;     // the products that pass, in the list's order, for Kind::products
+    bool showDrillBar = false;            // the path's bar above the grid
+};
+
+// Browsing shows the current category's children while it has any (a category with children never lists
+// its own products; the search reaches them); otherwise its direct products, or every product at the
+// top. A query searches every product and ignores the path.
+MenuGridContent menuGridContent(const std::vector<CategoryRow>& branchCategories,
+                                const std::vector<ProductRow>& products, const QStringList& path,
+                                const QString& searchText);
+
+// The names of the path's categories, each in the language, joined by " › "; ids that are not branch
+// categories are skipped.
+QString drillPathText(const QStringList& path, const std::vector<CategoryRow>& branchCategories, bool arabic);
+
+// FNV-1a (32 bits) of the text's UTF-16 code units: the same on every run, unlike qHash.
+std::uint32_t stableTextHash(const QString& text);
+
+// The colour of a card without a picture: the hue from the seed's stable hash (0..359), saturation 0.4,
+// lightness 0.78, opaque.
+QColor letterPlaceholderColor(const QString& seed);
+
+// The letter of such a card: the name's first character in upper case, "?" for an empty name.
+QString placeholderLetter(const QString& name);
+
+// A product card's state at the branch.
+struct ProductCardState {
+    bool enabled = true;
+    bool unavailableAtBranch = false;  // the branch's override: the badge says "Unavailable", not out of stock
+};
+// Disabled when the branch marked it unavailable, it is switched off, or its stock is tracked and at 0 or
+// below; stock that is not tracked never disables it.
+ProductCardState productCardState(const ProductRow& product, bool unavailableAtBranch);
+
+}  // namespace velbay
