@@ -13,7 +13,9 @@
 #include "features/shift/ui/close_shift_screen.h"
 #include "features/shift/ui/open_shift_screen.h"
 #include "features/tables/ui/tables_screen.h"
+#include "shared/l10n/texts.h"
 #include "shared/widgets/navigator.h"
+#include "shared/widgets/placeholder_screen.h"
 
 namespace velbay {
 
@@ -38,6 +40,8 @@ void AppFlow::follow(Screen* screen)
         // The shift is over and the cashier signed out: nothing below is theirs any more.
         connect(closeShift, &CloseShiftScreen::signedOut, this,
                 [this] { m_navigator.clearTo(new PinLoginScreen(m_container)); });
+    } else if (auto* selling = qobject_cast<PosMenuScreen*>(screen)) {
+        followSelling(selling);
     } else if (auto* openShift = qobject_cast<OpenShiftScreen*>(screen)) {
         // Going back from selling then returns to the hub, not to a shift already open.
         connect(openShift, &OpenShiftScreen::shiftOpened, this,
@@ -60,6 +64,25 @@ void AppFlow::followBranchPicker(BranchPickerScreen* screen)
     // Signing out leaves nothing to go back to.
     connect(screen, &BranchPickerScreen::signedOut, this,
             [this] { m_navigator.clearTo(new PinLoginScreen(m_container)); });
+}
+
+void AppFlow::followSelling(PosMenuScreen* screen)
+{
+    // Stand-ins until the payment sheet, the orders history and the house accounts are built.
+    screen->setChargeAction([this]() -> QCoro::Task<void> {
+        m_navigator.push(new PlaceholderScreen(m_container, QStringLiteral("PaymentScreen")));
+        co_return;
+    });
+    connect(screen, &PosMenuScreen::tablesAsked, this,
+            [this] { m_navigator.push(new TablesScreen(m_container, false)); });
+    connect(screen, &PosMenuScreen::recentOrdersAsked, this, [this] {
+        m_navigator.push(
+            new PlaceholderScreen(m_container, QStringLiteral("OrdersHistoryScreen"), texts::posRecentOrders));
+    });
+    connect(screen, &PosMenuScreen::houseAccountsAsked, this, [this] {
+        m_navigator.push(
+            new PlaceholderScreen(m_container, QStringLiteral("HouseAccountsScreen"), texts::posHouseAccounts));
+    });
 }
 
 void AppFlow::followHub(HubScreen* screen)

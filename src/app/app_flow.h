@@ -23,6 +23,7 @@ class BranchPickerScreen;
 class HubScreen;
 class Navigator;
 class PinLoginScreen;
+class PosMenuScreen;
 class Screen;
 
 class AppFlow : public QObject {
@@ -37,6 +38,7 @@ private:
     void followHub(HubScreen* screen);
     // The checks before a close, then the close-shift screen or the floor plan, above `screen`.
     QCoro::Task<void> closeShiftFrom(Screen* screen, ShiftRow shift);
+    void followSelling(PosMenuScreen* screen);
 
     Container& m_container;
     Navigator& m_navigator;

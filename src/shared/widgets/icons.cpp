@@ -317,4 +317,38 @@ QPixmap bank(int size, const QColor& colour)
     return canvas.pixmap;
 }
 
+QPixmap search(int size, const QColor& colour)
+{
+    Canvas canvas(size);
+    {
+        QPainter painter(&canvas.pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal u = canvas.unit;
+        painter.setPen(linePen(colour, 2 * u));
+        painter.drawEllipse(QPointF(10 * u, 10 * u), 6.5 * u, 6.5 * u);
+        painter.drawLine(QPointF(15 * u, 15 * u), QPointF(21 * u, 21 * u));
+    }
+    return canvas.pixmap;
+}
+
+QPixmap cloudOff(int size, const QColor& colour)
+{
+    Canvas canvas(size);
+    {
+        QPainter painter(&canvas.pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal u = canvas.unit;
+        painter.setPen(linePen(colour, 2 * u));
+        QPainterPath cloud;
+        cloud.moveTo(7 * u, 19 * u);
+        cloud.arcTo(QRectF(2 * u, 11 * u, 8 * u, 8 * u), 270, -180);
+        cloud.arcTo(QRectF(6 * u, 5 * u, 11 * u, 11 * u), 160, -150);
+        cloud.arcTo(QRectF(15 * u, 10 * u, 7 * u, 9 * u), 90, -180);
+        cloud.closeSubpath();
+        painter.drawPath(cloud);
+        painter.drawLine(QPointF(3 * u, 3 * u), QPointF(21 * u, 21 * u));
+    }
+    return canvas.pixmap;
+}
+
 }  // namespace velbay::icons

@@ -52,4 +52,10 @@ QPixmap clockLock(int size, const QColor& colour);
 // A bank under its pediment: money handed over to a treasury.
 QPixmap bank(int size, const QColor& colour);
 
+// A magnifying glass: search.
+QPixmap search(int size, const QColor& colour);
+
+// A cloud struck through: the cloud could not be reached.
+QPixmap cloudOff(int size, const QColor& colour);
+
 }  // namespace velbay::icons

@@ -153,6 +153,7 @@ void MenuImage::decode()
         m_fallback->setVisible(m_picture.isNull());
     }
     update();
+    emit pictureChanged();
 }
 
 void MenuImage::resizeEvent(QResizeEvent* event)

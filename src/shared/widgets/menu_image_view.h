@@ -32,6 +32,10 @@ public:
     // The decoded picture (null while the fallback shows).
     const QImage& picture() const { return m_picture; }
 
+signals:
+    // A picture was decoded: a view that draws picture() itself (a grid's delegate) draws it again.
+    void pictureChanged();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

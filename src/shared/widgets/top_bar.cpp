@@ -43,6 +43,12 @@ void TopBar::addAction(QWidget* action)
     m_layout->addWidget(action);
 }
 
+void TopBar::addFill(QWidget* widget)
+{
+    widget->setParent(this);
+    m_layout->insertWidget(m_layout->indexOf(m_title) + 1, widget, 1);
+}
+
 QToolButton* TopBar::addLanguageToggle(LocaleNotifier& locale)
 {
     auto* button = new QToolButton(this);

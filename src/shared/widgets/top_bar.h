@@ -20,6 +20,9 @@ public:
 
     void setTitle(const QString& title);
     void addAction(QWidget* action);
+    // A widget right after the title that takes the width left between the title and the actions (the
+    // selling screen's action bar).
+    void addFill(QWidget* widget);
     // The language switch ("A/ع", object name "languageButton") as the next action: it toggles `locale`,
     // and its tooltip follows the language.
     QToolButton* addLanguageToggle(LocaleNotifier& locale);

@@ -1,0 +1,552 @@
+// The selling screen offscreen on the demo tenant (local back end and emulator, branch br_downtown): the
+// seeding views, the wide and narrow layouts, the shift strip, browsing and searching the menu, the item
+// configuration sheet, the 86 toggle with the real manager approval (PIN 111111), the action bar and tips.
+#include "features/pos/ui/pos_menu_screen.h"
+
+#include "app/app_flow.h"
+#include "core/cloud/cloud_await.h"
+#include "core/db/app_database_provider.h"
+#include "core/db/daos/products_dao.h"
+#include "core/db/tables/sync_queue_table.h"
+#include "core/repositories/categories_repository.h"
+#include "core/repositories/products_repository.h"
+#include "features/auth/ui/manager_override_dialog.h"
+#include "features/cart/cart_notifier.h"
+#include "features/pos/menu_state.h"
+#include "features/pos/ui/configure_item_sheet.h"
+#include "features/pos/ui/menu_grid.h"
+#include "features/pos/ui/menu_pane.h"
+#include "features/shift/shifts_repository.h"
+#include "shared/l10n/locale_notifier.h"
+#include "shared/theme/app_theme.h"
+#include "shared/widgets/navigator.h"
+#include "shared/widgets/placeholder_screen.h"
+#include "support/demo_till.h"
+#include "support/emulator_container.h"
+#include "support/event_loop.h"
+#include "support/local_backend_fixture.h"
+#include "support/local_shift.h"
+#include "support/network_drain.h"
+#include "support/test_container.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+namespace velbay {
+namespace {
+
+using cloud::Value;
+
+// A field of a cloud document; null when absent.
+Value fieldOf(const cloud::DocumentSnapshot& snapshot, const char* key)
+{
+    const Value* value = snapshot.field(QString::fromLatin1(key));
+    return value ? *value : Value();
+}
+
+const QStringList kCashier{QStringLiteral("pos.access"), QStringLiteral("pos.payment.cash")};
+
+class PosMenuScreenTest : public test::LocalBackendTest {
+protected:
+    static void SetUpTestSuite() { AppTheme::applyLight(*qApp); }
+
+    // The demo cashier at Downtown with `permissions`, on an empty database; the window is `size`.
+    void startTill(const QStringList& permissions = kCashier)
+    {
+        m_till = std::make_unique<test::TestContainer>();
+        const QString token =
+            QString::fromStdString(pinSignIn(QStringLiteral("demo"), QStringLiteral("222222")).value("token", ""));
+        test::startDemoCashierTill(container(), settings(), network(), token, permissions, false);
+        test::useLocalActiveShift(container());
+        m_navigator = new Navigator(&m_window);
+        new AppFlow(container(), *m_navigator);
+        m_navigator->push(new PlaceholderScreen(container(), QStringLiteral("HubStandIn")));
+    }
+
+    // Opens the selling screen in a window of `size`; the views it shows are kept in m_views.
+    void open(QSize size = {1280, 800})
+    {
+        m_window.resize(size);
+        m_navigator->resize(size);
+        m_screen = new PosMenuScreen(container());
+        m_views.clear();
+        QObject::connect(m_screen, &PosMenuScreen::viewChanged, m_screen,
+                         [this](PosMenuScreen::View view) { m_views.append(view); });
+        m_navigator->push(m_screen);
+        m_window.show();
+        m_navigator->show();
+        test::settle();
+    }
+
+    void TearDown() override
+    {
+        delete m_navigator;
+        test::abortInFlight(network());
+        m_till.reset();
+    }
+
+    Container& container() { return m_till->container(); }
+    AppDatabase& db() { return container().read(appDatabaseProvider); }
+    MenuPane* pane() const { return m_screen->menuPane(); }
+
+    // Waits until the menu shows with the branch's products; answers whether "Syncing menu…" showed first.
+    bool awaitMenu(bool* sawSyncing = nullptr)
+    {
+        const bool shown =
+            test::waitUntil([&] { return m_screen->view() == PosMenuScreen::View::menu && !localProducts().empty(); });
+        if (sawSyncing) {
+            *sawSyncing = m_views.contains(PosMenuScreen::View::syncing);
+        }
+        return shown;
+    }
+    std::vector<ProductRow> localProducts()
+    {
+        const auto read = [](Sql& sql) { return sql.select<ProductRow>("ORDER BY rowid"); };
+        return test::await(db().run(read));
+    }
+    // Copies the demo menu into the local database, as an earlier opening did.
+    void seedLocalMenu()
+    {
+        test::await(container()
+                        .read(productsRepositoryProvider)
+                        .syncFromFirestore(QStringLiteral("demo"), QStringLiteral("br_downtown")));
+        test::await(container()
+                        .read(categoriesRepositoryProvider)
+                        .syncFromFirestore(QStringLiteral("demo"), QStringLiteral("br_downtown")));
+    }
+
+    QStringList chipLabels() const
+    {
+        QStringList labels;
+        for (QPushButton* chip : pane()->chips()) {
+            labels << chip->text();
+        }
+        return labels;
+    }
+    QStringList shownCards(MenuGridView* grid) const
+    {
+        QStringList names;
+        for (int row = 0; row < grid->cards().rowCount(); ++row) {
+            names << grid->cards().card(row).name;
+        }
+        return names;
+    }
+    QStringList shownProducts() const
+    {
+        return pane()->productGrid()->isVisible() ? shownCards(pane()->productGrid()) : QStringList{};
+    }
+    QStringList shownCategories() const
+    {
+        return pane()->categoryGrid()->isVisible() ? shownCards(pane()->categoryGrid()) : QStringList{};
+    }
+    void tapChip(const QString& label)
+    {
+        for (QPushButton* chip : pane()->chips()) {
+            if (chip->text() == label) {
+                chip->click();
+                test::settle();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no chip " << label.toStdString();
+    }
+    void tapCard(MenuGridView* grid, const QString& id, Qt::MouseButton button = Qt::LeftButton)
+    {
+        const QRect rect = grid->cardRect(id);
+        ASSERT_FALSE(rect.isEmpty()) << id.toStdString();
+        QTest::mouseClick(grid->viewport(), button, {}, rect.center());
+        test::settle();
+    }
+    void search(const QString& text)
+    {
+        pane()->searchField()->setText(text);
+        test::settle();
+    }
+    template <class W = QWidget>
+    W* part(const QString& name) const
+    {
+        return m_window.findChild<W*>(name);
+    }
+    QString snackBar() const
+    {
+        auto* bar = part<QLabel>(QStringLiteral("snackBar"));
+        return bar && bar->isVisible() ? bar->text() : QString();
+    }
+    std::vector<nlohmann::ordered_json> audits()
+    {
+        const auto read = [](Sql& sql) {
+            return sql.select<SyncQueueRow>(R"(WHERE "operation" = 'audit.log' ORDER BY rowid)");
+        };
+        std::vector<nlohmann::ordered_json> entries;
+        for (const SyncQueueRow& row : test::await(db().run(read))) {
+            entries.push_back(nlohmann::ordered_json::parse(row.payload.toStdString())["entry"]);
+        }
+        return entries;
+    }
+    // Approves the open approval dialog as the demo manager.
+    void approve(const QString& reason)
+    {
+        auto* approval = m_window.findChild<ManagerOverrideModal*>();
+        ASSERT_NE(approval, nullptr);
+        if (auto* field = approval->findChild<QPlainTextEdit*>(QStringLiteral("reasonField"))) {
+            field->setPlainText(reason);
+        }
+        for (const QChar digit : QStringLiteral("111111")) {
+            QTest::mouseClick(approval->findChild<QPushButton*>(QStringLiteral("key") + digit), Qt::LeftButton);
+        }
+        ASSERT_TRUE(test::waitUntil([this] { return m_window.findChild<ManagerOverrideModal*>() == nullptr; }));
+    }
+
+    std::unique_ptr<test::TestContainer> m_till;
+    QWidget m_window;
+    Navigator* m_navigator = nullptr;
+    PosMenuScreen* m_screen = nullptr;
+    QList<PosMenuScreen::View> m_views;
+};
+
+TEST_F(PosMenuScreenTest, AFirstOpeningWaitsForTheCopyThenShowsTheMenu)
+{
+    startTill();
+    open();
+    bool sawSyncing = false;
+    ASSERT_TRUE(awaitMenu(&sawSyncing));
+    EXPECT_TRUE(sawSyncing);
+    ASSERT_TRUE(test::waitUntil([this] { return chipLabels().size() == 5; }));
+    EXPECT_EQ(chipLabels(), (QStringList{"All", "Hot drinks", "Cold drinks", "Sandwiches", "Desserts"}));
+    EXPECT_EQ(shownCategories(), (QStringList{"Hot drinks", "Cold drinks", "Sandwiches", "Desserts"}));
+}
+
+TEST_F(PosMenuScreenTest, AFailedCategoryCopyShowsTheErrorAndRetryShowsTheMenuAtOnce)
+{
+    // A category whose sort order is not a number fails the category copy; the product copy still lands.
+    test::await(adminStore().set(cloud::DocumentPath::parse(QStringLiteral("tenants/demo/categories/cat_broken")),
+                                 {{QStringLiteral("name_en"), Value(QStringLiteral("Broken"))},
+                                  {QStringLiteral("name_ar"), Value(QStringLiteral("معطوب"))},
+                                  {QStringLiteral("sortOrder"), Value(QStringLiteral("first"))},
+                                  {QStringLiteral("active"), Value(true)}}));
+    startTill();
+    open();
+    ASSERT_TRUE(test::waitUntil([this] { return m_screen->view() == PosMenuScreen::View::error; }));
+    EXPECT_EQ(part<QLabel>(QStringLiteral("seedingError"))->text(),
+              QStringLiteral("Something went wrong. Please try again."));
+    ASSERT_TRUE(test::waitUntil([this] { return !localProducts().empty(); }));
+
+    part<QPushButton>(QStringLiteral("retryButton"))->click();
+    bool sawSyncing = false;
+    ASSERT_TRUE(awaitMenu(&sawSyncing));
+    EXPECT_FALSE(sawSyncing) << "local products: the menu at once, the copies in the background";
+}
+
+TEST_F(PosMenuScreenTest, WithALocalMenuTheScreenIsReadyAtOnceAndACloudProductArrives)
+{
+    startTill();
+    seedLocalMenu();
+    test::await(adminStore().set(cloud::DocumentPath::parse(QStringLiteral("tenants/demo/products/p_mango")),
+                                 {{QStringLiteral("name_en"), Value(QStringLiteral("Mango smoothie"))},
+                                  {QStringLiteral("name_ar"), Value(QStringLiteral("سموذي مانجو"))},
+                                  {QStringLiteral("price_piastres"), Value(std::int64_t{4500})},
+                                  {QStringLiteral("categoryId"), Value(QStringLiteral("cat_juice"))},
+                                  {QStringLiteral("active"), Value(true)},
+                                  {QStringLiteral("stockQty"), Value(10.0)}}));
+    open();
+    bool sawSyncing = false;
+    ASSERT_TRUE(awaitMenu(&sawSyncing));
+    EXPECT_FALSE(sawSyncing);
+    search(QStringLiteral("mango"));
+    EXPECT_TRUE(test::waitUntil([this] { return shownProducts() == QStringList{"Mango smoothie"}; }));
+}
+
+TEST_F(PosMenuScreenTest, LeavingDuringSeedingChangesNothing)
+{
+    startTill();
+    m_window.resize(1280, 800);
+    m_navigator->resize(1280, 800);
+    QPointer<PosMenuScreen> screen = new PosMenuScreen(container());
+    // The cashier goes back the moment the copy starts.
+    QObject::connect(screen, &PosMenuScreen::viewChanged, screen, [this, screen](PosMenuScreen::View view) {
+        if (view == PosMenuScreen::View::syncing) {
+            QMetaObject::invokeMethod(
+                m_navigator,
+                [screen] {
+                    if (screen) {
+                        screen->goBack();
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+    });
+    m_navigator->push(screen);
+    m_window.show();
+    ASSERT_TRUE(test::waitUntil([&] { return screen.isNull(); }));
+    EXPECT_EQ(m_navigator->top()->objectName(), QStringLiteral("HubStandIn"));
+    // The copies run to their end without the screen.
+    ASSERT_TRUE(test::waitUntil([this] { return !localProducts().empty(); }));
+    test::settle();
+}
+
+TEST_F(PosMenuScreenTest, TheBodyWidthChoosesTheLayout)
+{
+    startTill();
+    seedLocalMenu();
+    open({720, 700});
+    ASSERT_TRUE(awaitMenu());
+    auto* body = part<QWidget>(QStringLiteral("sellingBody"));
+    ASSERT_EQ(body->width(), 720);
+    EXPECT_TRUE(m_screen->isWide());
+    EXPECT_TRUE(m_screen->cartPanel()->isVisible());
+    EXPECT_EQ(m_screen->cartPanel()->width(), PosMenuScreen::kCartWidth);
+    EXPECT_FALSE(m_screen->cartBar()->isVisible());
+
+    m_window.resize(719, 700);
+    m_navigator->resize(719, 700);
+    test::settle();
+    ASSERT_EQ(body->width(), 719);
+    EXPECT_FALSE(m_screen->isWide());
+    EXPECT_FALSE(m_screen->cartPanel()->isVisible());
+    ASSERT_TRUE(m_screen->cartBar()->isVisible());
+    EXPECT_EQ(m_screen->cartBar()->badgeText(), QStringLiteral("0"));
+    EXPECT_EQ(m_screen->cartBar()->totalText(), QStringLiteral("0.00 EGP"));
+
+    container().read(cartProvider).addProduct(localProducts().front());
+    test::settle();
+    EXPECT_EQ(m_screen->cartBar()->badgeText(), QStringLiteral("1"));
+}
+
+TEST_F(PosMenuScreenTest, TheShiftStripTellsTheOpeningInLocalTime)
+{
+    startTill();
+    seedLocalMenu();
+    const QDateTime opened(QDate::currentDate(), QTime(9, 5), QTimeZone::systemTimeZone());
+    ASSERT_TRUE(test::openLocalShift(container(), opened.toMSecsSinceEpoch()));
+    open();
+    ASSERT_TRUE(awaitMenu());
+    ASSERT_TRUE(m_screen->shiftStrip()->isVisible());
+    EXPECT_EQ(m_screen->shiftStrip()->text(), QStringLiteral("Shift opened 09:05"));
+    EXPECT_EQ(PosMenuScreen::formatTime(
+                  QDateTime(QDate(2026, 1, 2), QTime(23, 0), QTimeZone::systemTimeZone()).toMSecsSinceEpoch()),
+              QStringLiteral("23:00"));
+}
+
+TEST_F(PosMenuScreenTest, BrowsingDrillsIntoChildCategoriesAndSearchReachesEveryProduct)
+{
+    startTill();
+    seedLocalMenu();
+    open();
+    ASSERT_TRUE(awaitMenu());
+    ASSERT_TRUE(test::waitUntil([this] { return chipLabels().contains(QStringLiteral("Cold drinks")); }));
+
+    tapChip(QStringLiteral("Cold drinks"));
+    EXPECT_EQ(shownCategories(), QStringList{"Juices"}) << "a category with a child hides its own products";
+    EXPECT_TRUE(pane()->drillBar()->isVisible());
+    tapCard(pane()->categoryGrid(), QStringLiteral("cat_juice"));
+    EXPECT_EQ(shownProducts(), QStringList{"Orange juice"});
+    EXPECT_EQ(pane()->drillBar()->text(), QStringLiteral("Cold drinks › Juices"));
+
+    search(QStringLiteral(" WATER "));
+    EXPECT_EQ(shownProducts(), QStringList{"Mineral water"}) << "the path is ignored while searching";
+    EXPECT_FALSE(pane()->drillBar()->isVisible());
+    search(QString());
+    EXPECT_EQ(shownProducts(), QStringList{"Orange juice"}) << "the path is kept";
+
+    pane()->drillBar()->click();
+    test::settle();
+    EXPECT_EQ(shownCategories(), QStringList{"Juices"});
+    pane()->drillBar()->click();
+    test::settle();
+    EXPECT_EQ(shownCategories(), (QStringList{"Hot drinks", "Cold drinks", "Sandwiches", "Desserts"}));
+
+    search(QStringLiteral("zzz"));
+    EXPECT_EQ(pane()->notice(), QStringLiteral("No items in this category."));
+    search(QString());
+}
+
+TEST_F(PosMenuScreenTest, AProductWithChoicesGoesThroughTheSheetAndClosingAddsNothing)
+{
+    startTill();
+    seedLocalMenu();
+    open();
+    ASSERT_TRUE(awaitMenu());
+    search(QStringLiteral("espresso"));
+    tapCard(pane()->productGrid(), QStringLiteral("p_espresso"));
+    auto* sheet = m_window.findChild<ConfigureItemSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->mark(QStringLiteral("variant_v_single"))->isChecked());
+    EXPECT_EQ(sheet->priceLabel()->text(), QStringLiteral("35.00 EGP"));
+    sheet->mark(QStringLiteral("variant_v_double"))->click();
+    sheet->mark(QStringLiteral("option_mg_sugar_mo_no_sugar"))->click();
+    EXPECT_EQ(sheet->priceLabel()->text(), QStringLiteral("50.00 EGP"));
+    ASSERT_TRUE(sheet->addButton()->isEnabled());
+    sheet->addButton()->click();
+    test::settle();
+    const CartState& cart = container().read(cartProvider).value();
+    ASSERT_EQ(cart.lines.size(), 1);
+    EXPECT_EQ(cart.lines.at(0).variantId, QStringLiteral("v_double"));
+    ASSERT_EQ(cart.lines.at(0).modifiers.size(), 1);
+    EXPECT_EQ(cart.lines.at(0).modifiers.at(0).optionId, QStringLiteral("mo_no_sugar"));
+
+    // A required group: the message from the start, Add disabled; closing adds nothing.
+    search(QStringLiteral("latte"));
+    tapCard(pane()->productGrid(), QStringLiteral("p_latte"));
+    sheet = m_window.findChild<ConfigureItemSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->messageLabel()->text(), QStringLiteral("Milk is required."));
+    EXPECT_FALSE(sheet->addButton()->isEnabled());
+    sheet->findChild<QAbstractButton*>(QStringLiteral("closeButton"))->click();
+    test::settle();
+    EXPECT_EQ(m_window.findChild<ConfigureItemSheet*>(), nullptr);
+    EXPECT_EQ(container().read(cartProvider).value().lines.size(), 1);
+
+    // A plain product goes straight in.
+    search(QStringLiteral("water"));
+    tapCard(pane()->productGrid(), QStringLiteral("p_water"));
+    EXPECT_EQ(container().read(cartProvider).value().lines.size(), 2);
+}
+
+TEST_F(PosMenuScreenTest, The86ToggleWritesTheOverrideThenItsAuditRecord)
+{
+    startTill();
+    seedLocalMenu();
+    open();
+    ASSERT_TRUE(awaitMenu());
+    search(QStringLiteral("cola"));
+    tapCard(pane()->productGrid(), QStringLiteral("p_cola"), Qt::RightButton);
+    auto* approval = m_window.findChild<ManagerOverrideModal*>();
+    ASSERT_NE(approval, nullptr);
+    EXPECT_EQ(approval->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text(),
+              QStringLiteral("Mark item unavailable (86)"));
+    EXPECT_EQ(approval->findChild<QPlainTextEdit*>(QStringLiteral("reasonField"))->placeholderText(),
+              QStringLiteral("Reason (e.g. sold out)"));
+    approve(QStringLiteral("sold out"));
+    ASSERT_TRUE(test::waitUntil([this] { return !audits().empty(); }));
+    ASSERT_TRUE(test::waitUntil([this] { return !snackBar().isEmpty(); }));
+    EXPECT_EQ(snackBar(), QStringLiteral("Item marked unavailable at this branch"));
+
+    const cloud::DocumentSnapshot override = test::await(adminStore().get(
+        cloud::DocumentPath::parse(QStringLiteral("tenants/demo/availability_overrides/br_downtown__p_cola"))));
+    ASSERT_TRUE(override.exists);
+    EXPECT_EQ(fieldOf(override, "available"), Value(false));
+    EXPECT_EQ(fieldOf(override, "updatedByUserId"), Value(QStringLiteral("u_manager")));
+    const nlohmann::ordered_json entry = audits().front();
+    EXPECT_EQ(entry["action"], "menu.availability");
+    EXPECT_EQ(entry["overrideByUserId"], "u_manager");
+    EXPECT_EQ(entry["payload"]["available"], false);
+    EXPECT_EQ(entry["payload"]["reason"], "sold out");
+}
+
+TEST_F(PosMenuScreenTest, TheActionBarFollowsTheShiftAndTheRights)
+{
+    startTill({QStringLiteral("pos.payment.on_account")});
+    seedLocalMenu();
+    open();
+    ASSERT_TRUE(awaitMenu());
+    EXPECT_FALSE(m_screen->shiftStrip()->isVisible());
+    EXPECT_NE(part<QPushButton>(QStringLiteral("houseAccountsTile")), nullptr);
+    EXPECT_EQ(part<QPushButton>(QStringLiteral("tablesTile")), nullptr);
+    part<QPushButton>(QStringLiteral("houseAccountsTile"))->click();
+    test::settle();
+    EXPECT_EQ(m_navigator->top()->objectName(), QStringLiteral("HouseAccountsScreen"));
+    m_navigator->pop();
+    test::settle();
+
+    ASSERT_TRUE(test::openLocalShift(container(), QDateTime::currentMSecsSinceEpoch()));
+    test::settle();
+    QStringList tiles;
+    for (auto* tile : m_screen->actionBar()->findChildren<QPushButton*>()) {
+        if (tile->isVisible()) {
+            tiles << tile->objectName();
+        }
+    }
+    EXPECT_EQ(tiles, (QStringList{"tablesTile", "cashTile", "houseAccountsTile", "closeShiftTile"}));
+    part<QPushButton>(QStringLiteral("tablesTile"))->click();
+    test::settle();
+    EXPECT_EQ(m_navigator->top()->objectName(), QStringLiteral("TablesScreen"));
+}
+
+TEST_F(PosMenuScreenTest, ATipRecordsItsPiastresOnTheShiftAndNothingForNonsense)
+{
+    startTill({QStringLiteral("pos.tips.add")});
+    seedLocalMenu();
+    ASSERT_TRUE(test::openLocalShift(container(), QDateTime::currentMSecsSinceEpoch()));
+    open();
+    ASSERT_TRUE(awaitMenu());
+    const auto tip = [this](const QString& typed) {
+        part<QPushButton>(QStringLiteral("tipTile"))->click();
+        test::settle();
+        auto* field = part<QLineEdit>(QStringLiteral("dialogField"));
+        ASSERT_NE(field, nullptr);
+        field->setText(typed);
+        part<QPushButton>(QStringLiteral("confirmButton"))->click();
+        test::settle();
+    };
+    tip(QStringLiteral("abc"));
+    tip(QStringLiteral("-1"));
+    EXPECT_EQ(snackBar(), QString());
+    tip(QStringLiteral("2.5"));
+    ASSERT_TRUE(test::waitUntil([this] { return !snackBar().isEmpty(); }));
+    EXPECT_EQ(snackBar(), QStringLiteral("Tip added"));
+    const cloud::DocumentSnapshot shift =
+        test::await(adminStore().get(cloud::DocumentPath::parse(QStringLiteral("tenants/demo/shifts/s1"))));
+    EXPECT_EQ(fieldOf(shift, "totalTips_piastres"), Value(std::int64_t{250}));
+}
+
+// Not a check: with VELBAY_SCREENSHOT_DIR set, writes the menu wide and narrow and the item sheet, in
+// both languages.
+TEST_F(PosMenuScreenTest, Screenshots)
+{
+    const QString folder = qEnvironmentVariable("VELBAY_SCREENSHOT_DIR");
+    if (folder.isEmpty()) {
+        GTEST_SKIP() << "VELBAY_SCREENSHOT_DIR not set";
+    }
+    QDir().mkpath(folder);
+    for (const char* language : {"en", "ar"}) {
+        startTill({QStringLiteral("*")});
+        seedLocalMenu();
+        ASSERT_TRUE(test::openLocalShift(
+            container(),
+            QDateTime(QDate::currentDate(), QTime(9, 5), QTimeZone::systemTimeZone()).toMSecsSinceEpoch()));
+        container().read(localeProvider).setLocale(QString::fromLatin1(language));
+        m_window.setLayoutDirection(container().read(localeProvider).localizations().direction());
+        container().read(categoryPathProvider).set({});
+        open({1280, 800});
+        ASSERT_TRUE(awaitMenu());
+        const QString hot = container().read(localeProvider).localizations().isArabic()
+                                ? QStringLiteral("مشروبات ساخنة")
+                                : QStringLiteral("Hot drinks");
+        ASSERT_TRUE(test::waitUntil([&] { return chipLabels().contains(hot); }));
+        tapChip(hot);
+        container().read(cartProvider).addProduct(localProducts().front());
+        test::settle();
+        const auto save = [&](const char* name) {
+            test::settle();
+            m_window.grab().save(
+                QDir(folder).filePath(QStringLiteral("%1_%2.png").arg(QLatin1String(name), QLatin1String(language))));
+        };
+        save("pos_menu_wide");
+        m_window.resize(600, 900);
+        m_navigator->resize(600, 900);
+        save("pos_menu_narrow");
+        m_window.resize(1280, 800);
+        m_navigator->resize(1280, 800);
+        test::settle();
+        tapCard(pane()->productGrid(), QStringLiteral("p_latte"));
+        save("configure_item");
+        delete m_navigator;
+        m_navigator = nullptr;
+        test::abortInFlight(network());
+        m_till.reset();
+    }
+}
+
+}  // namespace
+}  // namespace velbay
