@@ -83,6 +83,8 @@ void AppFlow::followSelling(PosMenuScreen* screen)
         m_navigator.push(
             new PlaceholderScreen(m_container, QStringLiteral("HouseAccountsScreen"), texts::posHouseAccounts));
     });
+    connect(screen, &PosMenuScreen::closeShiftAsked, this,
+            [this, screen](const ShiftRow& shift) { closeShiftFrom(screen, shift); });
 }
 
 void AppFlow::followHub(HubScreen* screen)

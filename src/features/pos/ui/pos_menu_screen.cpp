@@ -19,7 +19,6 @@
 #include "features/pos/ui/configure_item_sheet.h"
 #include "features/pos/ui/menu_pane.h"
 #include "features/shift/shifts_repository.h"
-#include "features/shift/ui/close_shift_prompt.h"
 #include "features/sync/ui/sync_status_widget.h"
 #include "features/update/ui/update_banner_widget.h"
 #include "shared/l10n/locale_notifier.h"
@@ -377,8 +376,7 @@ void PosMenuScreen::refreshHeader()
             QPushButton* tile = actionTile(QStringLiteral("closeShiftTile"),
                                            QStringLiteral("⏻  ") + text(texts::posCloseShift), m_actionBar, true);
             const ShiftRow current = *shift;
-            connect(tile, &QPushButton::clicked, this,
-                    [this, current] { promptCloseShift(this, container(), current); });
+            connect(tile, &QPushButton::clicked, this, [this, current] { emit closeShiftAsked(current); });
             tiles->addWidget(tile);
             break;
         }

@@ -64,6 +64,8 @@ signals:
     void tablesAsked();
     void recentOrdersAsked();
     void houseAccountsAsked();
+    // The close-shift tile: the application's flow runs the checks and opens the close.
+    void closeShiftAsked(const ShiftRow& shift);
 
 protected:
     void start() override;
