@@ -19,6 +19,8 @@ set(VELBAY_CLOUD_TEST_AREAS
   features_kitchen
   features_orders
   features_cart
+  features_payment
+  features_receipt
   CACHE INTERNAL "Test areas whose executables need the local cloud")
 
 set(VELBAY_CLOUD_ENV_FILE ${CMAKE_BINARY_DIR}/local_cloud.env)

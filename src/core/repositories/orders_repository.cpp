@@ -52,6 +52,48 @@ std::vector<Partial<OrderItemRow>> itemInserts(const CartState& cart, const QStr
     return items;
 }
 
+// Makes a stored order's lines those of the cart that settles it, so that its receipt and its records tell
+// what was paid: a stored line takes the cart's quantity, price, discount, note and configuration and keeps
+// its kitchen state; a line new since the kitchen send is added; a voided line stays as "voided"; a line
+// the cart no longer has is removed.
+void replaceItemsWithCart(OrdersDao& orders, const CartState& cart, const QString& orderId, std::int64_t nowMs)
+{
+    QHash<QString, OrderItemRow> stored;
+    for (const OrderItemRow& item : orders.itemsFor(orderId)) {
+        stored.insert(item.id, item);
+    }
+    const auto sync = [&](const CartLine& line, const std::optional<QString>& status) {
+        const auto found = stored.constFind(line.lineId);
+        if (found == stored.constEnd()) {
+            const QString fresh =
+                line.kitchenPrinterIds.isEmpty() ? QStringLiteral("ready") : QStringLiteral("pending");
+            orders.insertItem(itemInsert(line, orderId, nowMs, status.value_or(fresh), false));
+            return;
+        }
+        Partial<OrderItemRow> changes;
+        changes.set(&OrderItemRow::qty, line.quantity)
+            .set(&OrderItemRow::unitPricePiastres, line.unitPricePiastres)
+            .set(&OrderItemRow::discountPiastres, line.itemDiscountPiastres)
+            .set(&OrderItemRow::notes, line.notes)
+            .set(&OrderItemRow::modifierSummaryAr, line.configurationSummary(true))
+            .set(&OrderItemRow::modifierSummaryEn, line.configurationSummary(false));
+        if (status) {
+            changes.set(&OrderItemRow::itemStatus, *status).set(&OrderItemRow::markedAtUtcMs, nowMs);
+        }
+        orders.updateItem(line.lineId, changes);
+        stored.remove(line.lineId);
+    };
+    for (const CartLine& line : cart.lines) {
+        sync(line, std::nullopt);
+    }
+    for (const CartLine& line : cart.voidedLines) {
+        sync(line, QStringLiteral("voided"));
+    }
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+        orders.deleteItem(it.key());
+    }
+}
+
 // The columns every new order of a cart takes from the session, the cart and the time.
 Partial<OrderRow> cartOrderInsert(const CartState& cart, const QString& id, const PosSession& session,
                                   const QString& shiftId, const QString& status, Piastres totalPiastres,
@@ -228,6 +270,7 @@ QCoro::Task<void> OrdersRepository::markExistingOrderPaid(CartState cart, QStrin
             changes.channelRef = cart.channelRef;
             changes.channelName = cart.channelName;
             orders.markPaid(orderId, changes, now);
+            replaceItemsWithCart(orders, cart, orderId, now);
         }
         CommitInputs in;
         in.nowMs = now;
@@ -245,7 +288,8 @@ QCoro::Task<void> OrdersRepository::markExistingOrderPaid(CartState cart, QStrin
     co_await m_db.transaction(write);
 }
 
-QCoro::Task<QString> OrdersRepository::createOnAccountOrder(CartState cart, PosSession session, QString shiftId)
+QCoro::Task<QString> OrdersRepository::createOnAccountOrder(CartState cart, PosSession session, QString shiftId,
+                                                            std::optional<Piastres> overrideTotalPiastres)
 {
     if (!cart.customerId || cart.customerId->isEmpty()) {
         throw OrderStateError(QStringLiteral("On-account orders need a customer"));
@@ -253,15 +297,16 @@ QCoro::Task<QString> OrdersRepository::createOnAccountOrder(CartState cart, PosS
     const bool fired = cart.fireOrderId && !cart.fireOrderId->isEmpty();
     const QString id = fired ? *cart.fireOrderId : newId();
     const std::int64_t now = m_clock.nowMs();
-    const auto write = [cart, session, shiftId, id, fired, now](Sql& sql) {
+    const auto write = [cart, session, shiftId, id, fired, now, overrideTotalPiastres](Sql& sql) {
         OrdersDao orders(sql);
+        const Piastres total = overrideTotalPiastres.value_or(cart.totalPiastres());
         if (!fired) {
-            orders.insertOrderWithItems(
-                cartOrderInsert(cart, id, session, shiftId, OrderStatus::onAccount, cart.totalPiastres(), now)
-                    .set(&OrderRow::paymentMethod, std::optional<QString>(kOnAccount)),
-                itemInserts(cart, id, now, ItemStatusRule::allReady));
+            orders.insertOrderWithItems(cartOrderInsert(cart, id, session, shiftId, OrderStatus::onAccount, total, now)
+                                            .set(&OrderRow::paymentMethod, std::optional<QString>(kOnAccount)),
+                                        itemInserts(cart, id, now, ItemStatusRule::allReady));
         } else {
-            orders.markOnAccount(id, cart.totalPiastres(), cart.customerId, now);
+            orders.markOnAccount(id, total, cart.customerId, now);
+            replaceItemsWithCart(orders, cart, id, now);
         }
         CommitInputs in;
         in.nowMs = now;
@@ -269,6 +314,7 @@ QCoro::Task<QString> OrdersRepository::createOnAccountOrder(CartState cart, PosS
         in.paymentMethodSummary = kOnAccount;
         in.shiftId = shiftId;
         in.status = OrderStatus::onAccount;
+        in.overrideTotalPiastres = overrideTotalPiastres;
         enqueueOrderCommit(sql, cart, session, in);
     };
     co_await m_db.transaction(write);
@@ -413,6 +459,11 @@ QCoro::Task<std::optional<std::int64_t>> OrdersRepository::orderNumberFor(QStrin
 std::unique_ptr<Watched<std::optional<OrderRow>>> OrdersRepository::watchById(const QString& orderId)
 {
     return OrdersDao::watchById(m_db, orderId);
+}
+
+QCoro::Task<std::optional<OrderRow>> OrdersRepository::findById(QString orderId)
+{
+    co_return co_await m_db.run(&OrdersDao::findById, orderId);
 }
 
 QCoro::Task<std::vector<OrderItemRow>> OrdersRepository::itemsFor(QString orderId)

@@ -51,15 +51,18 @@ public:
     // lines ("ready" unless they go to a kitchen printer) and its tenders. Answers the order's id.
     QCoro::Task<QString> createFromCart(CartState cart, QList<PaymentInput> tenders, PosSession session,
                                         QString shiftId);
-    // Pays an order that went to the kitchen (the cart's fireOrderId). A stored order keeps its lines and
-    // changes only its order row; one fired on another till is stored here now, without a local number.
-    // `overrideTotalPiastres` (what is still due after partial payments) replaces the cart's total.
+    // Pays an order that went to the kitchen (the cart's fireOrderId). A stored order's lines become the
+    // paid cart's (each stored line keeping its kitchen state, voided lines kept as "voided"); one fired on
+    // another till is stored here now, without a local number. `overrideTotalPiastres` (what is still due
+    // after partial payments) replaces the cart's total.
     QCoro::Task<void> markExistingOrderPaid(CartState cart, QString orderId,
                                             std::optional<Piastres> overrideTotalPiastres, QList<PaymentInput> tenders,
                                             PosSession session, QString shiftId);
     // Charges the cart to its customer's house account; answers the order's id (the fired order's, when
-    // the cart went to the kitchen). Refused without a customer.
-    QCoro::Task<QString> createOnAccountOrder(CartState cart, PosSession session, QString shiftId);
+    // the cart went to the kitchen, whose lines become the cart's as when it is paid). Refused without a
+    // customer. `overrideTotalPiastres`, as for markExistingOrderPaid, is what the account is charged.
+    QCoro::Task<QString> createOnAccountOrder(CartState cart, PosSession session, QString shiftId,
+                                              std::optional<Piastres> overrideTotalPiastres = std::nullopt);
     // Marks a house-account order paid in the settling shift. A missing row still queues its patch and
     // its payments: the cloud order is what the back office settles.
     QCoro::Task<void> settleAccountOrder(QString orderId, QList<PaymentInput> tenders, PosSession session,
@@ -94,6 +97,7 @@ public:
     // The number printed after "#": the server's, else the local one; none for an unknown id.
     QCoro::Task<std::optional<std::int64_t>> orderNumberFor(QString orderId);
     std::unique_ptr<Watched<std::optional<OrderRow>>> watchById(const QString& orderId);
+    QCoro::Task<std::optional<OrderRow>> findById(QString orderId);
     QCoro::Task<std::vector<OrderItemRow>> itemsFor(QString orderId);
 
     // Called by the sync engine inside the transaction that marks a row delivered: once the last

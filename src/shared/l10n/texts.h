@@ -413,6 +413,81 @@ inline constexpr TextPair cartCaptainCallFailed{"Could not call the captain", "�
 // The bill, in the document's language.
 inline constexpr TextPair printedAtLabel{"Printed At", "وقت الطباعة"};
 
+// Payment: the receipt of a stored order, in the receipt's language.
+inline constexpr TextPair receiptOrderNumber{"Order# ", "طلب رقم "};
+inline constexpr TextPair receiptNewOrder{"New Order", "طلب جديد"};
+inline constexpr TextPair receiptVatOpen{"VAT (", "ضريبة القيمة المضافة ("};
+inline constexpr TextPair receiptDineIn{"Dine In", "صالة"};
+inline constexpr TextPair receiptTableOpen{" (Table ", " (طاولة "};
+inline constexpr TextPair receiptTakeaway{"Takeaway", "تيكاواي"};
+inline constexpr TextPair receiptDelivery{"Delivery", "توصيل"};
+inline constexpr TextPair receiptCash{"Cash", "نقدًا"};
+inline constexpr TextPair receiptCard{"Card", "بطاقة"};
+inline constexpr TextPair receiptSplit{"Split", "مقسوم"};
+inline constexpr TextPair receiptPartialTitle{"PARTIAL PAYMENT", "دفعة جزئية"};
+inline constexpr TextPair receiptPartialLine{"Partial payment", "دفعة جزئية"};
+// Followed by the amount still due.
+inline constexpr TextPair receiptBalanceDue{"Balance still due on this table: ", "الباقي على الطاولة: "};
+// Payment: the commits. The first three are shown in English whatever the screen's language.
+inline constexpr TextPair paymentNoOpenShift{"No open shift — open a shift first.",
+                                             "No open shift — open a shift first."};
+inline constexpr TextPair paymentReceiptPrintFailed{"Receipt print failed: ", "Receipt print failed: "};
+inline constexpr TextPair paymentReceiptPrintError{"Receipt print error: ", "Receipt print error: "};
+inline constexpr TextPair paymentUnsentLines{
+    "Send the unsent items to the kitchen (or remove them) before closing the table.",
+    "أرسل الأصناف غير المُرسلة للمطبخ (أو احذفها) قبل إغلاق الطاولة."};
+inline constexpr TextPair paymentOnAccountNeedsCustomer{"Select a customer first to charge on account.",
+                                                        "اختر عميلاً أولاً للدفع على الحساب."};
+inline constexpr TextPair paymentPartialIsFull{
+    "That's the full balance — use Cash, Other, or Split to close out.",
+    "هذا هو الإجمالي بالكامل — استخدم نقدًا أو غير ذلك أو مقسوم لإغلاق الفاتورة."};
+inline constexpr TextPair paymentPendingNumber{"Pending #", "رقم مؤقت"};
+inline constexpr TextPair paymentBlocked{
+    "You don't have permission to take payment. Only a cashier can settle the order.",
+    "ليس لديك صلاحية تحصيل المدفوعات. الكاشير فقط يغلق الطلب."};
+// Payment: the sheet.
+inline constexpr TextPair paymentTitle{"Payment", "الدفع"};
+inline constexpr TextPair paymentAddCustomer{"Add customer", "إضافة عميل"};
+inline constexpr TextPair paymentPrepaidOpen{"Prepaid ", "تم دفع "};
+inline constexpr TextPair paymentPrepaidMiddle{" — only ", " مسبقًا — الباقي "};
+inline constexpr TextPair paymentPrepaidClose{" still due.", " فقط."};
+inline constexpr TextPair paymentTabCash{"Cash", "نقدًا"};
+inline constexpr TextPair paymentTabOther{"Card / Other", "بطاقة / أخرى"};
+inline constexpr TextPair paymentTabSplit{"Split", "تقسيم"};
+inline constexpr TextPair paymentTabPartial{"Partial", "جزئي"};
+inline constexpr TextPair paymentAmountDue{"Amount due", "المبلغ المستحق"};
+inline constexpr TextPair paymentAmountTendered{"Amount tendered", "المبلغ المدفوع"};
+inline constexpr TextPair paymentChange{"Change", "الباقي"};
+inline constexpr TextPair paymentConfirmCash{"Confirm cash payment", "تأكيد الدفع نقدًا"};
+inline constexpr TextPair paymentNoOtherMethods{"No other payment methods. Add them in the dashboard.",
+                                                "لا توجد طرق دفع أخرى. أضِفها من لوحة التحكم."};
+inline constexpr TextPair paymentOnAccount{"On account", "على الحساب"};
+inline constexpr TextPair paymentCashPortion{"Cash portion", "الجزء النقدي"};
+inline constexpr TextPair paymentCardRemainder{"Card remainder", "الباقي على البطاقة"};
+inline constexpr TextPair paymentConfirmSplit{"Confirm split payment", "تأكيد الدفع المقسوم"};
+inline constexpr TextPair paymentPartialExplanation{
+    "Take an amount now and keep the table open. The balance stays due.",
+    "اقبض مبلغًا الآن واترك الطاولة مفتوحة؛ يبقى الباقي مستحقًا."};
+inline constexpr TextPair paymentCollectNow{"Collect now", "المقبوض الآن"};
+inline constexpr TextPair paymentBalanceAfter{"Balance after this", "الباقي بعد ذلك"};
+inline constexpr TextPair paymentChargePartial{"Charge partial", "تحصيل دفعة"};
+inline constexpr TextPair paymentCashMethodName{"Cash", "نقدي"};
+
+// Customer picker.
+inline constexpr TextPair pickerTitle{"Pick a customer", "اختر عميلًا"};
+inline constexpr TextPair pickerPhone{"Phone", "الهاتف"};
+inline constexpr TextPair pickerPoints{" pts", " نقطة"};
+inline constexpr TextPair pickerNoMatch{"No customer with that phone — create a new one.",
+                                        "لا يوجد عميل بهذا الرقم — أنشئ حسابًا جديدًا."};
+inline constexpr TextPair pickerSearchByPhone{"Search by phone number.", "ابحث برقم الهاتف."};
+inline constexpr TextPair pickerName{"Name", "الاسم"};
+inline constexpr TextPair pickerCreate{"Create customer", "إنشاء عميل"};
+inline constexpr TextPair pickerNameAndPhoneRequired{"Name and phone are required.", "الاسم والهاتف مطلوبان."};
+// A zero count takes the other form in Arabic too.
+inline constexpr PluralPair pickerOrderCount{
+    {.other = "# orders", .one = "# order"},
+    {.other = "# طلب", .one = "طلب", .two = "طلبان", .few = "# طلبات", .many = "# طلبًا"}};
+
 // The tables screen when it picks a table for the cart.
 inline constexpr TextPair tablesPickTitle{"Select a table first for dine-in.", "اختر طاولة أولاً للطلب المحلي."};
 inline constexpr TextPair tablesBusy{"That table is busy — pick a free one.", "هذه الطاولة مشغولة — اختر طاولة متاحة."};

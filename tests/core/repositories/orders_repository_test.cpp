@@ -250,6 +250,55 @@ TEST_F(OrdersRepositoryTest, PayingAFiredOrder)
     EXPECT_EQ(overridden["paid_piastres"], due);
 }
 
+TEST_F(OrdersRepositoryTest, PayingAFiredOrderStoresThePaidLines)
+{
+    // Sent with A x2 (printed), B x1 and D x1; then A went up to 3, B was voided, D removed and C added.
+    CartState sent = twoLineCart();
+    sent.lines.append(line("D", 1, 700));
+    sent.fireOrderId = QStringLiteral("fired");
+    await(m_orders.createKitchenOrder(sent, true, 9, QStringLiteral("fired"), {QStringLiteral("A")}, session(),
+                                      QStringLiteral("s1"), std::nullopt));
+    const std::int64_t sentAt = m_clock.nowMs();
+    m_clock.advance(60'000);
+    CartState paid = sent;
+    paid.lines[0].quantity = 3;
+    paid.lines[0].itemDiscountPiastres = 250;
+    paid.voidedLines = {paid.lines[1]};
+    paid.lines = {paid.lines[0], line("C", 1, 400)};
+    await(m_orders.markExistingOrderPaid(paid, QStringLiteral("fired"), std::nullopt, {kCash}, session(),
+                                         QStringLiteral("s1")));
+
+    const struct {
+        const char* id;
+        std::int64_t qty;
+        Piastres discount;
+        const char* status;
+        bool printed;
+        std::int64_t markedAt;
+    } expected[] = {
+        {"A", 3, 250, "pending", true, sentAt},  // its kitchen state stays
+        {"B", 1, 0, "voided", false, 0},
+        {"C", 1, 0, "ready", false, 0},  // new since the send, for no kitchen
+    };
+    const std::vector<OrderItemRow> stored = items(QStringLiteral("fired"));
+    ASSERT_EQ(stored.size(), std::size(expected)) << "D is gone with the cart";
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        const auto& e = expected[i];
+        EXPECT_EQ(stored[i].id, QString::fromLatin1(e.id));
+        EXPECT_EQ(stored[i].qty, e.qty) << e.id;
+        EXPECT_EQ(stored[i].discountPiastres, e.discount) << e.id;
+        EXPECT_EQ(stored[i].itemStatus, QString::fromLatin1(e.status)) << e.id;
+        EXPECT_EQ(stored[i].kitchenPrinted, e.printed) << e.id;
+        if (e.markedAt != 0) {
+            EXPECT_EQ(stored[i].markedAtUtcMs, e.markedAt) << e.id;
+        } else {
+            EXPECT_EQ(stored[i].markedAtUtcMs, m_clock.nowMs()) << e.id;
+        }
+    }
+    const Json doc = envelopeOf(queued()[1])["order"];  // after the kitchen send's, before the capture
+    EXPECT_EQ(doc["items"].size(), 2U) << "the document lists the live lines";
+}
+
 TEST_F(OrdersRepositoryTest, HouseAccount)
 {
     CartState cart = twoLineCart();
@@ -310,6 +359,13 @@ TEST_F(OrdersRepositoryTest, HouseAccount)
     EXPECT_EQ(await(m_orders.createOnAccountOrder(fired, session(), QStringLiteral("s1"))), QStringLiteral("fired"));
     EXPECT_EQ(order(QStringLiteral("fired"))->status, OrderStatus::onAccount);
     EXPECT_EQ(envelopeOf(queued().back())["order"]["localOrderNumber"], 3);
+
+    // After partial payments the account is charged only what is still due.
+    CartState rest = twoLineCart("E", "F");
+    rest.customerId = QStringLiteral("cu1");
+    const QString restId = await(m_orders.createOnAccountOrder(rest, session(), QStringLiteral("s1"), 1'234));
+    EXPECT_EQ(order(restId)->totalPiastres, 1'234);
+    EXPECT_EQ(envelopeOf(queued().back())["order"]["total_piastres"], 1'234);
 }
 
 TEST_F(OrdersRepositoryTest, PartialPayments)

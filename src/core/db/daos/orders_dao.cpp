@@ -106,6 +106,16 @@ int OrdersDao::setItemQty(const QString& itemId, std::int64_t qty)
     return m_sql.update(Partial<OrderItemRow>().set(&OrderItemRow::qty, qty), byId, itemId);
 }
 
+int OrdersDao::updateItem(const QString& itemId, const Partial<OrderItemRow>& changes)
+{
+    return m_sql.update(changes, byId, itemId);
+}
+
+int OrdersDao::deleteItem(const QString& itemId)
+{
+    return m_sql.remove<OrderItemRow>(byId, itemId);
+}
+
 std::optional<OrderRow> OrdersDao::findById(const QString& id)
 {
     return m_sql.selectOne<OrderRow>(R"(WHERE "id" = ?)", id);

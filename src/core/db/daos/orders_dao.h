@@ -61,6 +61,9 @@ public:
     void insertItem(const Partial<OrderItemRow>& item);
     // A later kitchen send changed a line's quantity; nothing else of the line changes.
     int setItemQty(const QString& itemId, std::int64_t qty);
+    // Paying an order rewrites a stored line with what the paid cart says of it.
+    int updateItem(const QString& itemId, const Partial<OrderItemRow>& changes);
+    int deleteItem(const QString& itemId);
 
     // ---- reads ----
 

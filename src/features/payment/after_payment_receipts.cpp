@@ -1,0 +1,167 @@
+#include "features/payment/after_payment_receipts.h"
+
+#include "core/platform/platform_providers.h"
+#include "core/repositories/customers_repository.h"
+#include "core/repositories/orders_repository.h"
+#include "core/repositories/payment_methods_repository.h"
+#include "core/session/pos_session_notifier.h"
+#include "core/state/owned_wait.h"
+#include "features/payment/payment_rules.h"
+#include "features/pos/branches_repository.h"
+#include "features/pos/tenant_config_notifier.h"
+#include "features/printer/printer_service.h"
+#include "features/receipt/receipt_content.h"
+#include "shared/l10n/texts.h"
+
+#include <stdexcept>
+
+namespace velbay {
+namespace {
+
+// How long a receipt waits for the branch's settings before it prints the order number anyway.
+constexpr std::int64_t kBranchWaitMs = 10'000;
+
+class ReceiptsEnded : public std::runtime_error {
+public:
+    ReceiptsEnded() : std::runtime_error("the till is closing") {}
+};
+
+std::optional<QList<PaymentMethod>> currentMethods(Container& container)
+{
+    return container.read(paymentMethodsProvider).value().data;
+}
+
+}  // namespace
+
+void AfterPaymentReceipts::printAfterSale(PaymentMessenger messenger, QString orderId, QList<PaymentInput> payments,
+                                          QList<CartLine> voidedLines)
+{
+    runAfterSale(std::move(messenger), std::move(orderId), std::move(payments), std::move(voidedLines));
+}
+
+void AfterPaymentReceipts::printPartial(Piastres amountPiastres, QList<PaymentInput> tenders, Piastres balancePiastres)
+{
+    runPartial(amountPiastres, std::move(tenders), balancePiastres);
+}
+
+QCoro::Task<ReceiptContent> AfterPaymentReceipts::receiptOf(QString orderId, QList<PaymentInput> payments,
+                                                            QList<CartLine> voidedLines)
+{
+    const Guard alive(&m_lifetime);
+    OrdersRepository& orders = m_container.read(ordersRepositoryProvider);
+    const TenantConfig config = m_container.read(tenantConfigProvider).value();
+    const bool isAr = config.defaultLanguage == QLatin1String("ar");
+
+    auto orderRead = orders.findById(orderId);
+    const std::optional<OrderRow> order = co_await std::move(orderRead);
+    if (!alive) {
+        throw ReceiptsEnded();
+    }
+    auto itemsRead = orders.itemsFor(orderId);
+    const std::vector<OrderItemRow> items = co_await std::move(itemsRead);
+    if (!alive) {
+        throw ReceiptsEnded();
+    }
+    std::optional<CustomerRow> customer;
+    if (order && order->customerId && !order->customerId->isEmpty()) {
+        auto customerRead = m_container.read(customersRepositoryProvider).findById(*order->customerId);
+        customer = co_await std::move(customerRead);
+        if (!alive) {
+            throw ReceiptsEnded();
+        }
+    }
+    const bool openDrawer = payment::opensDrawer(payments, currentMethods(m_container));
+
+    auto namesRead = resolveReceiptProductNames(isAr, items, m_container);
+    const QHash<QString, QString> names = co_await std::move(namesRead);
+    if (!alive) {
+        throw ReceiptsEnded();
+    }
+    auto tableRead = resolveTableLabel(m_container, order ? order->tableId : std::nullopt);
+    const std::optional<QString> tableLabel = co_await std::move(tableRead);
+    if (!alive) {
+        throw ReceiptsEnded();
+    }
+
+    bool showNumber = true;
+    try {
+        auto branchRead = whenReady(m_container.read(activeBranchProvider), m_container.read(clockProvider),
+                                    kBranchWaitMs, m_lifetime);
+        const std::optional<Branch> branch = co_await std::move(branchRead);
+        showNumber = !branch || branch->receiptShowOrderNumber;
+    } catch (const std::exception&) {
+        // Unknown branch settings: the number is printed, as for a till without a branch.
+    }
+    if (!alive) {
+        throw ReceiptsEnded();
+    }
+
+    ReceiptExtras extras{.openCashDrawer = openDrawer};
+    for (const CartLine& line : voidedLines) {
+        extras.voidedItemLabels.append(QString::number(line.quantity) + QStringLiteral(" x ") +
+                                       (isAr ? line.nameAr : line.nameEn));
+    }
+    const QString cashier = m_container.read(posSessionProvider).value().cashierName;
+    co_return buildReceiptContent(cashier, customer, items, order, payments, names, showNumber, tableLabel, config,
+                                  m_container.read(clockProvider).nowMs(), extras);
+}
+
+QCoro::Task<std::optional<PaymentNotice>> AfterPaymentReceipts::printReceiptOf(QString orderId,
+                                                                               QList<PaymentInput> payments,
+                                                                               QList<CartLine> voidedLines)
+{
+    const Guard alive(&m_lifetime);
+    const auto failure = [](const TextPair& prefix, const QString& reason) {
+        return PaymentNotice{
+            .text = QString::fromUtf8(prefix.en) + reason, .duration = std::chrono::seconds(6), .error = true};
+    };
+    try {
+        auto building = receiptOf(std::move(orderId), std::move(payments), std::move(voidedLines));
+        const ReceiptContent receipt = co_await std::move(building);
+        if (!alive) {
+            co_return std::nullopt;
+        }
+        auto printing = m_container.read(printerServiceProvider).printReceipt(receipt);
+        const PrintResult result = co_await std::move(printing);
+        if (!result.ok) {
+            co_return failure(texts::paymentReceiptPrintFailed, result.message.value_or(QStringLiteral("—")));
+        }
+        co_return std::nullopt;
+    } catch (const ReceiptsEnded&) {
+        co_return std::nullopt;
+    } catch (const std::exception& error) {
+        co_return failure(texts::paymentReceiptPrintError, QString::fromUtf8(error.what()));
+    }
+}
+
+QCoro::Task<void> AfterPaymentReceipts::runAfterSale(PaymentMessenger messenger, QString orderId,
+                                                     QList<PaymentInput> payments, QList<CartLine> voidedLines)
+{
+    const Guard alive(&m_lifetime);
+    try {
+        auto printing = printReceiptOf(std::move(orderId), std::move(payments), std::move(voidedLines));
+        const std::optional<PaymentNotice> notice = co_await std::move(printing);
+        if (alive && notice && messenger) {
+            messenger(*notice);
+        }
+    } catch (...) {
+        // Nothing of a receipt may reach the sale, which is stored whatever became of its paper.
+    }
+}
+
+QCoro::Task<void> AfterPaymentReceipts::runPartial(Piastres amountPiastres, QList<PaymentInput> tenders,
+                                                   Piastres balancePiastres)
+{
+    try {
+        const TenantConfig config = m_container.read(tenantConfigProvider).value();
+        const ReceiptContent receipt = buildPartialReceiptContent(
+            amountPiastres, tenders, balancePiastres, config,
+            payment::opensDrawer(tenders, currentMethods(m_container)), m_container.read(clockProvider).nowMs());
+        auto printing = m_container.read(printerServiceProvider).printReceipt(receipt);
+        co_await std::move(printing);
+    } catch (...) {
+        // A partial receipt that does not print is not reported: the payment is stored either way.
+    }
+}
+
+}  // namespace velbay

@@ -1,0 +1,328 @@
+#include "features/payment/payment_commit.h"
+
+#include "core/platform/platform_providers.h"
+#include "core/repositories/customers_repository.h"
+#include "core/repositories/payment_methods_repository.h"
+#include "core/repositories/tables_repository.h"
+#include "core/session/current_actor.h"
+#include "core/session/pos_session_notifier.h"
+#include "core/state/owned_wait.h"
+#include "features/cart/cart_notifier.h"
+#include "features/kitchen/kitchen_router.h"
+#include "features/payment/after_payment_receipts.h"
+#include "features/pos/tenant_config_notifier.h"
+#include "features/printer/printer_service.h"
+#include "features/printer/printer_settings_notifier.h"
+#include "features/shift/shifts_repository.h"
+#include "shared/l10n/locale_notifier.h"
+#include "shared/l10n/texts.h"
+
+#include <QDateTime>
+
+#include <stdexcept>
+
+namespace velbay {
+namespace {
+
+// How long a commit waits for the open shift to be read before it gives up.
+constexpr std::int64_t kShiftWaitMs = 30'000;
+
+class CommitsEnded : public std::runtime_error {
+public:
+    CommitsEnded() : std::runtime_error("the till is closing") {}
+};
+
+QString inLanguage(const TextPair& text, bool isAr)
+{
+    return QString::fromUtf8(isAr ? text.ar : text.en);
+}
+
+void tellView(const CommitView& view, const PaymentNotice& notice)
+{
+    if (view.shown && view.tell) {
+        view.tell(notice);
+    }
+}
+
+void tellAfterwards(const PaymentMessenger& afterwards, const QString& text)
+{
+    if (afterwards) {
+        afterwards(PaymentNotice{.text = text, .error = true});
+    }
+}
+
+const PaymentNotice& noShiftNotice()
+{
+    static const PaymentNotice notice{.text = QString::fromUtf8(texts::paymentNoOpenShift.en),
+                                      .duration = std::chrono::seconds(4)};
+    return notice;
+}
+
+bool mustSendFirst(const CartState& cart)
+{
+    return cart.orderType != OrderType::takeaway && !cart.unsentRoutedLines().isEmpty();
+}
+
+std::optional<QList<PaymentMethod>> currentMethods(Container& container)
+{
+    return container.read(paymentMethodsProvider).value().data;
+}
+
+}  // namespace
+
+bool PaymentCommitService::screenIsArabic() const
+{
+    return m_container.read(localeProvider).value() == AppLanguage::Arabic;
+}
+
+bool PaymentCommitService::tenantIsArabic() const
+{
+    return m_container.read(tenantConfigProvider).value().defaultLanguage == QLatin1String("ar");
+}
+
+QCoro::Task<std::optional<QString>> PaymentCommitService::openShiftId()
+{
+    const Guard alive(&m_lifetime);
+    auto waiting =
+        whenReady(m_container.read(activeShiftProvider), m_container.read(clockProvider), kShiftWaitMs, m_lifetime);
+    const std::optional<ShiftRow> shift = co_await std::move(waiting);
+    if (!alive) {
+        throw CommitsEnded();
+    }
+    co_return shift ? std::optional<QString>(shift->id) : std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> PaymentCommitService::commitOrder(CartState cart, CommitView view,
+                                                                      std::optional<Piastres> overrideTotalPiastres,
+                                                                      QList<PaymentInput> payments,
+                                                                      payment::PaymentKind kind)
+{
+    const Guard alive(&m_lifetime);
+    std::optional<QString> orderId;
+    try {
+        if (!payment::mayPay(m_container.read(currentActorProvider).value(), kind)) {
+            tellView(view, {.text = inLanguage(texts::paymentBlocked, screenIsArabic()), .error = true});
+            co_return std::nullopt;
+        }
+        OrdersRepository& orders = m_container.read(ordersRepositoryProvider);
+        const PosSession session = m_container.read(posSessionProvider).value();
+        auto shiftRead = openShiftId();
+        const std::optional<QString> shiftId = co_await std::move(shiftRead);
+        if (!alive) {
+            co_return std::nullopt;
+        }
+        if (!shiftId) {
+            tellView(view, noShiftNotice());
+            co_return std::nullopt;
+        }
+        if (mustSendFirst(cart)) {
+            tellView(view, {.text = inLanguage(texts::paymentUnsentLines, screenIsArabic())});
+            co_return std::nullopt;
+        }
+        const QList<PaymentInput> marked = payment::snapshotCashLike(payments, currentMethods(m_container));
+        if (!cart.fireOrderId) {
+            auto writing = orders.createFromCart(cart, marked, session, *shiftId);
+            orderId = co_await std::move(writing);
+        } else {
+            auto writing =
+                orders.markExistingOrderPaid(cart, *cart.fireOrderId, overrideTotalPiastres, marked, session, *shiftId);
+            co_await std::move(writing);
+            orderId = *cart.fireOrderId;
+        }
+    } catch (const std::exception& error) {
+        if (alive) {
+            tellView(view, {.text = QString::fromUtf8(error.what()), .error = true});
+        }
+        co_return std::nullopt;
+    }
+    if (!alive) {
+        co_return orderId;
+    }
+    auto finishing = finishSale(cart, *orderId, payments, true, view.afterwards);
+    co_await std::move(finishing);
+    co_return orderId;
+}
+
+QCoro::Task<std::optional<QString>> PaymentCommitService::commitOnAccount(CartState cart, CommitView view,
+                                                                          std::optional<Piastres> overrideTotalPiastres)
+{
+    const Guard alive(&m_lifetime);
+    std::optional<QString> orderId;
+    try {
+        if (!payment::mayPay(m_container.read(currentActorProvider).value(), payment::PaymentKind::onAccount)) {
+            tellView(view, {.text = inLanguage(texts::paymentBlocked, screenIsArabic()), .error = true});
+            co_return std::nullopt;
+        }
+        OrdersRepository& orders = m_container.read(ordersRepositoryProvider);
+        const PosSession session = m_container.read(posSessionProvider).value();
+        auto shiftRead = openShiftId();
+        const std::optional<QString> shiftId = co_await std::move(shiftRead);
+        if (!alive) {
+            co_return std::nullopt;
+        }
+        if (!shiftId) {
+            tellView(view, noShiftNotice());
+            co_return std::nullopt;
+        }
+        if (!cart.customerId || cart.customerId->isEmpty()) {
+            tellView(view, {.text = inLanguage(texts::paymentOnAccountNeedsCustomer, screenIsArabic())});
+            co_return std::nullopt;
+        }
+        if (mustSendFirst(cart)) {
+            tellView(view, {.text = inLanguage(texts::paymentUnsentLines, screenIsArabic())});
+            co_return std::nullopt;
+        }
+        auto writing = orders.createOnAccountOrder(cart, session, *shiftId, overrideTotalPiastres);
+        orderId = co_await std::move(writing);
+    } catch (const std::exception& error) {
+        if (alive) {
+            tellView(view, {.text = QString::fromUtf8(error.what()), .error = true});
+        }
+        co_return std::nullopt;
+    }
+    if (!alive) {
+        co_return orderId;
+    }
+    // A charge to the account earns no loyalty and opens no drawer.
+    auto finishing = finishSale(cart, *orderId, {}, false, view.afterwards);
+    co_await std::move(finishing);
+    co_return orderId;
+}
+
+QCoro::Task<bool> PaymentCommitService::commitPartial(CartState cart, CommitView view, Piastres amountPiastres,
+                                                      Piastres duePiastres, QString methodId)
+{
+    const Guard alive(&m_lifetime);
+    if (!cart.fireOrderId || amountPiastres <= 0) {
+        co_return false;
+    }
+    if (amountPiastres >= duePiastres) {
+        tellView(view, {.text = inLanguage(texts::paymentPartialIsFull, screenIsArabic())});
+        co_return false;
+    }
+    try {
+        const std::optional<QList<PaymentMethod>> methods = currentMethods(m_container);
+        const bool cashLike = payment::isCashLikeMethod(methodId, methods.value_or(QList<PaymentMethod>{}));
+        if (!payment::mayPay(m_container.read(currentActorProvider).value(), payment::PaymentKind::partial, cashLike)) {
+            tellView(view, {.text = inLanguage(texts::paymentBlocked, screenIsArabic()), .error = true});
+            co_return false;
+        }
+        const PosSession session = m_container.read(posSessionProvider).value();
+        auto shiftRead = openShiftId();
+        const std::optional<QString> shiftId = co_await std::move(shiftRead);
+        if (!alive) {
+            co_return false;
+        }
+        if (!shiftId) {
+            tellView(view, noShiftNotice());
+            co_return false;
+        }
+        const QList<PaymentInput> marked = payment::snapshotCashLike(
+            {PaymentInput{.method = methodId, .amountPiastres = amountPiastres, .providerRef = std::nullopt}},
+            currentMethods(m_container));
+        auto writing =
+            m_container.read(ordersRepositoryProvider)
+                .createPartialPayment(amountPiastres, *cart.fireOrderId, marked, session, *shiftId, cart.tableId);
+        co_await std::move(writing);
+        if (!alive) {
+            co_return true;
+        }
+        // Printed whether or not the sheet is still open: the drawer must open for the cash just taken.
+        m_container.read(afterPaymentReceiptsProvider)
+            .printPartial(amountPiastres, marked, duePiastres - amountPiastres);
+        m_container.read(prepaidPiastresProvider, *cart.fireOrderId).reload();
+        co_return true;
+    } catch (const std::exception& error) {
+        if (alive) {
+            tellView(view, {.text = QString::fromUtf8(error.what()), .error = true});
+        }
+        co_return false;
+    }
+}
+
+QCoro::Task<void> PaymentCommitService::finishSale(CartState cart, QString orderId, QList<PaymentInput> payments,
+                                                   bool creditCustomer, PaymentMessenger afterwards)
+{
+    const Guard alive(&m_lifetime);
+    if (creditCustomer && cart.customerId && !cart.customerId->isEmpty()) {
+        credit(*cart.customerId, cart.totalPiastres());
+    }
+    CartNotifier& cartHolder = m_container.read(cartProvider);
+    if (cart.tableId) {
+        try {
+            auto freeing = m_container.read(tablesRepositoryProvider).markFree(*cart.tableId);
+            co_await std::move(freeing);
+        } catch (const std::exception&) {
+            // A table already free refuses the change; the order is paid either way.
+        }
+        if (!alive) {
+            co_return;
+        }
+        try {
+            auto closing = cartHolder.closeTable(*cart.tableId);
+            co_await std::move(closing);
+        } catch (const std::exception& error) {
+            if (alive) {
+                tellAfterwards(afterwards, QString::fromUtf8(error.what()));
+            }
+        }
+        if (!alive) {
+            co_return;
+        }
+    }
+    cartHolder.clearCart();
+    m_container.read(afterPaymentReceiptsProvider).printAfterSale(afterwards, orderId, payments, cart.voidedLines);
+    if (!cart.fireOrderId && cart.orderType == OrderType::takeaway) {
+        auto tickets = printTakeawayTickets(cart, orderId, afterwards);
+        co_await std::move(tickets);
+    }
+}
+
+QCoro::Task<void> PaymentCommitService::printTakeawayTickets(CartState cart, QString orderId,
+                                                             PaymentMessenger afterwards)
+{
+    const Guard alive(&m_lifetime);
+    try {
+        const bool arabic = tenantIsArabic();
+        auto numberRead = m_container.read(ordersRepositoryProvider).orderNumberFor(orderId);
+        const std::optional<std::int64_t> number = co_await std::move(numberRead);
+        if (!alive) {
+            co_return;
+        }
+        const QString orderLabel = payment::kitchenOrderLabel(number, arabic);
+        const QString timeLabel = QDateTime::fromMSecsSinceEpoch(m_container.read(clockProvider).nowMs())
+                                      .toLocalTime()
+                                      .toString(Qt::ISODate)
+                                      .left(16);
+        const std::optional<PrinterSettings> settings = m_container.read(printerSettingsProvider).current();
+        const KitchenRouter::PrinterNameOf printerName =
+            [settings](const QString& printerId) -> std::optional<QString> {
+            const std::optional<PrinterDevice> device = settings ? settings->deviceById(printerId) : std::nullopt;
+            return device ? std::optional<QString>(device->name) : std::nullopt;
+        };
+        const QList<RoutedKitchenTicket> tickets =
+            KitchenRouter::route(cart, m_container.read(posSessionProvider).value().cashierName, timeLabel,
+                                 arabic ? QStringLiteral("ar") : QStringLiteral("en"), orderLabel, printerName);
+        if (!tickets.isEmpty()) {
+            // Not waited for: what the kitchen printers answer is not the cashier's concern here.
+            m_container.read(printerServiceProvider).printKitchenTickets(tickets);
+        }
+    } catch (const std::exception& error) {
+        if (alive) {
+            tellAfterwards(afterwards, QString::fromUtf8(error.what()));
+        }
+    }
+}
+
+QCoro::Task<void> PaymentCommitService::credit(QString customerId, Piastres totalPiastres)
+{
+    try {
+        auto crediting =
+            m_container.read(customersRepositoryProvider).recordOrderAttribution(customerId, totalPiastres);
+        co_await std::move(crediting);
+    } catch (...) {
+        // A credit that fails is not the sale's failure; the customer's counters are the back office's to mend.
+    }
+}
+
+}  // namespace velbay
