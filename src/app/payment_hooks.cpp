@@ -1,0 +1,26 @@
+#include "app/payment_hooks.h"
+
+#include "features/customers/ui/customer_picker_sheet.h"
+#include "shared/widgets/screen.h"
+#include "shared/widgets/snack_bar.h"
+
+#include <QPointer>
+
+namespace velbay {
+
+PaymentSheetHooks paymentSheetHooksFor(Screen* sellingScreen, Container& container)
+{
+    const QPointer<Screen> screen(sellingScreen);
+    return PaymentSheetHooks{
+        .messenger =
+            [screen](const PaymentNotice& notice) {
+                if (screen) {
+                    showSnackBar(screen, notice.text, notice.duration,
+                                 notice.error ? SnackBarTone::error : SnackBarTone::normal);
+                }
+            },
+        .pickCustomer = [&container](QWidget* anchor) { return showCustomerPickerSheet(anchor, container); },
+    };
+}
+
+}  // namespace velbay
