@@ -6,6 +6,7 @@
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/modal.h"
 #include "shared/widgets/spinner_widget.h"
+#include "shared/widgets/text_alignment.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -48,6 +49,8 @@ public:
         name->setObjectName(QStringLiteral("customerName"));
         auto* phone = new QLabel(customer.phone, this);
         phone->setObjectName(QStringLiteral("customerPhone"));
+        alignToStart(name, text.direction());
+        alignToStart(phone, text.direction());
         names->addWidget(name);
         names->addWidget(phone);
         row->addLayout(names, 1);
