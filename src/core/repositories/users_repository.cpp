@@ -69,6 +69,15 @@ QCoro::Task<void> hashPlainPins(QList<BranchUser>& first, QList<BranchUser>& sec
     }
 }
 
+// The repository is gone while its coroutine waited (bcrypt hashing takes seconds): nothing of it may
+// be touched, and the caller learns it as a failure.
+void throwIfEnded(const Guard& alive)
+{
+    if (!alive) {
+        throw std::runtime_error("the staff list was closed while it was being read");
+    }
+}
+
 std::optional<QString> optionalPin(const nlohmann::json& data)
 {
     const auto it = data.find("pinHash");
@@ -153,13 +162,16 @@ QCoro::Task<UsersRepository::StaffDocuments> UsersRepository::readStaff(QString 
     cloud::Query activeUsers;
     activeUsers.collection = tenant.collection(QStringLiteral("users"));
     const cloud::Query activeOnly = activeUsers.where(QStringLiteral("active"), true);
+    const Guard alive(&m_lifetime);
     StaffDocuments staff;
     staff.users = co_await m_store.query(activeOnly);
+    throwIfEnded(alive);
     cloud::Query allRoles;
     allRoles.collection = tenant.collection(QStringLiteral("config"))
                               .document(QStringLiteral("roles"))
                               .collection(QStringLiteral("items"));
     const auto roleDocuments = co_await m_store.query(allRoles);
+    throwIfEnded(alive);
     for (const auto& document : roleDocuments) {
         staff.roles.insert_or_assign(document.id(),
                                      Role::fromDocument(cloud::valueToJson(cloud::Value(document.data))));
@@ -183,6 +195,7 @@ QList<BranchUser> UsersRepository::tenantUsersOf(const StaffDocuments& staff)
 
 QCoro::Task<QList<BranchUser>> UsersRepository::syncFromFirestore(QString branchId, QString tenantId)
 {
+    const Guard alive(&m_lifetime);
     const StaffDocuments staff = co_await readStaff(tenantId);
     QList<BranchUser> branchUsers;
     for (const auto& document : staff.users) {
@@ -199,6 +212,7 @@ QCoro::Task<QList<BranchUser>> UsersRepository::syncFromFirestore(QString branch
     QList<BranchUser> tenantUsers = tenantUsersOf(staff);
 
     co_await hashPlainPins(branchUsers, tenantUsers);
+    throwIfEnded(alive);
     writeCachedList(shadowKey(tenantId, branchId), branchUsers);
     writeCachedList(tenantShadowKey(tenantId), tenantUsers);
     co_return branchUsers;
@@ -206,10 +220,12 @@ QCoro::Task<QList<BranchUser>> UsersRepository::syncFromFirestore(QString branch
 
 QCoro::Task<void> UsersRepository::syncTenantStaff(QString tenantId)
 {
+    const Guard alive(&m_lifetime);
     const StaffDocuments staff = co_await readStaff(tenantId);
     QList<BranchUser> noBranchUsers;
     QList<BranchUser> tenantUsers = tenantUsersOf(staff);
     co_await hashPlainPins(noBranchUsers, tenantUsers);
+    throwIfEnded(alive);
     writeCachedList(tenantShadowKey(tenantId), tenantUsers);
 }
 
@@ -242,7 +258,9 @@ QCoro::Task<std::optional<OverrideApproval>> UsersRepository::verifyManagerPin(Q
             candidates.append(user);
         }
     }
+    const Guard alive(&m_lifetime);
     const qsizetype match = co_await firstPinMatchInBackground(candidates, pin);
+    throwIfEnded(alive);
     if (match >= 0 && !candidates[match].id.isEmpty()) {
         resetStrikes();
         co_return OverrideApproval{candidates[match].id};

@@ -8,6 +8,7 @@
 #include "core/session/branch_user.h"
 #include "core/session/manager_override.h"
 #include "core/session/role.h"
+#include "core/state/lifetime.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -25,7 +26,8 @@ namespace velbay {
 // the device-wide count of wrong manager PINs.
 //
 // The caches never hold a PIN in the clear: a stored PIN that is not a bcrypt hash is replaced by one
-// (cost 10) before it is written. Every PIN check runs off the UI thread.
+// (cost 10) before it is written. Every PIN check runs off the UI thread. A read or a check still running
+// when the repository is destroyed (its container closing) ends with an exception and touches nothing.
 class UsersRepository {
 public:
     UsersRepository(cloud::DocumentStore& store, Preferences& preferences, Clock& clock);
@@ -81,6 +83,8 @@ private:
     cloud::DocumentStore& m_store;
     Preferences& m_preferences;
     Clock& m_clock;
+    // Last, so that it ends first: the coroutines above check it after each wait.
+    Lifetime m_lifetime;
 };
 
 inline const Provider<UsersRepository> usersRepositoryProvider{

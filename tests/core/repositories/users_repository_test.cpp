@@ -8,6 +8,9 @@
 #include "support/fake_clock.h"
 #include "support/test_container.h"
 
+#include <QCoreApplication>
+#include <QThreadPool>
+
 #include <gtest/gtest.h>
 
 using namespace velbay;
@@ -182,6 +185,51 @@ TEST_F(UsersRepositoryOnEmulator, OfflineSignInFindsTheFirstCachedUserWithTheTyp
     EXPECT_EQ(signIn("888888"), QStringLiteral("none"));  // inactive users are not cached
     EXPECT_EQ(signIn("000000"), QStringLiteral("none"));
     EXPECT_EQ(signIn("444444", "t2"), QStringLiteral("none"));  // nothing cached for that tenant
+}
+
+namespace {
+
+// Runs the event loop until the global thread pool has picked up background work (a bcrypt hash or
+// check): the moment a coroutine of the repository waits for it. The work takes a good part of a second,
+// so the task is still waiting when this returns.
+template <class T>
+void waitForBackgroundWork(const QCoro::Task<T>& task)
+{
+    while (QThreadPool::globalInstance()->activeThreadCount() == 0 && !task.isReady()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    ASSERT_FALSE(task.isReady());
+}
+
+}  // namespace
+
+// The container owning the repository can close while a staff read or a PIN check is on its way; the
+// coroutine then ends with an error, writing neither cached copy nor strike.
+TEST_F(UsersRepositoryOnEmulator, ARepositoryClosedWhileItWaitsEndsTheWaitWithoutTouchingIt)
+{
+    seedStaff();
+    const QString tenantCopy = UsersRepository::tenantShadowKey(QStringLiteral("t1"));
+
+    auto reading = m_repository->syncFromFirestore(QStringLiteral("b1"), QStringLiteral("t1"));
+    m_repository.reset();
+    EXPECT_THROW(test::await(std::move(reading)), std::runtime_error);
+    EXPECT_FALSE(m_test.preferences().string(tenantCopy));
+
+    m_repository = std::make_unique<UsersRepository>(m_cloud->store, m_test.preferences(), m_test.clock());
+    auto hashing = m_repository->syncTenantStaff(QStringLiteral("t1"));  // three plain PINs to hash
+    waitForBackgroundWork(hashing);
+    m_repository.reset();
+    EXPECT_THROW(test::await(std::move(hashing)), std::runtime_error);
+    EXPECT_FALSE(m_test.preferences().string(tenantCopy));
+
+    m_repository = std::make_unique<UsersRepository>(m_cloud->store, m_test.preferences(), m_test.clock());
+    const auto staff = sync(QStringLiteral("b1"));
+    auto checking = m_repository->verifyManagerPin(QStringLiteral("000000"), QStringLiteral("pos.access"), staff);
+    waitForBackgroundWork(checking);
+    m_repository.reset();
+    EXPECT_THROW(test::await(std::move(checking)), std::runtime_error);
+    EXPECT_FALSE(m_test.preferences().string(UsersRepository::kStrikesKey));
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 TEST(OfflineSignIn, TakesTheFirstMatchAndSkipsDamagedEntries)
