@@ -1,5 +1,7 @@
 #include "app/app_flow.h"
 
+#include "app/payment_hooks.h"
+
 #include "features/auth/ui/device_setup_screen.h"
 #include "features/auth/ui/pin_login_screen.h"
 #include "features/callcenter/ui/incoming_orders_screen.h"
@@ -68,11 +70,8 @@ void AppFlow::followBranchPicker(BranchPickerScreen* screen)
 
 void AppFlow::followSelling(PosMenuScreen* screen)
 {
-    // Stand-ins until the payment sheet, the orders history and the house accounts are built.
-    screen->setChargeAction([this]() -> QCoro::Task<void> {
-        m_navigator.push(new PlaceholderScreen(m_container, QStringLiteral("PaymentScreen")));
-        co_return;
-    });
+    screen->setChargeAction([this, selling = QPointer<PosMenuScreen>(screen)] { return chargeFrom(selling); });
+    // Stand-ins until the orders history and the house accounts are built.
     connect(screen, &PosMenuScreen::tablesAsked, this,
             [this] { m_navigator.push(new TablesScreen(m_container, false)); });
     connect(screen, &PosMenuScreen::recentOrdersAsked, this, [this] {
@@ -120,6 +119,19 @@ void AppFlow::followHub(HubScreen* screen)
     });
     connect(screen, &HubScreen::closeShiftAsked, this,
             [this, screen](const ShiftRow& shift) { closeShiftFrom(screen, shift); });
+}
+
+QCoro::Task<void> AppFlow::chargeFrom(QPointer<PosMenuScreen> selling)
+{
+    if (!selling) {
+        co_return;
+    }
+    PaymentSheetHooks hooks = paymentSheetHooksFor(selling, m_container);
+    try {
+        co_await showPaymentSheet(selling, m_container, std::move(hooks));
+    } catch (const std::exception&) {
+        // The sheet reports its own failures; nothing is left to do here.
+    }
 }
 
 QCoro::Task<void> AppFlow::closeShiftFrom(Screen* screen, ShiftRow shift)

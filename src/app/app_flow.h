@@ -14,6 +14,7 @@
 #include "core/state/container.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <QCoro/QCoroTask>
 
@@ -39,6 +40,8 @@ private:
     // The checks before a close, then the close-shift screen or the floor plan, above `screen`.
     QCoro::Task<void> closeShiftFrom(Screen* screen, ShiftRow shift);
     void followSelling(PosMenuScreen* screen);
+    // The payment sheet over the selling screen, for the cart its Charge shows.
+    QCoro::Task<void> chargeFrom(QPointer<PosMenuScreen> selling);
 
     Container& m_container;
     Navigator& m_navigator;
