@@ -319,7 +319,7 @@ void MenuGridView::layoutCells()
         m_columns = width >= 900 ? 4 : width >= 600 ? 3 : 2;
     }
     // The gap goes around every cell, so the grid keeps one gap at each edge as between cells.
-    const int cellWidth = std::max((width - gap * (m_columns + 1)) / m_columns, 40);
+    const int cellWidth = std::max((width - 1 - gap * (m_columns + 1)) / m_columns, 40);
     const int cellHeight = m_kind == Kind::products ? static_cast<int>(cellWidth / kProductAspect) : cellWidth;
     const QSize cell(cellWidth, cellHeight);
     if (cell == m_cellSize) {
@@ -336,6 +336,10 @@ void MenuGridView::layoutCells()
 bool MenuGridView::viewportEvent(QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::Resize:
+        // The viewport narrows when the scroll bar comes without the view itself changing size.
+        layoutCells();
+        break;
     case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);
         const QModelIndex index = indexAt(mouse->position().toPoint());

@@ -242,6 +242,7 @@ TEST_F(PosMenuScreenTest, AFailedCategoryCopyShowsTheErrorAndRetryShowsTheMenuAt
               QStringLiteral("Something went wrong. Please try again."));
     ASSERT_TRUE(test::waitUntil([this] { return !localProducts().empty(); }));
 
+    m_views.clear();
     part<QPushButton>(QStringLiteral("retryButton"))->click();
     bool sawSyncing = false;
     ASSERT_TRUE(awaitMenu(&sawSyncing));
