@@ -189,7 +189,7 @@ QLabel#lineTitle { font-weight: 600; }
 QLabel#lineSubtitle { color: %5; font-size: 11pt; }
 QLabel#lineTotal { font-weight: 700; }
 QFrame#qtyControl { border: 1px solid %3; border-radius: 8px; }
-QFrame#qtyControl QToolButton { border-radius: 6px; padding: 4px 8px; font-weight: 700; color: %4; }
+QFrame#qtyControl QToolButton { border-radius: 6px; padding: 4px 6px; font-weight: 700; color: %4; }
 QFrame#sentBadge { border-radius: 8px; }
 QFrame#sentBadge[sent="full"] { background: %20; }
 QFrame#sentBadge[sent="partial"] { background: %21; }

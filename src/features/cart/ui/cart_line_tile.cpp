@@ -159,6 +159,16 @@ QSize CartLineTile::sizeHint() const
     return m_content->sizeHint();
 }
 
+bool CartLineTile::hasHeightForWidth() const
+{
+    return m_content->hasHeightForWidth();
+}
+
+int CartLineTile::heightForWidth(int width) const
+{
+    return m_content->heightForWidth(width);
+}
+
 QSize CartLineTile::minimumSizeHint() const
 {
     return m_content->minimumSizeHint();

@@ -26,6 +26,9 @@ public:
     const QString& lineId() const { return m_lineId; }
 
     QSize sizeHint() const override;
+    // The subtitle wraps to a second line in a narrow panel: the tile is as tall as its width needs.
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
     QSize minimumSizeHint() const override;
 
     // The text and colour of the sent badge of a line; none for a line that is not sent.

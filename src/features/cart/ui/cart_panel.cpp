@@ -30,12 +30,15 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace velbay {
 namespace {
 
 constexpr int kChargeHeight = 54;
+// The lines keep room for about two tiles however short the window.
+constexpr int kLinesMinHeight = 120;
 const QString kPaymentCash = QStringLiteral("pos.payment.cash");
 const QString kPaymentCard = QStringLiteral("pos.payment.card");
 
@@ -64,6 +67,7 @@ CartPanel::CartPanel(Container& container, ChargeAction onCharge, QWidget* paren
       m_channel(new ChannelSelector(this)),
       m_deliverySlot(new QVBoxLayout),
       m_banner(new OrderContextBanner(this)),
+      m_upper(new QScrollArea(this)),
       m_empty(new QLabel(this)),
       m_linesArea(new QScrollArea(this)),
       m_lines(new QWidget),
@@ -83,48 +87,66 @@ CartPanel::CartPanel(Container& container, ChargeAction onCharge, QWidget* paren
     column->setContentsMargins(0, 8, 0, 12);
     column->setSpacing(6);
 
+    // Everything down to the totals shares one area that scrolls only when the window is too short for it
+    // (a 600-pixel screen, a delivery form); the hold, kitchen and Charge buttons below stay in view, and
+    // Charge carries the total. Where the height allows, the area fits exactly and the lines alone scroll.
+    m_upper->setObjectName(QStringLiteral("cartUpper"));
+    m_upper->setProperty("role", QStringLiteral("plain"));
+    m_upper->setFrameShape(QFrame::NoFrame);
+    m_upper->setWidgetResizable(true);
+    m_upper->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* upper = new QWidget;
+    auto* upperColumn = new QVBoxLayout(upper);
+    upperColumn->setContentsMargins(0, 0, 0, 0);
+    upperColumn->setSpacing(6);
+
     auto* top = new QHBoxLayout;
     top->setContentsMargins(12, 0, 12, 0);
     top->addStretch();
     m_newOrder->setObjectName(QStringLiteral("newOrderButton"));
     m_newOrder->setProperty("role", QStringLiteral("link"));
     top->addWidget(m_newOrder);
-    column->addLayout(top);
+    upperColumn->addLayout(top);
     connect(m_newOrder, &QPushButton::clicked, this, [this] { startNewOrder(); });
 
     for (QWidget* context : std::initializer_list<QWidget*>{m_orderType, m_channel}) {
         auto* padded = new QHBoxLayout;
         padded->setContentsMargins(12, 0, 12, 0);
         padded->addWidget(context);
-        column->addLayout(padded);
+        upperColumn->addLayout(padded);
     }
     m_deliverySlot->setContentsMargins(12, 0, 12, 0);
-    column->addLayout(m_deliverySlot);
+    upperColumn->addLayout(m_deliverySlot);
     auto* banner = new QHBoxLayout;
     banner->setContentsMargins(12, 0, 12, 0);
     banner->addWidget(m_banner);
-    column->addLayout(banner);
-    column->addWidget(divider(this));
+    upperColumn->addLayout(banner);
+    upperColumn->addWidget(divider(upper));
 
     m_empty->setObjectName(QStringLiteral("cartEmpty"));
     m_empty->setProperty("role", QStringLiteral("muted"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
+    m_empty->setMinimumHeight(kLinesMinHeight);
     m_linesArea->setObjectName(QStringLiteral("cartLines"));
     m_linesArea->setProperty("role", QStringLiteral("plain"));
     m_linesArea->setFrameShape(QFrame::NoFrame);
     m_linesArea->setWidgetResizable(true);
     m_linesArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_linesArea->setMinimumHeight(kLinesMinHeight);
     m_linesLayout->setContentsMargins(4, 0, 4, 0);
     m_linesLayout->setSpacing(0);
     m_linesArea->setWidget(m_lines);
-    column->addWidget(m_empty, 1);
-    column->addWidget(m_linesArea, 1);
+    upperColumn->addWidget(m_empty, 1);
+    upperColumn->addWidget(m_linesArea, 1);
 
-    column->addWidget(divider(this));
-    column->addWidget(m_discounts);
-    column->addWidget(divider(this));
-    column->addWidget(m_totals);
+    upperColumn->addWidget(divider(upper));
+    upperColumn->addWidget(m_discounts);
+    upperColumn->addWidget(divider(upper));
+    upperColumn->addWidget(m_totals);
+    m_upper->setWidget(upper);
+    column->addWidget(m_upper, 1);
+
     column->addWidget(m_holdRecall);
 
     m_kitchenRow->setObjectName(QStringLiteral("kitchenRow"));
@@ -271,6 +293,14 @@ void CartPanel::refreshLines(const CartState& cart)
         m_linesLayout->addWidget(tile);
     }
     m_linesLayout->addStretch();
+    // A product just added is what the cashier looks for: on a short window the lines may sit below a
+    // delivery form, so the area above the buttons brings them into view.
+    if (cart.lines.size() > m_shownLineCount) {
+        // Once the layouts have settled: the area learns its new height from them.
+        QTimer::singleShot(0, m_upper,
+                           [area = m_upper, lines = m_linesArea] { area->ensureWidgetVisible(lines, 0, 0); });
+    }
+    m_shownLineCount = cart.lines.size();
 }
 
 std::optional<CartLine> CartPanel::lineById(const QString& lineId) const

@@ -105,6 +105,8 @@ private:
     QPointer<DeliveryFields> m_delivery;
     QVBoxLayout* m_deliverySlot;
     OrderContextBanner* m_banner;
+    QScrollArea* m_upper;
+    qsizetype m_shownLineCount = 0;
     QLabel* m_empty;
     QScrollArea* m_linesArea;
     QWidget* m_lines;

@@ -12,6 +12,7 @@
 #include "core/repositories/products_repository.h"
 #include "features/auth/ui/manager_override_dialog.h"
 #include "features/cart/cart_notifier.h"
+#include "features/cart/ui/cart_line_tile.h"
 #include "features/pos/menu_state.h"
 #include "features/pos/ui/configure_item_sheet.h"
 #include "features/pos/ui/menu_grid.h"
@@ -38,8 +39,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimeZone>
+#include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -322,6 +327,85 @@ TEST_F(PosMenuScreenTest, TheBodyWidthChoosesTheLayout)
     container().read(cartProvider).addProduct(localProducts().front());
     test::settle();
     EXPECT_EQ(m_screen->cartBar()->badgeText(), QStringLiteral("1"));
+}
+
+// The smallest screen a till runs on is 1024 x 600. The screen must not ask for more height than that (a
+// top-level window would grow past the screen's edge and cut off what sits at its bottom); the hold and
+// kitchen buttons and Charge stay in view whatever the cart holds, what does not fit above them scrolls,
+// and the lines are in view once a product is added.
+TEST_F(PosMenuScreenTest, AtTheSmallestWindowTheCartKeepsItsButtonsInView)
+{
+    startTill();
+    seedLocalMenu();
+    open({1024, 600});
+    ASSERT_TRUE(awaitMenu());
+    CartNotifier& cart = container().read(cartProvider);
+    const std::vector<ProductRow> products = localProducts();
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases{
+        {"empty dine-in cart", [] {}},
+        {"one line with a long note",
+         [&] {
+             cart.addProduct(products.front());
+             cart.addLineNote(cart.value().lines.at(0).lineId, QStringLiteral("no onions, extra lemon, well done"));
+         }},
+        {"fifteen lines",
+         [&] {
+             for (std::size_t i = 0; i < 15; ++i) {
+                 cart.addProduct(products.at(i % products.size()));
+             }
+         }},
+        {"delivery with its form, then a line",
+         [&] {
+             cart.clearCart();
+             cart.setOrderType(OrderType::delivery);
+             test::settle();
+             cart.addProduct(products.front());
+         }},
+    };
+    for (const char* language : {"en", "ar"}) {
+        container().read(localeProvider).setLocale(QString::fromLatin1(language));
+        for (const Case& step : cases) {
+            SCOPED_TRACE(std::string(language) + ": " + step.what);
+            step.change();
+            test::settle();
+            EXPECT_LE(m_screen->minimumSizeHint().height(), 600);
+            for (const char* name : {"chargeButton", "kitchenRow", "holdRecallBar"}) {
+                auto* shown = part<QWidget>(QString::fromLatin1(name));
+                ASSERT_NE(shown, nullptr) << name;
+                if (!shown->isVisible()) {
+                    continue;
+                }
+                const QRect inWindow(shown->mapTo(&m_window, QPoint(0, 0)), shown->size());
+                EXPECT_TRUE(m_window.rect().contains(inWindow))
+                    << name << " at " << inWindow.y() << "+" << inWindow.height();
+            }
+            auto* upper = part<QScrollArea>(QStringLiteral("cartUpper"));
+            ASSERT_NE(upper, nullptr);
+            for (auto* subtitle : upper->findChildren<QLabel*>(QStringLiteral("lineSubtitle"))) {
+                if (subtitle->isVisible()) {
+                    // Two lines at most, never squeezed below what its width needs.
+                    EXPECT_GE(subtitle->height(),
+                              std::min(subtitle->heightForWidth(subtitle->width()), subtitle->maximumHeight()));
+                }
+            }
+            if (auto* tile = upper->findChild<CartLineTile*>(); tile && tile->isVisible()) {
+                const QRect inView(tile->mapTo(upper->viewport(), QPoint(0, 0)), tile->size());
+                EXPECT_TRUE(upper->viewport()->rect().contains(inView))
+                    << "first line at " << inView.y() << "+" << inView.height() << " of " << upper->viewport()->height()
+                    << " scroll " << upper->verticalScrollBar()->value() << "/" << upper->verticalScrollBar()->maximum()
+                    << " lines at "
+                    << upper->findChild<QScrollArea*>(QStringLiteral("cartLines"))
+                           ->mapTo(upper->viewport(), QPoint(0, 0))
+                           .y();
+            }
+        }
+        cart.clearCart();
+        cart.setOrderType(OrderType::dineIn);
+    }
 }
 
 TEST_F(PosMenuScreenTest, TheShiftStripTellsTheOpeningInLocalTime)
