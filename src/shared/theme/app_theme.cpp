@@ -73,6 +73,10 @@ QPushButton[role="link"]:disabled { color: #A5A1F2; }
 QPushButton[role="entry"] { border: none; background: transparent; }
 QPushButton[role="entry"]:pressed { background: #EEF2FF; }
 QLabel#versionLine { color: %5; font-size: 10pt; }
+QTabWidget::pane { border: none; border-top: 1px solid %3; }
+QTabBar::tab { background: transparent; border: none; border-bottom: 3px solid transparent; padding: 10px 18px;
+               color: %5; font-size: 13pt; font-weight: 600; }
+QTabBar::tab:selected { color: %2; border-bottom-color: %2; }
 QScrollBar:vertical { background: transparent; width: 18px; margin: 0; }
 QScrollBar:horizontal { background: transparent; height: 18px; margin: 0; }
 QScrollBar::handle { background: #CBD5E1; border-radius: 6px; }
@@ -214,6 +218,7 @@ QLabel#heldTotal { font-weight: 700; }
 QToolButton#heldDiscard { color: %14; }
 QToolButton#lineMenu::menu-indicator { image: none; width: 0; }
 QPushButton#sendToKitchenButton { border: 1px solid %2; font-weight: 700; }
+QWidget#kitchenRow QPushButton { padding: 0 6px; }
 )")
         .arg(css(pageBackground), css(indigo), css(border), css(titleText), css(mutedText))
         .arg(cardRadius)

@@ -88,6 +88,16 @@ void Modal::place()
     }
 }
 
+bool Modal::event(QEvent* event)
+{
+    // The content asks for another size as it changes (a list that appears once it has loaded, a part
+    // that a choice brings): the sheet or dialog takes it, within the window's bounds.
+    if (event->type() == QEvent::LayoutRequest && !m_answered) {
+        place();
+    }
+    return QWidget::event(event);
+}
+
 void Modal::mousePressEvent(QMouseEvent* event)
 {
     if (m_barrierDismissible && !m_content->geometry().contains(event->position().toPoint())) {

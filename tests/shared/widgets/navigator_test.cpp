@@ -192,7 +192,7 @@ QCoro::Task<> awaitSheet(QWidget* anchor, QWidget* sheet, std::optional<std::opt
     result = co_await showModal(anchor, sheet, Modal::Kind::BottomSheet);
 }
 
-TEST_F(NavigatorTest, BottomSheetSitsAtTheBottomAndAnswersFromItsContent)
+TEST_F(NavigatorTest, BottomSheetSitsAtTheBottomFollowsItsContentsHeightAndAnswersFromIt)
 {
     auto* screen = new NamedScreen(container, QStringLiteral("menu"));
     navigator->push(screen);
@@ -204,6 +204,12 @@ TEST_F(NavigatorTest, BottomSheetSitsAtTheBottomAndAnswersFromItsContent)
         QObject::connect(pick, &QPushButton::clicked, sheet, [sheet] { Modal::of(sheet)->answer(true); });
         std::optional<std::optional<bool>> result;
         awaitSheet(screen, sheet, result);
+        EXPECT_EQ(sheet->geometry().bottom(), window.height() - 1);
+        EXPECT_EQ(sheet->height(), 200);
+        // Content that grows after the sheet is shown (a list that has loaded) makes the sheet taller.
+        sheet->setMinimumSize(300, 260);
+        test::settle();
+        EXPECT_EQ(sheet->height(), 260);
         EXPECT_EQ(sheet->geometry().bottom(), window.height() - 1);
         if (tapOutside) {
             QTest::mouseClick(barrier(), Qt::LeftButton, {}, QPoint(window.width() / 2, 10));

@@ -1,6 +1,7 @@
 #include "features/cart/ui/cart_totals.h"
 
 #include "shared/l10n/texts.h"
+#include "shared/widgets/text_alignment.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -84,6 +85,8 @@ void CartTotals::display(const CartState& cart, const AppLocalizations& l10n)
         for (QLabel* part : {label, value}) {
             part->setProperty("kind", kindName(row.kind));
         }
+        // A tax's label is shown as the tenant wrote it, in either script; it keeps to the row's start.
+        alignToStart(label, l10n.direction());
         value->setAlignment(Qt::AlignVCenter | Qt::AlignTrailing);
         layout->addWidget(label, 1);
         layout->addWidget(value);

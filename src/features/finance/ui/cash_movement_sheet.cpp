@@ -217,6 +217,9 @@ void CashMovementSheet::refresh()
     m_topUpSource->setVisible(fromTreasury);
     m_topUpSource->setChosen(m_form.topUpSourceId);
     m_record->setEnabled(!m_busy && m_form.canRecord());
+    // Parts come and go with the choices and the lists as they load: the sheet asks for the height they
+    // need, up to the modal's limit.
+    updateGeometry();
 }
 
 QCoro::Task<void> CashMovementSheet::addItem()
