@@ -45,8 +45,9 @@ QString menuQuery(const QString& searchText)
 
 bool matchesQuery(const ProductRow& product, const QString& query)
 {
-    return product.nameEn.toLower().contains(query) || product.nameAr.contains(query) ||
-           (product.barcode && product.barcode->toLower().contains(query));
+    // The query is already lower case; comparing without case spares a lowered copy of every name.
+    return product.nameEn.contains(query, Qt::CaseInsensitive) || product.nameAr.contains(query) ||
+           (product.barcode && product.barcode->contains(query, Qt::CaseInsensitive));
 }
 
 MenuGridContent menuGridContent(const std::vector<CategoryRow>& branchCategories,

@@ -32,7 +32,7 @@ QCoro::Task<ShiftSummary> summarizeShift(AppDatabase& db, QString tenantId, QStr
             throw std::runtime_error("the database closed while the shift was read");
         }
     };
-    const auto readOrders = [tenantId, shiftId](Sql& sql) { return OrdersDao(sql).listByShift(tenantId, shiftId); };
+    const auto readOrders = [tenantId, shiftId](Sql& sql) { return OrdersDao(sql).takingsByShift(tenantId, shiftId); };
     const std::vector<OrderRow> orders = co_await db.run(readOrders);
     stillOpen();
     const auto readMovements = [shiftId](Sql& sql) { return CashMovementsDao(sql).listForShift(shiftId); };

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 
 namespace velbay {
 namespace {
@@ -140,6 +141,9 @@ TEST(OrdersDao, ListsFilterAndOrderAsTheirCallersNeed)
         row("numbered", 280, "paid"),
     };
     rows.back().serverOrderNumber = 7;
+    rows.front().paymentMethod = "split";
+    rows.front().paymentsJson = R"([{"method":"cash","amount_piastres":500},{"method":"card","amount_piastres":700}])";
+    rows.front().totalPiastres = 1200;
     OrderRow otherTenant = row("other-tenant", 400, "sent_to_kitchen");
     otherTenant.tenantId = "t2";
     OrderRow otherBranch = row("other-branch", 500, "on_account");
@@ -172,6 +176,19 @@ TEST(OrdersDao, ListsFilterAndOrderAsTheirCallersNeed)
         EXPECT_EQ(got, expected) << what;
     }
     EXPECT_EQ(t.run([](Sql& sql) { return OrdersDao(sql).countOpenOrders("t1", "b9"); }), 0);
+
+    // The takings of the shift: the same orders in the same order, with what the summary reads of them.
+    const auto takings = [](const std::vector<OrderRow>& orders) {
+        std::vector<std::tuple<QString, std::int64_t, std::optional<QString>, QString>> parts;
+        for (const OrderRow& order : orders) {
+            parts.emplace_back(order.status, order.totalPiastres, order.paymentMethod, order.paymentsJson);
+        }
+        return parts;
+    };
+    const auto whole = t.run([](Sql& sql) { return OrdersDao(sql).listByShift("t1", "s1"); });
+    const auto read = t.run([](Sql& sql) { return OrdersDao(sql).takingsByShift("t1", "s1"); });
+    ASSERT_EQ(read.size(), 8u);
+    EXPECT_EQ(takings(read), takings(whole));
 }
 
 TEST(OrdersDao, WatchUnnumberedKeepsTheSixtyNewestAndFollowsStoredNumbers)

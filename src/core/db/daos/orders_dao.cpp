@@ -139,6 +139,22 @@ std::vector<OrderRow> OrdersDao::listByShift(const QString& tenantId, const QStr
                                   tenantId, shiftId);
 }
 
+std::vector<OrderRow> OrdersDao::takingsByShift(const QString& tenantId, const QString& shiftId)
+{
+    std::vector<OrderRow> orders;
+    m_sql.query(R"(SELECT "status", "total_piastres", "payment_method", "payments_json" FROM "orders" )"
+                R"(WHERE "tenant_id" = ? AND "shift_id" = ? ORDER BY "created_at_utc_ms" DESC)",
+                {toSqlValue(tenantId), toSqlValue(shiftId)}, [&orders](const SQLite::Statement& statement) {
+                    OrderRow& order = orders.emplace_back();
+                    order.status = FieldTraits<QString>::fromSql(statement.getColumn(0));
+                    order.totalPiastres = FieldTraits<std::int64_t>::fromSql(statement.getColumn(1));
+                    order.paymentMethod = FieldTraits<std::optional<QString>>::fromSql(statement.getColumn(2));
+                    order.paymentsJson = FieldTraits<QString>::fromSql(statement.getColumn(3));
+                    return true;
+                });
+    return orders;
+}
+
 std::int64_t OrdersDao::countOpenOrders(const QString& tenantId, const QString& branchId)
 {
     return m_sql.scalar<std::int64_t>(R"(SELECT count("id") FROM "orders" WHERE "tenant_id" = ? AND "branch_id" = ? )"

@@ -74,6 +74,9 @@ public:
     std::vector<OrderRow> listUnnumbered(const QString& tenantId, const QString& branchId);
     // Every order of the shift (any branch, any status), newest first.
     std::vector<OrderRow> listByShift(const QString& tenantId, const QString& shiftId);
+    // The same orders with only what the takings of a shift are made of read: status, total, payment method
+    // and tenders; every other member keeps its default. A fraction of the whole rows' cost on a busy shift.
+    std::vector<OrderRow> takingsByShift(const QString& tenantId, const QString& shiftId);
     // Orders of the branch in "open", "sent_to_kitchen" or "ready", whatever their shift or cashier.
     std::int64_t countOpenOrders(const QString& tenantId, const QString& branchId);
     // The largest of (server number, else local number, else 0) over the branch's orders created at or

@@ -242,7 +242,7 @@ void MenuPane::refreshGrid()
     static const std::vector<ProductRow> noProducts;
     const std::vector<ProductRow>& rows = products.isReady() && products.data ? *products.data : noProducts;
 
-    const MenuGridContent content = menuGridContent(kept, rows, path, search);
+    MenuGridContent content = menuGridContent(kept, rows, path, search);
     m_drillBar->setVisible(content.showDrillBar);
     if (content.showDrillBar) {
         m_drillBar->setIcon(QIcon(icons::back(20, AppTheme::titleText, l10n.direction())));
@@ -253,7 +253,7 @@ void MenuPane::refreshGrid()
         m_drillBar->setToolTip(names);
     }
     if (content.kind == MenuGridContent::Kind::categories) {
-        m_categoryGrid->cards().setCategories(content.categories, arabic);
+        m_categoryGrid->cards().setCategories(std::move(content.categories), arabic);
         m_stack->setCurrentWidget(m_categoryGrid);
         return;
     }
@@ -273,7 +273,7 @@ void MenuPane::refreshGrid()
     }
     const AsyncValue<QSet<QString>>& unavailable = m_container.read(branchUnavailableProvider).value();
     QSet<QString> unavailableIds = unavailable.isReady() && unavailable.data ? *unavailable.data : QSet<QString>{};
-    m_productGrid->cards().setProducts(content.products, std::move(unavailableIds), arabic);
+    m_productGrid->cards().setProducts(std::move(content.products), std::move(unavailableIds), arabic);
     m_stack->setCurrentWidget(m_productGrid);
 }
 
