@@ -79,7 +79,7 @@ void Modal::place()
     const QSize hint =
         m_content->sizeHint().expandedTo(m_content->minimumSizeHint()).expandedTo(m_content->minimumSize());
     if (m_kind == Kind::Dialog) {
-        const QSize size(qMin(hint.width(), width() - 48), qMin(hint.height(), height() - 48));
+        const QSize size(qMin(hint.width(), width() - kDialogInset), qMin(hint.height(), height() - kDialogInset));
         m_content->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
     } else {
         const int sheetWidth = qMin(qMax(hint.width(), 640), width());

@@ -28,6 +28,8 @@ class Modal : public QWidget {
     Q_OBJECT
 public:
     enum class Kind { Dialog, BottomSheet };
+    // A dialog keeps this much of the window's width and height free around it.
+    static constexpr int kDialogInset = 48;
 
     // Covers the window of `anchor` and shows `content` (owned from now on) centred or at the bottom.
     Modal(QWidget* anchor, QWidget* content, Kind kind);

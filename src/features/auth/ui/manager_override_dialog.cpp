@@ -149,6 +149,17 @@ void ManagerOverrideModal::refresh()
     m_cancel->setEnabled(!m_busy);
 }
 
+void ManagerOverrideModal::showEvent(QShowEvent* event)
+{
+    QFrame::showEvent(event);
+    // On a short screen (1024 x 600) the keys shrink until the whole dialog fits the window, as on the PIN
+    // screen; the modal takes the dialog's new height. A dialog has no page to scroll, so its keys may go
+    // down to a button's height.
+    const int room = window()->height() - Modal::kDialogInset;
+    const int rest = sizeHint().height() - m_keypad->sizeHint().height();
+    m_keypad->fitHeight(room - rest, AppTheme::buttonMinHeight);
+}
+
 void ManagerOverrideModal::press(int digit)
 {
     if (m_lockSeconds || m_busy || enteredDigits() >= kPinLength || digit < 0 || digit > 9) {

@@ -60,6 +60,9 @@ public:
     // Ends what the dialog runs (an attempt, the countdown); its modal calls it when it closes.
     void closed();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QCoro::Task<void> attempt();
     void startLockout(int seconds);

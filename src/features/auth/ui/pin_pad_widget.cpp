@@ -133,10 +133,10 @@ int PinKeypadWidget::heightFor(int diameter)
     return 4 * diameter + 3 * rowGap(diameter);
 }
 
-void PinKeypadWidget::fitHeight(int height)
+void PinKeypadWidget::fitHeight(int height, int smallest)
 {
     int diameter = m_largest;
-    while (diameter > kSmallestKey && heightFor(diameter) > height) {
+    while (diameter > smallest && heightFor(diameter) > height) {
         --diameter;
     }
     applyDiameter(diameter);

@@ -52,8 +52,8 @@ public:
     static constexpr int kSmallestKey = 56;
 
     // Sizes the keys so the keypad is at most `height` tall: never larger than the diameter it was made
-    // with, never smaller than kSmallestKey (then the page around it scrolls). Digits shrink with the keys.
-    void fitHeight(int height);
+    // with, never smaller than `smallest` (then the page around it scrolls). Digits shrink with the keys.
+    void fitHeight(int height, int smallest = kSmallestKey);
     int keyDiameter() const { return m_diameter; }
     // The keypad's height with keys of `diameter`.
     static int heightFor(int diameter);

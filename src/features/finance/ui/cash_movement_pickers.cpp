@@ -6,6 +6,7 @@
 #include "shared/l10n/texts.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/icons.h"
+#include "shared/widgets/text_alignment.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -122,6 +123,10 @@ ExpenseCategoryCard::ExpenseCategoryCard(Container& container, ExpenseCategory c
     m_icon->setText(purchase ? QStringLiteral("📦") : QStringLiteral("▤"));
     const AppLocalizations& text = textOf(container);
     m_label->setText(m_category.displayName(text.isArabic()));
+    // The icon is no letter and a name may be in either script: all three keep to the tile's start.
+    for (QLabel* part : {m_icon, m_label, m_detail}) {
+        alignToStart(part, text.direction());
+    }
     if (!purchase) {
         connect(&container.read(expenseItemsProvider, m_category.id), &StateHolderBase::changed, this,
                 &ExpenseCategoryCard::showDetail);
@@ -276,6 +281,9 @@ void ExpenseItemRow::showItem(const ExpenseItem& item, bool selected, const AppL
     const bool coded = item.code && !item.code->isEmpty();
     m_code->setText(coded ? *item.code : QString());
     m_code->setVisible(coded);
+    for (QLabel* part : {m_name, m_code}) {
+        alignToStart(part, text.direction());
+    }
     setSelected(selected);
 }
 

@@ -7,6 +7,8 @@
 #include "core/session/pos_session_notifier.h"
 #include "core/session/role.h"
 #include "shared/l10n/locale_notifier.h"
+#include "shared/theme/app_theme.h"
+#include "shared/widgets/modal.h"
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/placeholder_screen.h"
 #include "support/cloud_clients.h"
@@ -46,6 +48,8 @@ BranchUser staff(const char* id, const char* roleId, QStringList permissions, st
 // stored plain, as older records are) and a cashier whose stored value has seven digits.
 class ApprovalDialogTest : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() { AppTheme::applyLight(*qApp); }  // the till's own sizes of buttons and texts
+
     ApprovalDialogTest()
     {
         auto settings = cloud::CloudSettings::local(QStringLiteral("127.0.0.1:%1").arg(test::closedLoopbackPort()),
@@ -261,6 +265,39 @@ TEST_F(ApprovalDialogTest, StaffThatCannotBeLoadedIsAFailureWithoutAStrike)
     EXPECT_EQ(users().strikes(), 0);
     cancel();
     EXPECT_EQ(test::await(std::move(task)), std::nullopt);
+}
+
+// On the smallest screen a till runs on, 1024 x 600, the keys shrink so that every one of them and Cancel
+// stay inside the dialog, and the dialog inside the window.
+TEST_F(ApprovalDialogTest, AtTheSmallestWindowEveryKeyAndCancelAreInside)
+{
+    container().read(localeProvider).setLocale(QStringLiteral("ar"));  // the taller script
+    for (const int height : {600, 900}) {
+        SCOPED_TRACE(height);
+        m_window.resize(1024, height);
+        test::settle();
+        auto task = open();
+        ASSERT_TRUE(dialog());
+        EXPECT_LE(dialog()->height(), height - Modal::kDialogInset);
+        EXPECT_LE(dialog()->minimumSizeHint().height(), dialog()->height());
+        QStringList parts{QStringLiteral("cancelButton"), QStringLiteral("backspaceKey")};
+        for (int digit = 0; digit <= 9; ++digit) {
+            parts << QStringLiteral("key%1").arg(digit);
+        }
+        for (const QString& name : parts) {
+            auto* part = dialog()->findChild<QWidget*>(name);
+            ASSERT_NE(part, nullptr) << name.toStdString();
+            const QRect inDialog(part->mapTo(dialog(), QPoint(0, 0)), part->size());
+            EXPECT_TRUE(dialog()->rect().contains(inDialog)) << name.toStdString() << " at " << inDialog.y() << "+"
+                                                             << inDialog.height() << " of " << dialog()->height();
+        }
+        const int keyHeight = dialog()->findChild<QWidget*>(QStringLiteral("key0"))->height();
+        if (height == 900) {
+            EXPECT_EQ(keyHeight, 64);  // room enough: the keys keep their size
+        }
+        cancel();
+        EXPECT_EQ(test::await(std::move(task)), std::nullopt);
+    }
 }
 
 TEST_F(ApprovalDialogTest, OnlyItsOwnButtonsCloseIt)
