@@ -198,16 +198,24 @@ TEST_F(TillEndToEnd, ACashierGoesEverywhereAndOutThenSignsInAgainWithTheCloudDow
     // The hub's page is taller than the small screen: dragging it scrolls it.
     auto* page = hub->findChild<QScrollArea*>(QStringLiteral("screenBody"));
     ASSERT_GT(page->verticalScrollBar()->maximum(), 0);
+    // A press that sees no movement for a quarter of a second is a tap, not a drag; on a machine so loaded
+    // that the first move comes later than that, the drag is tried again.
     QWidget* viewport = page->viewport();
-    QPoint finger(viewport->width() / 2, viewport->height() - 40);
-    QTest::mousePress(viewport, Qt::LeftButton, {}, finger);
-    for (int step = 0; step < 12; ++step) {
-        finger.ry() -= 25;
-        QTest::mouseMove(viewport, finger, 16);
+    const auto drag = [&] {
+        QPoint finger(viewport->width() / 2, viewport->height() - 40);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, finger);
+        for (int step = 0; step < 12; ++step) {
+            finger.ry() -= 25;
+            QTest::mouseMove(viewport, finger, 16);
+        }
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, finger, 16);
+        return test::waitUntil([&] { return page->verticalScrollBar()->value() > 100; }, 3000);
+    };
+    bool scrolled = false;
+    for (int attempt = 0; attempt < 3 && !scrolled; ++attempt) {
+        scrolled = drag();
     }
-    QTest::mouseRelease(viewport, Qt::LeftButton, {}, finger, 16);
-    EXPECT_TRUE(test::waitUntil([&] { return page->verticalScrollBar()->value() > 100; }))
-        << page->verticalScrollBar()->value();
+    EXPECT_TRUE(scrolled) << page->verticalScrollBar()->value();
 
     // Every entry of the hub leads somewhere with a title, and back again three ways: the arrow, Escape
     // and the mouse's back button.

@@ -32,6 +32,9 @@ protected:
 private:
     void place()
     {
+        // The theme's padding and font reach a widget when it is polished, which showing does later: without
+        // them the height below is that of bare text and the bar's text is cut.
+        ensurePolished();
         const QWidget* window = parentWidget();
         const int barWidth = qMin(560, window->width() - 32);
         const int barHeight = heightForWidth(barWidth) > 0 ? heightForWidth(barWidth) : sizeHint().height();
