@@ -2,14 +2,30 @@
 // on a small touchscreen: device setup, PIN, branch, every entry of the hub and back, log out; then the
 // cloud goes away mid-way (the links to the emulator and the back end are unplugged) and the till must
 // log out without harm and let a manager who signed in online before sign in again from the device's copy
-// of the staff.
+// of the staff. And a cashier's cash sale, from the menu to the cloud's copy of the order and the printed
+// receipt.
+#include "app/startup.h"
 #include "app/velbay_app.h"
+#include "core/cloud/cloud_await.h"
 #include "core/cloud/cloud_providers.h"
+#include "core/cloud/shift_remote.h"
+#include "core/db/app_database_provider.h"
+#include "core/db/daos/orders_dao.h"
+#include "core/db/tables/sync_queue_table.h"
 #include "core/repositories/users_repository.h"
 #include "core/session/pos_session_notifier.h"
+#include "core/sync/firestore_op_writer.h"
+#include "core/sync/sync_operation.h"
+#include "core/sync/sync_providers.h"
 #include "features/auth/staff_cache_keeper.h"
 #include "features/auth/ui/pin_login_screen.h"
+#include "features/cart/cart_notifier.h"
 #include "features/pos/ui/branch_picker_screen.h"
+#include "features/pos/ui/configure_item_sheet.h"
+#include "features/pos/ui/menu_grid.h"
+#include "features/pos/ui/menu_pane.h"
+#include "features/pos/ui/pos_menu_screen.h"
+#include "features/printer/printer_settings.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/navigator.h"
@@ -20,6 +36,8 @@
 #include "support/cloud_clients.h"
 #include "support/emulator_container.h"
 #include "support/event_loop.h"
+#include "support/fake_connectivity.h"
+#include "support/fake_printer.h"
 #include "support/local_backend_fixture.h"
 #include "support/scoped_env.h"
 #include "support/test_container.h"
@@ -36,6 +54,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace velbay {
 namespace {
@@ -296,6 +316,135 @@ TEST_F(TillEndToEnd, ACashierGoesEverywhereAndOutThenSignsInAgainWithTheCloudDow
     EXPECT_FALSE(container().read(authClientProvider).currentUid().has_value());
     EXPECT_TRUE(test::waitUntil([&] { return top()->findChild<QLabel*>("roleValue")->text() == "مدير"; }))
         << top()->findChild<QLabel*>("roleValue")->text().toStdString();
+}
+
+// The sale of the selling screen, end to end in the real window at 1024 x 600 on the demo tenant: the cashier
+// signs in, opens a shift, takes a double espresso without sugar and three bottles of water (the third free),
+// charges the amount due in cash; the order and its payment are stored and queued, the sync engine delivers
+// them, the cloud's order holds the total the screen showed, and the receipt reaches the branch's printer.
+TEST_F(TillEndToEnd, ACashSaleIsStoredDeliveredToTheCloudAndPrinted)
+{
+    test::FakePrinter receiptPrinter;
+    container().overrideProvider(connectivityProvider, [](Container&) -> std::unique_ptr<Connectivity> {
+        return std::make_unique<test::FakeConnectivity>();
+    });
+    // The program's own writer of queued rows (the container's default writes nothing), then its engine,
+    // started as the program starts it once its first frame is shown.
+    container().overrideProvider(syncOpWriterProvider, [](Container& c) -> std::unique_ptr<SyncOpWriter> {
+        PosSessionNotifier& session = c.read(posSessionProvider);
+        return std::make_unique<FirestoreOpWriter>(
+            c.read(firestoreProvider), ShiftRemote(c.read(authClientProvider), c.read(functionsClientProvider)),
+            [&session] { return session.value().tenantId; });
+    });
+    startSyncEngine(container());
+    ASSERT_TRUE(test::waitUntil([&] {
+        m_till->clock().advance(100);
+        return topName() == QLatin1String("DeviceSetupScreen");
+    }));
+    onTop<QLineEdit>(QStringLiteral("codeField"))->setText(QStringLiteral("demo"));
+    onTop(QStringLiteral("continueButton"))->click();
+    ASSERT_TRUE(reach(QStringLiteral("PinLoginScreen")));
+    signInToTheMall(QStringLiteral("222222"));
+
+    // The branch's receipt printer is this test's.
+    auto& printers = container().read(printerSettingsProvider);
+    ASSERT_TRUE(test::waitUntil([&printers] { return !printers.value().isLoading(); }));
+    PrinterDevice receipt;
+    receipt.id = receipt.name = QStringLiteral("front");
+    receipt.role = PrinterRole::Receipt;
+    receipt.host = receiptPrinter.host();
+    receipt.port = receiptPrinter.port();
+    receipt.paperWidthChars = 48;
+    receipt.enabled = true;
+    test::await(printers.save({PrinterSettings::kDefaultBridgeBaseUrl, {receipt}}));
+
+    onTop(QStringLiteral("openShiftButton"))->click();  // the hub's
+    ASSERT_TRUE(reach(QStringLiteral("OpenShiftScreen")));
+    onTop(QStringLiteral("openShiftButton"))->click();  // the screen's, with no float
+    ASSERT_TRUE(reach(QStringLiteral("PosMenuScreen")));
+    auto* selling = qobject_cast<PosMenuScreen*>(top());
+    ASSERT_NE(selling, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return selling->view() == PosMenuScreen::View::menu; }));
+    expectFitsTheSmallScreen();
+
+    MenuPane* pane = selling->menuPane();
+    const auto tap = [&](const QString& search, const QString& productId) {
+        pane->searchField()->setText(search);
+        test::settle();
+        QRect card;
+        ASSERT_TRUE(test::waitUntil([&] { return !(card = pane->productGrid()->cardRect(productId)).isEmpty(); }))
+            << productId.toStdString();
+        QTest::mouseClick(pane->productGrid()->viewport(), Qt::LeftButton, {}, card.center());
+        test::settle();
+    };
+    tap(QStringLiteral("espresso"), QStringLiteral("p_espresso"));
+    auto* sheet = m_app->findChild<ConfigureItemSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    sheet->mark(QStringLiteral("variant_v_double"))->click();
+    sheet->mark(QStringLiteral("option_mg_sugar_mo_no_sugar"))->click();
+    sheet->addButton()->click();
+    test::settle();
+    for (int bottle = 0; bottle < 3; ++bottle) {
+        tap(QStringLiteral("water"), QStringLiteral("p_water"));
+    }
+    CartNotifier& cart = container().read(cartProvider);
+    ASSERT_EQ(cart.value().lines.size(), 2);
+    const auto& promos = cart.value().appliedPromos;
+    EXPECT_TRUE(std::any_of(promos.begin(), promos.end(), [](const AppliedPromo& promo) {
+        return promo.promoId == QLatin1String("promo_water_3for2") && promo.discountPiastres > 0;
+    }));
+    onTop(QStringLiteral("type_takeaway"))->click();
+    expectFitsTheSmallScreen();  // a cart with lines, taxes and a promotion still fits the window
+
+    // Charge, then the amount due in cash.
+    const Piastres total = cart.value().totalPiastres();
+    auto* charge = onTop(QStringLiteral("chargeButton"));
+    EXPECT_TRUE(charge->text().contains(formatMoney(total, QStringLiteral("ar")))) << charge->text().toStdString();
+    charge->click();
+    QWidget* cash = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        cash = m_app->findChild<QWidget*>(QStringLiteral("cashTab"));
+        return cash && cash->isVisible();
+    }));
+    QWidget* due = nullptr;
+    for (auto* card : cash->findChildren<QWidget*>(QStringLiteral("amountCard"))) {
+        if (card->property("tappable").toBool() && !due) {
+            due = card;
+        }
+    }
+    ASSERT_NE(due, nullptr);
+    QTest::mouseClick(due, Qt::LeftButton);
+    auto* confirm = cash->findChild<QPushButton*>(QStringLiteral("confirmCashButton"));
+    ASSERT_TRUE(test::waitUntil([&] { return confirm->isEnabled(); }));
+    confirm->click();
+
+    // Stored and queued, then delivered by the engine's next flush.
+    AppDatabase& db = container().read(appDatabaseProvider);
+    std::optional<OrderRow> order;
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto orders = test::await(db.run([](Sql& sql) { return sql.select<OrderRow>("ORDER BY rowid"); }));
+        order = orders.empty() ? std::nullopt : std::optional(orders.back());
+        return order && order->status == QLatin1String("paid");
+    }));
+    EXPECT_EQ(order->totalPiastres, total);
+    EXPECT_TRUE(cart.value().isEmpty());
+    const auto commitRow = [&] {
+        const auto rows = test::await(db.run([](Sql& sql) {
+            return sql.select<SyncQueueRow>(R"(WHERE "operation" = ? ORDER BY rowid)", syncop::orderCommit);
+        }));
+        return rows.empty() ? std::nullopt : std::optional(rows.back());
+    };
+    ASSERT_TRUE(commitRow().has_value());
+    EXPECT_TRUE(commitRow()->payload.contains(order->id));
+    ASSERT_TRUE(test::pollUntil(
+        m_till->clock(), 30'000, [&] { return commitRow()->status == QLatin1String("done"); }, 20));
+    const cloud::DocumentSnapshot stored =
+        test::await(adminStore().get(cloud::DocumentPath::parse(QStringLiteral("tenants/demo/orders/") + order->id)));
+    ASSERT_TRUE(stored.exists);
+    const cloud::Value* storedTotal = stored.field(QStringLiteral("total_piastres"));
+    ASSERT_NE(storedTotal, nullptr);
+    EXPECT_EQ(storedTotal->intValue(), total);
+    EXPECT_TRUE(receiptPrinter.waitForJobs(1));
 }
 
 }  // namespace
