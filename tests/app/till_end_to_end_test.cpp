@@ -49,6 +49,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScroller>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -218,24 +219,22 @@ TEST_F(TillEndToEnd, ACashierGoesEverywhereAndOutThenSignsInAgainWithTheCloudDow
     // The hub's page is taller than the small screen: dragging it scrolls it.
     auto* page = hub->findChild<QScrollArea*>(QStringLiteral("screenBody"));
     ASSERT_GT(page->verticalScrollBar()->maximum(), 0);
-    // A press that sees no movement for a quarter of a second is a tap, not a drag; on a machine so loaded
-    // that the first move comes later than that, the drag is tried again.
+    // The finger goes through the page's scroller with its own timestamps, a move every 16 ms: the gesture
+    // does not depend on how quickly a loaded machine delivers the events.
     QWidget* viewport = page->viewport();
-    const auto drag = [&] {
-        QPoint finger(viewport->width() / 2, viewport->height() - 40);
-        QTest::mousePress(viewport, Qt::LeftButton, {}, finger);
-        for (int step = 0; step < 12; ++step) {
-            finger.ry() -= 25;
-            QTest::mouseMove(viewport, finger, 16);
-        }
-        QTest::mouseRelease(viewport, Qt::LeftButton, {}, finger, 16);
-        return test::waitUntil([&] { return page->verticalScrollBar()->value() > 100; }, 3000);
-    };
-    bool scrolled = false;
-    for (int attempt = 0; attempt < 3 && !scrolled; ++attempt) {
-        scrolled = drag();
+    ASSERT_TRUE(QScroller::hasScroller(viewport));
+    QScroller* scroller = QScroller::scroller(viewport);
+    QPointF finger(viewport->width() / 2.0, viewport->height() - 40.0);
+    qint64 at = 1'000;
+    scroller->handleInput(QScroller::InputPress, finger, at);
+    for (int step = 0; step < 12; ++step) {
+        finger.ry() -= 25;
+        at += 16;
+        scroller->handleInput(QScroller::InputMove, finger, at);
     }
-    EXPECT_TRUE(scrolled) << page->verticalScrollBar()->value();
+    scroller->handleInput(QScroller::InputRelease, finger, at + 16);
+    EXPECT_TRUE(test::waitUntil([&] { return page->verticalScrollBar()->value() > 100; }))
+        << page->verticalScrollBar()->value();
 
     // Every entry of the hub leads somewhere with a title, and back again three ways: the arrow, Escape
     // and the mouse's back button.

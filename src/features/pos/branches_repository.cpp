@@ -2,7 +2,21 @@
 
 #include "core/cloud/tenant_paths.h"
 
+#include <stdexcept>
+
 namespace velbay {
+namespace {
+
+// The repository went while the cloud answered (the till closed while the branch picker loaded): nothing of
+// it may be touched, and the caller learns it as a failure.
+void throwIfClosed(const Guard& alive)
+{
+    if (!alive) {
+        throw std::runtime_error("the branch list was closed while it was being read");
+    }
+}
+
+}  // namespace
 
 cloud::CollectionPath branchConfigCollection(const QString& tenantId)
 {
@@ -24,15 +38,24 @@ QString BranchesRepository::cacheKey(const QString& tenantId)
 
 QCoro::Task<QList<Branch>> BranchesRepository::listActive(QString tenantId)
 {
+    const Guard alive(&m_lifetime);
+    std::optional<QList<Branch>> fetched;
     std::exception_ptr failure;
     try {
-        QList<Branch> fetched = co_await fetchActive(tenantId);
-        if (!fetched.isEmpty()) {
-            cache(tenantId, fetched);
-            co_return fetched;
+        fetched = co_await fetchActive(tenantId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    throwIfClosed(alive);
+    try {
+        if (fetched && !fetched->isEmpty()) {
+            cache(tenantId, *fetched);
+            co_return *fetched;
         }
-        // A tenant whose branches were all switched off keeps its last list on this device.
-        co_return loadCache(tenantId).value_or(fetched);
+        if (fetched) {
+            // A tenant whose branches were all switched off keeps its last list on this device.
+            co_return loadCache(tenantId).value_or(*fetched);
+        }
     } catch (...) {
         failure = std::current_exception();
     }
@@ -44,11 +67,13 @@ QCoro::Task<QList<Branch>> BranchesRepository::listActive(QString tenantId)
 
 QCoro::Task<QList<Branch>> BranchesRepository::fetchActive(QString tenantId)
 {
+    const Guard alive(&m_lifetime);
     const auto activeIn = [](const cloud::CollectionPath& collection) {
         return cloud::Query{collection, {}, std::nullopt}.where(QStringLiteral("active"), true);
     };
     const cloud::Query configured = activeIn(branchConfigCollection(tenantId));
     QList<cloud::DocumentSnapshot> documents = co_await m_store.query(configured);
+    throwIfClosed(alive);
     if (documents.isEmpty()) {
         const cloud::Query legacy = activeIn(cloud::tenantDocument(tenantId).collection(QStringLiteral("branches")));
         documents = co_await m_store.query(legacy);

@@ -4,6 +4,7 @@
 #include "core/platform/platform_providers.h"
 #include "core/session/pos_session_notifier.h"
 #include "core/state/async_value.h"
+#include "core/state/lifetime.h"
 #include "core/state/rebuilder.h"
 #include "core/state/state_holder.h"
 #include "features/pos/branch.h"
@@ -29,7 +30,8 @@ public:
 
     // The cloud's list when it names at least one branch (and then kept as the device's copy); else the
     // device's copy, when there is one. A failed fetch falls back to a non-empty copy and otherwise
-    // rethrows the fetch's error.
+    // rethrows the fetch's error. A repository destroyed while the cloud answers ends the wait with an
+    // error and touches nothing of itself.
     QCoro::Task<QList<Branch>> listActive(QString tenantId);
 
     // "velbay.branches_cache_v1.{tenantId}"
@@ -42,6 +44,8 @@ private:
 
     cloud::DocumentStore& m_store;
     Preferences& m_preferences;
+    // Last, so that it ends first: the coroutines above check it after each wait for the cloud.
+    Lifetime m_lifetime;
 };
 
 inline const Provider<BranchesRepository> branchesRepositoryProvider{

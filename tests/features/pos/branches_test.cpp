@@ -89,6 +89,18 @@ TEST_F(BranchesRepositoryTest, CloudListIsCachedAndServesWhenTheCloudHasNone)
     EXPECT_EQ(list(QStringLiteral("t1")), fetched);
 }
 
+TEST_F(BranchesRepositoryTest, ARepositoryClosedWhileTheCloudAnswersEndsTheWaitWithoutTouchingIt)
+{
+    m_cloud->put(
+        QStringLiteral("tenants/t1/config/branches/items/b1"),
+        {{QStringLiteral("name"), Value(QStringLiteral("Downtown"))}, {QStringLiteral("active"), Value(true)}});
+    auto repository = std::make_unique<BranchesRepository>(m_cloud->store(), m_cloud->preferences());
+    auto listing = repository->listActive(QStringLiteral("t1"));
+    repository.reset();
+    EXPECT_THROW(test::await(std::move(listing)), std::runtime_error);
+    EXPECT_FALSE(m_cloud->preferences().string(BranchesRepository::cacheKey(QStringLiteral("t1"))).has_value());
+}
+
 TEST_F(BranchesRepositoryTest, LegacyCollectionOnlyWhenTheConfiguredOneIsEmpty)
 {
     m_cloud->put(
