@@ -19,6 +19,7 @@
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
 #include "support/bench_cloud.h"
+#include "support/screen_bench.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -36,6 +37,8 @@ namespace {
 
 using namespace velbay;
 using bench::BenchCloud;
+using bench::median;
+using bench::waitFor;
 using cloud::Map;
 
 constexpr int kCategories = 30;
@@ -80,13 +83,6 @@ void compose(Container& container, BenchCloud& cloud, const QString& folder)
 {
     QNetworkAccessManager* network = &cloud.network;
     const cloud::CloudSettings settings = cloud.settings;
-    container.overrideProvider(preferencesProvider, [folder](Container&) {
-        return std::make_unique<Preferences>(folder + QStringLiteral("/preferences.ini"));
-    });
-    container.overrideProvider(clockProvider,
-                               [](Container&) -> std::unique_ptr<Clock> { return std::make_unique<SystemClock>(); });
-    container.overrideProvider(appDatabaseProvider,
-                               [folder](Container&) { return std::make_unique<AppDatabase>(folder); });
     container.overrideProvider(authClientProvider, [settings, network](Container& c) {
         return std::make_unique<cloud::AuthClient>(settings, network, &c.read(clockProvider));
     });
@@ -97,35 +93,7 @@ void compose(Container& container, BenchCloud& cloud, const QString& folder)
         return std::make_unique<cloud::FirestoreDocumentStore>(cloud.settings, &cloud.network, &cloud.admin,
                                                                &c.read(clockProvider));
     });
-    container.read(localeProvider).setLocale(QStringLiteral("en"));
-    container.read(posSessionProvider)
-        .setCashier({.branchIds = {},
-                     .cashierId = QStringLiteral("u1"),
-                     .cashierName = QStringLiteral("Bench Cashier"),
-                     .permissions = {QStringLiteral("*")},
-                     .roleId = QStringLiteral("cashier"),
-                     .tenantId = kTenant});
-    container.read(posSessionProvider).selectBranch(QStringLiteral("b1"), QStringLiteral("Bench"));
-}
-
-// Runs the event loop until `done` or `limitMs` passed.
-bool waitFor(const std::function<bool()>& done, int limitMs = 60'000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limitMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    bench::useBenchTill(container, folder, kTenant, QStringLiteral("b1"), QStringLiteral("u1"));
 }
 
 void BM_ExpenseSheetRedrawAfterACategoryChange(benchmark::State& state)

@@ -18,6 +18,7 @@
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/money_numpad_widget.h"
 #include "support/busy_shifts.h"
+#include "support/screen_bench.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -37,6 +38,8 @@
 namespace {
 
 using namespace velbay;
+using bench::median;
+using bench::waitFor;
 
 constexpr int kRounds = 31;
 constexpr double kBoundMs = 16;
@@ -54,13 +57,6 @@ void compose(Container& container, QNetworkAccessManager& network, const QString
 {
     const QString nowhere = QStringLiteral("127.0.0.1:%1").arg(closedPort());
     const cloud::CloudSettings settings = cloud::CloudSettings::local(nowhere, nowhere, QStringLiteral("bench"));
-    container.overrideProvider(preferencesProvider, [folder](Container&) {
-        return std::make_unique<Preferences>(folder + QStringLiteral("/preferences.ini"));
-    });
-    container.overrideProvider(clockProvider,
-                               [](Container&) -> std::unique_ptr<Clock> { return std::make_unique<SystemClock>(); });
-    container.overrideProvider(appDatabaseProvider,
-                               [folder](Container&) { return std::make_unique<AppDatabase>(folder); });
     container.overrideProvider(authClientProvider, [settings, &network](Container& c) {
         return std::make_unique<cloud::AuthClient>(settings, &network, &c.read(clockProvider));
     });
@@ -72,35 +68,7 @@ void compose(Container& container, QNetworkAccessManager& network, const QString
                                    return std::make_unique<cloud::FirestoreDocumentStore>(
                                        settings, &network, &c.read(authClientProvider), &c.read(clockProvider));
                                });
-    container.read(localeProvider).setLocale(QStringLiteral("en"));
-    container.read(posSessionProvider)
-        .setCashier({.branchIds = {},
-                     .cashierId = QStringLiteral("c1"),
-                     .cashierName = QStringLiteral("Bench Cashier"),
-                     .permissions = {QStringLiteral("*")},
-                     .roleId = QStringLiteral("cashier"),
-                     .tenantId = QStringLiteral("t1")});
-    container.read(posSessionProvider).selectBranch(QStringLiteral("b1"), QStringLiteral("Bench"));
-}
-
-// Runs the event loop until `done` or `limitMs` passed.
-bool waitFor(const std::function<bool()>& done, int limitMs = 60'000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limitMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    bench::useBenchTill(container, folder, QStringLiteral("t1"), QStringLiteral("b1"), QStringLiteral("c1"));
 }
 
 void BM_ShiftReportDraw(benchmark::State& state)

@@ -22,6 +22,7 @@
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
 #include "support/bench_cloud.h"
+#include "support/screen_bench.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -42,6 +43,7 @@ namespace {
 
 using namespace velbay;
 using bench::BenchCloud;
+using bench::waitFor;
 
 constexpr int kProducts = 20'000;
 constexpr int kTop = 20;
@@ -97,39 +99,11 @@ void writeMenu(AppDatabase& db)
 
 void compose(Container& container, BenchCloud& cloud, const QString& folder)
 {
-    container.overrideProvider(preferencesProvider, [folder](Container&) {
-        return std::make_unique<Preferences>(folder + QStringLiteral("/preferences.ini"));
-    });
-    container.overrideProvider(clockProvider,
-                               [](Container&) -> std::unique_ptr<Clock> { return std::make_unique<SystemClock>(); });
-    container.overrideProvider(appDatabaseProvider,
-                               [folder](Container&) { return std::make_unique<AppDatabase>(folder); });
     container.overrideProvider(firestoreProvider, [&cloud](Container& c) -> std::unique_ptr<cloud::DocumentStore> {
         return std::make_unique<cloud::FirestoreDocumentStore>(cloud.settings, &cloud.network, &cloud.admin,
                                                                &c.read(clockProvider));
     });
-    container.read(localeProvider).setLocale(QStringLiteral("en"));
-    container.read(posSessionProvider)
-        .setCashier({.branchIds = {},
-                     .cashierId = QStringLiteral("u1"),
-                     .cashierName = QStringLiteral("Bench Cashier"),
-                     .permissions = {QStringLiteral("*")},
-                     .roleId = QStringLiteral("cashier"),
-                     .tenantId = kTenant});
-    container.read(posSessionProvider).selectBranch(kBranch, QStringLiteral("Bench"));
-}
-
-bool waitFor(const std::function<bool()>& done, int limitMs = 60'000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limitMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    bench::useBenchTill(container, folder, kTenant, kBranch, QStringLiteral("u1"));
 }
 
 // Runs `body` with a pane showing the loaded menu; skips the benchmark when it cannot.
