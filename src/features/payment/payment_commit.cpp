@@ -92,6 +92,20 @@ QCoro::Task<std::optional<QString>> PaymentCommitService::openShiftId()
     co_return shift ? std::optional<QString>(shift->id) : std::nullopt;
 }
 
+QCoro::Task<std::optional<QString>> PaymentCommitService::shiftToCommitTo(CommitView view, bool mayPay)
+{
+    if (!mayPay) {
+        tellView(view, {.text = inLanguage(texts::paymentBlocked, screenIsArabic()), .error = true});
+        co_return std::nullopt;
+    }
+    auto shiftRead = openShiftId();
+    const std::optional<QString> shiftId = co_await std::move(shiftRead);
+    if (!shiftId) {
+        tellView(view, noShiftNotice());
+    }
+    co_return shiftId;
+}
+
 QCoro::Task<std::optional<QString>> PaymentCommitService::commitOrder(CartState cart, CommitView view,
                                                                       std::optional<Piastres> overrideTotalPiastres,
                                                                       QList<PaymentInput> payments,
@@ -100,19 +114,11 @@ QCoro::Task<std::optional<QString>> PaymentCommitService::commitOrder(CartState 
     const Guard alive(&m_lifetime);
     std::optional<QString> orderId;
     try {
-        if (!payment::mayPay(m_container.read(currentActorProvider).value(), kind)) {
-            tellView(view, {.text = inLanguage(texts::paymentBlocked, screenIsArabic()), .error = true});
-            co_return std::nullopt;
-        }
         OrdersRepository& orders = m_container.read(ordersRepositoryProvider);
         const PosSession session = m_container.read(posSessionProvider).value();
-        auto shiftRead = openShiftId();
+        auto shiftRead = shiftToCommitTo(view, payment::mayPay(m_container.read(currentActorProvider).value(), kind));
         const std::optional<QString> shiftId = co_await std::move(shiftRead);
-        if (!alive) {
-            co_return std::nullopt;
-        }
-        if (!shiftId) {
-            tellView(view, noShiftNotice());
+        if (!alive || !shiftId) {
             co_return std::nullopt;
         }
         if (mustSendFirst(cart)) {
@@ -149,19 +155,12 @@ QCoro::Task<std::optional<QString>> PaymentCommitService::commitOnAccount(CartSt
     const Guard alive(&m_lifetime);
     std::optional<QString> orderId;
     try {
-        if (!payment::mayPay(m_container.read(currentActorProvider).value(), payment::PaymentKind::onAccount)) {
-            tellView(view, {.text = inLanguage(texts::paymentBlocked, screenIsArabic()), .error = true});
-            co_return std::nullopt;
-        }
         OrdersRepository& orders = m_container.read(ordersRepositoryProvider);
         const PosSession session = m_container.read(posSessionProvider).value();
-        auto shiftRead = openShiftId();
+        auto shiftRead = shiftToCommitTo(
+            view, payment::mayPay(m_container.read(currentActorProvider).value(), payment::PaymentKind::onAccount));
         const std::optional<QString> shiftId = co_await std::move(shiftRead);
-        if (!alive) {
-            co_return std::nullopt;
-        }
-        if (!shiftId) {
-            tellView(view, noShiftNotice());
+        if (!alive || !shiftId) {
             co_return std::nullopt;
         }
         if (!cart.customerId || cart.customerId->isEmpty()) {
@@ -203,18 +202,11 @@ QCoro::Task<bool> PaymentCommitService::commitPartial(CartState cart, CommitView
     try {
         const std::optional<QList<PaymentMethod>> methods = currentMethods(m_container);
         const bool cashLike = payment::isCashLikeMethod(methodId, methods.value_or(QList<PaymentMethod>{}));
-        if (!payment::mayPay(m_container.read(currentActorProvider).value(), payment::PaymentKind::partial, cashLike)) {
-            tellView(view, {.text = inLanguage(texts::paymentBlocked, screenIsArabic()), .error = true});
-            co_return false;
-        }
         const PosSession session = m_container.read(posSessionProvider).value();
-        auto shiftRead = openShiftId();
+        auto shiftRead = shiftToCommitTo(view, payment::mayPay(m_container.read(currentActorProvider).value(),
+                                                               payment::PaymentKind::partial, cashLike));
         const std::optional<QString> shiftId = co_await std::move(shiftRead);
-        if (!alive) {
-            co_return false;
-        }
-        if (!shiftId) {
-            tellView(view, noShiftNotice());
+        if (!alive || !shiftId) {
             co_return false;
         }
         const QList<PaymentInput> marked = payment::snapshotCashLike(

@@ -279,9 +279,16 @@ protected:
         display(m_inputs);
     }
 
-    // A layout of an information column beside the keypad and its confirm button.
-    QVBoxLayout* besideKeypad(MoneyNumpad* numpad, QPushButton* confirm)
+    // A layout of an information column beside the keypad and its confirm button. The keypad types into
+    // `typed` and each key redraws the tab; the button runs `confirmAction`.
+    QVBoxLayout* besideKeypad(MoneyNumpad* numpad, QPushButton* confirm, Piastres& typed,
+                              std::function<void()> confirmAction)
     {
+        connect(numpad, &MoneyNumpad::keyPressed, this, [this, &typed](const QString& key) {
+            typed = payment::typed(typed, key);
+            display(m_inputs);
+        });
+        connect(confirm, &QPushButton::clicked, this, std::move(confirmAction));
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(16, 12, 16, 12);
         row->setSpacing(16);
@@ -323,7 +330,7 @@ public:
     {
         setObjectName(QStringLiteral("cashTab"));
         m_confirm->setObjectName(QStringLiteral("confirmCashButton"));
-        QVBoxLayout* info = besideKeypad(m_numpad, m_confirm);
+        QVBoxLayout* info = besideKeypad(m_numpad, m_confirm, m_tenderedAmount, [this] { confirm(); });
         info->addWidget(m_chips);
         info->addWidget(m_due);
         info->addWidget(m_tendered);
@@ -339,11 +346,6 @@ public:
             m_tenderedAmount = m_inputs.due;
             display(m_inputs);
         });
-        connect(m_numpad, &MoneyNumpad::keyPressed, this, [this](const QString& key) {
-            m_tenderedAmount = payment::typed(m_tenderedAmount, key);
-            display(m_inputs);
-        });
-        connect(m_confirm, &QPushButton::clicked, this, [this] { confirm(); });
     }
 
     void display(const SheetInputs& inputs) override
@@ -542,7 +544,7 @@ public:
     {
         setObjectName(QStringLiteral("splitTab"));
         m_confirm->setObjectName(QStringLiteral("confirmSplitButton"));
-        QVBoxLayout* info = besideKeypad(m_numpad, m_confirm);
+        QVBoxLayout* info = besideKeypad(m_numpad, m_confirm, m_cashAmount, [this] { confirm(); });
         auto* sides = new QHBoxLayout;
         sides->setSpacing(10);
         sides->addWidget(m_cashSide);
@@ -560,11 +562,6 @@ public:
             m_cardChosen = id;
             display(m_inputs);
         };
-        connect(m_numpad, &MoneyNumpad::keyPressed, this, [this](const QString& key) {
-            m_cashAmount = payment::typed(m_cashAmount, key);
-            display(m_inputs);
-        });
-        connect(m_confirm, &QPushButton::clicked, this, [this] { confirm(); });
     }
 
     void display(const SheetInputs& inputs) override
@@ -674,7 +671,7 @@ public:
     {
         setObjectName(QStringLiteral("partialTab"));
         m_confirm->setObjectName(QStringLiteral("chargePartialButton"));
-        QVBoxLayout* info = besideKeypad(m_numpad, m_confirm);
+        QVBoxLayout* info = besideKeypad(m_numpad, m_confirm, m_amount, [this] { confirm(); });
         info->addWidget(m_chips);
         m_explanation->setProperty("role", QStringLiteral("muted"));
         m_explanation->setWordWrap(true);
@@ -687,11 +684,6 @@ public:
             m_chosen = id;
             display(m_inputs);
         };
-        connect(m_numpad, &MoneyNumpad::keyPressed, this, [this](const QString& key) {
-            m_amount = payment::typed(m_amount, key);
-            display(m_inputs);
-        });
-        connect(m_confirm, &QPushButton::clicked, this, [this] { confirm(); });
     }
 
     void display(const SheetInputs& inputs) override
