@@ -112,7 +112,7 @@ private:
             if (file.exists()) {
                 healIfCorrupt(m_path);
             }
-            if (!QDir().mkpath(file.absolutePath())) {
+            if (!makePrivateFolder(file.absolutePath())) {
                 throw std::runtime_error("Cannot create the folder " + file.absolutePath().toStdString());
             }
             try {

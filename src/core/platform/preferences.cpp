@@ -24,7 +24,7 @@ QString checkedKey(const QString& key)
 Preferences::Preferences(const QString& filePath)
 {
     const QFileInfo file(filePath);
-    QDir().mkpath(file.absolutePath());
+    makePrivateFolder(file.absolutePath());
     // Cached staff lists and the device binding live here. Created private before the first value is
     // written into it; later saves replace the file with one of the same mode.
     makePrivateFile(file.absoluteFilePath());

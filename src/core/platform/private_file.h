@@ -10,6 +10,11 @@ namespace velbay {
 // Files that hold what other users of the computer must not read (orders with customers' names,
 // phones and addresses, the cached staff list, sign-in events), kept to their own user.
 
+// Creates the folder `path` and every missing folder above it owner-only (0700), each with its final mode
+// from the start; folders that exist already are left as they are (the user's Documents is theirs to
+// set). False when the folder is not there afterwards.
+bool makePrivateFolder(const QString& path);
+
 // Creates `path` empty and owner-only (0600) when it is missing, so no other user can open it in the
 // moment before its mode is set; an existing file loses any access for others. False when neither works.
 bool makePrivateFile(const QString& path);

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <SQLiteCpp/Database.h>
@@ -78,6 +79,19 @@ TEST(AppDatabase, TheFileAndItsJournalAreTheirUsersOnly)
     ASSERT_TRUE(QFile::exists(path + QStringLiteral("-journal")));
     EXPECT_EQ(QFile::permissions(path + QStringLiteral("-journal")) & kOthersAccess, QFileDevice::Permissions());
     writer.exec("ROLLBACK");
+}
+
+TEST(AppDatabase, TheFolderItMakesIsItsUsersOnly)
+{
+    QTemporaryDir parent;
+    const QString folder = QDir(parent.path()).filePath(QStringLiteral("Documents/till"));
+    AppDatabase db(folder);
+    test::await(db.run([](Sql& sql) { return SyncQueueDao(sql).pendingCount(); }));
+    for (const QString& made : {QFileInfo(folder).absolutePath(), folder}) {
+        EXPECT_EQ(QFile::permissions(made) & (kOthersAccess | QFileDevice::ExeGroup | QFileDevice::ExeOther),
+                  QFileDevice::Permissions())
+            << made.toStdString();
+    }
 }
 
 TEST(AppDatabase, AFileOthersCouldReadIsMadeItsUsersOnly)

@@ -61,6 +61,23 @@ TEST(PreferencesTest, TheFileIsItsUsersOnlyFromTheStart)
     EXPECT_EQ(reopened.string(QStringLiteral("velbay.locale")), QStringLiteral("ar"));
 }
 
+// The cached staff list sits in the folders made for it: those are closed to others too, while a folder
+// that was there before keeps its mode.
+TEST(PreferencesTest, TheFoldersItMakesAreItsUsersOnly)
+{
+    QTemporaryDir directory;
+    const auto before = QFile::permissions(directory.path());
+    Preferences preferences(directory.filePath(QStringLiteral("data/velbay/preferences.ini")));
+    for (const char* folder : {"data", "data/velbay"}) {
+        EXPECT_EQ(QFile::permissions(directory.filePath(QString::fromLatin1(folder))) &
+                      (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                       QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
+                  QFileDevice::Permissions())
+            << folder;
+    }
+    EXPECT_EQ(QFile::permissions(directory.path()), before);
+}
+
 TEST(PreferencesTest, AWriteThatCannotReachTheFileThrows)
 {
     QTemporaryDir directory;
