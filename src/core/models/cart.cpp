@@ -3,6 +3,7 @@
 #include "core/models/json_fields.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace velbay {
 namespace {
@@ -96,6 +97,57 @@ QList<CartLine> readLines(const StoredObject& cart, const char* key, bool requir
     return lines;
 }
 
+bool moneyInBounds(Piastres amount)
+{
+    return amount >= -kCartMaxPiastres && amount <= kCartMaxPiastres;
+}
+
+bool quantityInBounds(std::int64_t quantity)
+{
+    return quantity >= 0 && quantity <= kCartMaxQuantity;
+}
+
+// Sums and products of amounts that came from outside must not wrap (undefined, and a total of 0 in an
+// optimised build): they stop at the end of the range, where the cart's bounds keep them from going.
+Piastres saturated(bool overflowed, Piastres result, bool towardsNegative)
+{
+    if (!overflowed) {
+        return result;
+    }
+    return towardsNegative ? std::numeric_limits<Piastres>::min() : std::numeric_limits<Piastres>::max();
+}
+
+Piastres checkedAdd(Piastres a, Piastres b)
+{
+    Piastres sum = 0;
+    const bool overflowed = __builtin_add_overflow(a, b, &sum);
+    return saturated(overflowed, sum, b < 0);
+}
+
+Piastres checkedSubtract(Piastres a, Piastres b)
+{
+    Piastres difference = 0;
+    const bool overflowed = __builtin_sub_overflow(a, b, &difference);
+    return saturated(overflowed, difference, b > 0);
+}
+
+Piastres checkedMultiply(Piastres a, std::int64_t b)
+{
+    Piastres product = 0;
+    const bool overflowed = __builtin_mul_overflow(a, b, &product);
+    return saturated(overflowed, product, (a < 0) != (b < 0));
+}
+
+std::optional<std::string> firstLineOutOfBounds(const QList<CartLine>& lines, const char* key)
+{
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (auto field = lines[i].outOfBoundsKey()) {
+            return std::string(key) + "[" + std::to_string(i) + "]." + *field;
+        }
+    }
+    return std::nullopt;
+}
+
 template <class T>
 void apply(T& field, const std::optional<T>& change)
 {
@@ -173,6 +225,35 @@ CartLine CartLine::copyWith(const Changes& changes) const
     apply(next.sentQty, changes.sentQty);
     next.sentQty = std::min(next.quantity, next.sentQty);
     return next;
+}
+
+Piastres CartLine::amountPiastres() const
+{
+    return checkedSubtract(checkedMultiply(unitPricePiastres, quantity), itemDiscountPiastres);
+}
+
+std::optional<std::string> CartLine::outOfBoundsKey() const
+{
+    const std::pair<const char*, std::int64_t> quantities[] = {{"quantity", quantity}, {"sentQty", sentQty}};
+    for (const auto& [key, value] : quantities) {
+        if (!quantityInBounds(value)) {
+            return key;
+        }
+    }
+    const std::pair<const char*, Piastres> amounts[] = {{"unitPricePiastres", unitPricePiastres},
+                                                        {"itemDiscountPiastres", itemDiscountPiastres},
+                                                        {"addonPiastres", addonPiastres}};
+    for (const auto& [key, value] : amounts) {
+        if (!moneyInBounds(value)) {
+            return key;
+        }
+    }
+    for (qsizetype i = 0; i < modifiers.size(); ++i) {
+        if (!moneyInBounds(modifiers[i].priceDeltaPiastres)) {
+            return "modifiers[" + std::to_string(i) + "].priceDelta_piastres";
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> CartLine::configurationSummary(bool isAr) const
@@ -253,6 +334,9 @@ CartLine CartLine::fromJson(const nlohmann::json& json, const std::string& where
     line.notes = object.optionalText("notes");
     line.sentQty = object.integer("sentQty");
     line.addonPiastres = object.integer("addonPiastres");
+    if (const auto field = line.outOfBoundsKey()) {
+        throw CartFormatError(object.path(*field), "is beyond the till's bounds");
+    }
     return line;
 }
 
@@ -318,32 +402,33 @@ Piastres CartState::linesTotalPiastres() const
 {
     Piastres total = 0;
     for (const CartLine& line : lines) {
-        total += line.amountPiastres();
+        total = checkedAdd(total, line.amountPiastres());
     }
     return total;
 }
 
 Piastres CartState::promoDiscountPiastres() const
 {
-    const Piastres room = linesTotalPiastres() - orderDiscountPiastres;
+    const Piastres room = checkedSubtract(linesTotalPiastres(), orderDiscountPiastres);
     if (room < 1) {
         return 0;
     }
     Piastres promotions = 0;
     for (const AppliedPromo& promo : appliedPromos) {
-        promotions += promo.discountPiastres;
+        promotions = checkedAdd(promotions, promo.discountPiastres);
     }
     return std::min(room, promotions);
 }
 
 Piastres CartState::basePiastres() const
 {
-    return std::max<Piastres>(0, linesTotalPiastres() - orderDiscountPiastres - promoDiscountPiastres());
+    return std::max<Piastres>(
+        0, checkedSubtract(checkedSubtract(linesTotalPiastres(), orderDiscountPiastres), promoDiscountPiastres()));
 }
 
 Piastres CartState::discountPiastres() const
 {
-    return orderDiscountPiastres + promoDiscountPiastres();
+    return checkedAdd(orderDiscountPiastres, promoDiscountPiastres());
 }
 
 TaxOutcome CartState::taxOutcome() const
@@ -368,14 +453,14 @@ Piastres CartState::taxPiastres() const
 
 Piastres CartState::totalPiastres() const
 {
-    return taxOutcome().totalPiastres + tipPiastres + deliveryFeePiastres;
+    return checkedAdd(checkedAdd(taxOutcome().totalPiastres, tipPiastres), deliveryFeePiastres);
 }
 
 std::int64_t CartState::itemCount() const
 {
     std::int64_t count = 0;
     for (const CartLine& line : lines) {
-        count += line.quantity;
+        count = checkedAdd(count, line.quantity);
     }
     return count;
 }
@@ -394,6 +479,30 @@ QList<CartLine> CartState::unsentRoutedLines() const
 bool CartState::hasUnsentKitchenItems() const
 {
     return std::any_of(lines.begin(), lines.end(), [](const CartLine& line) { return line.unsentQty() > 0; });
+}
+
+std::optional<std::string> CartState::outOfBoundsKey() const
+{
+    if (auto field = firstLineOutOfBounds(lines, "lines")) {
+        return field;
+    }
+    if (auto field = firstLineOutOfBounds(voidedLines, "voidedLines")) {
+        return field;
+    }
+    const std::pair<const char*, Piastres> amounts[] = {{"orderDiscountPiastres", orderDiscountPiastres},
+                                                        {"tipPiastres", tipPiastres},
+                                                        {"deliveryFeePiastres", deliveryFeePiastres}};
+    for (const auto& [key, value] : amounts) {
+        if (!moneyInBounds(value)) {
+            return key;
+        }
+    }
+    for (qsizetype i = 0; i < appliedPromos.size(); ++i) {
+        if (!moneyInBounds(appliedPromos[i].discountPiastres)) {
+            return "appliedPromos[" + std::to_string(i) + "].discount_piastres";
+        }
+    }
+    return std::nullopt;
 }
 
 nlohmann::ordered_json CartState::toJson() const
@@ -448,6 +557,9 @@ CartState CartState::fromJson(const nlohmann::json& json)
     cart.channelId = object.optionalText("channelId");
     cart.tableId = object.optionalText("tableId");
     cart.voidedLines = readLines(object, "voidedLines", false);
+    if (const auto field = cart.outOfBoundsKey()) {
+        throw CartFormatError(*field, "is beyond the till's bounds");
+    }
     return cart;
 }
 

@@ -26,6 +26,12 @@ namespace velbay {
 
 enum class OrderType { dineIn, takeaway, delivery };
 
+// The most a cashier can type, and so the most a cart may hold from anywhere: a line's quantity (and its
+// sent units), and any one money field (100,000,000.00 EGP, either sign). A stored or cloud cart beyond
+// them is refused rather than totalled.
+inline constexpr std::int64_t kCartMaxQuantity = 9'999;
+inline constexpr Piastres kCartMaxPiastres = 10'000'000'000;
+
 // "dine_in", "takeaway", "delivery": the cart JSON, the order document and the promotions speak it.
 QString orderTypeWire(OrderType type);
 // Any other text is dine-in.
@@ -90,7 +96,8 @@ struct CartLine {
     // Sent units never exceed the quantity: lowering the quantity lowers them with it.
     CartLine copyWith(const Changes& changes) const;
 
-    Piastres amountPiastres() const { return unitPricePiastres * quantity - itemDiscountPiastres; }
+    // Saturates at the 64-bit range instead of wrapping; within the cart's bounds it is exact.
+    Piastres amountPiastres() const;
     std::int64_t unsentQty() const { return std::max<std::int64_t>(0, quantity - sentQty); }
 
     // "Large · Cheese, Olives": the variant's name and the modifiers' names in the asked language;
@@ -99,7 +106,11 @@ struct CartLine {
 
     // The field names as keys, in field order, absent texts as null.
     nlohmann::ordered_json toJson() const;
-    // Throws CartFormatError; `where` prefixes the key it names ("lines[2]").
+    // The first field beyond kCartMaxQuantity / kCartMaxPiastres (or a negative quantity), as its key.
+    std::optional<std::string> outOfBoundsKey() const;
+
+    // Throws CartFormatError, also for a line beyond the cart's bounds; `where` prefixes the key it names
+    // ("lines[2]").
     static CartLine fromJson(const nlohmann::json& json, const std::string& where = {});
 
     friend bool operator==(const CartLine&, const CartLine&) = default;
@@ -188,10 +199,14 @@ struct CartState {
     bool hasUnsentKitchenItems() const;
     bool hasRoutedLines() const { return !lines.isEmpty(); }
 
+    // The first field of the cart, its lines (live and voided) or its promotions beyond the cart's
+    // bounds, as its key ("lines[2].quantity"); none for a cart every total can be taken of.
+    std::optional<std::string> outOfBoundsKey() const;
+
     // The stored form (held carts, table tabs): the tax settings and customer tags are not written.
     nlohmann::ordered_json toJson() const;
-    // Throws CartFormatError. The tax settings come back as a new cart's: callers re-apply the
-    // tenant's before totalling.
+    // Throws CartFormatError, also for a cart beyond its bounds. The tax settings come back as a new cart's: callers
+    // re-apply the tenant's before totalling.
     static CartState fromJson(const nlohmann::json& json);
 
     friend bool operator==(const CartState&, const CartState&) = default;

@@ -60,6 +60,9 @@ CartState cartFromIncoming(const cloud::Map& order, const ProductLookup& findPro
     cart.customerPhone = text(data, "customerPhone");
     cart.customerAddress = text(data, "customerAddress");
     cart.channelRef = text(data, "channelRef");
+    if (const auto field = cart.outOfBoundsKey()) {
+        throw CartFormatError(*field, "is beyond the till's bounds");
+    }
     return cart;
 }
 

@@ -5,6 +5,7 @@
 // kMaxTypedPiastres (100,000,000.00 EGP) or a quantity beyond CartNotifier::kMaxQuantity: such an entry,
 // like a negative or non-finite one, is no entry at all.
 //     const std::optional<Piastres> price = typedPrice(field->text());   // "12.50" -> 1250, "-1" -> none
+#include "core/models/cart.h"
 #include "core/utils/money.h"
 
 #include <QString>
@@ -14,7 +15,7 @@
 
 namespace velbay {
 
-inline constexpr Piastres kMaxTypedPiastres = 10'000'000'000;
+inline constexpr Piastres kMaxTypedPiastres = kCartMaxPiastres;
 
 // `x` to the nearest integer, halves away from zero; none when not finite or beyond ±kMaxTypedPiastres.
 std::optional<std::int64_t> roundTypedHalfAway(double x);

@@ -86,7 +86,7 @@ CartState withTenantTaxSettings(CartState cart, const TenantConfig& config);
 class CartNotifier : public StateHolder<CartState> {
     Q_OBJECT
 public:
-    static constexpr std::int64_t kMaxQuantity = 9'999;
+    static constexpr std::int64_t kMaxQuantity = kCartMaxQuantity;
 
     explicit CartNotifier(CartSources sources);
 
@@ -151,7 +151,8 @@ public:
     QCoro::Task<void> openTable(QString tableId);
     // Deletes the table's tab and empties the cart.
     QCoro::Task<void> closeTable(QString tableId);
-    // Replaces the cart with an accepted call-centre order (the order document's data).
+    // Replaces the cart with an accepted call-centre order (the order document's data); throws
+    // CartFormatError for one beyond the cart's bounds, the cart left as it was.
     QCoro::Task<void> loadFromIncoming(cloud::Map order);
 
     // ---- kitchen state ----

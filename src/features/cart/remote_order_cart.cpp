@@ -70,6 +70,9 @@ std::optional<CartState> cartFromOrderDocument(const cloud::DocumentSnapshot& do
         cart.orderType = orderTypeFromWire(optionalText(order, "type").value_or(QString()));
         cart.customerId = optionalText(order, "customerId");
         cart.fireOrderId = document.id();
+        if (cart.outOfBoundsKey()) {
+            return std::nullopt;
+        }
         return cart;
     } catch (const JsonFieldError&) {
         return std::nullopt;

@@ -13,8 +13,8 @@ namespace velbay {
 
 // None for a missing document, an order already settled ("paid", "voided", "refunded",
 // "partially_refunded"), one without items, one whose items all have a quantity below 1, and one with
-// a member of the wrong type. Items that are not objects are skipped; lines without an "id" get a new
-// one. The tax settings are a new cart's.
+// a member of the wrong type, and one with a quantity or amount beyond the cart's bounds. Items that are not objects
+// are skipped; lines without an "id" get a new one. The tax settings are a new cart's.
 std::optional<CartState> cartFromOrderDocument(const cloud::DocumentSnapshot& document);
 
 }  // namespace velbay

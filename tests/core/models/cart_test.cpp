@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace velbay;
 using nlohmann::json;
 
@@ -344,6 +346,34 @@ TEST(CartJson, ADamagedStoredCartFailsNamingTheMember)
         {"an order type that is a number", {{"lines", json::array()}, {"orderType", 1}}, "orderType"},
         {"vatIncluded as text", {{"lines", json::array()}, {"vatIncluded", "true"}}, "vatIncluded"},
         {"promotions that are not a list", {{"lines", json::array()}, {"appliedPromos", 5}}, "appliedPromos"},
+        // Beyond what a cashier could type: refused rather than totalled into a wrapped amount.
+        {"a quantity of 9e18", withLine("quantity", 9e18), "lines[1].quantity"},
+        {"a quantity above 9,999", withLine("quantity", 10'000), "lines[1].quantity"},
+        {"a negative quantity", withLine("quantity", -1), "lines[1].quantity"},
+        {"sent units above 9,999", withLine("sentQty", 10'000), "lines[1].sentQty"},
+        {"a price above 100,000,000.00", withLine("unitPricePiastres", kCartMaxPiastres + 1),
+         "lines[1].unitPricePiastres"},
+        {"a line discount below -100,000,000.00", withLine("itemDiscountPiastres", -kCartMaxPiastres - 1),
+         "lines[1].itemDiscountPiastres"},
+        {"an add-on above the bound", withLine("addonPiastres", kCartMaxPiastres + 1), "lines[1].addonPiastres"},
+        {"a modifier's price beyond the bound",
+         withLine("modifiers", {{{"groupId", "g"},
+                                 {"optionId", "o"},
+                                 {"name_snapshot_ar", "ا"},
+                                 {"name_snapshot_en", "a"},
+                                 {"priceDelta_piastres", 4e15}}}),
+         "lines[1].modifiers[0].priceDelta_piastres"},
+        {"a tip beyond the bound", {{"lines", json::array()}, {"tipPiastres", 9e18}}, "tipPiastres"},
+        {"a delivery fee beyond the bound",
+         {{"lines", json::array()}, {"deliveryFeePiastres", kCartMaxPiastres + 1}},
+         "deliveryFeePiastres"},
+        {"an order discount beyond the bound",
+         {{"lines", json::array()}, {"orderDiscountPiastres", -9e18}},
+         "orderDiscountPiastres"},
+        {"a promotion beyond the bound",
+         {{"lines", json::array()},
+          {"appliedPromos", {{{"promoId", "p"}, {"name_ar", "ع"}, {"name_en", "Deal"}, {"discount_piastres", 9e18}}}}},
+         "appliedPromos[0].discount_piastres"},
         {"a voided line without a price",
          {{"lines", json::array()},
           {"voidedLines", {{{"lineId", "v"}, {"productId", "p"}, {"nameAr", "ا"}, {"nameEn", "a"}, {"quantity", 1}}}}},
@@ -358,3 +388,49 @@ TEST(CartJson, ADamagedStoredCartFailsNamingTheMember)
         }
     }
 }
+
+namespace {
+
+// Carts built in code are not checked on the way in: their totals must still never wrap (the sanitizer
+// build would stop, the optimised one show a total of 0).
+TEST(CartTotals, StopAtTheEndOfTheRangeInsteadOfWrapping)
+{
+    constexpr auto most = std::numeric_limits<std::int64_t>::max();
+    constexpr auto least = std::numeric_limits<std::int64_t>::min();
+    struct Case {
+        const char* what;
+        CartState cart;
+        Piastres linesTotal;
+        Piastres total;
+    };
+    CartState twoHuge;
+    twoHuge.lines = {line("a", 9'000'000'000'000'000'000, 1), line("b", 9'000'000'000'000'000'000, 1)};
+    CartState hugeProduct;
+    hugeProduct.lines = {line("a", 9'000'000'000'000'000'000, 2)};
+    CartState hugeDiscount;
+    hugeDiscount.lines = {line("a", 1, -9'000'000'000'000'000'000, 9'000'000'000'000'000'000)};
+    CartState hugeExtras;
+    hugeExtras.lines = {line("a", 1, 100)};
+    hugeExtras.tipPiastres = most;
+    hugeExtras.deliveryFeePiastres = most;
+    CartState hugeOrderDiscount;
+    hugeOrderDiscount.lines = {line("a", 1, 100)};
+    hugeOrderDiscount.orderDiscountPiastres = least;
+    hugeOrderDiscount.appliedPromos = {promo(most), promo(most)};
+    const Case cases[] = {
+        {"two lines whose sum passes the range", twoHuge, most, most},
+        {"a price times a quantity past the range", hugeProduct, most, most},
+        {"a discount taking a line below the range", hugeDiscount, least, 0},
+        {"a tip and a fee past the range", hugeExtras, 100, most},
+        {"an order discount and promotions past the range", hugeOrderDiscount, 100, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.cart.linesTotalPiastres(), c.linesTotal) << c.what;
+        CartState untaxed = c.cart;
+        untaxed.taxConfigured = true;
+        EXPECT_EQ(untaxed.totalPiastres(), c.total) << c.what;
+        EXPECT_TRUE(c.cart.outOfBoundsKey().has_value()) << c.what;
+    }
+}
+
+}  // namespace

@@ -81,5 +81,35 @@ TEST(CartFromIncomingTest, AnOrderWithoutItemsIsAnEmptyDelivery)
     EXPECT_FALSE(cart.customerName);
 }
 
+TEST(CartFromIncomingTest, AnOrderBeyondTheCartsBoundsIsRefusedNamingTheField)
+{
+    const auto withItem = [](const char* key, double value) {
+        Map item{{QStringLiteral("productId"), Value(QStringLiteral("burger"))},
+                 {QStringLiteral("quantity"), Value(1)},
+                 {QStringLiteral("unitPrice_piastres"), Value(4800)}};
+        item[QString::fromLatin1(key)] = Value(value);
+        return Map{{QStringLiteral("items"), Value(Array{Value(item)})}};
+    };
+    const struct {
+        const char* what;
+        Map order;
+        const char* key;
+    } cases[] = {
+        {"a quantity of 9e18", withItem("quantity", 9e18), "lines[0].quantity"},
+        {"a quantity of 10,000", withItem("quantity", 10'000), "lines[0].quantity"},
+        {"a negative quantity", withItem("quantity", -2), "lines[0].quantity"},
+        {"a price above 100,000,000.00", withItem("unitPrice_piastres", 1e10 + 1), "lines[0].unitPricePiastres"},
+        {"a delivery fee of 9e18", {{QStringLiteral("deliveryFee_piastres"), Value(9e18)}}, "deliveryFeePiastres"},
+    };
+    for (const auto& c : cases) {
+        try {
+            cartFromIncoming(c.order, knownProduct);
+            ADD_FAILURE() << c.what << ": taken without an error";
+        } catch (const CartFormatError& error) {
+            EXPECT_EQ(error.key(), c.key) << c.what;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace velbay

@@ -512,7 +512,14 @@ TEST_F(CartTest, OpeningATable)
                  {{QStringLiteral("status"), Value(QStringLiteral("sent_to_kitchen"))},
                   {QStringLiteral("tableId"), Value(7)},
                   {QStringLiteral("items"), Value(Array{Value(burgers)})}});
+    Map hugeBurgers = burgers;
+    hugeBurgers[QStringLiteral("quantity")] = Value(9e18);
+    m_cloud->put(QStringLiteral("tenants/t1/orders/c-huge"),
+                 {{QStringLiteral("status"), Value(QStringLiteral("sent_to_kitchen"))},
+                  {QStringLiteral("tableId"), Value(QStringLiteral("T6"))},
+                  {QStringLiteral("items"), Value(Array{Value(hugeBurgers)})}});
     storeTable(QStringLiteral("T1"), QStringLiteral("1"), QStringLiteral("c-paid"));
+    storeTable(QStringLiteral("T6"), QStringLiteral("6"), QStringLiteral("c-huge"));
     storeTable(QStringLiteral("T2"), QStringLiteral("2"));
     storeTable(QStringLiteral("T3"), QStringLiteral("3"), QStringLiteral("c-open"));
     storeTable(QStringLiteral("T4"), QStringLiteral("4"), QStringLiteral("c-no-table"));
@@ -549,6 +556,7 @@ TEST_F(CartTest, OpeningATable)
         {"the table's cloud order: fully sent lines of a quantity of at least 1", "T3", std::nullopt, false},
         {"a cloud order without a table gives a cart without one", "T4", std::nullopt, false},
         {"a cloud order with a wrongly typed field: a new cart", "T7", newCartFor("T7"), false},
+        {"a cloud order with a quantity of 9e18: a new cart", "T6", newCartFor("T6"), false},
         {"an order id that is no single path segment: a new cart", "T8", newCartFor("T8"), false},
         {"no tab, no table: a new cart", "T9", newCartFor("T9"), false},
     };
