@@ -148,8 +148,14 @@ QCoro::Task<HttpReply> AuthService::refresh(HttpRequest request)
     }
     const auto json = nlohmann::json::parse(request.body.toStdString(), nullptr, false);
     if (json.is_object()) {
-        grantType = QString::fromStdString(json.value("grant_type", ""));
-        refreshToken = QString::fromStdString(json.value("refresh_token", ""));
+        // A member that is not a text is as good as absent: the request is refused below, not failed.
+        const auto member = [&json](const char* key) {
+            const auto found = json.find(key);
+            return found != json.end() && found->is_string() ? QString::fromStdString(found->get<std::string>())
+                                                             : QString();
+        };
+        grantType = member("grant_type");
+        refreshToken = member("refresh_token");
     } else {
         const QUrlQuery form(QString::fromUtf8(request.body));
         grantType = form.queryItemValue(QStringLiteral("grant_type"), QUrl::FullyDecoded);

@@ -15,6 +15,9 @@ namespace {
 
 // Costs beyond this are no price of anything; the item keeps its cost rather than overflow.
 constexpr double kLargestCost = 9.0e18;
+// No delivery brings more units than this; a quantity like 1e308 would leave the stock level at Infinity
+// after the next purchase, which no later count can bring back.
+constexpr double kLargestQuantity = 1.0e9;
 
 CallableError invalidArgument(const QString& message)
 {
@@ -35,6 +38,9 @@ QCoro::Task<nlohmann::ordered_json> recordPurchase(CallContext& call)
     const QString byName = args::optionalText(data, "byName");
     if (qty <= 0) {
         throw invalidArgument(QStringLiteral("qty must be above 0."));
+    }
+    if (qty > kLargestQuantity) {
+        throw invalidArgument(QStringLiteral("qty must not be above 1000000000."));
     }
     if (cost < 0) {
         throw invalidArgument(QStringLiteral("costPiastres must not be below 0."));

@@ -111,6 +111,17 @@ BranchUser userFromDocument(const QString& id, const nlohmann::json& data, const
     return user;
 }
 
+// A user document with a member of the wrong type is left out, and the rest of the staff kept.
+std::optional<BranchUser> readableUser(const QString& id, const nlohmann::json& data, const QString& roleId,
+                                       const std::map<QString, Role>& roles)
+{
+    try {
+        return userFromDocument(id, data, roleId, roles);
+    } catch (const std::invalid_argument&) {
+        return std::nullopt;
+    }
+}
+
 QString branchRoleOf(const nlohmann::json& data, const QString& branchId)
 {
     const auto roles = data.find("branchRoles");
@@ -173,8 +184,15 @@ QCoro::Task<UsersRepository::StaffDocuments> UsersRepository::readStaff(QString 
     const auto roleDocuments = co_await m_store.query(allRoles);
     throwIfEnded(alive);
     for (const auto& document : roleDocuments) {
-        staff.roles.insert_or_assign(document.id(),
-                                     Role::fromDocument(cloud::valueToJson(cloud::Value(document.data))));
+        // One damaged role must not keep every branch on a stale staff list; its holders get no
+        // permission rather than a built-in role's.
+        Role role;
+        try {
+            role = Role::fromDocument(cloud::valueToJson(cloud::Value(document.data)));
+        } catch (const std::invalid_argument&) {
+            role = Role{};
+        }
+        staff.roles.insert_or_assign(document.id(), std::move(role));
     }
     co_return staff;
 }
@@ -186,8 +204,11 @@ QList<BranchUser> UsersRepository::tenantUsersOf(const StaffDocuments& staff)
         const nlohmann::json data = cloud::valueToJson(cloud::Value(document.data));
         const auto name = json_read::optionalString(data, "name");
         const auto roleId = json_read::optionalString(data, "roleId");
-        if (name && roleId) {
-            tenantUsers.append(userFromDocument(document.id(), data, *roleId, staff.roles));
+        if (!name || !roleId) {
+            continue;
+        }
+        if (auto user = readableUser(document.id(), data, *roleId, staff.roles)) {
+            tenantUsers.append(*std::move(user));
         }
     }
     return tenantUsers;
@@ -206,8 +227,9 @@ QCoro::Task<QList<BranchUser>> UsersRepository::syncFromFirestore(QString branch
             continue;
         }
         const QString branchRole = branchRoleOf(data, branchId);
-        branchUsers.append(
-            userFromDocument(document.id(), data, branchRole.isEmpty() ? *roleId : branchRole, staff.roles));
+        if (auto user = readableUser(document.id(), data, branchRole.isEmpty() ? *roleId : branchRole, staff.roles)) {
+            branchUsers.append(*std::move(user));
+        }
     }
     QList<BranchUser> tenantUsers = tenantUsersOf(staff);
 

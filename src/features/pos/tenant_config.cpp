@@ -59,6 +59,8 @@ double percentOf(const cloud::Value* value)
     return ok ? parsed : -1;
 }
 
+constexpr double kMostTaxPercent = 100.0;
+
 double textScaleOf(const cloud::Map& doc)
 {
     const cloud::Value* value = member(doc, "textScale");
@@ -117,7 +119,9 @@ TenantConfig TenantConfig::withBranchTaxDoc(const cloud::Map& doc) const
                 continue;
             }
             const double percent = percentOf(member(*fields, "percent"));
-            if (!std::isfinite(percent) || percent < 0) {
+            // A percent beyond 100 is no tax a branch has, and one like 1e300 would make every total
+            // unrepresentable: such a tax is left out like one that cannot be read.
+            if (!std::isfinite(percent) || percent < 0 || percent > kMostTaxPercent) {
                 continue;
             }
             const cloud::Value* nameEn = member(*fields, "nameEn");

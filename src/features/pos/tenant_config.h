@@ -61,7 +61,7 @@ struct TenantConfig {
     TenantConfig copyWith(const Changes& changes) const;
 
     // This configuration with the taxes of a branch document; a value of the wrong type never fails,
-    // it falls back as if absent.
+    // it falls back as if absent. A tax whose percent is not a number from 0 to 100 is left out.
     TenantConfig withBranchTaxDoc(const cloud::Map& doc) const;
 
     // `initial` with the receipt document applied. Every receipt snapshot starts again from `initial`,

@@ -145,6 +145,51 @@ TEST_F(UsersRepositoryOnEmulator, BranchListHoldsWhoServesTheBranchWithTheRoleHe
     EXPECT_EQ(find(b2, QStringLiteral("u_lead"))->permissions, QStringList{"*"});
 }
 
+// Any tenant user with rights to a role or a colleague's document could damage it: the staff sync still
+// refreshes everyone else, and the holders of a damaged role get no permission at all.
+TEST_F(UsersRepositoryOnEmulator, ADamagedDocumentIsLeftOutAndTheRestRefreshed)
+{
+    seedStaff();
+    const auto holder = [](const char* role) {
+        return Map{{"name", Value("Holder")}, {"roleId", Value(role)}, {"active", Value(true)}};
+    };
+    const struct {
+        const char* role;
+        Map document;
+    } damagedRoles[] = {
+        {"limit_as_text", Map{{"permissions", texts({"pos.access"})}, {"discountLimitPercent", Value("ten")}}},
+        {"void_as_list", Map{{"permissions", texts({"pos.access"})}, {"voidLimit_piastres", texts({"1"})}}},
+        {"permissions_as_text", Map{{"permissions", Value("*")}}},
+        {"manager", Map{{"permissions", texts({"*"})}, {"discountLimitPercent", Value(Map{})}}},
+    };
+    for (const auto& damaged : damagedRoles) {
+        put(QStringLiteral("tenants/t1/config/roles/items/") + QString::fromLatin1(damaged.role), damaged.document);
+        put(QStringLiteral("tenants/t1/users/u_") + QString::fromLatin1(damaged.role), holder(damaged.role));
+    }
+    auto pinAsNumber = holder("cashier");
+    pinAsNumber.emplace("pinHash", Value(123456));
+    put("tenants/t1/users/u_pin_number", pinAsNumber);
+    auto branchesAsText = holder("cashier");
+    branchesAsText.emplace("branchIds", Value("b1"));
+    put("tenants/t1/users/u_branches_text", branchesAsText);
+    put("tenants/t1/users/u_new", Map{{"name", Value("New")}, {"roleId", Value("cashier")}, {"active", Value(true)}});
+
+    const auto b1 = sync(QStringLiteral("b1"));
+    EXPECT_EQ(idsOf(b1), (QStringList{"u_blank", "u_custom", "u_ghost", "u_lead", "u_limit_as_text", "u_manager",
+                                      "u_mgr", "u_new", "u_permissions_as_text", "u_void_as_list"}));
+    for (const char* id : {"u_limit_as_text", "u_void_as_list", "u_permissions_as_text", "u_manager", "u_mgr"}) {
+        const auto* user = find(b1, QString::fromLatin1(id));
+        ASSERT_TRUE(user) << id;
+        EXPECT_TRUE(user->permissions.isEmpty()) << id;
+        EXPECT_EQ(user->discountLimitPercent, 0) << id;
+    }
+    EXPECT_EQ(find(b1, QStringLiteral("u_new"))->permissions, QStringList{"pos.access"});
+    const auto tenantCopy = m_test.preferences().string(UsersRepository::tenantShadowKey(QStringLiteral("t1")));
+    ASSERT_TRUE(tenantCopy);
+    EXPECT_TRUE(tenantCopy->contains(QStringLiteral("u_new")));
+    EXPECT_FALSE(tenantCopy->contains(QStringLiteral("u_pin_number")));
+}
+
 TEST_F(UsersRepositoryOnEmulator, CachesBothCopiesWithBcryptHashesOnly)
 {
     seedStaff();

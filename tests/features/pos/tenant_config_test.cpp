@@ -1,5 +1,6 @@
 // The tenant configuration: the strict reading of the receipt and branch documents, and the live
 // notifier following edits of both on the emulator.
+#include "core/models/cart.h"
 #include "features/pos/tenant_config_notifier.h"
 #include "support/emulator_test.h"
 
@@ -96,6 +97,12 @@ TEST(TenantConfigTaxTest, BranchTaxesAreReadLeniently)
                  Map{{QStringLiteral("nameAr"), Value(QStringLiteral("صفر"))}, {QStringLiteral("percent"), Value(0)}}),
              Value(QStringLiteral("not a map")),
              Value(Map{{QStringLiteral("nameEn"), Value(7)}, {QStringLiteral("percent"), Value(12.5)}}),
+             Value(Map{{QStringLiteral("nameEn"), Value(QStringLiteral("Huge"))},
+                       {QStringLiteral("percent"), Value(1e300)}}),
+             Value(Map{{QStringLiteral("nameEn"), Value(QStringLiteral("Over"))},
+                       {QStringLiteral("percent"), Value(QStringLiteral("100.5"))}}),
+             Value(Map{{QStringLiteral("nameEn"), Value(QStringLiteral("Whole"))},
+                       {QStringLiteral("percent"), Value(100)}}),
          })},
     };
     const TenantConfig config = TenantConfig{}.withBranchTaxDoc(doc);
@@ -104,8 +111,22 @@ TEST(TenantConfigTaxTest, BranchTaxesAreReadLeniently)
     EXPECT_TRUE(config.taxInclusive);
     const QList<TenantTax> expected{{QStringLiteral("VAT"), QString(), 14.0},
                                     {QString(), QStringLiteral("صفر"), 0.0},
-                                    {QString(), QString(), 12.5}};
+                                    {QString(), QString(), 12.5},
+                                    {QStringLiteral("Whole"), QString(), 100.0}};
     EXPECT_EQ(config.taxes, expected);
+    // What is kept can always be totalled, the largest cart included.
+    CartState cart;
+    cart.taxConfigured = true;
+    cart.taxEnabled = true;
+    cart.taxes = config.taxes;
+    CartLine largest;
+    largest.quantity = kCartMaxQuantity;
+    largest.unitPricePiastres = kCartMaxPiastres;
+    cart.lines = {largest};
+    for (const bool inclusive : {false, true}) {
+        cart.taxInclusive = inclusive;
+        EXPECT_NO_THROW(cart.totalPiastres()) << inclusive;
+    }
 
     const TenantConfig empty = TenantConfig{}.withBranchTaxDoc({});
     EXPECT_TRUE(empty.taxConfigured);

@@ -124,12 +124,24 @@ TEST_F(BackendAuthTest, RefreshReadsTheClaimsAgainAndEndsADisabledUser)
     EXPECT_FALSE(m_auth->currentUid().has_value());
 }
 
-TEST_F(BackendAuthTest, AnUnknownRefreshTokenIsRefused)
+TEST_F(BackendAuthTest, AnUnknownOrMalformedRefreshIsRefused)
 {
-    const auto answer = backend("POST", QStringLiteral("/securetoken.googleapis.com/v1/token?key=k"),
-                                "grant_type=refresh_token&refresh_token=made-up");
-    EXPECT_EQ(answer.status, 400);
-    EXPECT_EQ(answer.json()["error"].value("message", ""), "INVALID_REFRESH_TOKEN");
+    const struct {
+        const char* body;
+        const char* message;
+    } cases[] = {
+        {"grant_type=refresh_token&refresh_token=made-up", "INVALID_REFRESH_TOKEN"},
+        {R"({"grant_type":"refresh_token","refresh_token":"made-up"})", "INVALID_REFRESH_TOKEN"},
+        {R"({"grant_type":"refresh_token","refresh_token":7})", "INVALID_REFRESH_TOKEN"},
+        {R"({"grant_type":"refresh_token","refresh_token":{"a":1}})", "INVALID_REFRESH_TOKEN"},
+        {R"({"grant_type":["refresh_token"],"refresh_token":"made-up"})", "INVALID_GRANT_TYPE"},
+        {R"({"grant_type":null,"refresh_token":null})", "INVALID_GRANT_TYPE"},
+    };
+    for (const auto& c : cases) {
+        const auto answer = backend("POST", QStringLiteral("/securetoken.googleapis.com/v1/token?key=k"), c.body);
+        EXPECT_EQ(answer.status, 400) << c.body;
+        EXPECT_EQ(answer.json()["error"].value("message", ""), c.message) << c.body;
+    }
 }
 
 TEST_F(BackendAuthTest, FunctionsRefuseExpiredForeignAndUnsignedTokens)
@@ -143,8 +155,10 @@ TEST_F(BackendAuthTest, FunctionsRefuseExpiredForeignAndUnsignedTokens)
     claims["tenantId"] = "other";
     const QByteArray otherTenant = QByteArray::fromStdString(claims.dump())
                                        .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-    const QByteArray unsignedHeader = QByteArray(R"({"alg":"none","typ":"JWT"})")
-                                          .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    const auto headerWith = [](const char* json) {
+        return QByteArray(json).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    };
+    const QByteArray unsignedHeader = headerWith(R"({"alg":"none","typ":"JWT"})");
     const struct {
         const char* name;
         QByteArray token;
@@ -154,6 +168,10 @@ TEST_F(BackendAuthTest, FunctionsRefuseExpiredForeignAndUnsignedTokens)
         {"claims changed after signing", parts[0] + '.' + otherTenant + '.' + parts[2]},
         {"unsigned", unsignedHeader + '.' + parts[1] + '.'},
         {"signature of other claims", unsignedHeader + '.' + parts[1] + '.' + parts[2]},
+        {"alg as a number", headerWith(R"({"alg":5,"typ":"JWT"})") + '.' + parts[1] + '.' + parts[2]},
+        {"alg as a list", headerWith(R"({"alg":["HS256"],"typ":"JWT"})") + '.' + parts[1] + '.' + parts[2]},
+        {"alg as null", headerWith(R"({"alg":null})") + '.' + parts[1] + '.' + parts[2]},
+        {"a header that is a list", headerWith(R"(["HS256"])") + '.' + parts[1] + '.' + parts[2]},
     };
     for (const auto& c : refused) {
         EXPECT_EQ(bearerRefusal(c.token), QStringLiteral("unauthenticated")) << c.name;

@@ -153,6 +153,8 @@ TEST_F(FinanceFunctionsTest, EachFunctionRefusesTheUnpermittedTheUnknownTargetAn
         {"purchase of an unknown item", kCashierPin, purchaseFn, purchase("ii_nothing", 1.0, 4500), 404, notFound},
         {"purchase of no quantity", kCashierPin, purchaseFn, purchase("ii_milk", 0.0, 4500), 400, invalid},
         {"purchase at a negative cost", kCashierPin, purchaseFn, purchase("ii_milk", 1.0, -1), 400, invalid},
+        {"purchase of 1e308", kCashierPin, purchaseFn, purchase("ii_milk", 1e308, 4500), 400, invalid},
+        {"purchase of more than 1e9", kCashierPin, purchaseFn, purchase("ii_milk", 1.0e9 + 1, 4500), 400, invalid},
         {"item without the permission", kStorekeeperPin, itemFn, expenseItem("ec_supplies", "Ice"), 403, denied},
         {"item of an unknown category", kCashierPin, itemFn, expenseItem("ec_nothing", "Ice"), 404, notFound},
         {"item with a blank name", kCashierPin, itemFn, expenseItem("ec_supplies", "   "), 400, invalid},
