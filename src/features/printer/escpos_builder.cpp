@@ -3,6 +3,7 @@
 #include "features/printer/escpos_commands.h"
 #include "features/printer/escpos_text_writer.h"
 #include "features/printer/printed_text.h"
+#include "features/printer/printer_settings.h"
 #include "shared/l10n/texts.h"
 
 namespace velbay {
@@ -16,7 +17,7 @@ bool isLarge(double textScale)
 }  // namespace
 
 EscPosBuilder::EscPosBuilder(int paperWidthChars, double textScale)
-    : m_paperWidthChars(paperWidthChars), m_textScale(textScale)
+    : m_paperWidthChars(paperWidthCharsOrDefault(paperWidthChars)), m_textScale(textScale)
 {
 }
 

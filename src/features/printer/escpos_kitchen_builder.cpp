@@ -3,6 +3,7 @@
 #include "features/printer/escpos_commands.h"
 #include "features/printer/escpos_text_writer.h"
 #include "features/printer/printed_text.h"
+#include "features/printer/printer_settings.h"
 #include "shared/l10n/texts.h"
 
 namespace velbay {
@@ -35,7 +36,10 @@ QString typeLabel(const KitchenTicketContent& ticket, bool arabic)
 
 }  // namespace
 
-EscPosKitchenBuilder::EscPosKitchenBuilder(int paperWidthChars) : m_paperWidthChars(paperWidthChars) {}
+EscPosKitchenBuilder::EscPosKitchenBuilder(int paperWidthChars)
+    : m_paperWidthChars(paperWidthCharsOrDefault(paperWidthChars))
+{
+}
 
 QByteArray EscPosKitchenBuilder::build(const KitchenTicketContent& ticket) const
 {

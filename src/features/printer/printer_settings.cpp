@@ -17,6 +17,12 @@ QStringList listMember(const nlohmann::json& object, const char* key)
 
 }  // namespace
 
+int paperWidthCharsOrDefault(std::int64_t chars)
+{
+    return chars >= kFewestPaperWidthChars && chars <= kMostPaperWidthChars ? static_cast<int>(chars)
+                                                                            : kDefaultPaperWidthChars;
+}
+
 QString PrinterDevice::newId()
 {
     const auto micros =
@@ -88,7 +94,8 @@ PrinterDevice PrinterDevice::fromJson(const nlohmann::json& json)
     device.host = json_fields::optionalText(json, "host").value_or(QString());
     device.port = clampToInt(json_fields::truncatedInteger(json, "port", 9100));
     device.usbName = json_fields::optionalText(json, "usbName").value_or(QString());
-    device.paperWidthChars = clampToInt(json_fields::truncatedInteger(json, "paperWidthChars", 32));
+    device.paperWidthChars =
+        paperWidthCharsOrDefault(json_fields::truncatedInteger(json, "paperWidthChars", kDefaultPaperWidthChars));
     device.enabled = json_fields::boolean(json, "enabled", true);
     device.modules = listMember(json, "modules");
     device.categoryIds = listMember(json, "categoryIds");

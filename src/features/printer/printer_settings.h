@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <optional>
 
 namespace velbay {
@@ -29,6 +30,13 @@ QString printerConnectionWire(PrinterConnection connection);
 // Exactly "usb"; anything else is a network printer.
 PrinterConnection printerConnectionFromWire(const std::optional<QString>& wire);
 
+// Receipt and kitchen printers print 24 to 64 characters a line; a width outside that, from a stored
+// document or anywhere else, is the default's (a width of 100,000,000 would build a job of 800 MB).
+inline constexpr int kDefaultPaperWidthChars = 32;
+inline constexpr int kFewestPaperWidthChars = 24;
+inline constexpr int kMostPaperWidthChars = 64;
+int paperWidthCharsOrDefault(std::int64_t chars);
+
 struct PrinterDevice {
     QString id;
     QString name;
@@ -37,7 +45,7 @@ struct PrinterDevice {
     QString host;
     int port = 9100;  // kept as read: a port outside 1..65535 is refused when printing, never narrowed
     QString usbName;
-    int paperWidthChars = 32;  // 32 for 58 mm paper, 48 for 80 mm
+    int paperWidthChars = kDefaultPaperWidthChars;  // 32 for 58 mm paper, 48 for 80 mm
     bool enabled = true;
     QStringList modules;  // sales channels ticked in the editor; stored, read by no printing decision
     QStringList categoryIds;

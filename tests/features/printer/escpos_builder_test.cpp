@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace velbay {
 namespace {
 
@@ -405,6 +407,24 @@ TEST(EscPosKitchenBuilderTest, EveryKindOfJobReadsTheSameInNposAndInOurDecoder)
         EXPECT_TRUE(independent->at("error").is_null()) << j.name << ": " << independent->dump();
         EXPECT_EQ(independent->at("items"), nlohmann::json(ours.toJson())) << j.name;
     }
+}
+
+}  // namespace
+}  // namespace velbay
+
+namespace velbay {
+namespace {
+
+// A width no printer has (a stored 100,000,000 made an 800 MB job) prints as the default width does.
+TEST(EscPosBuilderTest, AWidthNoPrinterHasPrintsAtTheDefaultWidth)
+{
+    const QByteArray testPage = EscPosBuilder(32, 1.0).buildTest(u("10.0.0.5:9100"), u("Bar"));
+    const QByteArray ticket = EscPosKitchenBuilder(32).build(kitchenTicket());
+    for (const int width : {100'000'000, std::numeric_limits<int>::max(), 65, 23, 0, -1}) {
+        EXPECT_EQ(EscPosBuilder(width, 1.0).buildTest(u("10.0.0.5:9100"), u("Bar")), testPage) << width;
+        EXPECT_EQ(EscPosKitchenBuilder(width).build(kitchenTicket()), ticket) << width;
+    }
+    EXPECT_NE(EscPosKitchenBuilder(64).build(kitchenTicket()), ticket);
 }
 
 }  // namespace
