@@ -12,9 +12,11 @@ class RawPrinterListener : public QTcpServer {
     Q_OBJECT
 public:
     enum class Mode {
-        Record,     // reads every job
-        NeverRead,  // accepts connections and reads nothing, like a printer whose buffer is full
+        Record,       // reads every job
+        NeverRead,    // accepts connections and reads nothing, like a printer whose buffer is full
+        ResetMidJob,  // reads kResetAfterBytes of a job, then resets the connection and records nothing
     };
+    static constexpr qint64 kResetAfterBytes = 2'000;
 
     explicit RawPrinterListener(Mode mode = Mode::Record, QObject* parent = nullptr);
 

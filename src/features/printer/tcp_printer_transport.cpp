@@ -1,49 +1,25 @@
 #include "features/printer/tcp_printer_transport.h"
 
-#include "core/state/lifetime.h"
-#include "core/state/owned_wait.h"
+#include "core/platform/raw_tcp_job.h"
 
-#include <QDeadlineTimer>
-#include <QTcpSocket>
-#include <QTimer>
-
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
-
-#include <functional>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace velbay {
 namespace {
 
-// Waits until `done` holds (checked after every event of the socket), the socket reports an error, or
-// `limit` passes. Answers whether `done` holds then.
-QCoro::Task<bool> waitOnSocket(QTcpSocket& socket, std::chrono::milliseconds limit, std::function<bool()> done)
+// Jobs wait on the network for seconds at a time: they get threads of their own rather than taking the
+// shared pool from the till's other background work (hashing PINs).
+QThreadPool& printerJobThreads()
 {
-    if (done()) {
-        co_return true;
-    }
-    Lifetime scope;
-    OwnedWait wait(scope);
-    QObject context;
-    const auto check = [&wait, &done] {
-        if (done()) {
-            wait.wake();
-        }
-    };
-    QObject::connect(&socket, &QAbstractSocket::connected, &context, check);
-    QObject::connect(&socket, &QAbstractSocket::bytesWritten, &context, check);
-    QObject::connect(&socket, &QAbstractSocket::stateChanged, &context, check);
-    QObject::connect(&socket, &QAbstractSocket::errorOccurred, &context, [&wait] { wait.wake(); });
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &context, [&wait] { wait.wake(); });
-    timer.start(std::max(limit, std::chrono::milliseconds{0}));
-    co_await wait.untilOver();
-    co_return done();
-}
-
-std::chrono::milliseconds remainingOf(const QDeadlineTimer& deadline)
-{
-    return std::chrono::milliseconds{std::max<qint64>(deadline.remainingTime(), 0)};
+    static QThreadPool* const pool = [] {
+        auto* threads = new QThreadPool;
+        threads->setMaxThreadCount(16);
+        return threads;
+    }();
+    return *pool;
 }
 
 }  // namespace
@@ -84,35 +60,13 @@ QCoro::Task<PrintResult> TcpPrinterTransport::send(QByteArray bytes)
 
 QCoro::Task<std::optional<QString>> TcpPrinterTransport::attempt(const QByteArray& bytes)
 {
-    QTcpSocket socket;
-    socket.connectToHost(m_host.trimmed(), static_cast<quint16>(m_port));
-    const std::function<bool()> connected = [&socket] { return socket.state() == QAbstractSocket::ConnectedState; };
-    auto connecting = waitOnSocket(socket, m_limits.connect, connected);
-    if (!co_await std::move(connecting)) {
-        const bool refused = socket.error() != QAbstractSocket::UnknownSocketError;
-        const QString reason = refused ? socket.errorString() : QStringLiteral("connection timed out");
-        socket.abort();
-        co_return reason;
-    }
-
-    const QDeadlineTimer deadline(m_limits.write);
-    socket.write(bytes);
-    const std::function<bool()> flushed = [&socket] { return socket.bytesToWrite() == 0; };
-    auto writing = waitOnSocket(socket, remainingOf(deadline), flushed);
-    if (!co_await std::move(writing)) {
-        const bool broken = socket.error() != QAbstractSocket::UnknownSocketError;
-        const QString reason = broken ? socket.errorString() : QStringLiteral("write timed out");
-        socket.abort();
-        co_return reason;
-    }
-    socket.disconnectFromHost();
-    const std::function<bool()> closed = [&socket] { return socket.state() == QAbstractSocket::UnconnectedState; };
-    auto closing = waitOnSocket(socket, remainingOf(deadline), closed);
-    if (!co_await std::move(closing)) {
-        socket.abort();
-        co_return QStringLiteral("close timed out");
-    }
-    co_return std::nullopt;
+    // The job runs on copies: the transport may be gone before the printer answers.
+    QFuture<std::optional<QString>> job =
+        QtConcurrent::run(&printerJobThreads(), [host = m_host, port = static_cast<quint16>(m_port), bytes,
+                                                 limits = RawTcpJobLimits{m_limits.connect, m_limits.write}] {
+            return sendRawTcpJob(host, port, bytes, limits);
+        });
+    co_return co_await job;
 }
 
 }  // namespace velbay

@@ -8,15 +8,16 @@
 
 namespace velbay {
 
-// Raw TCP to a network printer ("port 9100" printing): connect, write everything, close; nothing is read
-// back. Up to three attempts with a pause after each of the first two; the last failure is reported as
-// "tcp <host>:<port> — <reason>".
+// Raw TCP to a network printer ("port 9100" printing): connect, write everything, shut the sending side and
+// wait for the printer to close its own; only that orderly close counts as printed (a reset, an error or
+// no close within the limit is a failure). The waiting happens off the GUI thread. Up to three attempts
+// with a pause after each of the first two; the last failure is reported as "tcp <host>:<port> — <reason>".
 class TcpPrinterTransport final : public PrinterTransport {
 public:
     struct Limits {
         std::chrono::milliseconds connect{5'000};
-        // Writing, flushing and closing together: a printer that never drains its buffer must not hold
-        // up the tickets queued behind its job.
+        // Writing and waiting for the printer's close together: a printer that never drains its buffer
+        // must not hold up the tickets queued behind its job.
         std::chrono::milliseconds write{10'000};
         std::chrono::milliseconds pauseBetweenAttempts{350};
         int attempts = 3;

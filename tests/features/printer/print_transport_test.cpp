@@ -51,11 +51,32 @@ TEST(PrintTransportTcpTest, TheExactBytesArriveAndEachSendIsOneJob)
     EXPECT_EQ(printer.jobs()[1], small);
 }
 
-TEST(PrintTransportTcpTest, APrinterThatNeverReadsStillTakesAJobItsBuffersHold)
+// Bytes the system's buffers took are not on paper: only the printer's orderly close after the whole job
+// counts, so each of these is a failure however small the job.
+TEST(PrintTransportTcpTest, APrinterThatDoesNotTakeTheWholeJobIsAFailure)
 {
-    test::FakePrinter silent(test::FakePrinter::Mode::NeverRead);
-    TcpPrinterTransport transport(silent.host(), silent.port(), quickLimits());
-    EXPECT_EQ(test::await(transport.send(randomJob(2'000))), PrintResult::success());
+    using Mode = test::FakePrinter::Mode;
+    const struct {
+        const char* name;
+        Mode mode;
+        qsizetype size;
+        const char* reason;
+    } cases[] = {
+        {"never reads a job its buffers hold", Mode::NeverRead, 2'000, "close timed out"},
+        {"resets after 2,000 bytes of a ticket", Mode::ResetMidJob, 3'000, "connection reset by the printer"},
+        {"resets after 2,000 bytes of 5 MB", Mode::ResetMidJob, 5 * 1024 * 1024, "connection reset by the printer"},
+    };
+    for (const auto& c : cases) {
+        test::FakePrinter printer(c.mode);
+        TcpPrinterTransport::Limits limits = quickLimits();
+        limits.write = 500ms;
+        limits.attempts = 1;
+        TcpPrinterTransport transport(printer.host(), printer.port(), limits);
+        EXPECT_EQ(test::await(transport.send(randomJob(c.size))),
+                  PrintResult::failure(
+                      QStringLiteral("tcp 127.0.0.1:%1 — %2").arg(printer.port()).arg(QLatin1String(c.reason))))
+            << c.name;
+    }
 }
 
 TEST(PrintTransportTcpTest, APrinterThatNeverDrainsFailsAtTheWriteLimit)
