@@ -2,6 +2,7 @@
 
 #include "features/printer/escpos_commands.h"
 #include "features/printer/printed_text.h"
+#include "features/printer/printer_settings.h"
 #include "features/printer/raster_dots.h"
 #include "shared/l10n/texts.h"
 
@@ -44,8 +45,13 @@ QString kitchenTypeLabel(const KitchenTicketContent& ticket, bool arabic)
     return tablePart;
 }
 
+// Nothing when there is no image (too tall for paper, or no memory for it): a job of the framing alone
+// would print a blank cut and count as printed.
 QByteArray framed(const QImage& image, bool openCashDrawer)
 {
+    if (image.isNull()) {
+        return {};
+    }
     QByteArray job = escpos::initialise();
     if (openCashDrawer) {
         job += escpos::cashDrawerKick();
@@ -60,7 +66,10 @@ QByteArray framed(const QImage& image, bool openCashDrawer)
 
 EscPosRasterBuilder::EscPosRasterBuilder(int paperWidthChars, double textScale, QNetworkAccessManager* network,
                                          std::chrono::milliseconds logoDeadline)
-    : m_paperWidthChars(paperWidthChars), m_textScale(textScale), m_network(network), m_logoDeadline(logoDeadline)
+    : m_paperWidthChars(paperWidthCharsOrDefault(paperWidthChars)),
+      m_textScale(textScale),
+      m_network(network),
+      m_logoDeadline(logoDeadline)
 {
 }
 

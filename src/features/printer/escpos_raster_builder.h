@@ -5,7 +5,8 @@
 // turned into 1-bit dots and framed as one ESC/POS job:
 //     receipt:                ESC @, ESC p (only with openCashDrawer), ESC a 1, GS v 0 …, LF LF LF, GS V B 0
 //     kitchen ticket, report: ESC @, ESC a 1, GS v 0 …, LF LF LF, GS V B 0
-// When the image cannot be made (no memory for it) the raster is left out and the framing still goes.
+// When the image cannot be made (taller than kMostPrintedImageDots, or no memory for it) the job is empty:
+// there is nothing to print. Building takes a while for a long document: callers do it off the GUI thread.
 //
 //     const QByteArray job = co_await EscPosRasterBuilder(device.paperWidthChars, scale, network).build(receipt);
 //

@@ -5,9 +5,13 @@
 #include "features/printer/escpos_builder.h"
 #include "features/printer/escpos_kitchen_builder.h"
 #include "features/printer/escpos_raster_builder.h"
+#include "features/printer/printed_bounds.h"
 #include "features/printer/printer_network.h"
 #include "features/printer/printer_settings_notifier.h"
 #include "features/printer/tcp_printer_transport.h"
+
+#include <QCoro/QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
 
@@ -61,12 +65,30 @@ QCoro::Task<PrintResult> PrinterService::printReceipt(ReceiptContent receipt)
     if (!device) {
         co_return PrintResult::failure(kNoReceiptPrinter);
     }
+    if (!fitsOnPaper(receipt)) {
+        co_return PrintResult::failure(kTooLongToPrint);
+    }
+    const Guard alive(&m_lifetime);
     const double textScale = m_container.read(tenantConfigProvider).value().textScale;
     QByteArray bytes;
-    if (isArabic(receipt.locale) || (receipt.logoUrl && !receipt.logoUrl->isEmpty())) {
-        const EscPosRasterBuilder builder(device->paperWidthChars, textScale,
-                                          &m_container.read(printerNetworkProvider));
-        bytes = co_await builder.build(std::move(receipt));
+    const bool withLogo = receipt.logoUrl && !receipt.logoUrl->isEmpty();
+    if (isArabic(receipt.locale) || withLogo) {
+        QImage logo;
+        if (withLogo) {
+            auto loading = tryLoadLogo(*receipt.logoUrl, &m_container.read(printerNetworkProvider));
+            logo = co_await std::move(loading);
+            if (!alive) {
+                co_return PrintResult::failure(kStopped);
+            }
+        }
+        QFuture<QByteArray> drawing =
+            QtConcurrent::run([width = device->paperWidthChars, textScale, receipt = std::move(receipt), logo] {
+                return EscPosRasterBuilder(width, textScale).receiptJob(receipt, logo);
+            });
+        bytes = co_await drawing;
+        if (!alive) {
+            co_return PrintResult::failure(kStopped);
+        }
     } else {
         bytes = EscPosBuilder(device->paperWidthChars, textScale).build(receipt);
     }
@@ -75,6 +97,7 @@ QCoro::Task<PrintResult> PrinterService::printReceipt(ReceiptContent receipt)
 
 QCoro::Task<QMap<QString, PrintResult>> PrinterService::printKitchenTickets(QList<RoutedKitchenTicket> tickets)
 {
+    const Guard alive(&m_lifetime);
     QMap<QString, PrintResult> results;
     const PrinterSettings current = settings();
     for (const RoutedKitchenTicket& ticket : tickets) {
@@ -86,10 +109,31 @@ QCoro::Task<QMap<QString, PrintResult>> PrinterService::printKitchenTickets(QLis
             results.insert(ticket.printerId, PrintResult::failure(kPrinterNotConfigured));
             continue;
         }
-        const QByteArray bytes = isArabic(ticket.content.locale)
-                                     ? EscPosRasterBuilder(device->paperWidthChars, 1.0).buildKitchen(ticket.content)
-                                     : EscPosKitchenBuilder(device->paperWidthChars).build(ticket.content);
-        results.insert(ticket.printerId, co_await sendTo(current, *device, bytes));
+        PrintResult sent = PrintResult::failure(kTooLongToPrint);
+        if (fitsOnPaper(ticket.content)) {
+            QByteArray bytes;
+            if (isArabic(ticket.content.locale)) {
+                QFuture<QByteArray> drawing =
+                    QtConcurrent::run([width = device->paperWidthChars, content = ticket.content] {
+                        return EscPosRasterBuilder(width, 1.0).buildKitchen(content);
+                    });
+                bytes = co_await drawing;
+                if (!alive) {
+                    co_return results;
+                }
+            } else {
+                bytes = EscPosKitchenBuilder(device->paperWidthChars).build(ticket.content);
+            }
+            sent = co_await sendTo(current, *device, bytes);
+            if (!alive) {
+                co_return results;
+            }
+        }
+        // A printer that lost one of its tickets has failed, whatever its later tickets did: the kitchen
+        // send must not mark that ticket's items printed.
+        if (const auto earlier = results.constFind(ticket.printerId); earlier == results.cend() || earlier->ok) {
+            results.insert(ticket.printerId, sent);
+        }
     }
     co_return results;
 }
@@ -101,7 +145,17 @@ QCoro::Task<PrintResult> PrinterService::printShiftReport(ShiftReportContent rep
     if (!device) {
         co_return PrintResult::failure(kNoReceiptPrinter);
     }
-    const QByteArray bytes = EscPosRasterBuilder(device->paperWidthChars, 1.0).buildShiftReport(report);
+    if (!fitsOnPaper(report)) {
+        co_return PrintResult::failure(kTooLongToPrint);
+    }
+    const Guard alive(&m_lifetime);
+    QFuture<QByteArray> drawing = QtConcurrent::run([width = device->paperWidthChars, report = std::move(report)] {
+        return EscPosRasterBuilder(width, 1.0).buildShiftReport(report);
+    });
+    const QByteArray bytes = co_await drawing;
+    if (!alive) {
+        co_return PrintResult::failure(kStopped);
+    }
     co_return co_await sendTo(current, *device, bytes);
 }
 
@@ -115,6 +169,9 @@ QCoro::Task<PrintResult> PrinterService::sendTo(PrinterSettings settings, Printe
 {
     if (const std::optional<QString> reason = whyCannotPrint(settings, device)) {
         co_return PrintResult::failure(*reason);
+    }
+    if (bytes.isEmpty()) {
+        co_return PrintResult::failure(kImageNotMade);
     }
     std::unique_ptr<PrinterTransport> transport;
     if (device.connection == PrinterConnection::Network) {

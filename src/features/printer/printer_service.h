@@ -16,8 +16,11 @@
 // bridge when it is a USB printer with a system name and the bridge has an address. Any other printer
 // cannot print: its job fails ("printer has no address", "no print bridge configured") instead of
 // counting as printed, since the relays and the kitchen records trust a success to mean paper.
-// Delivery failures are results, never exceptions; the service keeps no state, so calls may overlap.
+// A document beyond the bounds of printed_bounds.h fails as "too long to print", and one whose image could
+// not be made fails too; images are drawn off the GUI thread. Delivery failures are results, never
+// exceptions; the service keeps no state, so calls may overlap.
 #include "core/state/container.h"
+#include "core/state/lifetime.h"
 #include "features/printer/print_content.h"
 #include "features/printer/printer_settings.h"
 
@@ -40,12 +43,16 @@ public:
     static inline const QString kPrinterNotConfigured = QStringLiteral("printer not configured");
     static inline const QString kNoAddress = QStringLiteral("printer has no address");
     static inline const QString kNoBridge = QStringLiteral("no print bridge configured");
+    // Beyond the bounds of printed_bounds.h: nothing is laid out or sent.
+    static inline const QString kTooLongToPrint = QStringLiteral("too long to print");
+    static inline const QString kImageNotMade = QStringLiteral("the document's image could not be made");
+    static inline const QString kStopped = QStringLiteral("printing stopped");
 
     explicit PrinterService(Container& container) : m_container(container) {}
 
     QCoro::Task<PrintResult> printReceipt(ReceiptContent receipt);
     // Strictly one ticket after another, in list order. Each result is filed under the ticket's printer
-    // id (also when a fallback printer printed it); of two tickets for one id the later result stays.
+    // id (also when a fallback printer printed it); of two tickets for one id a failure of either stays.
     QCoro::Task<QMap<QString, PrintResult>> printKitchenTickets(QList<RoutedKitchenTicket> tickets);
     QCoro::Task<PrintResult> printShiftReport(ShiftReportContent report);
     QCoro::Task<PrintResult> testDevice(PrinterDevice device);
@@ -56,6 +63,7 @@ private:
     QCoro::Task<PrintResult> sendTo(PrinterSettings settings, PrinterDevice device, QByteArray bytes);
 
     Container& m_container;
+    Lifetime m_lifetime;
 };
 
 inline const Provider<PrinterService> printerServiceProvider{

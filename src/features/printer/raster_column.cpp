@@ -1,5 +1,6 @@
 #include "features/printer/raster_column.h"
 
+#include "features/printer/printed_bounds.h"
 #include "features/printer/printed_text.h"
 
 #include <QHash>
@@ -260,7 +261,12 @@ QImage RasterColumn::paint(const QImage& logo, bool invertLogo) const
     const double logoWidth = logo.width() * scale;
     const double logoHeight = logo.height() * scale;
     const double logoBand = logo.isNull() ? 0 : logoHeight + kGap;
-    const int height = static_cast<int>(std::ceil(columnHeight() + logoBand));
+    const double wanted = std::ceil(columnHeight() + logoBand);
+    // Longer than any paper a document may take: no image at all, rather than gigabytes for one.
+    if (!(wanted <= kMostPrintedImageDots)) {
+        return {};
+    }
+    const int height = static_cast<int>(wanted);
 
     QImage image(m_dotsPerLine, height, QImage::Format_RGB32);
     if (image.isNull()) {

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace velbay {
 namespace {
 
@@ -206,6 +208,83 @@ TEST_F(PrinterServiceTest, KitchenTicketsGoOneAfterAnotherToTheirPrinters)
         {ticket(QStringLiteral("grill")), ticket(QStringLiteral("bare")), ticket(QStringLiteral("grill"))}));
     EXPECT_EQ(twice.value(QStringLiteral("bare")), PrintResult::failure(PrinterService::kNoAddress));
     EXPECT_EQ(twice.size(), 2);
+}
+
+// A printer that resets a long ticket and then takes a short one: its result is the failure, whichever
+// ticket came first.
+TEST_F(PrinterServiceTest, AKitchenPrinterThatLostAnyTicketHasFailed)
+{
+    test::FakePrinter resetting(test::FakePrinter::Mode::ResetMidJob);
+    use({networkPrinter("grill", PrinterRole::Kitchen, &resetting)});
+    RoutedKitchenTicket longTicket = ticket(QStringLiteral("grill"));
+    longTicket.content.lines =
+        QList<KitchenTicketLine>(200, {.name = QStringLiteral("Mixed grill platter"), .quantity = 1});
+    const RoutedKitchenTicket shortTicket = ticket(QStringLiteral("grill"));
+    const QList<QList<RoutedKitchenTicket>> orders{{longTicket, shortTicket}, {shortTicket, longTicket}};
+    for (const auto& tickets : orders) {
+        const QMap<QString, PrintResult> results = test::await(service().printKitchenTickets(tickets));
+        ASSERT_EQ(results.size(), 1);
+        EXPECT_FALSE(results.value(QStringLiteral("grill")).ok);
+    }
+}
+
+// Any tenant user may write an order the relays print: a document beyond what paper takes is refused as
+// too long before it is laid out (a name of a million characters took minutes and gigabytes), and one
+// whose image would pass 2 m is not made; neither is counted as printed, and nothing reaches the printer.
+TEST_F(PrinterServiceTest, DocumentsTooLongForPaperAreRefusedAndNothingIsSent)
+{
+    use({networkPrinter("grill", PrinterRole::Kitchen, &a), networkPrinter("front", PrinterRole::Receipt, &b)});
+    const QString millionChars(1'000'000, u'x');
+    const auto ticketWith = [](const QString& locale, const std::function<void(KitchenTicketContent&)>& change) {
+        RoutedKitchenTicket made = ticket(QStringLiteral("grill"), locale);
+        change(made.content);
+        return made;
+    };
+    const struct {
+        const char* name;
+        RoutedKitchenTicket ticket;
+        QString reason;
+    } tickets[] = {
+        {"a name of a million characters",
+         ticketWith(QStringLiteral("en"), [&](KitchenTicketContent& c) { c.lines[0].name = millionChars; }),
+         PrinterService::kTooLongToPrint},
+        {"an Arabic note of a million characters",
+         ticketWith(QStringLiteral("ar"), [&](KitchenTicketContent& c) { c.lines[0].notes = millionChars; }),
+         PrinterService::kTooLongToPrint},
+        {"10,000 lines",
+         ticketWith(QStringLiteral("ar"),
+                    [](KitchenTicketContent& c) { c.lines = QList<KitchenTicketLine>(10'000, c.lines[0]); }),
+         PrinterService::kTooLongToPrint},
+        {"a customer address of a million characters",
+         ticketWith(QStringLiteral("en"), [&](KitchenTicketContent& c) { c.customerAddress = millionChars; }),
+         PrinterService::kTooLongToPrint},
+        {"500 Arabic lines: an image of more than 2 m",
+         ticketWith(QStringLiteral("ar"),
+                    [](KitchenTicketContent& c) { c.lines = QList<KitchenTicketLine>(500, c.lines[0]); }),
+         PrinterService::kImageNotMade},
+    };
+    for (const auto& c : tickets) {
+        const QMap<QString, PrintResult> results = test::await(service().printKitchenTickets({c.ticket}));
+        EXPECT_EQ(results.value(QStringLiteral("grill")), PrintResult::failure(c.reason)) << c.name;
+    }
+
+    ReceiptContent longReceipt = receipt(QStringLiteral("ar"));
+    longReceipt.footer = millionChars;
+    EXPECT_EQ(test::await(service().printReceipt(longReceipt)), PrintResult::failure(PrinterService::kTooLongToPrint));
+    ShiftReportContent longReport{.locale = QStringLiteral("ar")};
+    longReport.rows = QList<ShiftReportRow>(10'000, {.label = QStringLiteral("Cash"), .value = QStringLiteral("1.00")});
+    EXPECT_EQ(test::await(service().printShiftReport(longReport)),
+              PrintResult::failure(PrinterService::kTooLongToPrint));
+    EXPECT_FALSE(a.waitForJobs(1, 300));
+    EXPECT_FALSE(b.waitForJobs(1, 300));
+
+    // Within the bounds the same documents print.
+    EXPECT_EQ(test::await(service().printKitchenTickets({ticketWith(
+                              QStringLiteral("ar"),
+                              [](KitchenTicketContent& c) { c.lines = QList<KitchenTicketLine>(40, c.lines[0]); })}))
+                  .value(QStringLiteral("grill")),
+              PrintResult::success());
+    EXPECT_TRUE(a.waitForJobs(1));
 }
 
 TEST_F(PrinterServiceTest, TheLayoutFollowsTheLanguageAndTheLogo)
