@@ -54,8 +54,11 @@ std::optional<nlohmann::json> TokenSigner::verify(const QString& token) const
         return std::nullopt;
     }
     const auto header = decodePart(parts[0]);
-    const auto alg = header ? header->find("alg") : nlohmann::json::const_iterator();
-    if (!header || alg == header->end() || !alg->is_string() || alg->get_ref<const std::string&>() != "HS256") {
+    if (!header) {
+        return std::nullopt;
+    }
+    const auto alg = header->find("alg");
+    if (alg == header->end() || !alg->is_string() || alg->get<std::string>() != "HS256") {
         return std::nullopt;
     }
     if (!equalInConstantTime(signature(parts[0] + '.' + parts[1]), parts[2])) {
