@@ -172,6 +172,8 @@ protected:
         return test::await(container().read(tablesRepositoryProvider).findById(id));
     }
 
+    void expectTheBarsItemsUnprintedButSent(int barPort);
+
     test::FakePrinter m_grill;
     test::FakePrinter m_bar;
     int m_held = 0;
@@ -263,13 +265,16 @@ TEST_F(KitchenFireServiceTest, WithoutAnyPrinterTheItemsAreRecordedUnprintedAndC
     EXPECT_EQ(sentOf("Tea"), 2);
 }
 
-TEST_F(KitchenFireServiceTest, APrinterThatFailsLeavesItsItemsUnprintedButSent)
+// Kofta only on the grill, Tea only on the bar, Mix on both; Bread has no printer and goes to the first
+// enabled kitchen printer, the grill. The bar's ticket does not reach paper: its items are recorded
+// unprinted, yet sent.
+void KitchenFireServiceTest::expectTheBarsItemsUnprintedButSent(int barPort)
 {
-    // Bar refuses every connection. Kofta only on the grill, Tea only on the bar, Mix on both; Bread has no
-    // printer and goes to the first enabled kitchen printer, the grill.
     usePrinters({printer(QStringLiteral("grill"), PrinterRole::Kitchen, m_grill.port()),
-                 printer(QStringLiteral("bar"), PrinterRole::Kitchen, test::closedLoopbackPort())});
-    load(cartOf({line("Kofta", 1, 0, {QStringLiteral("grill")}), line("Tea", 1, 0, {QStringLiteral("bar")}),
+                 printer(QStringLiteral("bar"), PrinterRole::Kitchen, barPort)});
+    CartLine tea = line("Tea", 1, 0, {QStringLiteral("bar")});
+    tea.notes = QString(1'900, u'x');  // a ticket longer than what a printer resetting mid-job reads
+    load(cartOf({line("Kofta", 1, 0, {QStringLiteral("grill")}), tea,
                  line("Mix", 1, 0, {QStringLiteral("bar"), QStringLiteral("grill")}), line("Bread", 1, 0)}));
     EXPECT_EQ(fire(),
               (KitchenFireResult{.ok = true, .ticketCount = 2, .warningCode = KitchenFireResult::kPrinterFailed}));
@@ -291,6 +296,18 @@ TEST_F(KitchenFireServiceTest, APrinterThatFailsLeavesItsItemsUnprintedButSent)
     for (const char* id : {"Kofta", "Tea", "Mix", "Bread"}) {
         EXPECT_EQ(sentOf(id), 1) << id << ": the cashier is not asked to send it again";
     }
+}
+
+TEST_F(KitchenFireServiceTest, APrinterThatFailsLeavesItsItemsUnprintedButSent)
+{
+    expectTheBarsItemsUnprintedButSent(test::closedLoopbackPort());
+}
+
+// The bytes went into the system's buffers and the printer reset after 2,000 of them: not printed.
+TEST_F(KitchenFireServiceTest, APrinterThatResetsMidTicketLeavesItsItemsUnprintedButSent)
+{
+    test::FakePrinter resetting(test::FakePrinter::Mode::ResetMidJob);
+    expectTheBarsItemsUnprintedButSent(resetting.port());
 }
 
 TEST_F(KitchenFireServiceTest, LaterSendsAppendToTheOrderUnderItsNumber)
