@@ -9,8 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
+
 namespace velbay {
 namespace {
+
+constexpr qint64 kMostAnswerBytes = 64 * 1024;
 
 bool holdsControlCharacter(const QString& text)
 {
@@ -79,6 +83,16 @@ QCoro::Task<PrintResult> BridgeHttpTransport::send(QByteArray bytes)
     request.setRawHeader("Content-Type", "application/octet-stream");
 
     QPointer<QNetworkReply> reply = m_network->post(request, bytes);
+    // The bridge answers a few bytes of JSON; a broken or hostile one answering a gigabyte would have it
+    // all buffered here. Past the bound the answer is cut off and the job fails.
+    reply->setReadBufferSize(kMostAnswerBytes);
+    const auto oversized = std::make_shared<bool>(false);
+    QObject::connect(reply.data(), &QNetworkReply::readyRead, reply.data(), [answer = reply.data(), oversized] {
+        if (answer->bytesAvailable() >= kMostAnswerBytes) {
+            *oversized = true;
+            answer->abort();
+        }
+    });
     auto awaitable = qCoro(reply.data());
     auto finishing = awaitable.waitForFinished(m_timeout);
     const bool finished = co_await std::move(finishing);
@@ -86,6 +100,9 @@ QCoro::Task<PrintResult> BridgeHttpTransport::send(QByteArray bytes)
         co_return printFailed(QStringLiteral("the request was cancelled"));
     }
     reply->deleteLater();
+    if (*oversized) {
+        co_return printFailed(QStringLiteral("the bridge's answer is too large"));
+    }
     if (!finished) {
         reply->abort();
         co_return printFailed(QStringLiteral("the bridge did not answer within %1 ms").arg(m_timeout.count()));

@@ -204,6 +204,18 @@ TEST_F(PrintTransportBridgeTest, ABridgeThatNeverAnswersTimesOut)
               PrintResult::failure(QStringLiteral("Print failed: the bridge did not answer within 300 ms")));
 }
 
+// A bridge answering a body of 64 MiB (standing for a gigabyte) is cut off at 64 KiB: the job fails at once
+// instead of the till buffering the whole answer, whatever the status.
+TEST_F(PrintTransportBridgeTest, ABridgeAnsweringTooMuchFails)
+{
+    for (const int status : {200, 500}) {
+        m_bridge.answer(status, QByteArray(64 * 1024 * 1024, ' '));
+        EXPECT_EQ(send(target()),
+                  PrintResult::failure(QStringLiteral("Print failed: the bridge's answer is too large")))
+            << status;
+    }
+}
+
 TEST_F(PrintTransportBridgeTest, ABridgeThatIsNotThereFails)
 {
     const QString nowhere = QStringLiteral("http://127.0.0.1:%1").arg(test::closedLoopbackPort());
