@@ -3,6 +3,7 @@
 #include "core/models/json_fields.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <limits>
 
 namespace velbay {
@@ -138,6 +139,26 @@ Piastres checkedMultiply(Piastres a, std::int64_t b)
     return saturated(overflowed, product, (a < 0) != (b < 0));
 }
 
+// The key of the first amount beyond the money bound, of the named amounts and then of a list's entries
+// (named "list[i].key").
+template <class Entry>
+std::optional<std::string> firstAmountOutOfBounds(std::initializer_list<std::pair<const char*, Piastres>> amounts,
+                                                  const char* list, const QList<Entry>& entries,
+                                                  Piastres Entry::*amount, const char* key)
+{
+    for (const auto& [name, value] : amounts) {
+        if (!moneyInBounds(value)) {
+            return name;
+        }
+    }
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (!moneyInBounds(entries[i].*amount)) {
+            return std::string(list) + "[" + std::to_string(i) + "]." + key;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> firstLineOutOfBounds(const QList<CartLine>& lines, const char* key)
 {
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -240,20 +261,11 @@ std::optional<std::string> CartLine::outOfBoundsKey() const
             return key;
         }
     }
-    const std::pair<const char*, Piastres> amounts[] = {{"unitPricePiastres", unitPricePiastres},
-                                                        {"itemDiscountPiastres", itemDiscountPiastres},
-                                                        {"addonPiastres", addonPiastres}};
-    for (const auto& [key, value] : amounts) {
-        if (!moneyInBounds(value)) {
-            return key;
-        }
-    }
-    for (qsizetype i = 0; i < modifiers.size(); ++i) {
-        if (!moneyInBounds(modifiers[i].priceDeltaPiastres)) {
-            return "modifiers[" + std::to_string(i) + "].priceDelta_piastres";
-        }
-    }
-    return std::nullopt;
+    return firstAmountOutOfBounds({{"unitPricePiastres", unitPricePiastres},
+                                   {"itemDiscountPiastres", itemDiscountPiastres},
+                                   {"addonPiastres", addonPiastres}},
+                                  "modifiers", modifiers, &ModifierSelection::priceDeltaPiastres,
+                                  "priceDelta_piastres");
 }
 
 std::optional<QString> CartLine::configurationSummary(bool isAr) const
@@ -489,20 +501,10 @@ std::optional<std::string> CartState::outOfBoundsKey() const
     if (auto field = firstLineOutOfBounds(voidedLines, "voidedLines")) {
         return field;
     }
-    const std::pair<const char*, Piastres> amounts[] = {{"orderDiscountPiastres", orderDiscountPiastres},
-                                                        {"tipPiastres", tipPiastres},
-                                                        {"deliveryFeePiastres", deliveryFeePiastres}};
-    for (const auto& [key, value] : amounts) {
-        if (!moneyInBounds(value)) {
-            return key;
-        }
-    }
-    for (qsizetype i = 0; i < appliedPromos.size(); ++i) {
-        if (!moneyInBounds(appliedPromos[i].discountPiastres)) {
-            return "appliedPromos[" + std::to_string(i) + "].discount_piastres";
-        }
-    }
-    return std::nullopt;
+    return firstAmountOutOfBounds({{"orderDiscountPiastres", orderDiscountPiastres},
+                                   {"tipPiastres", tipPiastres},
+                                   {"deliveryFeePiastres", deliveryFeePiastres}},
+                                  "appliedPromos", appliedPromos, &AppliedPromo::discountPiastres, "discount_piastres");
 }
 
 nlohmann::ordered_json CartState::toJson() const

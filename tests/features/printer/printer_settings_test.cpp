@@ -50,30 +50,6 @@ TEST(PrinterConfigJsonTest, DeviceMembersDefaultWhenMissingAndKeepTheirKindsWhen
          [](const PrinterDevice& d) { return d.port == 70000; }},
         {"no paper width is 32, not 48", json::object(),
          [](const PrinterDevice& d) { return d.paperWidthChars == 32; }},
-        {"a paper width of 100,000,000 is the default",
-         {{"paperWidthChars", 100'000'000}},
-         [](const PrinterDevice& d) { return d.paperWidthChars == 32; }},
-        {"a paper width beyond 32 bits is the default",
-         {{"paperWidthChars", 1e18}},
-         [](const PrinterDevice& d) { return d.paperWidthChars == 32; }},
-        {"a paper width of 2,147,483,647 is the default",
-         {{"paperWidthChars", 2'147'483'647}},
-         [](const PrinterDevice& d) { return d.paperWidthChars == 32; }},
-        {"a paper width of 65 is the default",
-         {{"paperWidthChars", 65}},
-         [](const PrinterDevice& d) { return d.paperWidthChars == 32; }},
-        {"a paper width of 23 is the default",
-         {{"paperWidthChars", 23}},
-         [](const PrinterDevice& d) { return d.paperWidthChars == 32; }},
-        {"a negative paper width is the default",
-         {{"paperWidthChars", -48}},
-         [](const PrinterDevice& d) { return d.paperWidthChars == 32; }},
-        {"the narrowest real width is kept",
-         {{"paperWidthChars", 24}},
-         [](const PrinterDevice& d) { return d.paperWidthChars == 24; }},
-        {"the widest real width is kept",
-         {{"paperWidthChars", 64}},
-         [](const PrinterDevice& d) { return d.paperWidthChars == 64; }},
         {"no port is 9100 and enabled is true", json::object(),
          [](const PrinterDevice& d) { return d.port == 9100 && d.enabled && d.host.isEmpty() && d.usbName.isEmpty(); }},
         {"null members take their defaults",
@@ -88,6 +64,19 @@ TEST(PrinterConfigJsonTest, DeviceMembersDefaultWhenMissingAndKeepTheirKindsWhen
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(c.holds(PrinterDevice::fromJson(c.input))) << c.name;
+    }
+}
+
+// Widths real printers have are kept; any other, however stored, is the default's (a stored 100,000,000
+// built an 800 MB job).
+TEST(PrinterConfigJsonTest, APaperWidthOutsideWhatPrintersHaveIsTheDefault)
+{
+    const std::pair<json, int> cases[] = {
+        {100'000'000, 32}, {2'147'483'647, 32}, {1e18, 32}, {65, 32}, {23, 32}, {-48, 32}, {0, 32}, {24, 24}, {48, 48},
+        {64, 64},
+    };
+    for (const auto& [stored, read] : cases) {
+        EXPECT_EQ(PrinterDevice::fromJson({{"paperWidthChars", stored}}).paperWidthChars, read) << stored.dump();
     }
 }
 
