@@ -5,35 +5,43 @@
 namespace velbay {
 namespace {
 
-bool textsFit(std::initializer_list<const QString*> texts)
-{
-    for (const QString* text : texts) {
-        if (text->size() > kMostPrintedTextChars) {
-            return false;
+// The texts of one document against the bound of each text and of all of them together.
+class TextBudget {
+public:
+    bool take(std::initializer_list<const QString*> texts)
+    {
+        for (const QString* text : texts) {
+            m_total += text->size();
+            if (text->size() > kMostPrintedTextChars || m_total > kMostPrintedDocumentChars) {
+                return false;
+            }
         }
+        return true;
     }
-    return true;
-}
 
-bool optionalTextsFit(std::initializer_list<const std::optional<QString>*> texts)
-{
-    for (const std::optional<QString>* text : texts) {
-        if (*text && (*text)->size() > kMostPrintedTextChars) {
-            return false;
+    bool take(std::initializer_list<const std::optional<QString>*> texts)
+    {
+        for (const std::optional<QString>* text : texts) {
+            if (*text && !take({&**text})) {
+                return false;
+            }
         }
+        return true;
     }
-    return true;
-}
+
+    bool takeHeader(const ReceiptHeader& header)
+    {
+        return take({&header.businessName, &header.branchName}) &&
+               take({&header.address, &header.phone, &header.taxRegistrationNumber, &header.extraHeaderText});
+    }
+
+private:
+    qsizetype m_total = 0;
+};
 
 bool countFits(qsizetype count)
 {
     return count <= kMostPrintedLines;
-}
-
-bool headerFits(const ReceiptHeader& header)
-{
-    return textsFit({&header.businessName, &header.branchName}) &&
-           optionalTextsFit({&header.address, &header.phone, &header.taxRegistrationNumber, &header.extraHeaderText});
 }
 
 }  // namespace
@@ -44,46 +52,48 @@ bool fitsOnPaper(const ReceiptContent& receipt)
         !countFits(receipt.payments.size()) || !countFits(receipt.totals.taxLines.size())) {
         return false;
     }
-    if (!headerFits(receipt.header) || !textsFit({&receipt.orderNumberLabel, &receipt.dateLabel, &receipt.locale}) ||
-        !optionalTextsFit({&receipt.orderTypeLabel, &receipt.cashierName, &receipt.printedAtLabel, &receipt.footer,
-                           &receipt.totals.taxLabel})) {
+    TextBudget budget;
+    if (!budget.takeHeader(receipt.header) ||
+        !budget.take({&receipt.orderNumberLabel, &receipt.dateLabel, &receipt.locale}) ||
+        !budget.take({&receipt.orderTypeLabel, &receipt.cashierName, &receipt.printedAtLabel, &receipt.footer,
+                      &receipt.totals.taxLabel})) {
         return false;
     }
     for (const QString& label : receipt.voidedItemLabels) {
-        if (!textsFit({&label})) {
+        if (!budget.take({&label})) {
             return false;
         }
     }
     for (const ReceiptLine& line : receipt.lines) {
-        if (!textsFit({&line.name}) || !optionalTextsFit({&line.modifierSummary, &line.notes})) {
+        if (!budget.take({&line.name}) || !budget.take({&line.modifierSummary, &line.notes})) {
             return false;
         }
     }
     for (const ReceiptTaxLine& tax : receipt.totals.taxLines) {
-        if (!textsFit({&tax.label})) {
+        if (!budget.take({&tax.label})) {
             return false;
         }
     }
     for (const ReceiptPayment& payment : receipt.payments) {
-        if (!textsFit({&payment.methodLabel})) {
+        if (!budget.take({&payment.methodLabel})) {
             return false;
         }
     }
-    return !receipt.customer || (textsFit({&receipt.customer->name}) &&
-                                 optionalTextsFit({&receipt.customer->phone, &receipt.customer->address}));
+    return !receipt.customer || (budget.take({&receipt.customer->name}) &&
+                                 budget.take({&receipt.customer->phone, &receipt.customer->address}));
 }
 
 bool fitsOnPaper(const KitchenTicketContent& ticket)
 {
+    TextBudget budget;
     if (!countFits(ticket.lines.size()) ||
-        !textsFit({&ticket.stationName, &ticket.orderLabel, &ticket.timeLabel, &ticket.locale}) ||
-        !optionalTextsFit({&ticket.cashierName, &ticket.orderType, &ticket.tableLabel, &ticket.channelRef,
-                           &ticket.channelName, &ticket.customerName, &ticket.customerPhone,
-                           &ticket.customerAddress})) {
+        !budget.take({&ticket.stationName, &ticket.orderLabel, &ticket.timeLabel, &ticket.locale}) ||
+        !budget.take({&ticket.cashierName, &ticket.orderType, &ticket.tableLabel, &ticket.channelRef,
+                      &ticket.channelName, &ticket.customerName, &ticket.customerPhone, &ticket.customerAddress})) {
         return false;
     }
     for (const KitchenTicketLine& line : ticket.lines) {
-        if (!textsFit({&line.name}) || !optionalTextsFit({&line.modifiers, &line.notes})) {
+        if (!budget.take({&line.name}) || !budget.take({&line.modifiers, &line.notes})) {
             return false;
         }
     }
@@ -92,12 +102,13 @@ bool fitsOnPaper(const KitchenTicketContent& ticket)
 
 bool fitsOnPaper(const ShiftReportContent& report)
 {
-    if (!countFits(report.rows.size()) || !headerFits(report.header) ||
-        !textsFit({&report.title, &report.subtitle, &report.locale, &report.totalLabel, &report.totalValue})) {
+    TextBudget budget;
+    if (!countFits(report.rows.size()) || !budget.takeHeader(report.header) ||
+        !budget.take({&report.title, &report.subtitle, &report.locale, &report.totalLabel, &report.totalValue})) {
         return false;
     }
     for (const ShiftReportRow& row : report.rows) {
-        if (!textsFit({&row.label, &row.value})) {
+        if (!budget.take({&row.label, &row.value})) {
             return false;
         }
     }

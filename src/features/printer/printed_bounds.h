@@ -9,9 +9,10 @@
 
 namespace velbay {
 
-inline constexpr qsizetype kMostPrintedLines = 500;        // of any one list: lines, payments, taxes, rows
-inline constexpr qsizetype kMostPrintedTextChars = 2'000;  // any one text: a name, a note, the footer
-inline constexpr int kMostPrintedImageDots = 16'000;       // 2 m of paper at 8 dots a millimetre
+inline constexpr qsizetype kMostPrintedLines = 500;             // of any one list: lines, payments, taxes, rows
+inline constexpr qsizetype kMostPrintedTextChars = 2'000;       // any one text: a name, a note, the footer
+inline constexpr qsizetype kMostPrintedDocumentChars = 20'000;  // all its texts together
+inline constexpr int kMostPrintedImageDots = 16'000;            // 2 m of paper at 8 dots a millimetre
 
 bool fitsOnPaper(const ReceiptContent& receipt);
 bool fitsOnPaper(const KitchenTicketContent& ticket);

@@ -255,6 +255,13 @@ TEST_F(PrinterServiceTest, DocumentsTooLongForPaperAreRefusedAndNothingIsSent)
          ticketWith(QStringLiteral("ar"),
                     [](KitchenTicketContent& c) { c.lines = QList<KitchenTicketLine>(10'000, c.lines[0]); }),
          PrinterService::kTooLongToPrint},
+        {"20 notes of 1,500 characters: 30,000 in all",
+         ticketWith(QStringLiteral("en"),
+                    [](KitchenTicketContent& c) {
+                        c.lines[0].notes = QString(1'500, u'x');
+                        c.lines = QList<KitchenTicketLine>(20, c.lines[0]);
+                    }),
+         PrinterService::kTooLongToPrint},
         {"a customer address of a million characters",
          ticketWith(QStringLiteral("en"), [&](KitchenTicketContent& c) { c.customerAddress = millionChars; }),
          PrinterService::kTooLongToPrint},
