@@ -140,6 +140,9 @@ private:
 
     void failOpening(const QString& reason)
     {
+        // The interval counts from the end of the attempt: an attempt that waited out the busy timeout
+        // would otherwise be due again at once, and every statement would wait that long once more.
+        m_lastAttempt = Clock::now();
         m_openError = std::current_exception();
         m_sql.reset();
         m_connection.reset();
