@@ -6,6 +6,7 @@
 #include "core/db/app_database.h"
 #include "core/repositories/order_document.h"
 #include "core/repositories/orders_repository.h"
+#include "core/sync/sync_operation.h"
 #include "core/utils/ids.h"
 #include "support/raw_sqlite.h"
 
@@ -73,7 +74,8 @@ std::vector<SqlValue> queueValues(const QString& operation, const nlohmann::orde
             std::int64_t{9},
             QStringLiteral("pending"),
             now,
-            now};
+            now,
+            syncop::targetDocument(operation, QString::fromStdString(envelope.dump()))};
 }
 
 // The rows createFromCart writes for one sale, ready to bind.

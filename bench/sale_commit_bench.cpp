@@ -4,6 +4,7 @@
 // equal file, and the counters show both and their ratio. Target: the engine within 1.3x of the raw bound.
 #include "core/db/app_database.h"
 #include "core/db/daos/sync_queue_dao.h"
+#include "core/sync/sync_operation.h"
 #include "core/utils/ids.h"
 #include "support/raw_sqlite.h"
 
@@ -156,6 +157,7 @@ Sale makeSale(std::int64_t number)
         row.status = SyncStatusText::pending;
         row.createdAtUtcMs = sale.nowMs;
         row.nextAttemptUtcMs = sale.nowMs;
+        row.targetDocument = syncop::targetDocument(row.operation, row.payload);  // as the producers give it
         sale.queue.push_back(row);
     }
     return sale;
@@ -231,7 +233,7 @@ bench::RawSaleRows rawRows(const Sale& sale)
     }
     for (const auto& row : sale.queue) {
         rows.queue.push_back({row.id, row.operation, row.payload, row.retries, row.maxRetries, row.status,
-                              row.createdAtUtcMs, row.nextAttemptUtcMs});
+                              row.createdAtUtcMs, row.nextAttemptUtcMs, row.targetDocument});
     }
     return rows;
 }

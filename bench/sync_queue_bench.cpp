@@ -1,19 +1,23 @@
 // The sync engine flushes every 30 s and the status bar watches the pending count, while delivered rows
 // stay in the queue for the life of the file. Both must stay cheap on a long history: 200,000 rows of
-// which 50 are due; and a flush must stay cheap on a long backlog of unfinished rows (below).
+// which 50 are due; a flush must stay cheap on a long backlog of unfinished rows; and draining a backlog
+// with the application's delivery hook must never keep a cashier's read waiting (below).
 #include "core/cloud/value.h"
 #include "core/db/app_database.h"
 #include "core/db/daos/sync_queue_dao.h"
 #include "core/platform/clock.h"
 #include "core/platform/connectivity.h"
+#include "core/repositories/orders_repository.h"
 #include "core/sync/firestore_op_writer.h"
 #include "core/sync/sync_engine.h"
 #include "core/sync/sync_operation.h"
 #include "core/sync/sync_status.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -228,5 +232,145 @@ void BM_FlushOfAHeldBacklog(benchmark::State& state)
     flushBacklog(state, true, heldFlushBoundMs);
 }
 BENCHMARK(BM_FlushOfAHeldBacklog)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A till back online after a busy offline evening drains its orders and their payments while the cashier
+// keeps selling. The application's delivery hook runs inside each flush's write transaction, so it decides
+// how long a cashier's one-row read waits; the drain is measured with the hook and without it.
+constexpr int drainOrders = 10'000;  // an "order.commit" and a "payment.capture" each: 20,000 rows
+constexpr double readWaitBoundMs = 100;
+constexpr double hookRatioBound = 2;
+
+// The longest wait of a one-row read issued every few milliseconds on the event loop, as a screen does.
+struct ReadProbe {
+    bool reading = false;
+    double longestMs = 0;
+    int reads = 0;
+};
+
+QCoro::Task<void> probeOneRead(AppDatabase& db, ReadProbe& probe)
+{
+    probe.reading = true;
+    QElapsedTimer timer;
+    timer.start();
+    const auto readOne = [](Sql& sql) {
+        return sql.selectOne<SyncQueueRow>("WHERE \"id\" = ?", QStringLiteral("pay1"));
+    };
+    co_await db.run(readOne);
+    probe.longestMs = std::max(probe.longestMs, static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    ++probe.reads;
+    probe.reading = false;
+}
+
+struct DrainFigures {
+    double drainMs = 0;
+    double medianFlushMs = 0;
+    double longestReadMs = 0;
+    int flushes = 0;
+};
+
+DrainFigures drainOrdersAndPayments(bool withHook)
+{
+    QTemporaryDir dir;
+    AppDatabase db(dir.path());
+    SystemClock clock;
+    const std::int64_t queuedFrom = clock.nowMs() - 2 * drainOrders - 1'000;
+    QCoro::waitFor(db.transaction([queuedFrom](Sql& sql) {
+        SyncQueueDao queue(sql);
+        for (int i = 0; i < drainOrders; ++i) {
+            const std::int64_t at = queuedFrom + 2 * i;
+            nlohmann::ordered_json order;
+            order["tenantId"] = "t1";
+            order["order"] = {
+                {"id", QStringLiteral("o%1").arg(i).toStdString()},
+                {"branchId", "b1"},
+                {"status", "paid"},
+                {"items", {{{"id", "l1"}, {"productId", "p1"}, {"quantity", 2}, {"unitPrice_piastres", 2500}}}},
+                {"total_piastres", 5000},
+                {"createdAt", at}};
+            queue.enqueue(syncop::queueRow(syncop::orderCommit, order, at));
+            nlohmann::ordered_json payment;
+            payment["tenantId"] = "t1";
+            payment["payment"] = {{"id", QStringLiteral("pay%1").arg(i).toStdString()},
+                                  {"orderId", QStringLiteral("o%1").arg(i).toStdString()},
+                                  {"method", "cash"},
+                                  {"amount_piastres", 5000},
+                                  {"createdAt", at + 1}};
+            queue.enqueue(syncop::queueRow(syncop::paymentCapture, payment, at + 1));
+        }
+    }));
+    AlwaysOnline online;
+    SyncStatusNotifier status;
+    InstantWriter writer;
+    SyncEngine engine(db, status, writer, online, clock, [] { return true; });
+    if (withHook) {
+        engine.setDeliveryHook(&OrdersRepository::markSyncedAfterDelivery);
+    }
+    QCoro::waitFor(engine.start());
+
+    ReadProbe probe;
+    QTimer reader;
+    reader.setInterval(5);
+    QObject::connect(&reader, &QTimer::timeout, [&db, &probe] {
+        if (!probe.reading) {
+            probeOneRead(db, probe);
+        }
+    });
+    reader.start();
+    std::vector<double> flushes;
+    QElapsedTimer drain;
+    drain.start();
+    while (QCoro::waitFor(db.run(&SyncQueueDao::pendingCount)) > 0 && flushes.size() < 1'000) {
+        QElapsedTimer flush;
+        flush.start();
+        QCoro::waitFor(engine.flush());
+        flushes.push_back(static_cast<double>(flush.nsecsElapsed()) / 1e6);
+    }
+    DrainFigures figures;
+    figures.drainMs = static_cast<double>(drain.nsecsElapsed()) / 1e6;
+    reader.stop();
+    while (probe.reading) {  // the read in flight still writes into `probe`
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    QCoro::waitFor(engine.dispose());
+    std::sort(flushes.begin(), flushes.end());
+    figures.flushes = static_cast<int>(flushes.size());
+    figures.medianFlushMs = flushes.empty() ? 0 : flushes[flushes.size() / 2];
+    figures.longestReadMs = probe.longestMs;
+    return figures;
+}
+
+// Without the hook first, so that the run with it can print their ratio.
+double drainWithoutHookMs = 0;
+
+void BM_DrainOfOrdersAndPayments(benchmark::State& state)
+{
+    const bool withHook = state.range(0) == 1;
+    DrainFigures figures;
+    for (auto _ : state) {
+        figures = drainOrdersAndPayments(withHook);
+        state.SetIterationTime(figures.drainMs / 1000);
+    }
+    state.counters["drain_ms"] = figures.drainMs;
+    state.counters["flush_ms"] = figures.medianFlushMs;
+    state.counters["flushes"] = figures.flushes;
+    state.counters["longest_read_ms"] = figures.longestReadMs;
+    if (!withHook) {
+        drainWithoutHookMs = figures.drainMs;
+        std::printf(
+            "drain of %d rows without the delivery hook: %.0f ms in %d flushes (median %.1f ms), longest "
+            "one-row read %.1f ms\n",
+            2 * drainOrders, figures.drainMs, figures.flushes, figures.medianFlushMs, figures.longestReadMs);
+        return;
+    }
+    const double ratio = drainWithoutHookMs > 0 ? figures.drainMs / drainWithoutHookMs : 0;
+    state.counters["hook_ratio"] = ratio;
+    std::printf(
+        "drain of %d rows with the delivery hook: %.0f ms in %d flushes (median %.1f ms), longest one-row "
+        "read %.1f ms (bound %.0f ms: %s), %.2fx the drain without it (bound %.0fx: %s)\n",
+        2 * drainOrders, figures.drainMs, figures.flushes, figures.medianFlushMs, figures.longestReadMs,
+        readWaitBoundMs, figures.longestReadMs <= readWaitBoundMs ? "met" : "MISSED", ratio, hookRatioBound,
+        ratio <= hookRatioBound ? "met" : "MISSED");
+}
+BENCHMARK(BM_DrainOfOrdersAndPayments)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

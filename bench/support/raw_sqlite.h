@@ -81,13 +81,13 @@ struct RawSaleRows {
 };
 
 // Writes a sale in one transaction, as the till does, with statements prepared once. The order and line
-// inserts name the columns the benchmark writes; a queue row has the sync queue's eight columns in the
+// inserts name the columns the benchmark writes; a queue row has the sync queue's nine columns in the
 // order of `kQueueInsert`.
 class RawSaleWriter {
 public:
     static constexpr const char* kQueueInsert =
         R"(INSERT INTO "sync_queue" ("id", "operation", "payload", "retries", "max_retries", )"
-        R"("status", "created_at_utc_ms", "next_attempt_utc_ms") VALUES (?, ?, ?, ?, ?, ?, ?, ?))";
+        R"("status", "created_at_utc_ms", "next_attempt_utc_ms", "target_document") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?))";
 
     RawSaleWriter(const QString& path, const char* orderInsert, const char* itemInsert)
         : m_sqlite(path),

@@ -3,6 +3,7 @@
 #include "core/db/file_healing.h"
 #include "core/db/schema.h"
 #include "core/platform/private_file.h"
+#include "core/utils/datetime.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,10 +25,30 @@ namespace velbay {
 class AppDatabase::Worker {
 public:
     using Announce = std::function<void(std::optional<QString> unavailableReason, bool reopened)>;
+    using AnnounceHealing = std::function<void(const DatabaseHealing&)>;
 
-    Worker(QString path, Timing timing, Announce announce)
-        : m_path(std::move(path)), m_timing(timing), m_announce(std::move(announce))
+    Worker(QString path, Timing timing, Announce announce, AnnounceHealing announceHealing)
+        : m_path(std::move(path)),
+          m_timing(timing),
+          m_announce(std::move(announce)),
+          m_announceHealing(std::move(announceHealing))
     {
+    }
+
+    // On the worker thread, inside the job whose statement failed with `error`. Busy, locked, read-only
+    // and permission failures pass: only a file SQLite calls corrupt or not a database, and only once an
+    // integrity check agrees, is replaced. Sales go on in the new file; nothing more is written to the old.
+    void healIfDamaged(const std::exception_ptr& error)
+    {
+        if (!m_sql || !isDamageError(error) || !confirmedDamaged()) {
+            return;
+        }
+        try {
+            replaceDamagedFile();
+            m_announce(std::nullopt, true);  // every table changed: watchers read the new file
+        } catch (const std::exception& failure) {
+            failOpening(QString::fromUtf8(failure.what()));
+        }
     }
 
     ~Worker() { close(); }
@@ -124,10 +145,7 @@ private:
                 if (code != SQLITE_CORRUPT && code != SQLITE_NOTADB) {
                     throw;
                 }
-                m_sql.reset();
-                m_connection.reset();
-                moveAsideAsCorrupt(m_path);
-                connect(file);
+                replaceDamagedFile();
             }
             m_openError = nullptr;
             m_announce(std::nullopt, failedBefore);
@@ -138,8 +156,49 @@ private:
         }
     }
 
+    // Moves the damaged file aside, begins a new one and copies into it what can still be read of today's
+    // orders and the unsent queue. Throws when the new file cannot be made.
+    void replaceDamagedFile()
+    {
+        m_sql.reset();
+        m_connection.reset();
+        DatabaseHealing healing;
+        healing.movedTo = moveAsideAsCorrupt(m_path);
+        connect(QFileInfo(m_path));
+        healing.rescued = rescueRecords(healing.movedTo, *m_sql, startOfLocalDayMs(nowMs()));
+        m_sql->takeChangedTables();
+        m_announceHealing(healing);
+    }
+
+    static bool isDamageError(const std::exception_ptr& error)
+    {
+        try {
+            std::rethrow_exception(error);
+        } catch (const SQLite::Exception& failure) {
+            const int code = failure.getErrorCode() & 0xff;
+            return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+        } catch (...) {
+            return false;
+        }
+    }
+
+    // A page read wrongly once (a driver's hiccup) is not a damaged file: the whole file is checked.
+    bool confirmedDamaged()
+    {
+        try {
+            SQLite::Statement check(*m_connection, "PRAGMA quick_check(1)");
+            return !check.executeStep() || check.getColumn(0).getString() != "ok";
+        } catch (const SQLite::Exception& failure) {
+            const int code = failure.getErrorCode() & 0xff;
+            return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+        }
+    }
+
     void failOpening(const QString& reason)
     {
+        // The interval counts from the end of the attempt: an attempt that waited out the busy timeout
+        // would otherwise be due again at once, and every statement would wait that long once more.
+        m_lastAttempt = Clock::now();
         m_openError = std::current_exception();
         m_sql.reset();
         m_connection.reset();
@@ -162,6 +221,7 @@ private:
     const QString m_path;
     const Timing m_timing;
     const Announce m_announce;
+    const AnnounceHealing m_announceHealing;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Job> m_jobs;
@@ -199,7 +259,12 @@ AppDatabase::AppDatabase(QString folder, Timing timing, QObject* parent) : QObje
             },
             Qt::QueuedConnection);
     };
-    m_worker = std::make_unique<Worker>(QDir(folder).filePath(QString::fromLatin1(fileName)), timing, announce);
+    const auto announceHealing = [this](const DatabaseHealing& healing) {
+        QMetaObject::invokeMethod(
+            this, [this, healing] { emit healed(healing); }, Qt::QueuedConnection);
+    };
+    m_worker = std::make_unique<Worker>(QDir(folder).filePath(QString::fromLatin1(fileName)), timing, announce,
+                                        announceHealing);
 }
 
 AppDatabase::~AppDatabase()
@@ -220,6 +285,11 @@ void AppDatabase::close()
 void AppDatabase::submit(Job job)
 {
     m_worker->submit(std::move(job));
+}
+
+void AppDatabase::healIfDamaged(const std::exception_ptr& error)
+{
+    m_worker->healIfDamaged(error);
 }
 
 void AppDatabase::publishChanges(Sql& sql)

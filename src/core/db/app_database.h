@@ -5,7 +5,9 @@
 // statements one at a time in the order they were issued. Code on the Qt event loop co_awaits them. A
 // file SQLite finds corrupt or not a database, at its header or while opening or upgrading, is moved
 // aside and a new one begins; a file locked by another program is waited for and, when the lock stays,
-// opened again in the background (see unavailableReason()).
+// opened again in the background (see unavailableReason()). A damaged page met later by any statement
+// fails that statement; once an integrity check confirms the damage, the file is moved aside the same
+// way and what can still be read of the unsent records is copied into the new one (see healed()).
 //
 // How a table is described (once; DDL, column map, reading and integrity check are derived):
 //
@@ -61,6 +63,7 @@
 //   co_await db.transaction(commitOrder);
 //   auto count = watch<std::int64_t>(db, {&SyncQueueRow::table()}, [](Sql& sql) { ... });  // watched_query.h
 
+#include "core/db/file_rescue.h"
 #include "core/db/sql.h"
 #include "core/platform/documents_folder.h"
 
@@ -85,6 +88,12 @@ namespace velbay {
 class DatabaseClosedError : public std::runtime_error {
 public:
     DatabaseClosedError() : std::runtime_error("The database is closed") {}
+};
+
+// A damaged file moved aside during the run, and what of it reached the new file.
+struct DatabaseHealing {
+    QString movedTo;
+    RescuedRecords rescued;
 };
 
 class AppDatabase : public QObject {
@@ -136,6 +145,8 @@ public:
             } catch (...) {
                 if (sql != nullptr) {
                     publishChanges(*sql);  // statements that committed before the failure did change tables
+                    // May replace the connection: `sql` is not touched after it.
+                    healIfDamaged(std::current_exception());
                 }
                 promise->setException(std::current_exception());
             }
@@ -170,11 +181,15 @@ signals:
     void tablesChanged(const QStringList& tables);
     // unavailableReason() changed.
     void availabilityChanged();
+    // The file was found damaged and replaced: what was rescued, and whether anything could not be.
+    void healed(const velbay::DatabaseHealing& healing);
 
 private:
     using Job = std::function<void(Sql* sql, const std::exception_ptr& error)>;
     void submit(Job job);
     void publishChanges(Sql& sql);
+    // On the worker, after a statement failed: a damaged file is confirmed, moved aside and replaced.
+    void healIfDamaged(const std::exception_ptr& error);
 
     class Worker;
     std::unique_ptr<Worker> m_worker;

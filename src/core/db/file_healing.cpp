@@ -53,7 +53,7 @@ void healIfCorrupt(const QString& path)
     moveAsideAsCorrupt(path);
 }
 
-void moveAsideAsCorrupt(const QString& path)
+QString moveAsideAsCorrupt(const QString& path)
 {
     const QString stamp = QStringLiteral(".corrupt-%1").arg(nowMs());
     for (const auto* suffix : {"", "-wal", "-shm"}) {
@@ -62,6 +62,7 @@ void moveAsideAsCorrupt(const QString& path)
             QFile::rename(name, name + stamp);  // a failed rename is not fatal: the opening reports it
         }
     }
+    return path + stamp;
 }
 
 }  // namespace velbay

@@ -11,8 +11,8 @@ namespace velbay {
 // Never throws.
 void healIfCorrupt(const QString& path);
 
-// Renames the file and its "-wal" and "-shm" companions aside as above, whatever their state. For a file
-// that SQLite found corrupt or not a database only. Never throws.
-void moveAsideAsCorrupt(const QString& path);
+// Renames the file and its "-wal" and "-shm" companions aside as above, whatever their state, and answers
+// the file's new path. For a file that SQLite found corrupt or not a database only. Never throws.
+QString moveAsideAsCorrupt(const QString& path);
 
 }  // namespace velbay

@@ -1,5 +1,7 @@
 #include "core/db/schema.h"
 
+#include "core/db/daos/sync_queue_dao.h"
+
 #include "core/db/tables/cash_movements_table.h"
 #include "core/db/tables/categories_table.h"
 #include "core/db/tables/customers_table.h"
@@ -121,6 +123,7 @@ const std::vector<UpgradeStep>& upgradeSteps()
         {29,
          {add(inventoryItems, "source"), add(inventoryItems, "purchase_cycle"),
           add(inventoryItems, "default_count_interval_days")}},
+        {30, {add(SyncQueueRow::table(), "target_document")}, [](Sql& sql) { SyncQueueDao(sql).fillMissingTargets(); }},
     };
     return steps;
 }
@@ -137,6 +140,9 @@ void runVersionHandshake(Sql& sql, const std::vector<const TableInfo*>& tables, 
             if (stored < step.version) {
                 for (const auto& action : step.actions) {
                     apply(sql, action);
+                }
+                if (step.fill != nullptr) {
+                    step.fill(sql);
                 }
             }
         }

@@ -10,7 +10,7 @@
 
 namespace velbay {
 
-inline constexpr int schemaVersion = 29;
+inline constexpr int schemaVersion = 30;
 
 // One change of an upgrade step: create `table` (addedColumn empty), or add one of its columns with
 // the column's current definition. Both are skipped when already done, so an interrupted run resumes.
@@ -23,12 +23,14 @@ struct SchemaAction {
 struct UpgradeStep {
     int version = 0;
     std::vector<SchemaAction> actions;
+    // Fills what the actions added from the rows already stored; must be safe to run again.
+    void (*fill)(Sql& sql) = nullptr;
 };
 
 // Every table, in the order a new database creates them.
 const std::vector<const TableInfo*>& allSchemaEntities();
 
-// Steps 2..29 in increasing order.
+// Steps 2..30 in increasing order.
 const std::vector<UpgradeStep>& upgradeSteps();
 
 // Reads user_version: 0 creates every table, an older version runs the steps it lacks and then records

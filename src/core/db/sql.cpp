@@ -222,7 +222,9 @@ std::set<std::string> Sql::takeChangedTables()
 void Sql::begin()
 {
     const auto depth = m_savedChanges.size();
-    m_database.exec(depth == 0 ? std::string("BEGIN") : "SAVEPOINT level" + std::to_string(depth));
+    // IMMEDIATE takes the write lock at once, where the busy timeout waits for another program's lock. A
+    // deferred transaction that read first could not wait: SQLite refuses the later upgrade at once.
+    m_database.exec(depth == 0 ? std::string("BEGIN IMMEDIATE") : "SAVEPOINT level" + std::to_string(depth));
     m_savedChanges.push_back(m_changed);
 }
 

@@ -477,13 +477,8 @@ void OrdersRepository::markSyncedAfterDelivery(Sql& sql, const QString& operatio
         return;
     }
     const auto orderId = orderIdOfTarget(target);
-    if (!orderId) {
+    if (!orderId || SyncQueueDao(sql).hasUnfinishedFor(target)) {
         return;
-    }
-    for (const SyncQueueRow& row : SyncQueueDao(sql).unfinishedOpsMentioning(*orderId)) {
-        if (syncop::targetDocument(row.operation, row.payload) == target) {
-            return;
-        }
     }
     OrdersDao(sql).markSyncedIfNumbered(*orderId);
 }

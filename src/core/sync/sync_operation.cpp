@@ -7,13 +7,15 @@
 namespace velbay::syncop {
 namespace {
 
-QString textAt(const nlohmann::json& object, const char* key)
+template <class Json>
+QString textAt(const Json& object, const char* key)
 {
     if (!object.is_object()) {
         return {};
     }
     const auto found = object.find(key);
-    return found != object.end() && found->is_string() ? QString::fromStdString(found->get<std::string>()) : QString();
+    return found != object.end() && found->is_string() ? QString::fromStdString(found->template get<std::string>())
+                                                       : QString();
 }
 
 QString documentPath(const QString& tenantId, const QString& collection, const QString& id)
@@ -22,6 +24,26 @@ QString documentPath(const QString& tenantId, const QString& collection, const Q
         return {};
     }
     return QStringLiteral("tenants/%1/%2/%3").arg(tenantId, collection, id);
+}
+
+template <class Json>
+QString targetOfEnvelope(const QString& operation, const Json& envelope)
+{
+    if (!envelope.is_object()) {
+        return {};
+    }
+    const QString tenantId = textAt(envelope, "tenantId");
+    if (const auto kind = documentKind(operation)) {
+        const auto body = envelope.find(kind->bodyKey);
+        return body != envelope.end() ? documentPath(tenantId, kind->collection, textAt(*body, "id")) : QString();
+    }
+    if (operation == orderUpdate) {
+        return documentPath(tenantId, QStringLiteral("orders"), textAt(envelope, "orderId"));
+    }
+    if (operation == shiftRegister) {
+        return documentPath(tenantId, QStringLiteral("shifts"), textAt(envelope, "shiftId"));
+    }
+    return {};
 }
 
 }  // namespace
@@ -52,21 +74,10 @@ QString targetDocument(const QString& operation, const QString& payload)
     const QByteArray bytes = payload.toUtf8();
     const nlohmann::json envelope =
         nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
-    if (envelope.is_discarded() || !envelope.is_object()) {
+    if (envelope.is_discarded()) {
         return {};
     }
-    const QString tenantId = textAt(envelope, "tenantId");
-    if (const auto kind = documentKind(operation)) {
-        const auto body = envelope.find(kind->bodyKey);
-        return body != envelope.end() ? documentPath(tenantId, kind->collection, textAt(*body, "id")) : QString();
-    }
-    if (operation == orderUpdate) {
-        return documentPath(tenantId, QStringLiteral("orders"), textAt(envelope, "orderId"));
-    }
-    if (operation == shiftRegister) {
-        return documentPath(tenantId, QStringLiteral("shifts"), textAt(envelope, "shiftId"));
-    }
-    return {};
+    return targetOfEnvelope(operation, envelope);
 }
 
 nlohmann::ordered_json orderUpdateEnvelope(const QString& tenantId, const QString& orderId,
@@ -90,6 +101,7 @@ SyncQueueRow queueRow(const QString& operation, const nlohmann::ordered_json& en
     row.status = SyncStatusText::pending;
     row.createdAtUtcMs = nowMs;
     row.nextAttemptUtcMs = nowMs;
+    row.targetDocument = targetOfEnvelope(operation, envelope);
     return row;
 }
 

@@ -50,7 +50,8 @@ QString targetDocument(const QString& operation, const QString& payload);
 nlohmann::ordered_json orderUpdateEnvelope(const QString& tenantId, const QString& orderId,
                                            nlohmann::ordered_json patch);
 
-// A new pending row for the envelope: a new id, retries 0, max retries 9, created and due at `nowMs`.
+// A new pending row for the envelope: a new id, retries 0, max retries 9, created and due at `nowMs`, with
+// the target document the envelope names.
 SyncQueueRow queueRow(const QString& operation, const nlohmann::ordered_json& envelope, std::int64_t nowMs);
 
 }  // namespace velbay::syncop

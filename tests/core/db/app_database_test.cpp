@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace velbay {
 namespace {
 
@@ -206,6 +209,33 @@ TEST(AppDatabase, AFileLockedAtStartIsOpenedInTheBackgroundOnceTheLockGoes)
     EXPECT_EQ(seen.values.back(), 1);
     EXPECT_EQ(test::await(locked.run(count)), 1);
     EXPECT_EQ(QDir(t.folder()).entryList(QDir::Files), QStringList{QStringLiteral("velbay.sqlite")});
+}
+
+// Another program holding the write lock for a while (a backup tool, a second till process) delays a
+// sale; it never fails it. The sale reads before it writes, as every commit of an order does.
+TEST(AppDatabase, AWriteWaitsForAnotherConnectionsWriteLock)
+{
+    TempDatabase t;
+    t.run(&SyncQueueDao::enqueue, queueRow(QStringLiteral("before")));
+    SQLite::Database holder(t.db.filePath().toStdString(), SQLite::OPEN_READWRITE);
+    holder.exec("BEGIN IMMEDIATE");
+    holder.exec("UPDATE sync_queue SET retries = 1");
+    std::thread release([&holder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds{1500});
+        holder.exec("COMMIT");
+    });
+
+    const auto readThenWrite = [](Sql& sql) {
+        const auto pending = SyncQueueDao(sql).pendingCount();
+        SyncQueueDao(sql).enqueue(queueRow(QStringLiteral("during")));
+        return pending;
+    };
+    std::int64_t pendingBefore = -1;
+    EXPECT_NO_THROW(pendingBefore = t.transaction(readThenWrite));
+    release.join();
+    EXPECT_EQ(pendingBefore, 1);
+    const auto count = [](Sql& sql) { return SyncQueueDao(sql).pendingCount(); };
+    EXPECT_EQ(t.run(count), 2);
 }
 
 TEST(AppDatabase, StatementsAfterCloseFail)

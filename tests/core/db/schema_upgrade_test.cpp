@@ -3,6 +3,7 @@
 #include "core/db/daos/products_dao.h"
 #include "core/db/daos/shifts_dao.h"
 #include "core/db/schema.h"
+#include "core/db/tables/sync_queue_table.h"
 #include "support/temp_database.h"
 
 #include <QDir>
@@ -183,12 +184,13 @@ std::int64_t rowCount(const QString& path, const std::string& table)
 TEST(Schema, NewFileHasEveryTableIndexAndVersion)
 {
     const Schema& fresh = freshSchema();
-    EXPECT_EQ(fresh.version, 29);
+    EXPECT_EQ(fresh.version, 30);
     EXPECT_EQ(fresh.columns.size(), 15u);
     EXPECT_EQ(fresh.indexes,
               (std::set<std::string>{"orders_tenant_shift", "orders_branch_created", "orders_branch_status",
                                      "orders_branch_unnumbered", "order_items_order", "refunds_order", "refunds_shift",
-                                     "cash_movements_shift", "sync_queue_status_due", "sync_queue_unfinished"}));
+                                     "cash_movements_shift", "sync_queue_status_due", "sync_queue_unfinished",
+                                     "sync_queue_unfinished_target"}));
     EXPECT_EQ(OrderItemRow::table().createStatement(),
               R"(CREATE TABLE IF NOT EXISTS "order_items" ("id" TEXT NOT NULL, "order_id" TEXT NOT NULL REFERENCES )"
               R"(orders (id) ON DELETE CASCADE, "product_id" TEXT NOT NULL, "qty" INTEGER NOT NULL, )"
@@ -214,7 +216,7 @@ TEST(SchemaUpgrade, VersionOneFileReachesTheCurrentSchemaAndKeepsItsRows)
     });
     t.db.close();
     const Schema upgraded = schemaOf(t.db.filePath());
-    EXPECT_EQ(upgraded.version, 29);
+    EXPECT_EQ(upgraded.version, 30);
     EXPECT_EQ(upgraded.columnSets(), freshSchema().columnSets());
     EXPECT_EQ(upgraded.indexes, freshSchema().indexes);
 
@@ -235,14 +237,14 @@ TEST(SchemaUpgrade, VersionOneFileReachesTheCurrentSchemaAndKeepsItsRows)
 
 TEST(SchemaUpgrade, LaterVersionsReachTheSameSchemaTwiceInARow)
 {
-    for (const int version : {1, 13, 22, 27, 28}) {
+    for (const int version : {1, 13, 22, 27, 28, 29}) {
         QTemporaryDir dir;
         const QString path = QDir(dir.path()).filePath(AppDatabase::fileName);
         writeOldFile(path, version);
         const Schema before = schemaOf(path);
 
         const Schema upgraded = openAndUpgrade(dir.path());
-        EXPECT_EQ(upgraded.version, 29) << version;
+        EXPECT_EQ(upgraded.version, 30) << version;
         EXPECT_EQ(upgraded.columnSets(), freshSchema().columnSets()) << version;
         for (const auto& [table, facts] : upgraded.columns) {
             if (!before.columns.contains(table)) {
@@ -256,7 +258,7 @@ TEST(SchemaUpgrade, LaterVersionsReachTheSameSchemaTwiceInARow)
         // As if the run had stopped before writing the version: it runs again without an error.
         setVersion(path, version);
         const Schema again = openAndUpgrade(dir.path());
-        EXPECT_EQ(again.version, 29) << version;
+        EXPECT_EQ(again.version, 30) << version;
         EXPECT_EQ(again.columns, upgraded.columns) << version;
     }
 }
@@ -272,6 +274,35 @@ TEST(SchemaUpgrade, NewColumnsGiveExistingRowsTheirDefaults)
     EXPECT_EQ(items[0].source, "purchase");
     EXPECT_FALSE(items[0].purchaseCycle || items[0].defaultCountIntervalDays);
     EXPECT_EQ(items[0].costMode, "manual");  // from step 20, already there at 28
+}
+
+// Rows queued before their target was kept get it from their payload, so that a backlog left by the
+// earlier release is still looked up by its document; delivered rows are never looked at and keep none.
+TEST(SchemaUpgrade, UnfinishedQueueRowsOfAnOlderFileGetTheirTargetDocument)
+{
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(AppDatabase::fileName);
+    writeOldFile(path, 29);
+    {
+        SQLite::Database file(path.toStdString(), SQLite::OPEN_READWRITE);
+        file.exec(R"(INSERT INTO "sync_queue" ("id", "operation", "payload", "status", "created_at_utc_ms",
+                     "next_attempt_utc_ms") VALUES
+                     ('commit', 'order.commit', '{"tenantId":"t1","order":{"id":"o1"}}', 'pending', 2, 2),
+                     ('update', 'order.update', '{"tenantId":"t1","orderId":"o2","patch":{}}', 'terminal_error', 3, 3),
+                     ('delivered', 'order.commit', '{"tenantId":"t1","order":{"id":"o3"}}', 'done', 4, 4))");
+    }
+    AppDatabase db(dir.path());
+    const auto targets = test::await(db.run([](Sql& sql) {
+        std::map<QString, QString> out;
+        for (const SyncQueueRow& row : sql.select<SyncQueueRow>("")) {
+            out[row.id] = row.targetDocument;
+        }
+        return out;
+    }));
+    EXPECT_EQ(
+        targets,
+        (std::map<QString, QString>{
+            {"old", ""}, {"commit", "tenants/t1/orders/o1"}, {"update", "tenants/t1/orders/o2"}, {"delivered", ""}}));
 }
 
 }  // namespace

@@ -72,6 +72,47 @@ TEST(SyncQueueDao, EnqueueOfAProducerRowStoresItWhole)
     EXPECT_EQ(stored(t, QStringLiteral("a")), row);
 }
 
+// A row is found by the document it writes, whichever operation writes it, until it is delivered; the
+// target comes from the payload when the producer left it out.
+TEST(SyncQueueDao, UnfinishedRowsAreFoundByTheirTargetDocument)
+{
+    TempDatabase t;
+    t.transaction([](Sql& sql) {
+        SyncQueueDao queue(sql);
+        auto commit = queueRow(QStringLiteral("commit"), 1);
+        commit.payload = QStringLiteral(R"({"tenantId":"t1","order":{"id":"o1"}})");
+        queue.enqueue(commit);
+        auto update = queueRow(QStringLiteral("update"), 2, SyncStatusText::terminalError);
+        update.operation = QStringLiteral("order.update");
+        update.payload = QStringLiteral(R"({"tenantId":"t1","orderId":"o2","patch":{}})");
+        queue.enqueue(update);
+        auto delivered = queueRow(QStringLiteral("delivered"), 3, SyncStatusText::done);
+        delivered.payload = QStringLiteral(R"({"tenantId":"t1","order":{"id":"o3"}})");
+        queue.enqueue(delivered);
+        // A payment names its order inside; it is not a row of the order's document.
+        auto payment = queueRow(QStringLiteral("payment"), 4);
+        payment.operation = QStringLiteral("payment.capture");
+        payment.payload = QStringLiteral(R"({"tenantId":"t1","payment":{"id":"pay1","orderId":"o4"}})");
+        queue.enqueue(payment);
+    });
+    EXPECT_EQ(stored(t, QStringLiteral("update"))->targetDocument, QStringLiteral("tenants/t1/orders/o2"));
+    const struct {
+        const char* target;
+        bool unfinished;
+    } cases[] = {
+        {"tenants/t1/orders/o1", true},
+        {"tenants/t1/orders/o2", true},   // failed for good, still not delivered
+        {"tenants/t1/orders/o3", false},  // delivered
+        {"tenants/t1/orders/o4", false},  // only mentioned by a payment
+        {"tenants/t1/payments/pay1", true},
+        {"tenants/t2/orders/o1", false},  // another tenant's document of the same id
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(t.run(&SyncQueueDao::hasUnfinishedFor, QString::fromLatin1(c.target)), c.unfinished) << c.target;
+    }
+}
+
 TEST(SyncQueueDao, OutcomesWriteOnlyTheirColumns)
 {
     TempDatabase t;

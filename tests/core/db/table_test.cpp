@@ -24,7 +24,8 @@ TEST(TableDescription, DerivesTheCreateStatementFromTheColumns)
               R"("payload" TEXT NOT NULL, "retries" INTEGER NOT NULL DEFAULT 0, )"
               R"("max_retries" INTEGER NOT NULL DEFAULT 9, "status" TEXT NOT NULL, "last_error" TEXT NULL, )"
               R"("created_at_utc_ms" INTEGER NOT NULL, "last_attempt_utc_ms" INTEGER NULL, )"
-              R"("next_attempt_utc_ms" INTEGER NOT NULL, PRIMARY KEY ("id")))");
+              R"("next_attempt_utc_ms" INTEGER NOT NULL, "target_document" TEXT NOT NULL DEFAULT '', )"
+              R"(PRIMARY KEY ("id")))");
     EXPECT_EQ(SyncQueueRow::table().addColumnStatement("max_retries"),
               R"(ALTER TABLE "sync_queue" ADD COLUMN "max_retries" INTEGER NOT NULL DEFAULT 9)");
 }
@@ -43,11 +44,11 @@ TEST(RowForms, TextAndJsonListFieldsInDeclarationOrder)
     EXPECT_EQ(toText(row), QStringLiteral("SyncQueueRow(id: 01HQ, operation: order.commit, payload: "
                                           "{\"tenantId\":\"t1\"}, retries: 0, maxRetries: 9, status: pending, "
                                           "lastError: null, createdAtUtcMs: 1000, lastAttemptUtcMs: 1500, "
-                                          "nextAttemptUtcMs: 1000)"));
+                                          "nextAttemptUtcMs: 1000, targetDocument: )"));
     EXPECT_EQ(toJson(row).dump(),
               R"({"id":"01HQ","operation":"order.commit","payload":"{\"tenantId\":\"t1\"}","retries":0,)"
               R"("maxRetries":9,"status":"pending","lastError":null,"createdAtUtcMs":1000,)"
-              R"("lastAttemptUtcMs":1500,"nextAttemptUtcMs":1000})");
+              R"("lastAttemptUtcMs":1500,"nextAttemptUtcMs":1000,"targetDocument":""})");
 }
 
 TEST(RowForms, EqualityAndHashFollowEveryField)
@@ -68,7 +69,7 @@ TEST(ColumnMap, LeavesNullFieldsOfAWholeRowOut)
         names.push_back(entry.first->name);
     }
     EXPECT_EQ(names, (std::vector<std::string>{"id", "operation", "payload", "retries", "max_retries", "status",
-                                               "created_at_utc_ms", "next_attempt_utc_ms"}));
+                                               "created_at_utc_ms", "next_attempt_utc_ms", "target_document"}));
 }
 
 TEST(PartialRow, TellsAbsentFromPresentNull)
@@ -84,7 +85,7 @@ TEST(PartialRow, TellsAbsentFromPresentNull)
     EXPECT_EQ(presentNull.text(), QStringLiteral("SyncQueueCompanion(id: absent, operation: absent, payload: absent, "
                                                  "retries: absent, maxRetries: absent, status: absent, lastError: "
                                                  "null, createdAtUtcMs: absent, lastAttemptUtcMs: absent, "
-                                                 "nextAttemptUtcMs: absent, rowid: absent)"));
+                                                 "nextAttemptUtcMs: absent, targetDocument: absent, rowid: absent)"));
 }
 
 TEST(IntegrityCheck, RefusesMissingRequiredValuesAndNullsInOneMessage)

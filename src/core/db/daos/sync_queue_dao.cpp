@@ -1,9 +1,16 @@
 #include "core/db/daos/sync_queue_dao.h"
 
+#include "core/sync/sync_operation.h"
+
 namespace velbay {
 
 std::int64_t SyncQueueDao::enqueue(const SyncQueueRow& row)
 {
+    if (row.targetDocument.isEmpty()) {
+        SyncQueueRow targeted = row;
+        targeted.targetDocument = syncop::targetDocument(row.operation, row.payload);
+        return m_sql.insert(targeted);
+    }
     return m_sql.insert(row);
 }
 
@@ -32,11 +39,27 @@ SyncQueuePage SyncQueueDao::unfinishedPage(const SyncQueueCursor& after, int lim
     return page;
 }
 
-std::vector<SyncQueueRow> SyncQueueDao::unfinishedOpsMentioning(const QString& text)
+bool SyncQueueDao::hasUnfinishedFor(const QString& target)
 {
-    // The unfinished-rows index serves the status condition, written as the index's own.
-    return m_sql.select<SyncQueueRow>(
-        "WHERE \"status\" <> 'done' AND instr(\"payload\", ?) > 0 ORDER BY \"created_at_utc_ms\" ASC, rowid ASC", text);
+    // The condition is the partial index's own text, so the target index serves it.
+    return m_sql.scalar<std::int64_t>(
+               "SELECT 1 FROM \"sync_queue\" WHERE \"status\" <> 'done' AND \"target_document\" = ? LIMIT 1", 0,
+               target) == 1;
+}
+
+void SyncQueueDao::fillMissingTargets()
+{
+    const std::vector<SyncQueueRow> rows =
+        m_sql.select<SyncQueueRow>("WHERE \"status\" <> 'done' AND \"target_document\" = ''");
+    // One transaction: a long backlog is filled in one write of the file, not one per row.
+    m_sql.transaction([&rows](Sql& sql) {
+        for (const SyncQueueRow& row : rows) {
+            const QString target = syncop::targetDocument(row.operation, row.payload);
+            if (!target.isEmpty()) {
+                sql.execute("UPDATE \"sync_queue\" SET \"target_document\" = ? WHERE \"id\" = ?", target, row.id);
+            }
+        }
+    });
 }
 
 int SyncQueueDao::markInFlight(const QString& id, std::int64_t nowMs)

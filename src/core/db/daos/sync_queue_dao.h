@@ -34,7 +34,8 @@ public:
 
     explicit SyncQueueDao(Sql& sql) : m_sql(sql) {}
 
-    // Plain insert of the row's non-null fields; a duplicate id fails. Returns the row number.
+    // Plain insert of the row's non-null fields; a duplicate id fails. Returns the row number. A row
+    // without its target document gets the one its payload names.
     std::int64_t enqueue(const SyncQueueRow& row);
     // Pending rows due at `nowMs`, oldest first, at most dueBatchSize.
     std::vector<SyncQueueRow> dueOps(std::int64_t nowMs);
@@ -42,8 +43,11 @@ public:
     // (creation time, then insertion order), at most `limit`: the sync engine keeps the rows of one cloud
     // document in this order and reads a long backlog a page at a time.
     SyncQueuePage unfinishedPage(const SyncQueueCursor& after, int limit);
-    // The unfinished rows whose payload contains `text`, in queue order.
-    std::vector<SyncQueueRow> unfinishedOpsMentioning(const QString& text);
+    // Whether a row not yet delivered writes the cloud document `target` ("tenants/t1/orders/o1").
+    bool hasUnfinishedFor(const QString& target);
+    // Gives the unfinished rows stored before their target was kept the target their payload names: run
+    // once by the upgrade that added the column.
+    void fillMissingTargets();
     int markInFlight(const QString& id, std::int64_t nowMs);
     int markDone(const QString& id);
     int markFailure(const QString& id, const QString& error, std::int64_t nextAttemptUtcMs);

@@ -30,6 +30,9 @@ struct SyncQueueRow {
     std::int64_t createdAtUtcMs = 0;
     std::optional<std::int64_t> lastAttemptUtcMs;
     std::int64_t nextAttemptUtcMs = 0;
+    // The cloud document the row writes ("tenants/t1/orders/o1"), empty when it names none: kept beside
+    // the payload so that a document's other unfinished rows are found by index, not by reading payloads.
+    QString targetDocument;
 
     bool operator==(const SyncQueueRow&) const = default;
     static const Table<SyncQueueRow>& table();
