@@ -426,6 +426,8 @@ inline constexpr TextPair receiptCard{"Card", "بطاقة"};
 inline constexpr TextPair receiptSplit{"Split", "مقسوم"};
 inline constexpr TextPair receiptPartialTitle{"PARTIAL PAYMENT", "دفعة جزئية"};
 inline constexpr TextPair receiptPartialLine{"Partial payment", "دفعة جزئية"};
+// The payment row of an order's final receipt that sums the partial payments taken before.
+inline constexpr TextPair receiptPaidEarlier{"Paid earlier", "مدفوع سابقًا"};
 // Followed by the amount still due.
 inline constexpr TextPair receiptBalanceDue{"Balance still due on this table: ", "الباقي على الطاولة: "};
 // Payment: the commits. The first three are shown in English whatever the screen's language.
