@@ -444,6 +444,10 @@ inline constexpr TextPair paymentPartialIsFull{
     "That's the full balance — use Cash, Other, or Split to close out.",
     "هذا هو الإجمالي بالكامل — استخدم نقدًا أو غير ذلك أو مقسوم لإغلاق الفاتورة."};
 inline constexpr TextPair paymentPendingNumber{"Pending #", "رقم مؤقت"};
+// A till that has never read its branch's taxes and receipt settings does not guess them.
+inline constexpr TextPair paymentSettingsNotRead{
+    "This till has not read the branch's tax settings yet. Connect it to the network once, then charge again.",
+    "لم يقرأ هذا الجهاز إعدادات ضرائب الفرع بعد. اتصل بالشبكة مرة واحدة ثم أعد المحاولة."};
 inline constexpr TextPair paymentBlocked{
     "You don't have permission to take payment. Only a cashier can settle the order.",
     "ليس لديك صلاحية تحصيل المدفوعات. الكاشير فقط يغلق الطلب."};

@@ -102,7 +102,8 @@ protected:
         signIn(QStringLiteral("br1"));
         auto& config = container().read(tenantConfigProvider);
         const auto english = [&config] {
-            return config.value().defaultLanguage == QLatin1String("en") && config.value().pricesIncludeVat;
+            return config.value().defaultLanguage == QLatin1String("en") && config.value().pricesIncludeVat &&
+                   config.value().branchSettingsRead;
         };
         ASSERT_TRUE(test::pollUntil(
             m_cloud->clock(), container().read(cloudSettingsProvider).pollIntervals.configDocument.count(), english));

@@ -78,9 +78,9 @@ protected:
         test::useLocalActiveShift(container());
         signIn(kEveryKey);
         auto& config = container().read(tenantConfigProvider);
-        ASSERT_TRUE(test::pollUntil(m_cloud->clock(),
-                                    container().read(cloudSettingsProvider).pollIntervals.configDocument.count(),
-                                    [&config] { return config.value().pricesIncludeVat; }));
+        ASSERT_TRUE(test::pollUntil(
+            m_cloud->clock(), container().read(cloudSettingsProvider).pollIntervals.configDocument.count(),
+            [&config] { return config.value().pricesIncludeVat && config.value().branchSettingsRead; }));
         ASSERT_TRUE(test::openLocalShift(container(), m_cloud->clock().nowMs()));
         m_window.resize(1024, 600);
         m_navigator = new Navigator(&m_window);
