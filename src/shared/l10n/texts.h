@@ -42,6 +42,8 @@ inline constexpr TextPair restaurantCodeInvalid{
 // Sync status chip.
 inline constexpr TextPair syncSyncing{"Syncing…", "جارٍ المزامنة…"};
 inline constexpr TextPair syncAllSynced{"All synced", "كل شيء متزامن"};
+inline constexpr TextPair syncWaitingToSend{"Waiting to send", "في انتظار الإرسال"};
+inline constexpr TextPair syncWaitingForSignIn{"Waiting for sign-in", "في انتظار تسجيل الدخول"};
 inline constexpr TextPair syncOffline{"Offline", "غير متصل"};
 inline constexpr TextPair syncRetryQueued{"Retry queued", "إعادة محاولة قيد الانتظار"};
 inline constexpr TextPair syncFailed{"Sync failed — manager required", "فشل المزامنة — مطلوب مدير"};
