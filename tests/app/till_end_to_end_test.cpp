@@ -146,24 +146,26 @@ protected:
         }
     }
 
-    // Signs in with `pin` and chooses the City Mall branch (no geofence), ending on the hub.
-    void signInToTheMall(const QString& pin)
+    // Signs in with `pin` and chooses the branch, ending on the hub: no demo branch asks for the machine's
+    // location, which a test machine (like many a demo machine) cannot read.
+    void signInAt(const QString& pin, const QString& branchName)
     {
         ASSERT_EQ(topName(), "PinLoginScreen");
         typePin(pin);
         ASSERT_TRUE(reach(QStringLiteral("BranchPickerScreen")));
-        QWidget* mall = nullptr;
+        QWidget* branch = nullptr;
         ASSERT_TRUE(test::waitUntil([&] {
             for (auto* tile : top()->findChildren<QWidget*>(QStringLiteral("branchTile"))) {
-                if (tile->accessibleName() == QLatin1String("City Mall")) {
-                    mall = tile;
+                if (tile->accessibleName() == branchName) {
+                    branch = tile;
                 }
             }
-            return mall != nullptr;
+            return branch != nullptr;
         }));
-        QTest::keyClick(mall, Qt::Key_Return);
+        QTest::keyClick(branch, Qt::Key_Return);
         ASSERT_TRUE(reach(QStringLiteral("HubScreen")));
     }
+    void signInToTheMall(const QString& pin) { signInAt(pin, QStringLiteral("City Mall")); }
 
     // Nothing of the screen on top asks for more room than the small screen has: what does not fit
     // scrolls.
@@ -211,7 +213,8 @@ TEST_F(TillEndToEnd, ACashierGoesEverywhereAndOutThenSignsInAgainWithTheCloudDow
     confirmDialog();
     ASSERT_TRUE(reach(QStringLiteral("PinLoginScreen")));
 
-    signInToTheMall(QStringLiteral("111111"));
+    // The README's path goes through Downtown, the branch of the demo's test printers.
+    signInAt(QStringLiteral("111111"), QStringLiteral("Downtown"));
     expectFitsTheSmallScreen();
     Screen* hub = top();
     EXPECT_FALSE(hub->findChild<TopBar*>()->isBackVisible());  // nothing below the hub to go back to

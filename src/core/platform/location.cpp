@@ -57,8 +57,10 @@ QCoro::Task<LocationPermission> SystemLocation::checkPermission()
 
 QCoro::Task<LocationPermission> SystemLocation::requestPermission()
 {
-    // Nothing to prompt with on Qt 6.4; a refusal stays until a later read succeeds.
-    co_return co_await checkPermission();
+    // Nothing to prompt with on Qt 6.4: the only request there is, is the next read. Keeping the refusal
+    // here would refuse every later check without reading, and "Check again" could never succeed.
+    m_accessRefused = false;
+    co_return LocationPermission::undetermined;
 }
 
 QCoro::Task<GeoPosition> SystemLocation::currentPosition(std::chrono::milliseconds timeLimit)

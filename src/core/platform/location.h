@@ -47,7 +47,8 @@ double distanceBetweenM(double fromLatitude, double fromLongitude, double toLati
 
 // Location through QtPositioning's default source. Qt 6.4 has no permission API: the permission reads
 // as undetermined until a read is refused for lack of access, and as denied from then on, so that the
-// geofence tells "refused" apart from "no fix".
+// geofence tells "refused" apart from "no fix"; asking for it again forgets the refusal, so that the next
+// check reads the location again.
 class SystemLocation final : public Location {
     Q_OBJECT
 public:

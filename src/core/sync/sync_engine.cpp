@@ -176,6 +176,10 @@ void SyncEngine::flushInBackground()
 QCoro::Task<void> SyncEngine::flush()
 {
     if (m_flushing || !canFlush()) {
+        // Online with nobody to deliver as: the chip says so instead of a sync that never comes.
+        if (!m_flushing && m_online && !m_disposed && m_hasCloudUser && !m_hasCloudUser()) {
+            m_status.reportWaitingForSignIn();
+        }
         co_return;
     }
     QPointer<SyncEngine> self(this);

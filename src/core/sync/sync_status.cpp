@@ -17,6 +17,8 @@ QString syncEngineStateName(SyncEngineState state)
         return QStringLiteral("backingOff");
     case SyncEngineState::failed:
         return QStringLiteral("failed");
+    case SyncEngineState::waitingForSignIn:
+        return QStringLiteral("waitingForSignIn");
     }
     return QStringLiteral("initializing");
 }
@@ -75,6 +77,11 @@ void SyncStatusNotifier::reportIdle(std::int64_t atUtcMs)
 void SyncStatusNotifier::reportOffline()
 {
     replace({.state = SyncEngineState::offline});
+}
+
+void SyncStatusNotifier::reportWaitingForSignIn()
+{
+    replace({.state = SyncEngineState::waitingForSignIn});
 }
 
 void SyncStatusNotifier::reportBackingOff(const QString& error, std::int64_t nextAttemptUtcMs)

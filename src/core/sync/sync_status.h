@@ -10,10 +10,10 @@
 namespace velbay {
 
 // What the sync engine is doing. The order matters to the status chip, and the names are sent to the
-// cloud by the device heartbeat.
-enum class SyncEngineState { initializing, idle, syncing, offline, backingOff, failed };
+// cloud by the device heartbeat. waitingForSignIn: online, but no cloud user to deliver as.
+enum class SyncEngineState { initializing, idle, syncing, offline, backingOff, failed, waitingForSignIn };
 
-// "initializing", "idle", "syncing", "offline", "backingOff" or "failed".
+// "initializing", "idle", "syncing", "offline", "backingOff", "failed" or "waitingForSignIn".
 QString syncEngineStateName(SyncEngineState state);
 
 // The engine's state with the queue counts and the last outcome.
@@ -52,6 +52,7 @@ public:
     void reportSyncing();
     void reportIdle(std::int64_t atUtcMs);
     void reportOffline();
+    void reportWaitingForSignIn();
     void reportBackingOff(const QString& error, std::int64_t nextAttemptUtcMs);
     void reportFailure(const QString& error);
 

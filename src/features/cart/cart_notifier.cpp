@@ -114,6 +114,11 @@ void CartNotifier::changeLine(const QString& lineId, const Change& change)
     }
 }
 
+Piastres CartNotifier::unitPriceOf(const ProductRow& product) const
+{
+    return priceFor(product, value().channelId, m_sources.session.value().branchId);
+}
+
 CartLine CartNotifier::newLine(const ProductRow& product, Piastres addon, const QList<ModifierSelection>& modifiers,
                                const QStringList& modifierOptionIds) const
 {
@@ -124,7 +129,7 @@ CartLine CartNotifier::newLine(const ProductRow& product, Piastres addon, const 
     line.nameAr = product.nameAr;
     line.nameEn = product.nameEn;
     line.quantity = 1;
-    line.unitPricePiastres = priceFor(product, value().channelId, m_sources.session.value().branchId) + addon;
+    line.unitPricePiastres = unitPriceOf(product) + addon;
     line.addonPiastres = addon;
     line.modifiers = modifiers;
     line.kitchenPrinterIds = routeKitchenStations(

@@ -96,6 +96,9 @@ public:
     // the unit is then unsent and the line keeps its price - else on a new line priced for the cart's
     // channel and the session's branch. Re-runs promotions.
     void addProduct(const ProductRow& product);
+    // What a new line of the product costs before its choices: the cart's channel price, else the session
+    // branch's, else the base price. The menu shows this price.
+    Piastres unitPriceOf(const ProductRow& product) const;
     // Always a new line: configured items are never merged. Re-runs promotions.
     void addConfigured(const ProductRow& product, const ConfiguredItem& item);
     // 0 or less removes the line; units already sent are lowered with the quantity. Re-runs promotions.

@@ -62,6 +62,11 @@ QCoro::Task<ReceiptContent> AfterPaymentReceipts::receiptOf(QString orderId, QLi
     if (!alive) {
         throw ReceiptsEnded();
     }
+    auto partialsRead = orders.sumPartialPaymentsFor(orderId);
+    const Piastres paidEarlier = co_await std::move(partialsRead);
+    if (!alive) {
+        throw ReceiptsEnded();
+    }
     std::optional<CustomerRow> customer;
     if (order && order->customerId && !order->customerId->isEmpty()) {
         auto customerRead = m_container.read(customersRepositoryProvider).findById(*order->customerId);
@@ -96,7 +101,7 @@ QCoro::Task<ReceiptContent> AfterPaymentReceipts::receiptOf(QString orderId, QLi
         throw ReceiptsEnded();
     }
 
-    ReceiptExtras extras{.openCashDrawer = openDrawer};
+    ReceiptExtras extras{.openCashDrawer = openDrawer, .paidEarlierPiastres = paidEarlier};
     for (const CartLine& line : voidedLines) {
         extras.voidedItemLabels.append(QString::number(line.quantity) + QStringLiteral(" x ") +
                                        (isAr ? line.nameAr : line.nameEn));

@@ -98,6 +98,10 @@ QCoro::Task<std::optional<QString>> PaymentCommitService::shiftToCommitTo(Commit
         tellView(view, {.text = inLanguage(texts::paymentBlocked, screenIsArabic()), .error = true});
         co_return std::nullopt;
     }
+    if (!m_container.read(tenantConfigProvider).value().branchSettingsRead) {
+        tellView(view, {.text = inLanguage(texts::paymentSettingsNotRead, screenIsArabic()), .error = true});
+        co_return std::nullopt;
+    }
     auto shiftRead = openShiftId();
     const std::optional<QString> shiftId = co_await std::move(shiftRead);
     if (!shiftId) {

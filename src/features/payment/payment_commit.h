@@ -62,7 +62,8 @@ private:
     // The open shift, none when there is none; a shift that cannot be read fails.
     QCoro::Task<std::optional<QString>> openShiftId();
     // The open shift a commit goes to, or none with the view told why: the actor may not pay this way
-    // (`mayPay` false) or no shift is open. Throws when the service ends while it waits.
+    // (`mayPay` false), the branch's settings were never read, or no shift is open. Throws when the service
+    // ends while it waits.
     QCoro::Task<std::optional<QString>> shiftToCommitTo(CommitView view, bool mayPay);
     // Everything after the order was written; never throws.
     QCoro::Task<void> finishSale(CartState cart, QString orderId, QList<PaymentInput> payments, bool credit,

@@ -5,8 +5,11 @@
 
 namespace velbay {
 
-ConfigureItemModel::ConfigureItemModel(const ProductRow& product)
-    : m_product(product), m_variants(velbay::variants(product)), m_groups(velbay::modifierGroups(product))
+ConfigureItemModel::ConfigureItemModel(const ProductRow& product, Piastres unitPrice)
+    : m_product(product),
+      m_unitPrice(unitPrice),
+      m_variants(velbay::variants(product)),
+      m_groups(velbay::modifierGroups(product))
 {
     if (!m_variants.isEmpty()) {
         m_selectedVariant = m_variants.first();
@@ -77,7 +80,7 @@ std::optional<QString> ConfigureItemModel::validate(const AppLocalizations& l10n
 
 Piastres ConfigureItemModel::previewUnitPrice() const
 {
-    Piastres price = m_product.pricePiastres + (m_selectedVariant ? m_selectedVariant->priceDeltaPiastres : 0);
+    Piastres price = m_unitPrice + (m_selectedVariant ? m_selectedVariant->priceDeltaPiastres : 0);
     for (const ModifierGroup& group : m_groups) {
         for (const ModifierOption& option : group.options) {
             if (isPicked(group.id, option.id)) {

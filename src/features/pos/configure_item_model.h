@@ -24,8 +24,9 @@ namespace velbay {
 class ConfigureItemModel {
 public:
     // Reads the product's variants and groups once: a catalogue copy while the sheet is open changes
-    // nothing here.
-    explicit ConfigureItemModel(const ProductRow& product);
+    // nothing here. The unit price is the product's price where the till sells now, before any choice
+    // (CartNotifier::unitPriceOf), so the sheet shows what the cart will charge.
+    ConfigureItemModel(const ProductRow& product, Piastres unitPrice);
 
     const ProductRow& product() const { return m_product; }
     const QList<ProductVariant>& variants() const { return m_variants; }
@@ -46,7 +47,7 @@ public:
     // The first group, in order, that breaks its rule, as its message; none when every group is met.
     std::optional<QString> validate(const AppLocalizations& l10n) const;
 
-    // Base price, the variant's delta and every picked option's delta.
+    // The unit price, the variant's delta and every picked option's delta.
     Piastres previewUnitPrice() const;
 
     // The choice, its options in group and option order whatever the order of the taps.
@@ -54,6 +55,7 @@ public:
 
 private:
     ProductRow m_product;
+    Piastres m_unitPrice;
     QList<ProductVariant> m_variants;
     QList<ModifierGroup> m_groups;
     std::optional<ProductVariant> m_selectedVariant;

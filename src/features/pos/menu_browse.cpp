@@ -66,7 +66,9 @@ MenuGridContent menuGridContent(const std::vector<CategoryRow>& branchCategories
         }
         if (!content.categories.empty()) {
             content.kind = MenuGridContent::Kind::categories;
-            return content;
+            if (!current) {
+                return content;
+            }
         }
     }
     for (const ProductRow& product : products) {

@@ -35,13 +35,16 @@ struct MenuGridContent {
     enum class Kind { categories, products };
     Kind kind = Kind::products;
     std::vector<CategoryRow> categories;  // the cards, for Kind::categories
-    std::vector<ProductRow> products;     // the products that pass, in the list's order, for Kind::products
-    bool showDrillBar = false;            // the path's bar above the grid
+    // The products that pass, in the list's order; for Kind::categories, the category's own products that
+    // follow its children's cards.
+    std::vector<ProductRow> products;
+    bool showDrillBar = false;  // the path's bar above the grid
 };
 
-// Browsing shows the current category's children while it has any (a category with children never lists
-// its own products; the search reaches them); otherwise its direct products, or every product at the
-// top. A query searches every product and ignores the path.
+// Browsing shows the current category's children while it has any, followed by the category's own
+// products (a drink sold under "Cold drinks" beside its "Juices"); a category without children shows its
+// direct products, and the top shows its categories, or every product when there are none. A query
+// searches every product and ignores the path.
 MenuGridContent menuGridContent(const std::vector<CategoryRow>& branchCategories,
                                 const std::vector<ProductRow>& products, const QStringList& path,
                                 const QString& searchText);

@@ -34,6 +34,10 @@ struct TenantConfig {
     bool showBarcode = false;
     // True once a branch document has been applied; until then the selling side uses its fixed VAT.
     bool taxConfigured = false;
+    // Whether the session branch's configuration was ever read, from the cloud or from the device's copy of
+    // the last reading (a branch without a document counts as read). A till that never read it must not
+    // sell: its taxes would be a guess.
+    bool branchSettingsRead = false;
     bool taxEnabled = false;
     bool taxInclusive = false;
     QList<TenantTax> taxes;

@@ -8,6 +8,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace velbay {
 namespace {
 
@@ -115,7 +117,8 @@ ReceiptContent buildReceiptContent(const QString& cashierName, const std::option
                                    const TenantConfig& config, std::int64_t nowMs, const ReceiptExtras& extras)
 {
     const bool isAr = config.defaultLanguage == QLatin1String("ar");
-    const Piastres total = order ? order->totalPiastres : 0;
+    const Piastres paidEarlier = order ? std::max<Piastres>(extras.paidEarlierPiastres, 0) : 0;
+    const Piastres total = order ? order->totalPiastres + paidEarlier : 0;
     const Piastres deliveryFee = order ? order->deliveryFeePiastres : 0;
     const Piastres orderDiscount = order ? order->orderDiscountPiastres : 0;
 
@@ -172,6 +175,10 @@ ReceiptContent buildReceiptContent(const QString& cashierName, const std::option
         }
     }
 
+    if (paidEarlier > 0) {
+        receipt.payments.append(
+            ReceiptPayment{.methodLabel = inLanguage(texts::receiptPaidEarlier, isAr), .amountPiastres = paidEarlier});
+    }
     for (const PaymentInput& tender : tenders) {
         receipt.payments.append(ReceiptPayment{.methodLabel = receiptPaymentLabel(isAr, tender.method),
                                                .amountPiastres = tender.amountPiastres,
@@ -265,7 +272,7 @@ ReceiptContent buildPartialReceiptContent(Piastres amountPiastres, const QList<P
         .taxRegistrationNumber = config.showTaxNumber ? config.taxRegistrationNumber : std::nullopt,
     };
     receipt.orderNumberLabel = inLanguage(texts::receiptPartialTitle, isAr);
-    receipt.dateLabel = QDateTime::fromMSecsSinceEpoch(nowMs).toLocalTime().toString(Qt::ISODate).left(16);
+    receipt.dateLabel = receiptDateTime(nowMs);
     receipt.locale = isAr ? QStringLiteral("ar") : QStringLiteral("en");
     receipt.lines = {ReceiptLine{.name = inLanguage(texts::receiptPartialLine, isAr),
                                  .quantity = 1,
@@ -274,7 +281,9 @@ ReceiptContent buildPartialReceiptContent(Piastres amountPiastres, const QList<P
     receipt.totals.subtotalPiastres = amountPiastres;
     receipt.totals.totalPiastres = amountPiastres;
     for (const PaymentInput& tender : tenders) {
-        receipt.payments.append(ReceiptPayment{.methodLabel = tender.method, .amountPiastres = tender.amountPiastres});
+        receipt.payments.append(ReceiptPayment{.methodLabel = receiptPaymentLabel(isAr, tender.method),
+                                               .amountPiastres = tender.amountPiastres,
+                                               .changePiastres = tender.changePiastres});
     }
     if (balancePiastres >= 1) {
         receipt.footer = inLanguage(texts::receiptBalanceDue, isAr) + formatMoney(balancePiastres, receipt.locale);

@@ -35,10 +35,14 @@ namespace velbay {
 struct ReceiptExtras {
     bool openCashDrawer = false;
     QStringList voidedItemLabels{};  // "2 x Burger", one per line voided during the sale
+    // What partial payments took on the order before: its stored total is then only the rest.
+    Piastres paidEarlierPiastres = 0;
 };
 
 // `nowMs` is the moment of printing (and the date of a receipt without an order). Items stored as
-// "voided" are left out of the lines and counts: the voided labels list them.
+// "voided" are left out of the lines and counts: the voided labels list them. After partial payments the
+// receipt shows the whole order (the stored rest plus what was paid earlier, its taxes worked out on the
+// whole), the earlier payments as one "Paid earlier" row, then the tenders paid now.
 ReceiptContent buildReceiptContent(const QString& cashierName, const std::optional<CustomerRow>& customer,
                                    const std::vector<OrderItemRow>& items, const std::optional<OrderRow>& order,
                                    const QList<PaymentInput>& tenders, const QHash<QString, QString>& productNames,
@@ -73,7 +77,7 @@ Piastres reconstructTaxBase(Piastres amount, const TenantConfig& config);
 Piastres extractVat(Piastres amount);
 
 // The short receipt of a partial payment taken on an order that stays open: the amount as its one line,
-// the tenders by their method ids, and what is still due in the footer when anything is.
+// the tenders by their methods' names, the local date, and what is still due in the footer when anything is.
 ReceiptContent buildPartialReceiptContent(Piastres amountPiastres, const QList<PaymentInput>& tenders,
                                           Piastres balancePiastres, const TenantConfig& config, bool openCashDrawer,
                                           std::int64_t nowMs);

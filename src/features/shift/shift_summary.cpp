@@ -93,7 +93,10 @@ ShiftSummary computeShiftSummary(const QSet<QString>& cashMethodIds, const std::
             (cash ? summary.cashByMethod : summary.nonCashByMethod)[tender.method] += tender.amount;
         }
         summary.revenuePiastres += order.totalPiastres;
-        ++summary.orderCount;
+        // A partial payment is stored as a paid child of its order: its money counts, the sale is its parent.
+        if (!order.parentOrderId) {
+            ++summary.orderCount;
+        }
     }
     for (const CashMovementRow& movement : movements) {
         if (movement.type == CashMovementType::paidIn) {

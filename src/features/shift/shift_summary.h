@@ -22,7 +22,7 @@
 namespace velbay {
 
 struct ShiftSummary {
-    int orderCount = 0;            // orders "paid", "partially_refunded" or "refunded"
+    int orderCount = 0;            // sales "paid", "partially_refunded" or "refunded" (not partial payments)
     Piastres revenuePiastres = 0;  // their totals less every refund of the shift; may be negative
     Piastres refundsPiastres = 0;
     QMap<QString, Piastres> cashByMethod;     // by method id: drawer takings net of change, less cash refunds

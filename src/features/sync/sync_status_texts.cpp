@@ -11,11 +11,17 @@ struct StateLook {
     std::uint32_t background;
 };
 
-StateLook lookOf(SyncEngineState state)
+StateLook lookOf(const SyncStatus& status)
 {
-    switch (state) {
+    switch (status.state) {
     case SyncEngineState::idle:
+        // Rows queued since the last flush have not left: "All synced" would be a lie until they do.
+        if (status.pendingCount > 0) {
+            return {texts::syncWaitingToSend, 0xF59E0B, 0xFCEDD5};
+        }
         return {texts::syncAllSynced, 0x10B981, 0xE8F8EE};
+    case SyncEngineState::waitingForSignIn:
+        return {texts::syncWaitingForSignIn, 0xF59E0B, 0xFCEDD5};
     case SyncEngineState::offline:
         return {texts::syncOffline, 0x6B6B7A, 0xEEEEF1};
     case SyncEngineState::backingOff:
@@ -34,7 +40,7 @@ StateLook lookOf(SyncEngineState state)
 SyncChipContent syncChipContent(const SyncStatus& status, AppLanguage language)
 {
     const AppLocalizations& l10n = AppLocalizations::of(language);
-    const StateLook look = lookOf(status.state);
+    const StateLook look = lookOf(status);
 
     SyncChipContent content;
     content.label = l10n(look.label);

@@ -42,6 +42,8 @@ inline constexpr TextPair restaurantCodeInvalid{
 // Sync status chip.
 inline constexpr TextPair syncSyncing{"Syncing…", "جارٍ المزامنة…"};
 inline constexpr TextPair syncAllSynced{"All synced", "كل شيء متزامن"};
+inline constexpr TextPair syncWaitingToSend{"Waiting to send", "في انتظار الإرسال"};
+inline constexpr TextPair syncWaitingForSignIn{"Waiting for sign-in", "في انتظار تسجيل الدخول"};
 inline constexpr TextPair syncOffline{"Offline", "غير متصل"};
 inline constexpr TextPair syncRetryQueued{"Retry queued", "إعادة محاولة قيد الانتظار"};
 inline constexpr TextPair syncFailed{"Sync failed — manager required", "فشل المزامنة — مطلوب مدير"};
@@ -426,6 +428,8 @@ inline constexpr TextPair receiptCard{"Card", "بطاقة"};
 inline constexpr TextPair receiptSplit{"Split", "مقسوم"};
 inline constexpr TextPair receiptPartialTitle{"PARTIAL PAYMENT", "دفعة جزئية"};
 inline constexpr TextPair receiptPartialLine{"Partial payment", "دفعة جزئية"};
+// The payment row of an order's final receipt that sums the partial payments taken before.
+inline constexpr TextPair receiptPaidEarlier{"Paid earlier", "مدفوع سابقًا"};
 // Followed by the amount still due.
 inline constexpr TextPair receiptBalanceDue{"Balance still due on this table: ", "الباقي على الطاولة: "};
 // Payment: the commits. The first three are shown in English whatever the screen's language.
@@ -442,6 +446,10 @@ inline constexpr TextPair paymentPartialIsFull{
     "That's the full balance — use Cash, Other, or Split to close out.",
     "هذا هو الإجمالي بالكامل — استخدم نقدًا أو غير ذلك أو مقسوم لإغلاق الفاتورة."};
 inline constexpr TextPair paymentPendingNumber{"Pending #", "رقم مؤقت"};
+// A till that has never read its branch's taxes and receipt settings does not guess them.
+inline constexpr TextPair paymentSettingsNotRead{
+    "This till has not read the branch's tax settings yet. Connect it to the network once, then charge again.",
+    "لم يقرأ هذا الجهاز إعدادات ضرائب الفرع بعد. اتصل بالشبكة مرة واحدة ثم أعد المحاولة."};
 inline constexpr TextPair paymentBlocked{
     "You don't have permission to take payment. Only a cashier can settle the order.",
     "ليس لديك صلاحية تحصيل المدفوعات. الكاشير فقط يغلق الطلب."};

@@ -528,6 +528,7 @@ TEST_F(SyncEngineTest, NothingFlowsWhileSignedOutOrOffline)
     settle();
     EXPECT_EQ(row(queued.id).status, SyncStatusText::pending);
     EXPECT_EQ(row(queued.id).lastAttemptUtcMs, std::nullopt);
+    EXPECT_EQ(m_status.value().state, SyncEngineState::waitingForSignIn) << "not syncing with nobody signed in";
 
     m_connectivity.set({QStringLiteral("none")});
     EXPECT_EQ(m_status.value().state, SyncEngineState::offline);

@@ -102,7 +102,8 @@ protected:
         signIn(QStringLiteral("br1"));
         auto& config = container().read(tenantConfigProvider);
         const auto english = [&config] {
-            return config.value().defaultLanguage == QLatin1String("en") && config.value().pricesIncludeVat;
+            return config.value().defaultLanguage == QLatin1String("en") && config.value().pricesIncludeVat &&
+                   config.value().branchSettingsRead;
         };
         ASSERT_TRUE(test::pollUntil(
             m_cloud->clock(), container().read(cloudSettingsProvider).pollIntervals.configDocument.count(), english));
@@ -374,6 +375,13 @@ TEST_F(PaymentCommitTest, PartialPaymentsAndWhatIsLeftDue)
     ASSERT_EQ(due, 7'000);
     ASSERT_TRUE(pay(state, {paid("visa", due)}, due, PaymentKind::other));
     EXPECT_EQ(order(QStringLiteral("fired"))->totalPiastres, 7'000);
+    // Its receipt shows the whole order once, the 30.00 paid earlier and the 70.00 paid now.
+    const ReceiptContent receipt = test::await(
+        container().read(afterPaymentReceiptsProvider).receiptOf(QStringLiteral("fired"), {paid("visa", due)}, {}));
+    EXPECT_EQ(receipt.totals.totalPiastres, 10'000);
+    ASSERT_EQ(receipt.payments.size(), 2);
+    EXPECT_EQ(receipt.payments[0].amountPiastres, 3'000);
+    EXPECT_EQ(receipt.payments[1].amountPiastres, 7'000);
     const auto credited = [this, &customer] {
         const auto row = test::await(db().run(&CustomersDao::findById, customer.id));
         return row && row->orderCount == 1;

@@ -78,13 +78,13 @@ TEST(ConfigureItemTogglePick, KeepsEachGroupWithinItsMaximum)
     };
     for (const Case& c : cases) {
         const ModifierGroup g = group("g", 0, c.max, false, 4);
-        ConfigureItemModel model(productWith({}, {g}));
+        ConfigureItemModel model(productWith({}, {g}), 3000);
         for (const QString& tap : c.taps) {
             model.togglePick(g, QStringLiteral("g") + tap);
         }
         EXPECT_EQ(picked(model, g), c.expected) << c.name;
     }
-    ConfigureItemModel model(productWith({}, {}));
+    ConfigureItemModel model(productWith({}, {}), 3000);
     EXPECT_FALSE(model.isPicked(QStringLiteral("no such group"), QStringLiteral("x")));
 }
 
@@ -103,7 +103,7 @@ TEST(ConfigureItemGroupHelper, FirstRuleThatApplies)
         {group("g", 0, 1, false, 3), std::nullopt, std::nullopt},
         {group("g", 0, 0, false, 3), std::nullopt, std::nullopt},
     };
-    ConfigureItemModel model(productWith({}, {}));
+    ConfigureItemModel model(productWith({}, {}), 3000);
     for (const Case& c : cases) {
         EXPECT_EQ(model.groupHelper(c.group, en), c.en) << c.group.min << "/" << c.group.max;
         EXPECT_EQ(model.groupHelper(c.group, ar), c.ar) << c.group.min << "/" << c.group.max;
@@ -115,7 +115,7 @@ TEST(ConfigureItemValidate, NamesOnlyTheFirstBrokenGroup)
     const ModifierGroup sugar = group("s", 0, 1, true, 2);
     const ModifierGroup pair = group("p", 2, 2, false, 3);
     const ModifierGroup free = group("f", 0, 1, false, 2);
-    ConfigureItemModel model(productWith({}, {sugar, pair, free}));
+    ConfigureItemModel model(productWith({}, {sugar, pair, free}), 3000);
     EXPECT_EQ(model.validate(en), QStringLiteral("Group s is required."));
     EXPECT_EQ(model.validate(ar), QStringLiteral("مجموعة s مطلوب."));
 
@@ -133,25 +133,26 @@ TEST(ConfigureItemValidate, NamesOnlyTheFirstBrokenGroup)
     EXPECT_EQ(model.validate(en), QStringLiteral("Group s is required.")) << "unpicking breaks it again";
 }
 
-TEST(ConfigureItemPreview, VariantAndPickedOptionsAddToTheBasePrice)
+TEST(ConfigureItemPreview, VariantAndPickedOptionsAddToTheUnitPrice)
 {
     const QList<ProductVariant> variants = {variant("single", "Single", 0), variant("small", "Small", -500),
                                             variant("double", "Double", 1000)};
     const ModifierGroup extras = group("x", 0, 3, false, 3, 250);
-    ConfigureItemModel model(productWith(variants, {extras}));
+    // 33.00 is where the till sells (a branch's price); the row's own base price is 30.00.
+    ConfigureItemModel model(productWith(variants, {extras}), 3300);
     ASSERT_TRUE(model.selectedVariant());
     EXPECT_EQ(model.selectedVariant()->id, QStringLiteral("single")) << "the first variant is chosen at once";
-    EXPECT_EQ(model.previewUnitPrice(), 3000);
+    EXPECT_EQ(model.previewUnitPrice(), 3300);
     EXPECT_EQ(model.validate(en), std::nullopt);
 
     model.selectVariant(QStringLiteral("small"));
-    EXPECT_EQ(model.previewUnitPrice(), 2500);
+    EXPECT_EQ(model.previewUnitPrice(), 2800);
     model.selectVariant(QStringLiteral("no such variant"));
     EXPECT_EQ(model.selectedVariant()->id, QStringLiteral("small")) << "a variant cannot be deselected";
 
     model.togglePick(extras, QStringLiteral("x1"));
     model.togglePick(extras, QStringLiteral("x3"));
-    EXPECT_EQ(model.previewUnitPrice(), 2500 + 250 + 750);
+    EXPECT_EQ(model.previewUnitPrice(), 2800 + 250 + 750);
 }
 
 TEST(ConfigureItemBuild, OptionsInGroupAndOptionOrder)
@@ -159,7 +160,7 @@ TEST(ConfigureItemBuild, OptionsInGroupAndOptionOrder)
     const QList<ProductVariant> variants = {variant("v1", "Single", 0), variant("v2", "Double", 0)};
     const ModifierGroup first = group("a", 0, 3, false, 3, 100);
     const ModifierGroup second = group("b", 0, 1, false, 2);
-    ConfigureItemModel model(productWith(variants, {first, second}));
+    ConfigureItemModel model(productWith(variants, {first, second}), 3000);
     model.selectVariant(QStringLiteral("v2"));
     model.togglePick(second, QStringLiteral("b2"));
     model.togglePick(first, QStringLiteral("a3"));
@@ -179,7 +180,7 @@ TEST(ConfigureItemBuild, OptionsInGroupAndOptionOrder)
                                                        .nameSnapshotEn = QStringLiteral("Option 3"),
                                                        .priceDeltaPiastres = 300}));
 
-    const ConfiguredItem plain = ConfigureItemModel(productWith({}, {first})).build();
+    const ConfiguredItem plain = ConfigureItemModel(productWith({}, {first}), 3000).build();
     EXPECT_FALSE(plain.variant);
     EXPECT_TRUE(plain.modifiers.isEmpty());
 }

@@ -95,10 +95,17 @@ TEST(MenuGridContent, BrowsesByPathAndSearchesEveryProduct)
         Kind kind;
         QStringList expected;
         bool drillBar;
+        QStringList ownProducts = {};  // after the cards of Kind::categories
     };
     const std::vector<Case> cases = {
         {"All shows the top-level cards", {}, {}, Kind::categories, {"A", "E"}, false},
-        {"a category with a child shows the child's card only", {"A"}, {}, Kind::categories, {"B"}, true},
+        {"a category with a child shows the child's card, then its own products",
+         {"A"},
+         {},
+         Kind::categories,
+         {"B"},
+         true,
+         {"cola"}},
         {"a leaf shows its direct products", {"A", "B"}, {}, Kind::products, {"orange"}, true},
         {"a path id that is gone shows nothing", {"gone"}, {}, Kind::products, {}, true},
         {"capitals and spaces around the query", {}, QStringLiteral(" BUR "), Kind::products, {"burger"}, false},
@@ -113,12 +120,15 @@ TEST(MenuGridContent, BrowsesByPathAndSearchesEveryProduct)
          {"cola"},
          false},
         {"no match", {}, QStringLiteral("pizza"), Kind::products, {}, false},
-        {"a query of spaces browses", {"A"}, QStringLiteral("   "), Kind::categories, {"B"}, true},
+        {"a query of spaces browses", {"A"}, QStringLiteral("   "), Kind::categories, {"B"}, true, {"cola"}},
     };
     const std::vector<CategoryRow> kept = branchCategories(categories, products);
     for (const Case& c : cases) {
         const MenuGridContent content = menuGridContent(kept, products, c.path, c.search);
         EXPECT_EQ(content.kind, c.kind) << c.name;
+        if (c.kind == Kind::categories) {
+            EXPECT_EQ(idsOf(content.products), c.ownProducts) << c.name;
+        }
         EXPECT_EQ(content.kind == Kind::categories ? idsOf(content.categories) : idsOf(content.products), c.expected)
             << c.name;
         EXPECT_EQ(content.showDrillBar, c.drillBar) << c.name;

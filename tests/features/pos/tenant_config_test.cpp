@@ -1,8 +1,14 @@
-// The tenant configuration: the strict reading of the receipt and branch documents, and the live
-// notifier following edits of both on the emulator.
+// The tenant configuration: the strict reading of the receipt and branch documents, the live
+// notifier following edits of both on the emulator, and its copies serving a till started offline.
 #include "core/models/cart.h"
 #include "features/pos/tenant_config_notifier.h"
+
+#include "core/cloud/bearer_source.h"
+#include "core/cloud/firestore_store.h"
+#include "support/cloud_clients.h"
 #include "support/emulator_test.h"
+
+#include <QNetworkAccessManager>
 
 #include <gtest/gtest.h>
 
@@ -204,6 +210,57 @@ TEST_F(TenantConfigLiveTest, FollowsEditsOfTheReceiptAndBranchDocuments)
     EXPECT_TRUE(
         afterPoll([](const TenantConfig& c) { return !c.taxConfigured && c.taxes.isEmpty() && !c.taxEnabled; }));
     EXPECT_EQ(config().businessName, QStringLiteral("فلباي"));
+}
+
+TEST_F(TenantConfigLiveTest, AnOfflineStartUsesTheLastConfigurationRead)
+{
+    // City Mall's prices hold 14 % VAT and 12 % service; the receipt names the restaurant and its tax number.
+    m_cloud->put(QStringLiteral("tenants/t1/config/receipt"),
+                 {{QStringLiteral("businessName_ar"), Value(QStringLiteral("فلباي"))},
+                  {QStringLiteral("taxRegistrationNumber"), Value(QStringLiteral("123-456-789"))}});
+    const auto tax = [](const char* name, int percent) {
+        return Value(Map{{QStringLiteral("nameEn"), Value(QString::fromLatin1(name))},
+                         {QStringLiteral("percent"), Value(percent)}});
+    };
+    m_cloud->put(QStringLiteral("tenants/t1/config/branches/items/mall"),
+                 {{QStringLiteral("taxEnabled"), Value(true)},
+                  {QStringLiteral("taxInclusive"), Value(true)},
+                  {QStringLiteral("taxes"), Value(Array{tax("VAT", 14), tax("Service", 12)})}});
+    auto& session = m_cloud->container().read(posSessionProvider);
+    session.setTenant(QStringLiteral("t1"));
+    session.selectBranch(QStringLiteral("mall"), QStringLiteral("City Mall"));
+    ASSERT_TRUE(test::waitUntil([&] { return config().taxConfigured && config().taxRegistrationNumber; }));
+    const TenantConfig online = config();
+    EXPECT_TRUE(online.branchSettingsRead);
+    // A branch without a document is read too: the default 14 % is its configuration, not a guess.
+    session.selectBranch(QStringLiteral("plain"), QStringLiteral("Plain"));
+    ASSERT_TRUE(test::waitUntil([&] { return config().branchSettingsRead; }));
+    EXPECT_FALSE(config().taxConfigured);
+
+    // The same till started again with the cloud out of reach.
+    cloud::CloudSettings unreachable = m_cloud->settings();
+    unreachable.firestoreOrigin = QStringLiteral("http://127.0.0.1:%1").arg(test::closedLoopbackPort());
+    QNetworkAccessManager network;
+    cloud::FixedBearer bearer{QStringLiteral("owner")};
+    cloud::FirestoreDocumentStore offlineStore(unreachable, &network, &bearer, &m_cloud->clock());
+    const auto startOffline = [&] {
+        return std::make_unique<TenantConfigNotifier>(session, offlineStore, m_cloud->preferences(),
+                                                      m_cloud->settings().pollIntervals.configDocument);
+    };
+    session.selectBranch(QStringLiteral("mall"), QStringLiteral("City Mall"));
+    EXPECT_EQ(startOffline()->value(), online) << "taxes, service and receipt header from the copy";
+    session.selectBranch(QStringLiteral("plain"), QStringLiteral("Plain"));
+    EXPECT_TRUE(startOffline()->value().branchSettingsRead);
+    session.selectBranch(QStringLiteral("never"), QStringLiteral("Never read"));
+    const TenantConfig never = startOffline()->value();
+    EXPECT_FALSE(never.branchSettingsRead) << "nothing to sell with";
+    EXPECT_EQ(never.businessName, QStringLiteral("فلباي")) << "the tenant's receipt is the same for every branch";
+
+    // A copy that is not what the till writes counts as none.
+    m_cloud->preferences().setString(TenantConfigNotifier::branchCopyKey(QStringLiteral("t1"), QStringLiteral("mall")),
+                                     QStringLiteral("{not json"));
+    session.selectBranch(QStringLiteral("mall"), QStringLiteral("City Mall"));
+    EXPECT_FALSE(startOffline()->value().branchSettingsRead);
 }
 
 TEST_F(TenantConfigLiveTest, EverySessionChangeStartsAgainFromTheDefaults)

@@ -283,10 +283,11 @@ TEST(ReceiptContentTest, PartialPaymentReceipt)
     ReceiptContent receipt = buildPartialReceiptContent(4'000, cash, 6'000, englishTenant(), true, kNow);
     EXPECT_EQ(receipt.footer, QStringLiteral("Balance still due on this table: 60.00 EGP"));
     EXPECT_EQ(receipt.orderNumberLabel, QStringLiteral("PARTIAL PAYMENT"));
-    EXPECT_EQ(receipt.dateLabel, QStringLiteral("2026-03-05T09:07"));
+    EXPECT_EQ(receipt.dateLabel, QStringLiteral("2026-03-05  09:07")) << "the local date, as on every receipt";
     ASSERT_EQ(receipt.payments.size(), 1);
     EXPECT_EQ(receipt.payments[0],
-              (ReceiptPayment{.methodLabel = QStringLiteral("cash"), .amountPiastres = 4'000, .changePiastres = 0}));
+              (ReceiptPayment{.methodLabel = QStringLiteral("Cash"), .amountPiastres = 4'000, .changePiastres = 0}))
+        << "the method's name, not its id";
     EXPECT_EQ(receipt.lines, (QList<ReceiptLine>{{.name = QStringLiteral("Partial payment"),
                                                   .quantity = 1,
                                                   .unitPricePiastres = 4'000,
@@ -304,6 +305,28 @@ TEST(ReceiptContentTest, PartialPaymentReceipt)
     receipt = buildPartialReceiptContent(4'000, cash, 6'000, arabic, false, kNow);
     EXPECT_EQ(receipt.footer, QStringLiteral("الباقي على الطاولة: 60.00 ج.م"));
     EXPECT_EQ(receipt.orderNumberLabel, QStringLiteral("دفعة جزئية"));
+    EXPECT_EQ(receipt.payments[0].methodLabel, QStringLiteral("نقدًا"));
+}
+
+TEST(ReceiptContentTest, AfterPartialPaymentsTheWholeOrderShowsOnce)
+{
+    // 100.00 of soup less a 5.00 item discount is 95.00 before 14 % VAT on top: 108.30. 20.00 was paid
+    // earlier; the order stores the 88.30 left, paid now by card.
+    OrderRow order = storedOrder(8'830);
+    const std::vector<OrderItemRow> items{item("soup", 2, 5'000, 500)};
+    const QList<PaymentInput> card{
+        PaymentInput{.method = QStringLiteral("card"), .amountPiastres = 8'830, .providerRef = std::nullopt}};
+    const ReceiptContent receipt =
+        buildReceiptContent(QStringLiteral("Mona"), std::nullopt, items, order, card, {}, true, std::nullopt,
+                            englishTenant(), kNow, ReceiptExtras{.paidEarlierPiastres = 2'000});
+    EXPECT_EQ(receipt.totals.totalPiastres, 10'830);
+    EXPECT_EQ(receipt.totals.taxPiastres, 1'330) << "14 % of 95.00, not of what was left";
+    EXPECT_EQ(receipt.totals.discountPiastres, 500);
+    EXPECT_EQ(receipt.totals.subtotalPiastres, 10'000) << "the items before their discount, once";
+    EXPECT_EQ(receipt.payments,
+              (QList<ReceiptPayment>{{.methodLabel = QStringLiteral("Paid earlier"), .amountPiastres = 2'000},
+                                     {.methodLabel = QStringLiteral("Card"), .amountPiastres = 8'830}}));
+    EXPECT_EQ(build(order, items).payments, QList<ReceiptPayment>{}) << "no earlier row without partial payments";
 }
 
 class ReceiptLookUpTest : public test::EmulatorTest {};

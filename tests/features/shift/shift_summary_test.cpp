@@ -85,6 +85,21 @@ TEST(ShiftSummary, TendersGoToTheCashOrNonCashMapAndRevenueFollowsOrderTotals)
     EXPECT_EQ(summary.cashTotalPiastres(), 21'200);
 }
 
+TEST(ShiftSummary, PartialPaymentsAddTheirMoneyButNoSale)
+{
+    // One dine-in sale of 100.00: 20.00 and 30.00 paid as partial payments, the 50.00 left paid at the end.
+    OrderRow first = order(OrderStatus::paid, 2'000, R"([{"method":"cash","amount_piastres":2000}])");
+    first.parentOrderId = QStringLiteral("sale");
+    OrderRow second = order(OrderStatus::paid, 3'000, R"([{"method":"card","amount_piastres":3000}])");
+    second.parentOrderId = QStringLiteral("sale");
+    const OrderRow rest = order(OrderStatus::paid, 5'000, R"([{"method":"cash","amount_piastres":5000}])");
+    const ShiftSummary summary = computeShiftSummary(kCashIds, {}, {first, second, rest}, {});
+    EXPECT_EQ(summary.orderCount, 1);
+    EXPECT_EQ(summary.revenuePiastres, 10'000);
+    EXPECT_EQ(summary.cashByMethod, (QMap<QString, Piastres>{{"cash", 7'000}}));
+    EXPECT_EQ(summary.nonCashByMethod, (QMap<QString, Piastres>{{"card", 3'000}}));
+}
+
 TEST(ShiftSummary, RefundsAndMovementsAndAnEmptyShift)
 {
     EXPECT_EQ(computeShiftSummary(kCashIds, {}, {}, {}), ShiftSummary{});

@@ -22,6 +22,7 @@ TEST(SyncChipContent, LabelsAndColoursByState)
         {SyncEngineState::backingOff, "Retry queued", "إعادة محاولة قيد الانتظار", 0xF59E0B, 0xFCEDD5, false},
         {SyncEngineState::failed, "Sync failed — manager required", "فشل المزامنة — مطلوب مدير", 0xEF4444, 0xFCE4E1,
          false},
+        {SyncEngineState::waitingForSignIn, "Waiting for sign-in", "في انتظار تسجيل الدخول", 0xF59E0B, 0xFCEDD5, false},
     };
     for (const auto& c : cases) {
         const SyncStatus status{.state = c.state};
@@ -76,7 +77,10 @@ TEST(SyncChipContent, CountsInThePluralFormOfTheLanguage)
         EXPECT_FALSE(content.detail.contains(QStringLiteral("tap")));
     }
     const auto content = syncChipContent({.state = SyncEngineState::idle, .pendingCount = 3}, AppLanguage::English);
-    EXPECT_EQ(content.accessibleText, QStringLiteral("All synced — 3 pending sync"));
+    EXPECT_EQ(content.accessibleText, QStringLiteral("Waiting to send — 3 pending sync"))
+        << "never \"All synced\" while rows wait";
+    EXPECT_EQ(syncChipContent({.state = SyncEngineState::idle, .pendingCount = 3}, AppLanguage::Arabic).label,
+              QStringLiteral("في انتظار الإرسال"));
     EXPECT_EQ(syncRetryNotice(AppLanguage::English), QStringLiteral("Retrying blocked operations…"));
     EXPECT_EQ(syncRetryNotice(AppLanguage::Arabic), QStringLiteral("تتم إعادة محاولة العمليات المعلّقة…"));
 }

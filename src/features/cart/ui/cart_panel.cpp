@@ -147,8 +147,6 @@ CartPanel::CartPanel(Container& container, ChargeAction onCharge, QWidget* paren
     m_upper->setWidget(upper);
     column->addWidget(m_upper, 1);
 
-    column->addWidget(m_holdRecall);
-
     m_kitchenRow->setObjectName(QStringLiteral("kitchenRow"));
     auto* kitchen = new QHBoxLayout(m_kitchenRow);
     kitchen->setContentsMargins(12, 0, 12, 0);
@@ -160,6 +158,9 @@ CartPanel::CartPanel(Container& container, ChargeAction onCharge, QWidget* paren
     captain->setContentsMargins(12, 0, 12, 0);
     captain->addWidget(m_bill->callCaptainButton());
     column->addWidget(m_captainSlot);
+    // Hold and Recall sit on Charge, below the rows that come and go with the order type and the table:
+    // a finger aimed at Recall never lands on a row that has just appeared where Recall was.
+    column->addWidget(m_holdRecall);
 
     m_charge->setObjectName(QStringLiteral("chargeButton"));
     m_charge->setProperty("role", QStringLiteral("primary"));

@@ -21,6 +21,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace velbay {
 namespace {
 
@@ -55,28 +57,45 @@ CashMovementSheet::CashMovementSheet(Container& container, CashMovementKind kind
     setObjectName(QStringLiteral("bottomSheet"));
     setProperty("role", QStringLiteral("cashMovementSheet"));
     setLayoutDirection(container.read(localeProvider).localizations().direction());
+    // The title and the amount stay above, the keypad and Record below, in view on the smallest screen
+    // while the cashier types; only the choices between them scroll.
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    const auto centred = [](QWidget* column, QMargins margins) {
+        auto* band = new QWidget;
+        auto* centre = new QHBoxLayout(band);
+        centre->setContentsMargins(margins);
+        column->setParent(band);
+        column->setMaximumWidth(kSheetMaxWidth);
+        centre->addWidget(column);
+        return band;
+    };
+    auto* head = new QWidget;
+    auto* headColumn = new QVBoxLayout(head);
+    headColumn->setContentsMargins(0, 0, 0, 0);
+    headColumn->setSpacing(12);
+    outer->addWidget(centred(head, {16, 16, 16, 8}));
+
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setProperty("role", QStringLiteral("plain"));
-    outer->addWidget(m_scroll);
+    m_scroll->setWidget(centred(m_column, {16, 4, 16, 4}));
+    outer->addWidget(m_scroll, 1);
 
-    auto* page = new QWidget;
-    auto* centre = new QHBoxLayout(page);
-    centre->setContentsMargins(16, 16, 16, 16);
-    m_column->setParent(page);
-    m_column->setMaximumWidth(kSheetMaxWidth);
-    centre->addWidget(m_column);
-    m_scroll->setWidget(page);
+    auto* foot = new QWidget;
+    auto* footColumn = new QVBoxLayout(foot);
+    footColumn->setContentsMargins(0, 0, 0, 0);
+    footColumn->setSpacing(12);
+    outer->addWidget(centred(foot, {16, 8, 16, 16}));
 
     auto* column = new QVBoxLayout(m_column);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     m_title->setObjectName(QStringLiteral("sheetTitle"));
-    column->addWidget(m_title);
+    headColumn->addWidget(m_title);
 
-    auto* card = new QFrame(m_column);
+    auto* card = new QFrame(head);
     card->setObjectName(QStringLiteral("amountCard"));
     card->setProperty("role", QStringLiteral("card"));
     auto* cardRow = new QHBoxLayout(card);
@@ -86,7 +105,7 @@ CashMovementSheet::CashMovementSheet(Container& container, CashMovementKind kind
     cardRow->addWidget(m_amountLabel);
     cardRow->addStretch();
     cardRow->addWidget(m_amountValue);
-    column->addWidget(card);
+    headColumn->addWidget(card);
 
     m_custom->setObjectName(QStringLiteral("customExpenseBox"));
     m_customExplanation->setObjectName(QStringLiteral("customExpenseExplanation"));
@@ -97,11 +116,15 @@ CashMovementSheet::CashMovementSheet(Container& container, CashMovementKind kind
     m_record->setObjectName(QStringLiteral("recordButton"));
     m_record->setProperty("role", QStringLiteral("primary"));
     m_record->setFixedHeight(kRecordHeight);
-    for (QWidget* part :
-         std::initializer_list<QWidget*>{m_custom, m_customExplanation, m_customName, m_categories, m_items,
-                                         m_stockItem, m_quantity, m_topUpSource, m_note, m_numpad, m_record}) {
+    for (QWidget* part : std::initializer_list<QWidget*>{m_custom, m_customExplanation, m_customName, m_categories,
+                                                         m_items, m_stockItem, m_quantity, m_topUpSource, m_note}) {
         part->setParent(m_column);
         column->addWidget(part);
+    }
+    column->addStretch();
+    for (QWidget* part : std::initializer_list<QWidget*>{m_numpad, m_record}) {
+        part->setParent(foot);
+        footColumn->addWidget(part);
     }
 
     connect(m_numpad, &MoneyNumpad::keyPressed, this, [this](const QString& key) {
@@ -166,9 +189,15 @@ void CashMovementSheet::close()
 
 QSize CashMovementSheet::sizeHint() const
 {
-    // The whole column when there is room for it; the modal caps the height and the sheet then scrolls.
-    const QSize content = m_scroll->widget()->sizeHint();
-    return {content.width() + 24, content.height() + 8};
+    // Everything when there is room for it; the modal caps the height and the middle then scrolls.
+    QSize whole = m_scroll->widget()->sizeHint();
+    for (int i = 0; i < layout()->count(); ++i) {
+        QWidget* band = layout()->itemAt(i)->widget();
+        if (band && band != m_scroll) {
+            whole = {std::max(whole.width(), band->sizeHint().width()), whole.height() + band->sizeHint().height()};
+        }
+    }
+    return {whole.width() + 24, whole.height() + 8};
 }
 
 void CashMovementSheet::refresh()

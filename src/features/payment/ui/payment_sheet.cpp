@@ -726,6 +726,13 @@ private:
                 return m_chosen;
             }
         }
+        // Methods of other channels are offered, but not chosen for the cashier: a dine-in table's partial
+        // payment is not the food app's cash.
+        for (const PaymentMethod& method : list) {
+            if (method.showsForChannel(m_inputs.cart.channelId)) {
+                return method.id;
+            }
+        }
         return list.isEmpty() ? QString() : list.first().id;
     }
     bool canConfirm() const { return !m_busy && m_inputs.prepaidKnown && m_amount > 0 && m_amount < m_inputs.due; }

@@ -72,9 +72,9 @@ QString priceDeltaText(Piastres delta, bool arabic)
     return sign + formatMoney(delta > 0 ? delta : -delta, localizations(arabic).localeName());
 }
 
-ConfigureItemSheet::ConfigureItemSheet(const ProductRow& product, bool arabic, QWidget* parent)
+ConfigureItemSheet::ConfigureItemSheet(const ProductRow& product, Piastres unitPrice, bool arabic, QWidget* parent)
     : QFrame(parent),
-      m_model(product),
+      m_model(product, unitPrice),
       m_arabic(arabic),
       m_price(new QLabel(this)),
       m_message(new QLabel(this)),
@@ -204,9 +204,10 @@ void ConfigureItemSheet::refresh()
     m_add->setEnabled(!message);
 }
 
-QCoro::Task<std::optional<ConfiguredItem>> showConfigureItemSheet(QWidget* anchor, bool arabic, ProductRow product)
+QCoro::Task<std::optional<ConfiguredItem>> showConfigureItemSheet(QWidget* anchor, bool arabic, ProductRow product,
+                                                                  Piastres unitPrice)
 {
-    QPointer<ConfigureItemSheet> sheet = new ConfigureItemSheet(product, arabic);
+    QPointer<ConfigureItemSheet> sheet = new ConfigureItemSheet(product, unitPrice, arabic);
     const int windowHeight = anchor->window()->height();
     sheet->setFixedHeight(windowHeight * 3 / 4);
     const std::optional<bool> answer = co_await showModal(anchor, sheet, Modal::Kind::BottomSheet);

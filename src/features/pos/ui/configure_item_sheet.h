@@ -3,7 +3,7 @@
 // The sheet that asks for a product's choices before it goes into the cart: one variant, and the options
 // of each modifier group within the group's limits, with the unit price and the first broken rule kept up
 // to date after every tap. It changes nothing itself; its answer goes to CartNotifier::addConfigured.
-//     const auto item = co_await showConfigureItemSheet(this, l10n().isArabic(), product);
+//     const auto item = co_await showConfigureItemSheet(this, l10n().isArabic(), product, cart.unitPriceOf(product));
 //     if (!alive || !item) co_return;              // closed, dragged away or tapped outside: nothing
 //     cart.addConfigured(product, *item);
 #include "core/db/tables/products_table.h"
@@ -26,7 +26,7 @@ namespace velbay {
 class ConfigureItemSheet : public QFrame {
     Q_OBJECT
 public:
-    ConfigureItemSheet(const ProductRow& product, bool arabic, QWidget* parent = nullptr);
+    ConfigureItemSheet(const ProductRow& product, Piastres unitPrice, bool arabic, QWidget* parent = nullptr);
 
     const ConfigureItemModel& model() const { return m_model; }
     // The variant and option marks, each named after its id ("variant_v1", "option_mg_sugar_mo_no_sugar").
@@ -50,7 +50,8 @@ private:
 
 // Opens the sheet over the window of `anchor`, 75 % of its height, and answers the choice made with "Add
 // to cart"; nothing when it is closed any other way.
-QCoro::Task<std::optional<ConfiguredItem>> showConfigureItemSheet(QWidget* anchor, bool arabic, ProductRow product);
+QCoro::Task<std::optional<ConfiguredItem>> showConfigureItemSheet(QWidget* anchor, bool arabic, ProductRow product,
+                                                                  Piastres unitPrice);
 
 // "+ 5.00 EGP" or "− 5.00 EGP" for a price delta; empty for none.
 QString priceDeltaText(Piastres delta, bool arabic);

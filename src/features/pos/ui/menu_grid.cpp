@@ -1,5 +1,6 @@
 #include "features/pos/ui/menu_grid.h"
 
+#include "core/repositories/product_menu_config.h"
 #include "core/utils/money.h"
 #include "features/pos/menu_browse.h"
 #include "shared/l10n/texts.h"
@@ -68,56 +69,67 @@ QImage MenuPictures::picture(const std::optional<QString>& address)
 
 void MenuGridModel::setCategories(std::vector<CategoryRow> categories, bool arabic)
 {
+    setCards(std::move(categories), {}, {}, {}, arabic);
+}
+
+void MenuGridModel::setCards(std::vector<CategoryRow> categories, std::vector<ProductRow> products,
+                             QSet<QString> unavailableAtBranch, MenuPricing pricing, bool arabic)
+{
     beginResetModel();
-    m_showsProducts = false;
     m_arabic = arabic;
     m_categories = std::move(categories);
-    m_products.clear();
-    m_unavailable.clear();
+    m_products = std::move(products);
+    m_unavailable = std::move(unavailableAtBranch);
+    m_pricing = std::move(pricing);
     endResetModel();
 }
 
-void MenuGridModel::setProducts(std::vector<ProductRow> products, QSet<QString> unavailableAtBranch, bool arabic)
+const CategoryRow* MenuGridModel::categoryAt(int row) const
 {
-    beginResetModel();
-    m_showsProducts = true;
-    m_arabic = arabic;
-    m_products = std::move(products);
-    m_unavailable = std::move(unavailableAtBranch);
-    m_categories.clear();
-    endResetModel();
+    return row >= 0 && static_cast<std::size_t>(row) < m_categories.size()
+               ? &m_categories[static_cast<std::size_t>(row)]
+               : nullptr;
+}
+
+const ProductRow* MenuGridModel::productAt(int row) const
+{
+    const auto at = static_cast<std::size_t>(row) - m_categories.size();
+    return row >= 0 && static_cast<std::size_t>(row) >= m_categories.size() && at < m_products.size() ? &m_products[at]
+                                                                                                      : nullptr;
 }
 
 QString MenuGridModel::idAt(int row) const
 {
-    if (row < 0 || row >= rowCount()) {
-        return {};
+    if (const CategoryRow* category = categoryAt(row)) {
+        return category->id;
     }
-    const auto at = static_cast<std::size_t>(row);
-    return m_showsProducts ? m_products[at].id : m_categories[at].id;
+    const ProductRow* product = productAt(row);
+    return product ? product->id : QString();
 }
 
 MenuCard MenuGridModel::card(int row) const
 {
     const AppLocalizations& l10n = AppLocalizations::of(m_arabic ? AppLanguage::Arabic : AppLanguage::English);
-    const auto at = static_cast<std::size_t>(row);
-    if (!m_showsProducts) {
-        const CategoryRow& category = m_categories[at];
-        const QString name = m_arabic ? category.nameAr : category.nameEn;
-        return {.id = category.id,
+    if (const CategoryRow* category = categoryAt(row)) {
+        const QString name = m_arabic ? category->nameAr : category->nameEn;
+        return {.id = category->id,
                 .name = name,
                 .price = {},
                 .letter = placeholderLetter(name),
-                .seed = category.id,
-                .imageUrl = category.imageUrl,
+                .seed = category->id,
+                .imageUrl = category->imageUrl,
                 .enabled = true,
                 .badge = {}};
     }
-    const ProductRow& product = m_products[at];
+    const ProductRow* found = productAt(row);
+    if (!found) {
+        return {};
+    }
+    const ProductRow& product = *found;
     const ProductCardState state = productCardState(product, m_unavailable.contains(product.id));
     return {.id = product.id,
             .name = m_arabic ? product.nameAr : product.nameEn,
-            .price = formatMoney(product.pricePiastres, l10n.localeName()),
+            .price = formatMoney(priceFor(product, m_pricing.channelId, m_pricing.branchId), l10n.localeName()),
             // The English name's letter in either language, so a product keeps its face.
             .letter = placeholderLetter(product.nameEn),
             .seed = product.id,
@@ -132,7 +144,7 @@ int MenuGridModel::rowCount(const QModelIndex& parent) const
     if (parent.isValid()) {
         return 0;
     }
-    return static_cast<int>(m_showsProducts ? m_products.size() : m_categories.size());
+    return static_cast<int>(m_categories.size() + m_products.size());
 }
 
 QVariant MenuGridModel::data(const QModelIndex& index, int role) const
@@ -141,11 +153,11 @@ QVariant MenuGridModel::data(const QModelIndex& index, int role) const
         return {};
     }
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
-        const auto at = static_cast<std::size_t>(index.row());
-        if (m_showsProducts) {
-            return m_arabic ? m_products[at].nameAr : m_products[at].nameEn;
+        if (const CategoryRow* category = categoryAt(index.row())) {
+            return m_arabic ? category->nameAr : category->nameEn;
         }
-        return m_arabic ? m_categories[at].nameAr : m_categories[at].nameEn;
+        const ProductRow* product = productAt(index.row());
+        return m_arabic ? product->nameAr : product->nameEn;
     }
     return {};
 }
@@ -155,11 +167,12 @@ Qt::ItemFlags MenuGridModel::flags(const QModelIndex& index) const
     if (!index.isValid() || index.row() >= rowCount()) {
         return Qt::NoItemFlags;
     }
-    if (!m_showsProducts) {
+    const ProductRow* product = productAt(index.row());
+    if (!product) {
         return Qt::ItemIsEnabled;
     }
-    const ProductRow& product = m_products[static_cast<std::size_t>(index.row())];
-    return productCardState(product, m_unavailable.contains(product.id)).enabled ? Qt::ItemIsEnabled : Qt::NoItemFlags;
+    return productCardState(*product, m_unavailable.contains(product->id)).enabled ? Qt::ItemIsEnabled
+                                                                                   : Qt::NoItemFlags;
 }
 
 void MenuCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

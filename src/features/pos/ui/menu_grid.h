@@ -54,32 +54,43 @@ struct MenuCard {
     QString badge;  // "Unavailable" / "Out of stock" on a disabled product card
 };
 
-// The rows of one grid: category cards or product cards. A product's card (its price text, its badge) is
-// made when it is painted, so a search over a long menu only filters rows.
+// Where the till sells now: a product card shows the price a new cart line of it gets there.
+struct MenuPricing {
+    std::optional<QString> channelId;
+    QString branchId;
+};
+
+// The rows of one grid: category cards, then product cards (a category with child categories lists its
+// own products after them). A product's card (its price text, its badge) is made when it is painted, so a
+// search over a long menu only filters rows.
 class MenuGridModel : public QAbstractListModel {
     Q_OBJECT
 public:
     using QAbstractListModel::QAbstractListModel;
 
     void setCategories(std::vector<CategoryRow> categories, bool arabic);
-    void setProducts(std::vector<ProductRow> products, QSet<QString> unavailableAtBranch, bool arabic);
+    void setCards(std::vector<CategoryRow> categories, std::vector<ProductRow> products,
+                  QSet<QString> unavailableAtBranch, MenuPricing pricing, bool arabic);
 
     const std::vector<CategoryRow>& categories() const { return m_categories; }
     const std::vector<ProductRow>& products() const { return m_products; }
     bool unavailableAtBranch(const QString& productId) const { return m_unavailable.contains(productId); }
     QString idAt(int row) const;
     MenuCard card(int row) const;
+    // The category of a row, or none on a product's row; and the product of a row, or none on a category's.
+    const CategoryRow* categoryAt(int row) const;
+    const ProductRow* productAt(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    bool m_showsProducts = false;
     bool m_arabic = false;
     std::vector<CategoryRow> m_categories;
     std::vector<ProductRow> m_products;
     QSet<QString> m_unavailable;
+    MenuPricing m_pricing;
 };
 
 class MenuCardDelegate : public QStyledItemDelegate {

@@ -1,6 +1,8 @@
 #include "features/pos/ui/menu_pane.h"
 
 #include "core/repositories/availability_repository.h"
+#include "core/session/pos_session_notifier.h"
+#include "features/cart/cart_notifier.h"
 #include "features/kitchen/kitchen_stations_notifier.h"
 #include "features/pos/menu_browse.h"
 #include "features/pos/menu_state.h"
@@ -108,22 +110,21 @@ MenuPane::MenuPane(Container& container, QWidget* parent)
     enableTouchScrolling(*m_productGrid);
     column->addWidget(m_stack, 1);
 
-    connect(m_categoryGrid, &MenuGridView::cardTapped, this, [this](int row) {
-        QStringList path = m_container.read(categoryPathProvider).value();
-        path << m_categoryGrid->cards().idAt(row);
-        m_container.read(categoryPathProvider).set(path);
-    });
-    connect(m_productGrid, &MenuGridView::cardTapped, this, [this](int row) {
-        const auto& products = m_productGrid->cards().products();
-        if (row >= 0 && static_cast<std::size_t>(row) < products.size()) {
-            emit productTapped(products[static_cast<std::size_t>(row)]);
-        }
-    });
+    // Either grid may lead with category cards: a tap on one goes down into it.
+    for (MenuGridView* grid : {m_categoryGrid, m_productGrid}) {
+        connect(grid, &MenuGridView::cardTapped, this, [this, grid](int row) {
+            if (const CategoryRow* category = grid->cards().categoryAt(row)) {
+                QStringList path = m_container.read(categoryPathProvider).value();
+                path << category->id;
+                m_container.read(categoryPathProvider).set(path);
+            } else if (const ProductRow* product = grid->cards().productAt(row)) {
+                emit productTapped(*product);
+            }
+        });
+    }
     connect(m_productGrid, &MenuGridView::cardHeld, this, [this](int row) {
-        const auto& products = m_productGrid->cards().products();
-        if (row >= 0 && static_cast<std::size_t>(row) < products.size()) {
-            const ProductRow& product = products[static_cast<std::size_t>(row)];
-            emit productHeld(product, m_productGrid->cards().unavailableAtBranch(product.id));
+        if (const ProductRow* product = m_productGrid->cards().productAt(row)) {
+            emit productHeld(*product, m_productGrid->cards().unavailableAtBranch(product->id));
         }
     });
 
@@ -145,10 +146,22 @@ MenuPane::MenuPane(Container& container, QWidget* parent)
     connect(&container.read(menuProductsProvider), &StateHolderBase::changed, this, &MenuPane::refreshGrid);
     connect(&container.read(menuSearchProvider), &StateHolderBase::changed, this, &MenuPane::refreshGrid);
     connect(&unavailable, &StateHolderBase::changed, this, &MenuPane::refreshGrid);
+    // The cards' prices follow the cart's sales channel; other changes of the cart leave the grid alone.
+    connect(&container.read(cartProvider), &StateHolderBase::changed, this, [this] {
+        if (menuPricing().channelId != m_pricedChannel) {
+            refreshGrid();
+        }
+    });
     refreshAll();
 }
 
 MenuPane::~MenuPane() = default;
+
+MenuPricing MenuPane::menuPricing() const
+{
+    return {.channelId = m_container.read(cartProvider).value().channelId,
+            .branchId = m_container.read(posSessionProvider).value().branchId};
+}
 
 QString MenuPane::notice() const
 {
@@ -252,7 +265,7 @@ void MenuPane::refreshGrid()
         m_drillBar->setText(m_drillBar->fontMetrics().elidedText(names, Qt::ElideRight, room));
         m_drillBar->setToolTip(names);
     }
-    if (content.kind == MenuGridContent::Kind::categories) {
+    if (content.kind == MenuGridContent::Kind::categories && content.products.empty()) {
         m_categoryGrid->cards().setCategories(std::move(content.categories), arabic);
         m_stack->setCurrentWidget(m_categoryGrid);
         return;
@@ -273,7 +286,10 @@ void MenuPane::refreshGrid()
     }
     const AsyncValue<QSet<QString>>& unavailable = m_container.read(branchUnavailableProvider).value();
     QSet<QString> unavailableIds = unavailable.isReady() && unavailable.data ? *unavailable.data : QSet<QString>{};
-    m_productGrid->cards().setProducts(std::move(content.products), std::move(unavailableIds), arabic);
+    MenuPricing pricing = menuPricing();
+    m_pricedChannel = pricing.channelId;
+    m_productGrid->cards().setCards(std::move(content.categories), std::move(content.products),
+                                    std::move(unavailableIds), std::move(pricing), arabic);
     m_stack->setCurrentWidget(m_productGrid);
 }
 

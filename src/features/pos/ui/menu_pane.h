@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QHBoxLayout;
 class QLabel;
@@ -24,6 +25,7 @@ namespace velbay {
 
 class MenuGridView;
 class MenuPictures;
+struct MenuPricing;
 class StateHolderBase;
 
 class MenuPane : public QWidget {
@@ -49,6 +51,7 @@ private:
     void markSelectedChip();
     void drawChipPictures();
     void refreshGrid();
+    MenuPricing menuPricing() const;
 
     Container& m_container;
     std::unique_ptr<MenuPictures> m_pictures;
@@ -62,6 +65,7 @@ private:
     QLabel* m_notice;
     MenuGridView* m_categoryGrid;
     MenuGridView* m_productGrid;
+    std::optional<QString> m_pricedChannel;  // the channel the product cards were priced for
 };
 
 }  // namespace velbay

@@ -471,7 +471,8 @@ QCoro::Task<void> PosMenuScreen::tapProduct(ProductRow product)
             cart.addProduct(product);
             co_return;
         }
-        const std::optional<ConfiguredItem> item = co_await showConfigureItemSheet(this, l10n().isArabic(), product);
+        const std::optional<ConfiguredItem> item =
+            co_await showConfigureItemSheet(this, l10n().isArabic(), product, cart.unitPriceOf(product));
         if (!alive || !item) {
             co_return;
         }

@@ -709,9 +709,12 @@ TEST_F(CartPanelTest, ChargeFollowsTheActorAndTheCart)
     EXPECT_EQ(state().tableId, QStringLiteral("t4"));
     EXPECT_EQ(find<QLabel>(QStringLiteral("bannerText"))->text(), QStringLiteral("Dine-in · Table T4"));
 
-    // Takeaway: no kitchen row, and the charge goes straight on.
+    // Takeaway: no kitchen row, and the charge goes straight on. Hold, Recall and Charge keep their places.
+    const auto placeOf = [this](const char* name) { return button(name)->mapTo(m_window, QPoint(0, 0)); };
+    const QList<QPoint> before{placeOf("holdButton"), placeOf("recallButton"), placeOf("chargeButton")};
     click(button("type_takeaway"));
     EXPECT_FALSE(find(QStringLiteral("kitchenRow"))->isVisible());
+    EXPECT_EQ((QList<QPoint>{placeOf("holdButton"), placeOf("recallButton"), placeOf("chargeButton")}), before);
     EXPECT_EQ(find<QLabel>(QStringLiteral("bannerText"))->text(), QStringLiteral("Takeaway"));
     click(charge);
     EXPECT_EQ(m_charges, 2);

@@ -191,6 +191,33 @@ TEST_F(CashMovementSheetTest, AnExpenseNeedsItsListedItemAndStoresItsName)
     EXPECT_EQ(rows[0].shiftId, kShift);
 }
 
+TEST_F(CashMovementSheetTest, OnTheSmallestScreenTheAmountAndRecordStayInViewWhileTyping)
+{
+    startTill();
+    m_window.resize(1024, 600);
+    m_navigator->resize(m_window.size());
+    test::settle();
+    const auto wholeInView = [](QWidget* widget) {
+        return widget->isVisible() && widget->visibleRegion().boundingRect() == widget->rect();
+    };
+    for (const CashMovementKind kind : {CashMovementKind::paidIn, CashMovementKind::expense}) {
+        SCOPED_TRACE(kind == CashMovementKind::expense ? "expense" : "cash in");
+        open(kind);
+        if (kind == CashMovementKind::expense) {
+            ASSERT_TRUE(test::waitUntil([this] { return card(QStringLiteral("Supplies")) != nullptr; }));
+            test::settle();
+        }
+        EXPECT_TRUE(wholeInView(record())) << record()->visibleRegion().boundingRect().height();
+        type(QStringLiteral("12345"));
+        test::settle();
+        EXPECT_TRUE(wholeInView(part("movementAmount")));
+        EXPECT_TRUE(wholeInView(record()));
+        EXPECT_TRUE(wholeInView(sheet()->findChild<QPushButton*>(QStringLiteral("key5"))));
+        QTest::keyClick(Modal::of(sheet()), Qt::Key_Escape);
+        ASSERT_TRUE(test::waitUntil([this] { return m_answered && sheet() == nullptr; }));
+    }
+}
+
 TEST_F(CashMovementSheetTest, CustomAfterAPurchaseCategoryIsAPlainCustomExpense)
 {
     startTill();

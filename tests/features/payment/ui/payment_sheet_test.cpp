@@ -78,9 +78,9 @@ protected:
         test::useLocalActiveShift(container());
         signIn(kEveryKey);
         auto& config = container().read(tenantConfigProvider);
-        ASSERT_TRUE(test::pollUntil(m_cloud->clock(),
-                                    container().read(cloudSettingsProvider).pollIntervals.configDocument.count(),
-                                    [&config] { return config.value().pricesIncludeVat; }));
+        ASSERT_TRUE(test::pollUntil(
+            m_cloud->clock(), container().read(cloudSettingsProvider).pollIntervals.configDocument.count(),
+            [&config] { return config.value().pricesIncludeVat && config.value().branchSettingsRead; }));
         ASSERT_TRUE(test::openLocalShift(container(), m_cloud->clock().nowMs()));
         m_window.resize(1024, 600);
         m_navigator = new Navigator(&m_window);
@@ -397,6 +397,7 @@ TEST_F(PaymentSheetTest, SplitTab)
 
 TEST_F(PaymentSheetTest, PrepaidPartOfAFiredOrder)
 {
+    putMethod("app_cash", "App cash", "نقدي التطبيق", true, QStringLiteral("ch-talabat"));
     loadFired(10'000, 3'000);
     open();
     EXPECT_FALSE(button("confirmCashButton")->isEnabled()) << "disabled until the prepaid amount is known";
@@ -408,9 +409,17 @@ TEST_F(PaymentSheetTest, PrepaidPartOfAFiredOrder)
     EXPECT_EQ(card("cashTab", "due"), QStringLiteral("70.00 EGP"));
 
     choose(QStringLiteral("Partial"));
-    EXPECT_EQ(chips("partialTab"),
-              (QStringList{QStringLiteral("cash"), QStringLiteral("talabat_pay"), QStringLiteral("visa")}))
+    ASSERT_TRUE(test::waitUntil([this] { return chips("partialTab").contains(QStringLiteral("app_cash")); }));
+    EXPECT_EQ(chips("partialTab"), (QStringList{QStringLiteral("app_cash"), QStringLiteral("cash"),
+                                                QStringLiteral("talabat_pay"), QStringLiteral("visa")}))
         << "every method, also one of another channel";
+    QStringList checked;
+    for (QPushButton* chip : page("partialTab")->findChildren<QPushButton*>(QStringLiteral("methodChip"))) {
+        if (chip->isVisibleTo(&m_window) && chip->isChecked()) {
+            checked << chip->property("methodId").toString();
+        }
+    }
+    EXPECT_EQ(checked, QStringList{QStringLiteral("cash")}) << "preselected: a method of the table's own channel";
     const struct {
         const char* typed;
         bool enabled;

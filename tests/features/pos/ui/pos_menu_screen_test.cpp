@@ -432,9 +432,13 @@ TEST_F(PosMenuScreenTest, BrowsingDrillsIntoChildCategoriesAndSearchReachesEvery
     ASSERT_TRUE(test::waitUntil([this] { return chipLabels().contains(QStringLiteral("Cold drinks")); }));
 
     tapChip(QStringLiteral("Cold drinks"));
-    EXPECT_EQ(shownCategories(), QStringList{"Juices"}) << "a category with a child hides its own products";
+    EXPECT_EQ(shownProducts(), (QStringList{"Juices", "Cola", "Mineral water"}))
+        << "a category with a child lists its own products after the child";
     EXPECT_TRUE(pane()->drillBar()->isVisible());
-    tapCard(pane()->categoryGrid(), QStringLiteral("cat_juice"));
+    tapCard(pane()->productGrid(), QStringLiteral("p_water"));
+    ASSERT_EQ(container().read(cartProvider).value().lines.size(), 1);
+    EXPECT_EQ(container().read(cartProvider).value().lines.at(0).productId, QStringLiteral("p_water"));
+    tapCard(pane()->productGrid(), QStringLiteral("cat_juice"));
     EXPECT_EQ(shownProducts(), QStringList{"Orange juice"});
     EXPECT_EQ(pane()->drillBar()->text(), QStringLiteral("Cold drinks › Juices"));
 
@@ -446,7 +450,7 @@ TEST_F(PosMenuScreenTest, BrowsingDrillsIntoChildCategoriesAndSearchReachesEvery
 
     pane()->drillBar()->click();
     test::settle();
-    EXPECT_EQ(shownCategories(), QStringList{"Juices"});
+    EXPECT_EQ(shownProducts(), (QStringList{"Juices", "Cola", "Mineral water"}));
     pane()->drillBar()->click();
     test::settle();
     EXPECT_EQ(shownCategories(), (QStringList{"Hot drinks", "Cold drinks", "Sandwiches", "Desserts"}));
@@ -496,6 +500,42 @@ TEST_F(PosMenuScreenTest, AProductWithChoicesGoesThroughTheSheetAndClosingAddsNo
     search(QStringLiteral("water"));
     tapCard(pane()->productGrid(), QStringLiteral("p_water"));
     EXPECT_EQ(container().read(cartProvider).value().lines.size(), 2);
+}
+
+TEST_F(PosMenuScreenTest, CardsAndTheSheetShowThePriceTheCartCharges)
+{
+    // Downtown sells the shawarma (65.00) at its own 60.00; the food app's channel sells an espresso at 42.00.
+    startTill();
+    seedLocalMenu();
+    open();
+    ASSERT_TRUE(awaitMenu());
+    const auto cardPrice = [this](const QString& id) {
+        const MenuGridModel& cards = pane()->productGrid()->cards();
+        for (int row = 0; row < cards.rowCount(); ++row) {
+            if (cards.idAt(row) == id) {
+                return cards.card(row).price;
+            }
+        }
+        return QString();
+    };
+    search(QStringLiteral("shawarma"));
+    EXPECT_EQ(cardPrice(QStringLiteral("p_shawarma")), QStringLiteral("60.00 EGP")) << "the branch's price";
+    tapCard(pane()->productGrid(), QStringLiteral("p_shawarma"));
+    auto* sheet = m_window.findChild<ConfigureItemSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->priceLabel()->text(), QStringLiteral("60.00 EGP"));
+    sheet->mark(QStringLiteral("variant_v_large_sw"))->click();
+    EXPECT_EQ(sheet->priceLabel()->text(), QStringLiteral("80.00 EGP"));
+    sheet->addButton()->click();
+    test::settle();
+    ASSERT_EQ(container().read(cartProvider).value().lines.size(), 1);
+    EXPECT_EQ(container().read(cartProvider).value().lines.at(0).unitPricePiastres, 8000) << "as the sheet showed";
+
+    search(QStringLiteral("espresso"));
+    EXPECT_EQ(cardPrice(QStringLiteral("p_espresso")), QStringLiteral("35.00 EGP"));
+    test::await(container().read(cartProvider).setChannel(QStringLiteral("ch_app")));
+    test::settle();
+    EXPECT_EQ(cardPrice(QStringLiteral("p_espresso")), QStringLiteral("42.00 EGP")) << "the channel's price";
 }
 
 TEST_F(PosMenuScreenTest, The86ToggleWritesTheOverrideThenItsAuditRecord)
