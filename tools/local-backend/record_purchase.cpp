@@ -16,7 +16,7 @@ namespace {
 // Costs beyond this are no price of anything; the item keeps its cost rather than overflow.
 constexpr double kLargestCost = 9.0e18;
 
-CallableError invalidArgument(const QString& message)
+CallableError purchaseInvalidArgument(const QString& message)
 {
     return CallableError(QStringLiteral("invalid-argument"), message);
 }
@@ -34,10 +34,10 @@ QCoro::Task<nlohmann::ordered_json> recordPurchase(CallContext& call)
     const QString note = args::optionalText(data, "note");
     const QString byName = args::optionalText(data, "byName");
     if (qty <= 0) {
-        throw invalidArgument(QStringLiteral("qty must be above 0."));
+        throw purchaseInvalidArgument(QStringLiteral("qty must be above 0."));
     }
     if (cost < 0) {
-        throw invalidArgument(QStringLiteral("costPiastres must not be below 0."));
+        throw purchaseInvalidArgument(QStringLiteral("costPiastres must not be below 0."));
     }
 
     const QString tenantId = call.caller->tenantId;
@@ -47,7 +47,7 @@ QCoro::Task<nlohmann::ordered_json> recordPurchase(CallContext& call)
     try {
         levelPath = tenant.collection(QStringLiteral("inventory")).document(branchId + QLatin1Char('_') + itemId);
     } catch (const cloud::CloudError&) {
-        throw invalidArgument(QStringLiteral("branchId and inventoryItemId are too long."));
+        throw purchaseInvalidArgument(QStringLiteral("branchId and inventoryItemId are too long."));
     }
     cloud::DocumentStore& store = *call.store;
     const cloud::DocumentSnapshot item = co_await store.get(itemPath);
