@@ -6,8 +6,25 @@ if(VELBAY_HAS_LLD)
   set(VELBAY_LINKER_FLAG -fuse-ld=lld)
 endif()
 
+# Unity builds: each target's sources are compiled in batches, one translation unit a batch. Nearly every
+# file instantiates the same templates (Qt containers and strings, QCoro's coroutine machinery, nlohmann
+# json), and with the sanitizers at -O2 optimising those copies again in every file was most of the build.
+# File-scope names (anonymous namespaces, statics) must therefore be unique within a target's folder; the
+# build fails on a clash, so switch this off to find which file a clash comes from.
+option(VELBAY_UNITY_BUILD "Compile each target's sources in batches (unity build)" ON)
+set(VELBAY_UNITY_BATCH_SIZE 12 CACHE STRING "Source files a unity batch holds")
+
 # Compile settings shared by every target of our own.
 function(velbay_target_defaults target)
+  if(VELBAY_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELBAY_UNITY_BATCH_SIZE})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # GCC warns of a coroutine frame or lambda of one source file holding a type of an anonymous
+      # namespace when that file is included by another, as if it were a header: in a batch, every
+      # source file is.
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # GCC 12 at -O2 reports copies of an empty std::optional<QString> as "maybe uninitialized": a known

@@ -32,7 +32,7 @@ const QString kOrderNumber = QStringLiteral("orderNumber");
 const QString kServerOrderNumber = QStringLiteral("serverOrderNumber");
 const QString kBranchId = QStringLiteral("branchId");
 
-std::optional<std::int64_t> wholeNumber(const cloud::DocumentSnapshot& document, const QString& key)
+std::optional<std::int64_t> numberingWholeNumber(const cloud::DocumentSnapshot& document, const QString& key)
 {
     const cloud::Value* value = document.field(key);
     return value ? value->intValue() : std::nullopt;
@@ -198,8 +198,8 @@ QCoro::Task<> OrderNumbering::settle(QString projectId, cloud::DocumentSnapshot 
     }
     const auto& [tenantId, orderId] = *owner;
     const QString key = order.path.toString();
-    const std::optional<std::int64_t> number = wholeNumber(order, kOrderNumber);
-    const std::optional<std::int64_t> serverNumber = wholeNumber(order, kServerOrderNumber);
+    const std::optional<std::int64_t> number = numberingWholeNumber(order, kOrderNumber);
+    const std::optional<std::int64_t> serverNumber = numberingWholeNumber(order, kServerOrderNumber);
     cloud::DocumentStore& store = m_stores.forBackgroundWork(projectId);
 
     std::optional<std::int64_t> given;
@@ -212,7 +212,7 @@ QCoro::Task<> OrderNumbering::settle(QString projectId, cloud::DocumentSnapshot 
         if (!self) {
             co_return;
         }
-        given = record.exists ? wholeNumber(record, kOrderNumber) : std::nullopt;
+        given = record.exists ? numberingWholeNumber(record, kOrderNumber) : std::nullopt;
         m_known[projectId].insert(key, given);
     }
 
@@ -248,7 +248,8 @@ QCoro::Task<> OrderNumbering::assign(QString projectId, cloud::DocumentSnapshot 
 
     auto given = std::make_shared<std::int64_t>(0);
     const cloud::DocumentStore::TransactionBody decide = [=](const cloud::DocumentSnapshot& snapshot) {
-        const std::int64_t last = snapshot.exists ? wholeNumber(snapshot, QStringLiteral("lastNumber")).value_or(0) : 0;
+        const std::int64_t last =
+            snapshot.exists ? numberingWholeNumber(snapshot, QStringLiteral("lastNumber")).value_or(0) : 0;
         *given = last + 1;
         QList<cloud::Write> writes;
         writes.append(cloud::Write::replace(counter, {{QStringLiteral("lastNumber"), *given},

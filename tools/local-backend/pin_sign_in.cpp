@@ -27,7 +27,7 @@ CallableError wrongPin()
     return CallableError(kPermissionDenied, QStringLiteral("Wrong PIN."));
 }
 
-QString textMember(const nlohmann::json& data, const char* key)
+QString pinTextMember(const nlohmann::json& data, const char* key)
 {
     if (!data.is_object() || !data.contains(key) || !data[key].is_string()) {
         return {};
@@ -38,7 +38,7 @@ QString textMember(const nlohmann::json& data, const char* key)
 QCoro::Task<nlohmann::ordered_json> pinSignIn(CallContext& call, SignInThrottle& throttle)
 {
     auto& store = *call.store;
-    const QString tenantId = textMember(call.data, "tenantId");
+    const QString tenantId = pinTextMember(call.data, "tenantId");
     // No restaurant code has white space at its ends. The emulator would trim it and find the
     // restaurant anyway, where the hosted database finds nothing.
     if (tenantId.isEmpty() || tenantId.trimmed() != tenantId) {
@@ -59,7 +59,7 @@ QCoro::Task<nlohmann::ordered_json> pinSignIn(CallContext& call, SignInThrottle&
     const QString throttleKey =
         call.projectId + QLatin1Char('\n') + tenantId + QLatin1Char('\n') + call.clientAddress.toString();
     static const QRegularExpression sixDigits(QStringLiteral("^[0-9]{6}$"));
-    const QString pin = textMember(call.data, "pin");
+    const QString pin = pinTextMember(call.data, "pin");
     if (!sixDigits.match(pin).hasMatch()) {
         throttle.recordFailure(throttleKey, call.nowMs);
         throw wrongPin();

@@ -19,7 +19,7 @@ constexpr double kLargestCost = 9.0e18;
 // after the next purchase, which no later count can bring back.
 constexpr double kLargestQuantity = 1.0e9;
 
-CallableError invalidArgument(const QString& message)
+CallableError purchaseInvalidArgument(const QString& message)
 {
     return CallableError(QStringLiteral("invalid-argument"), message);
 }
@@ -37,13 +37,13 @@ QCoro::Task<nlohmann::ordered_json> recordPurchase(CallContext& call)
     const QString note = args::optionalText(data, "note");
     const QString byName = args::optionalText(data, "byName");
     if (qty <= 0) {
-        throw invalidArgument(QStringLiteral("qty must be above 0."));
+        throw purchaseInvalidArgument(QStringLiteral("qty must be above 0."));
     }
     if (qty > kLargestQuantity) {
         throw invalidArgument(QStringLiteral("qty must not be above 1000000000."));
     }
     if (cost < 0) {
-        throw invalidArgument(QStringLiteral("costPiastres must not be below 0."));
+        throw purchaseInvalidArgument(QStringLiteral("costPiastres must not be below 0."));
     }
 
     const QString tenantId = call.caller->tenantId;
@@ -53,7 +53,7 @@ QCoro::Task<nlohmann::ordered_json> recordPurchase(CallContext& call)
     try {
         levelPath = tenant.collection(QStringLiteral("inventory")).document(branchId + QLatin1Char('_') + itemId);
     } catch (const cloud::CloudError&) {
-        throw invalidArgument(QStringLiteral("branchId and inventoryItemId are too long."));
+        throw purchaseInvalidArgument(QStringLiteral("branchId and inventoryItemId are too long."));
     }
     cloud::DocumentStore& store = *call.store;
     const cloud::DocumentSnapshot item = co_await store.get(itemPath);

@@ -33,7 +33,7 @@ std::optional<std::vector<LoopbackEndpoint>> parseRawList(const QString& text)
     return endpoints;
 }
 
-QString describe(const LoopbackEndpoint& endpoint)
+QString describeEndpoint(const LoopbackEndpoint& endpoint)
 {
     const QString host = endpoint.address.protocol() == QAbstractSocket::IPv6Protocol
                              ? u'[' + endpoint.address.toString() + u']'
@@ -94,26 +94,27 @@ int main(int argc, char** argv)
     for (const LoopbackEndpoint& endpoint : rawEndpoints) {
         auto printer = std::make_unique<RawPrinterListener>();
         if (!printer->listen(endpoint.address, endpoint.port)) {
-            std::fprintf(stderr, "velbay-test-printer: cannot listen on %s: %s\n", qPrintable(describe(endpoint)),
-                         qPrintable(printer->errorString()));
+            std::fprintf(stderr, "velbay-test-printer: cannot listen on %s: %s\n",
+                         qPrintable(describeEndpoint(endpoint)), qPrintable(printer->errorString()));
             return 1;
         }
         QObject::connect(printer.get(), &RawPrinterListener::jobReceived,
                          [save](quint16 port, const QByteArray& bytes) { save(QString::number(port), bytes); });
-        std::fprintf(stdout, "raw printer on %s\n", qPrintable(describe(endpoint)));
+        std::fprintf(stdout, "raw printer on %s\n", qPrintable(describeEndpoint(endpoint)));
         printers.push_back(std::move(printer));
     }
     std::unique_ptr<PrintBridgeListener> bridgeListener;
     if (bridgeEndpoint) {
         bridgeListener = std::make_unique<PrintBridgeListener>();
         if (bridgeListener->listen(bridgeEndpoint->address, bridgeEndpoint->port) == 0) {
-            std::fprintf(stderr, "velbay-test-printer: cannot listen on %s\n", qPrintable(describe(*bridgeEndpoint)));
+            std::fprintf(stderr, "velbay-test-printer: cannot listen on %s\n",
+                         qPrintable(describeEndpoint(*bridgeEndpoint)));
             return 1;
         }
-        bridgeListener->setOwnUrl(QStringLiteral("http://") + describe(*bridgeEndpoint));
+        bridgeListener->setOwnUrl(QStringLiteral("http://") + describeEndpoint(*bridgeEndpoint));
         QObject::connect(bridgeListener.get(), &PrintBridgeListener::jobReceived,
                          [save](const QString& printerId, const QByteArray& bytes) { save(printerId, bytes); });
-        std::fprintf(stdout, "print bridge on http://%s\n", qPrintable(describe(*bridgeEndpoint)));
+        std::fprintf(stdout, "print bridge on http://%s\n", qPrintable(describeEndpoint(*bridgeEndpoint)));
     }
     std::fprintf(stdout, "writing jobs to %s\n", qPrintable(parser.value(out)));
     std::fflush(stdout);

@@ -62,4 +62,10 @@ inline const Provider<LoadedValue<QList<PaymentMethod>>> paymentMethodsProvider{
             [&session, &methods] { return paymentMethodsOrCash(methods, session.value().tenantId); }, session);
     }};
 
+// The methods last read for the session's tenant, or none while they load or when the read failed.
+inline std::optional<QList<PaymentMethod>> currentPaymentMethods(Container& container)
+{
+    return container.read(paymentMethodsProvider).value().data;
+}
+
 }  // namespace velbay

@@ -3,6 +3,7 @@
 #include "core/cloud/tenant_paths.h"
 #include "core/db/daos/sync_queue_dao.h"
 #include "core/db/daos/tables_dao.h"
+#include "core/models/json_fields.h"
 #include "core/sync/sync_operation.h"
 
 #include <algorithm>
@@ -22,11 +23,6 @@ const QString kCleaning = QStringLiteral("cleaning");
 TableStateError unknownTable(const QString& id)
 {
     return TableStateError(QStringLiteral("Unknown table: ") + id);
-}
-
-Json textOrNull(const std::optional<QString>& text)
-{
-    return text ? Json(text->toStdString()) : Json(nullptr);
 }
 
 // Members written by other tills and the waiter application; a value of another kind counts as missing.
@@ -142,10 +138,10 @@ SyncQueueRow TablesRepository::queueRowFor(const TableRow& row, std::int64_t tim
     table["tenantId"] = row.tenantId.toStdString();
     table["branchId"] = row.branchId.toStdString();
     table["label"] = row.label.toStdString();
-    table["section"] = textOrNull(row.section);
+    table["section"] = json_fields::textOrNull(row.section);
     table["capacity"] = row.capacity;
     table["status"] = row.status.toStdString();
-    table["currentOrderId"] = textOrNull(row.currentOrderId);
+    table["currentOrderId"] = json_fields::textOrNull(row.currentOrderId);
     table["seatedAt"] = row.seatedAtUtcMs ? Json(*row.seatedAtUtcMs) : Json(nullptr);
     table["posX"] = row.posX;
     table["posY"] = row.posY;

@@ -20,13 +20,6 @@
 namespace velbay {
 namespace {
 
-// An order in one of these states is over: a tab still pointing to it is left over from before.
-bool isSettled(const QString& status)
-{
-    return status == OrderStatus::paid || status == OrderStatus::voided || status == OrderStatus::refunded ||
-           status == OrderStatus::partiallyRefunded;
-}
-
 // unit × quantity, or none when 64 bits cannot hold it.
 std::optional<Piastres> grossAmount(Piastres unitPrice, std::int64_t quantity)
 {
@@ -440,7 +433,7 @@ QCoro::Task<void> CartNotifier::openTable(QString tableId)
             if (!alive) {
                 co_return;
             }
-            stale = order && isSettled(order->status);
+            stale = order && OrderStatus::isSettled(order->status);
         }
         if (!stale) {
             store(withTaxConfig(saved), Promotions::rerun);

@@ -9,12 +9,6 @@ namespace {
 
 using namespace json_fields;
 
-bool isSettled(const QString& status)
-{
-    return status == OrderStatus::paid || status == OrderStatus::voided || status == OrderStatus::refunded ||
-           status == OrderStatus::partiallyRefunded;
-}
-
 CartLine lineFromItem(const nlohmann::json& item, std::int64_t quantity)
 {
     CartLine line;
@@ -44,7 +38,7 @@ std::optional<CartState> cartFromOrderDocument(const cloud::DocumentSnapshot& do
     }
     try {
         const nlohmann::json order = cloud::valueToJson(cloud::Value(document.data));
-        if (const auto status = optionalText(order, "status"); status && isSettled(*status)) {
+        if (const auto status = optionalText(order, "status"); status && OrderStatus::isSettled(*status)) {
             return std::nullopt;
         }
         const nlohmann::json* items = present(order, "items");

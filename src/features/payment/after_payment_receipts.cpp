@@ -26,11 +26,6 @@ public:
     ReceiptsEnded() : std::runtime_error("the till is closing") {}
 };
 
-std::optional<QList<PaymentMethod>> currentMethods(Container& container)
-{
-    return container.read(paymentMethodsProvider).value().data;
-}
-
 }  // namespace
 
 void AfterPaymentReceipts::printAfterSale(PaymentMessenger messenger, QString orderId, QList<PaymentInput> payments,
@@ -75,7 +70,7 @@ QCoro::Task<ReceiptContent> AfterPaymentReceipts::receiptOf(QString orderId, QLi
             throw ReceiptsEnded();
         }
     }
-    const bool openDrawer = payment::opensDrawer(payments, currentMethods(m_container));
+    const bool openDrawer = payment::opensDrawer(payments, currentPaymentMethods(m_container));
 
     auto namesRead = resolveReceiptProductNames(isAr, items, m_container);
     const QHash<QString, QString> names = co_await std::move(namesRead);
@@ -161,7 +156,7 @@ QCoro::Task<void> AfterPaymentReceipts::runPartial(Piastres amountPiastres, QLis
         const TenantConfig config = m_container.read(tenantConfigProvider).value();
         const ReceiptContent receipt = buildPartialReceiptContent(
             amountPiastres, tenders, balancePiastres, config,
-            payment::opensDrawer(tenders, currentMethods(m_container)), m_container.read(clockProvider).nowMs());
+            payment::opensDrawer(tenders, currentPaymentMethods(m_container)), m_container.read(clockProvider).nowMs());
         auto printing = m_container.read(printerServiceProvider).printReceipt(receipt);
         co_await std::move(printing);
     } catch (...) {

@@ -63,11 +63,6 @@ bool mustSendFirst(const CartState& cart)
     return cart.orderType != OrderType::takeaway && !cart.unsentRoutedLines().isEmpty();
 }
 
-std::optional<QList<PaymentMethod>> currentMethods(Container& container)
-{
-    return container.read(paymentMethodsProvider).value().data;
-}
-
 }  // namespace
 
 bool PaymentCommitService::screenIsArabic() const
@@ -129,7 +124,7 @@ QCoro::Task<std::optional<QString>> PaymentCommitService::commitOrder(CartState 
             tellView(view, {.text = inLanguage(texts::paymentUnsentLines, screenIsArabic())});
             co_return std::nullopt;
         }
-        const QList<PaymentInput> marked = payment::snapshotCashLike(payments, currentMethods(m_container));
+        const QList<PaymentInput> marked = payment::snapshotCashLike(payments, currentPaymentMethods(m_container));
         if (!cart.fireOrderId) {
             auto writing = orders.createFromCart(cart, marked, session, *shiftId);
             orderId = co_await std::move(writing);
@@ -204,7 +199,7 @@ QCoro::Task<bool> PaymentCommitService::commitPartial(CartState cart, CommitView
         co_return false;
     }
     try {
-        const std::optional<QList<PaymentMethod>> methods = currentMethods(m_container);
+        const std::optional<QList<PaymentMethod>> methods = currentPaymentMethods(m_container);
         const bool cashLike = payment::isCashLikeMethod(methodId, methods.value_or(QList<PaymentMethod>{}));
         const PosSession session = m_container.read(posSessionProvider).value();
         auto shiftRead = shiftToCommitTo(view, payment::mayPay(m_container.read(currentActorProvider).value(),
@@ -215,7 +210,7 @@ QCoro::Task<bool> PaymentCommitService::commitPartial(CartState cart, CommitView
         }
         const QList<PaymentInput> marked = payment::snapshotCashLike(
             {PaymentInput{.method = methodId, .amountPiastres = amountPiastres, .providerRef = std::nullopt}},
-            currentMethods(m_container));
+            currentPaymentMethods(m_container));
         auto writing =
             m_container.read(ordersRepositoryProvider)
                 .createPartialPayment(amountPiastres, *cart.fireOrderId, marked, session, *shiftId, cart.tableId);

@@ -23,8 +23,8 @@ namespace {
 
 using test::TempDatabase;
 
-SyncQueueRow queueRow(const QString& id, std::int64_t createdAt = 1000,
-                      const QString& status = QStringLiteral("pending"))
+SyncQueueRow databaseQueueRow(const QString& id, std::int64_t createdAt = 1000,
+                              const QString& status = QStringLiteral("pending"))
 {
     SyncQueueRow row;
     row.id = id;
@@ -44,8 +44,8 @@ std::int64_t storedVersion(const QString& path)
 
 // Collects every value a watched query emits.
 template <class T>
-struct Emissions {
-    explicit Emissions(Watched<T>& watched)
+struct DatabaseEmissions {
+    explicit DatabaseEmissions(Watched<T>& watched)
     {
         QObject::connect(&watched, &WatchedQuery::changed, &watched,
                          [this, &watched] { values.push_back(watched.value()); });
@@ -72,7 +72,7 @@ constexpr QFileDevice::Permissions kOthersAccess =
 TEST(AppDatabase, TheFileAndItsJournalAreTheirUsersOnly)
 {
     TempDatabase t;
-    t.run([](Sql& sql) { SyncQueueDao(sql).enqueue(queueRow(QStringLiteral("a"))); });
+    t.run([](Sql& sql) { SyncQueueDao(sql).enqueue(databaseQueueRow(QStringLiteral("a"))); });
     const QString path = t.db.filePath();
     EXPECT_EQ(QFile::permissions(path) & kOthersAccess, QFileDevice::Permissions());
 
@@ -187,7 +187,7 @@ TEST(AppDatabase, AFailedOpeningFailsEveryLaterStatementWithItsError)
 TEST(AppDatabase, AFileLockedAtStartIsOpenedInTheBackgroundOnceTheLockGoes)
 {
     TempDatabase t;
-    t.run(&SyncQueueDao::enqueue, queueRow(QStringLiteral("kept")));
+    t.run(&SyncQueueDao::enqueue, databaseQueueRow(QStringLiteral("kept")));
     t.db.close();
     SQLite::Database holder(t.db.filePath().toStdString(), SQLite::OPEN_READWRITE);
     holder.exec("BEGIN EXCLUSIVE");
@@ -195,7 +195,7 @@ TEST(AppDatabase, AFileLockedAtStartIsOpenedInTheBackgroundOnceTheLockGoes)
 
     AppDatabase locked(t.folder(), AppDatabase::Timing{std::chrono::milliseconds{50}, std::chrono::milliseconds{200}});
     auto pending = SyncQueueDao::watchPendingCount(locked);
-    Emissions<std::int64_t> seen(*pending);
+    DatabaseEmissions<std::int64_t> seen(*pending);
     const auto count = [](Sql& sql) { return SyncQueueDao(sql).pendingCount(); };
     EXPECT_THROW(test::await(locked.run(count)), SQLite::Exception);
     ASSERT_TRUE(test::waitUntil([&] { return locked.unavailableReason().has_value(); }));
@@ -241,7 +241,7 @@ TEST(AppDatabase, AWriteWaitsForAnotherConnectionsWriteLock)
 TEST(AppDatabase, StatementsAfterCloseFail)
 {
     TempDatabase t;
-    t.run([](Sql& sql) { SyncQueueDao(sql).enqueue(queueRow(QStringLiteral("a"))); });
+    t.run([](Sql& sql) { SyncQueueDao(sql).enqueue(databaseQueueRow(QStringLiteral("a"))); });
     t.db.close();
     EXPECT_THROW(t.run([](Sql& sql) { return SyncQueueDao(sql).pendingCount(); }), DatabaseClosedError);
 }
@@ -269,8 +269,8 @@ TEST(AppDatabase, InsertOfRequiredColumnsOnlyTakesTheSqlDefaults)
 TEST(AppDatabase, RefusedAndDuplicateInsertsWriteNothing)
 {
     TempDatabase t;
-    t.run(&SyncQueueDao::enqueue, queueRow(QStringLiteral("a")));
-    EXPECT_THROW(t.run(&SyncQueueDao::enqueue, queueRow(QStringLiteral("a"))), SQLite::Exception);
+    t.run(&SyncQueueDao::enqueue, databaseQueueRow(QStringLiteral("a")));
+    EXPECT_THROW(t.run(&SyncQueueDao::enqueue, databaseQueueRow(QStringLiteral("a"))), SQLite::Exception);
     try {
         t.run([](Sql& sql) { sql.insert(Partial<SyncQueueRow>().set(&SyncQueueRow::id, QStringLiteral("b"))); });
         FAIL() << "expected a refusal";
@@ -286,7 +286,7 @@ TEST(AppDatabase, UpsertKeepsAStoredValueOverANullField)
 {
     TempDatabase t;
     const auto stored = t.run([](Sql& sql) {
-        SyncQueueRow row = queueRow(QStringLiteral("a"));
+        SyncQueueRow row = databaseQueueRow(QStringLiteral("a"));
         row.lastError = QStringLiteral("timeout");
         sql.upsert(row);
         row.lastError.reset();
@@ -303,16 +303,16 @@ TEST(AppDatabase, TransactionCommitsAllOrNothing)
 {
     TempDatabase t;
     EXPECT_THROW(t.transaction([](Sql& sql) {
-        SyncQueueDao(sql).enqueue(queueRow(QStringLiteral("a")));
-        SyncQueueDao(sql).enqueue(queueRow(QStringLiteral("a")));  // duplicate: the first goes too
+        SyncQueueDao(sql).enqueue(databaseQueueRow(QStringLiteral("a")));
+        SyncQueueDao(sql).enqueue(databaseQueueRow(QStringLiteral("a")));  // duplicate: the first goes too
     }),
                  SQLite::Exception);
     EXPECT_THROW(t.transaction([](Sql& sql) {
-        SyncQueueDao(sql).enqueue(queueRow(QStringLiteral("b")));
+        SyncQueueDao(sql).enqueue(databaseQueueRow(QStringLiteral("b")));
         // A nested unit that fails and is handled rolls back only itself.
         try {
             sql.transaction([](Sql& inner) {
-                SyncQueueDao(inner).enqueue(queueRow(QStringLiteral("c")));
+                SyncQueueDao(inner).enqueue(databaseQueueRow(QStringLiteral("c")));
                 throw std::runtime_error("inner");
             });
         } catch (const std::runtime_error&) {
@@ -321,10 +321,10 @@ TEST(AppDatabase, TransactionCommitsAllOrNothing)
     }),
                  std::runtime_error);
     t.transaction([](Sql& sql) {
-        SyncQueueDao(sql).enqueue(queueRow(QStringLiteral("d")));
+        SyncQueueDao(sql).enqueue(databaseQueueRow(QStringLiteral("d")));
         try {
             sql.transaction([](Sql& inner) {
-                SyncQueueDao(inner).enqueue(queueRow(QStringLiteral("e")));
+                SyncQueueDao(inner).enqueue(databaseQueueRow(QStringLiteral("e")));
                 throw std::runtime_error("inner");
             });
         } catch (const std::runtime_error&) {
@@ -344,8 +344,8 @@ TEST(AppDatabase, AQueryIssuedFromItsOwnRowCallbackRunsApart)
 {
     TempDatabase t;
     const auto pairs = t.run([](Sql& sql) {
-        SyncQueueDao(sql).enqueue(queueRow(QStringLiteral("a"), 1));
-        SyncQueueDao(sql).enqueue(queueRow(QStringLiteral("b"), 2));
+        SyncQueueDao(sql).enqueue(databaseQueueRow(QStringLiteral("a"), 1));
+        SyncQueueDao(sql).enqueue(databaseQueueRow(QStringLiteral("b"), 2));
         const std::string ids = "SELECT id FROM sync_queue ORDER BY id";
         QStringList out;
         sql.query(ids, {}, [&](const SQLite::Statement& outer) {
@@ -366,17 +366,17 @@ TEST(WatchedQuery, CountReEmitsAfterCommittedWritesOnly)
 {
     TempDatabase t;
     auto pending = SyncQueueDao::watchPendingCount(t.db);
-    Emissions<std::int64_t> seen(*pending);
+    DatabaseEmissions<std::int64_t> seen(*pending);
     ASSERT_TRUE(seen.waitFor(1));
 
-    t.run(&SyncQueueDao::enqueue, queueRow(QStringLiteral("a")));
+    t.run(&SyncQueueDao::enqueue, databaseQueueRow(QStringLiteral("a")));
     ASSERT_TRUE(seen.waitFor(2));
 
-    t.transaction([](Sql& sql) { SyncQueueDao(sql).enqueue(queueRow(QStringLiteral("b"))); });
+    t.transaction([](Sql& sql) { SyncQueueDao(sql).enqueue(databaseQueueRow(QStringLiteral("b"))); });
     ASSERT_TRUE(seen.waitFor(3));
 
     EXPECT_THROW(t.transaction([](Sql& sql) {
-        SyncQueueDao(sql).enqueue(queueRow(QStringLiteral("c")));
+        SyncQueueDao(sql).enqueue(databaseQueueRow(QStringLiteral("c")));
         throw std::runtime_error("cancelled");
     }),
                  std::runtime_error);
@@ -394,10 +394,10 @@ TEST(WatchedQuery, CountReEmitsAfterCommittedWritesOnly)
 TEST(WatchedQuery, TheFirstAnswerReachesAReceiverConnectedAfterConstruction)
 {
     TempDatabase t;
-    t.run([](Sql& sql) { SyncQueueDao(sql).enqueue(queueRow(QStringLiteral("a"))); });
+    t.run([](Sql& sql) { SyncQueueDao(sql).enqueue(databaseQueueRow(QStringLiteral("a"))); });
     auto pending = SyncQueueDao::watchPendingCount(t.db);
     EXPECT_FALSE(pending->hasValue());
-    Emissions<std::int64_t> seen(*pending);
+    DatabaseEmissions<std::int64_t> seen(*pending);
     ASSERT_TRUE(seen.waitFor(1));
     EXPECT_EQ(seen.values, std::vector<std::int64_t>{1});
 

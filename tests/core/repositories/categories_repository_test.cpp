@@ -20,7 +20,7 @@ using cloud::Null;
 using cloud::Value;
 using test::fields;
 
-const QString kTenant = QStringLiteral("t1");
+const QString kCategoriesTenant = QStringLiteral("t1");
 
 class CategoriesRepositoryTest : public test::EmulatorTest {
 protected:
@@ -31,7 +31,7 @@ protected:
     {
         m_cloud->put(QStringLiteral("tenants/t1/categories/") + QString::fromUtf8(id), data);
     }
-    void sync() { test::await(repository().syncFromFirestore(kTenant, QStringLiteral("b1"))); }
+    void sync() { test::await(repository().syncFromFirestore(kCategoriesTenant, QStringLiteral("b1"))); }
     std::vector<CategoryRow> local()
     {
         const auto all = [](Sql& sql) { return sql.select<CategoryRow>(R"(ORDER BY "id")"); };
@@ -71,17 +71,19 @@ TEST_F(CategoriesRepositoryTest, CopiesTheBranchsCategoriesAndNeverDeletesOne)
 
     const std::vector<CategoryRow> rows = local();
     ASSERT_EQ(localIds(), (QStringList{"cat_cold", "cat_hot"}));
-    EXPECT_EQ(rows[0], (CategoryRow{QStringLiteral("cat_cold"), kTenant, QStringLiteral("بارد"), QStringLiteral("Cold"),
-                                    0, true, std::nullopt, QStringLiteral("cat_drinks"), 1'760'000'000'000}));
-    EXPECT_EQ(rows[1], (CategoryRow{QStringLiteral("cat_hot"), kTenant, QStringLiteral("ساخن"), QStringLiteral("Hot"),
-                                    2, true, QStringLiteral("http://127.0.0.1/hot.png"), std::nullopt, 1'000}));
+    EXPECT_EQ(rows[0], (CategoryRow{QStringLiteral("cat_cold"), kCategoriesTenant, QStringLiteral("بارد"),
+                                    QStringLiteral("Cold"), 0, true, std::nullopt, QStringLiteral("cat_drinks"),
+                                    1'760'000'000'000}));
+    EXPECT_EQ(rows[1],
+              (CategoryRow{QStringLiteral("cat_hot"), kCategoriesTenant, QStringLiteral("ساخن"), QStringLiteral("Hot"),
+                           2, true, QStringLiteral("http://127.0.0.1/hot.png"), std::nullopt, 1'000}));
 
     // Switched off or gone from the cloud: the local row stays, and stays on the menu.
     put("cat_hot", fields({{"name_ar", "ساخن"}, {"name_en", "Hot"}, {"active", false}}));
     m_cloud->remove(QStringLiteral("tenants/t1/categories/cat_cold"));
     sync();
     EXPECT_EQ(local(), rows);
-    const auto watched = repository().watchAll(kTenant);
+    const auto watched = repository().watchAll(kCategoriesTenant);
     ASSERT_TRUE(test::waitUntil([&] { return watched->hasValue(); }));
     ASSERT_EQ(watched->value().size(), 2u);
     EXPECT_EQ(watched->value()[0].id, QStringLiteral("cat_cold"));  // sort order 0 before 2

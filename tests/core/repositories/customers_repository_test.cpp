@@ -15,13 +15,13 @@ namespace {
 using Json = nlohmann::ordered_json;
 using test::await;
 
-const QString kTenant = QStringLiteral("t1");
+const QString kCustomersTenant = QStringLiteral("t1");
 
 CustomerRow customer(const QString& id, const QString& name, const QString& phone, bool active = true)
 {
     CustomerRow row;
     row.id = id;
-    row.tenantId = kTenant;
+    row.tenantId = kCustomersTenant;
     row.name = name;
     row.phone = phone;
     row.isActive = active;
@@ -98,26 +98,29 @@ TEST_F(CustomersRepositoryTest, SearchFindsByDigitPrefixAndQueriesNothingWithout
         {"0200", {}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(namesOf(await(m_customers.searchByPhonePrefix(QString::fromUtf8(c.typed), kTenant))), c.names)
+        EXPECT_EQ(namesOf(await(m_customers.searchByPhonePrefix(QString::fromUtf8(c.typed), kCustomersTenant))),
+                  c.names)
             << c.typed;
     }
-    EXPECT_EQ(namesOf(await(m_customers.listRecent(kTenant))),
+    EXPECT_EQ(namesOf(await(m_customers.listRecent(kCustomersTenant))),
               (QStringList{QStringLiteral("Mona"), QStringLiteral("Ali"), QStringLiteral("Karim")}));
 
     // Without digits nothing is asked of the database: a closed one would fail the call.
     m_db.db.close();
     for (const char* typed : {"", "abc", "+ -", "%"}) {
-        EXPECT_TRUE(await(m_customers.searchByPhonePrefix(QString::fromUtf8(typed), kTenant)).empty()) << typed;
+        EXPECT_TRUE(await(m_customers.searchByPhonePrefix(QString::fromUtf8(typed), kCustomersTenant)).empty())
+            << typed;
     }
-    EXPECT_THROW(await(m_customers.searchByPhonePrefix(QStringLiteral("0"), kTenant)), DatabaseClosedError);
+    EXPECT_THROW(await(m_customers.searchByPhonePrefix(QStringLiteral("0"), kCustomersTenant)), DatabaseClosedError);
 }
 
 TEST_F(CustomersRepositoryTest, UpsertCreatesANewCustomerEveryTimeAndQueuesIt)
 {
     const CustomerRow first =
-        await(m_customers.upsert(QStringLiteral("  Mona Adel \n"), QStringLiteral("+20 100 ٥"), kTenant));
+        await(m_customers.upsert(QStringLiteral("  Mona Adel \n"), QStringLiteral("+20 100 ٥"), kCustomersTenant));
     m_clock.advance(10);
-    const CustomerRow second = await(m_customers.upsert(QStringLiteral("Mona"), QStringLiteral("201005"), kTenant));
+    const CustomerRow second =
+        await(m_customers.upsert(QStringLiteral("Mona"), QStringLiteral("201005"), kCustomersTenant));
 
     EXPECT_EQ(first.name, QStringLiteral("Mona Adel"));
     EXPECT_EQ(first.phone, QStringLiteral("201005"));
@@ -210,10 +213,11 @@ TEST_F(CustomersRepositoryTest, NothingIsKeptWhenTheQueueRowCannotBeStored)
     m_db.run([](Sql& sql) {
         sql.execute("CREATE TRIGGER broken_queue BEFORE INSERT ON sync_queue BEGIN SELECT RAISE(ABORT, 'full'); END");
     });
-    EXPECT_THROW(await(m_customers.upsert(QStringLiteral("Ali"), QStringLiteral("0122"), kTenant)), std::exception);
+    EXPECT_THROW(await(m_customers.upsert(QStringLiteral("Ali"), QStringLiteral("0122"), kCustomersTenant)),
+                 std::exception);
     EXPECT_THROW(await(m_customers.recordOrderAttribution(QStringLiteral("c1"), 5'000)), std::exception);
     EXPECT_EQ(stored(QStringLiteral("c1")), before);
-    EXPECT_EQ(await(m_customers.listRecent(kTenant)).size(), 1u);
+    EXPECT_EQ(await(m_customers.listRecent(kCustomersTenant)).size(), 1u);
 }
 
 }  // namespace

@@ -23,11 +23,11 @@ QStringList keysOf(const Json& object)
 using test::line;
 using test::session;
 
-const PaymentInput kCash{QStringLiteral("cash"), 10'000, 2'000, std::nullopt, true};
-const PaymentInput kCard{QStringLiteral("visa"), 4'000, 0, std::nullopt, false};
+const PaymentInput kDocumentCash{QStringLiteral("cash"), 10'000, 2'000, std::nullopt, true};
+const PaymentInput kDocumentCard{QStringLiteral("visa"), 4'000, 0, std::nullopt, false};
 
 Json build(const CartState& cart, const QString& status, const OrderDocOptions& options = {},
-           const QList<PaymentInput>& tenders = {kCash})
+           const QList<PaymentInput>& tenders = {kDocumentCash})
 {
     return orderDoc(cart, 7, 1'700'000'000'000, QStringLiteral("o1"), cart.totalPiastres(), summariseMethod(tenders),
                     tenders, session(), QStringLiteral("s1"), status, options);
@@ -35,7 +35,7 @@ Json build(const CartState& cart, const QString& status, const OrderDocOptions& 
 
 TEST(OrderDocumentTenders, ListTextAndSummary)
 {
-    EXPECT_EQ(encodePayments({kCash}),
+    EXPECT_EQ(encodePayments({kDocumentCash}),
               QStringLiteral(R"([{"method":"cash","amount_piastres":10000,"change_piastres":2000,"cashLike":true}])"));
     EXPECT_EQ(encodePayments({}), QStringLiteral("[]"));
     const PaymentInput withReference{QStringLiteral("visa"), 1, 0, QStringLiteral("ref-9"), false};
@@ -47,7 +47,11 @@ TEST(OrderDocumentTenders, ListTextAndSummary)
         QList<PaymentInput> tenders;
         const char* summary;
     } cases[] = {
-        {{kCash}, "cash"}, {{kCard}, "visa"}, {{kCash, kCard}, "split"}, {{kCash, kCash}, "split"}, {{}, "split"},
+        {{kDocumentCash}, "cash"},
+        {{kDocumentCard}, "visa"},
+        {{kDocumentCash, kDocumentCard}, "split"},
+        {{kDocumentCash, kDocumentCash}, "split"},
+        {{}, "split"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(summariseMethod(c.tenders), QString::fromLatin1(c.summary)) << c.summary;
@@ -80,7 +84,7 @@ TEST(OrderDocumentFullForm, KeysInOrderAndValuesFromTheCart)
     cart.channelName = QStringLiteral("Talabat");
     cart.tableId = QStringLiteral("t4");
 
-    const Json doc = build(cart, QStringLiteral("paid"), {}, {kCash, kCard});
+    const Json doc = build(cart, QStringLiteral("paid"), {}, {kDocumentCash, kDocumentCard});
     EXPECT_EQ(
         keysOf(doc),
         QStringLiteral("id localOrderNumber branchId tableId kitchenPrinted type channelId channelRef channelName "
@@ -215,8 +219,8 @@ TEST(OrderDocumentFullForm, LineDiscountBeyondThePriceGivesANegativeLineTotal)
 
 TEST(OrderDocumentPartialForm, NoNumberNoLinesAndTheAmountEverywhere)
 {
-    const Json doc = partialPaymentDoc(QStringLiteral("child"), 5'000, QStringLiteral("parent"), {kCash}, session(),
-                                       QStringLiteral("s1"), QStringLiteral("t4"), 42);
+    const Json doc = partialPaymentDoc(QStringLiteral("child"), 5'000, QStringLiteral("parent"), {kDocumentCash},
+                                       session(), QStringLiteral("s1"), QStringLiteral("t4"), 42);
     // Without "orderNumber": a retry of this write after the server numbered the child keeps that number.
     EXPECT_EQ(keysOf(doc),
               QStringLiteral("id branchId tableId parentOrderId type status cashierId shiftId items subtotal_piastres "
@@ -242,7 +246,7 @@ TEST(OrderDocumentPartialForm, NoNumberNoLinesAndTheAmountEverywhere)
 TEST(OrderDocumentPayment, OneDocumentPerTender)
 {
     const Json doc = paymentDoc(QStringLiteral("pay1"), QStringLiteral("o1"), QStringLiteral("b1"),
-                                QStringLiteral("s1"), QStringLiteral("u1"), kCash, 42, QStringLiteral("t1"));
+                                QStringLiteral("s1"), QStringLiteral("u1"), kDocumentCash, 42, QStringLiteral("t1"));
     EXPECT_EQ(doc, Json::parse(R"({"id":"pay1","orderId":"o1","branchId":"b1","shiftId":"s1","cashierId":"u1",
         "method":"cash","amount_piastres":10000,"change_piastres":2000,"cashLike":true,"status":"approved",
         "providerRef":null,"localCreatedAt":42,"serverCommittedAt":null,"syncStatus":"pending","tenantId":"t1"})"));

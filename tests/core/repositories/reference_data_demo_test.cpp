@@ -22,7 +22,7 @@ namespace {
 const QString kDemo = QStringLiteral("demo");
 
 template <class Record>
-QStringList idsOf(const QList<Record>& records)
+QStringList demoIdsOf(const QList<Record>& records)
 {
     QStringList ids;
     for (const Record& record : records) {
@@ -49,7 +49,7 @@ using ChannelsRepositoryDemoTest = ReferenceDataDemoTest;
 TEST_F(ChannelsRepositoryDemoTest, ACashierListsTheChannels)
 {
     const auto channels = test::await(ChannelsRepository(cashier()).list(kDemo));
-    EXPECT_EQ(idsOf(channels), (QStringList{"ch_app", "ch_phone", "ch_web"}));
+    EXPECT_EQ(demoIdsOf(channels), (QStringList{"ch_app", "ch_phone", "ch_web"}));
     EXPECT_EQ(channels[1].displayName(true), QStringLiteral("طلب تليفون"));
 }
 
@@ -57,7 +57,7 @@ using PaymentMethodsRepositoryDemoTest = ReferenceDataDemoTest;
 TEST_F(PaymentMethodsRepositoryDemoTest, ACashierListsTheActiveMethods)
 {
     const auto methods = test::await(PaymentMethodsRepository(cashier()).list(kDemo));
-    EXPECT_EQ(idsOf(methods), (QStringList{"app_cod", "card", "cash", "wallet"}));
+    EXPECT_EQ(demoIdsOf(methods), (QStringList{"app_cod", "card", "cash", "wallet"}));
     EXPECT_TRUE(methods[0].showsForChannel(QStringLiteral("ch_app")));
     EXPECT_FALSE(methods[0].showsForChannel(QStringLiteral("ch_web")));
     EXPECT_TRUE(methods[2].cashLike);
@@ -67,7 +67,7 @@ using DiscountsRepositoryDemoTest = ReferenceDataDemoTest;
 TEST_F(DiscountsRepositoryDemoTest, ACashierListsTheActiveDiscounts)
 {
     const auto discounts = test::await(DiscountsRepository(cashier()).listActive(kDemo));
-    EXPECT_EQ(idsOf(discounts), (QStringList{"d_fifty", "d_loyal", "d_staff"}));
+    EXPECT_EQ(demoIdsOf(discounts), (QStringList{"d_fifty", "d_loyal", "d_staff"}));
     EXPECT_EQ(discounts[0].amountFor(3000), 3000);
     EXPECT_EQ(discounts[2].amountFor(3000), 600);
 }
@@ -76,12 +76,12 @@ using ExpenseItemsRepositoryDemoTest = ReferenceDataDemoTest;
 TEST_F(ExpenseItemsRepositoryDemoTest, ACashierListsTheCatalogueAndChecksNames)
 {
     const auto categories = test::await(ExpenseCategoriesRepository(cashier()).list(kDemo));
-    EXPECT_EQ(idsOf(categories), (QStringList{"ec_purchase", "ec_supplies", "ec_utilities"}));
+    EXPECT_EQ(demoIdsOf(categories), (QStringList{"ec_purchase", "ec_supplies", "ec_utilities"}));
     EXPECT_EQ(categories[0].kind, ExpenseCategory::purchase);
 
     ExpenseItemsRepository items(cashier());
     const auto supplies = test::await(items.list(QStringLiteral("ec_supplies"), kDemo));
-    EXPECT_EQ(idsOf(supplies), (QStringList{"ei_cleaning", "ei_gas"}));
+    EXPECT_EQ(demoIdsOf(supplies), (QStringList{"ei_cleaning", "ei_gas"}));
     EXPECT_EQ(supplies[0].code, QStringLiteral("CL-01"));
     EXPECT_EQ(supplies[1].code, std::nullopt);
     EXPECT_TRUE(test::await(items.nameExists(QStringLiteral("ec_supplies"), QStringLiteral(" Paper BAGS "), kDemo)));

@@ -30,15 +30,15 @@ using cloud::Map;
 using cloud::Value;
 using test::await;
 
-const QString kTenant = QStringLiteral("t1");
-const QString kBranch = QStringLiteral("b1");
+const QString kTablesTenant = QStringLiteral("t1");
+const QString kTablesBranch = QStringLiteral("b1");
 
 TableRow tableRow(const QString& id, const QString& status = QStringLiteral("free"), std::int64_t updatedAtMs = 100)
 {
     TableRow row;
     row.id = id;
-    row.tenantId = kTenant;
-    row.branchId = kBranch;
+    row.tenantId = kTablesTenant;
+    row.branchId = kTablesBranch;
     row.label = id.toUpper();
     row.section = QStringLiteral("Hall");
     row.status = status;
@@ -409,7 +409,7 @@ TEST_F(TablesRepositoryTest, RemoteDocumentsReplaceOnlyOlderRows)
         local.label = QStringLiteral("Local");
         local.updatedAtUtcMs = 1'000;
         store(local);
-        await(m_tables.applyRemoteTables(kBranch, {doc(QStringLiteral("tb1"), c.data)}, kTenant));
+        await(m_tables.applyRemoteTables(kTablesBranch, {doc(QStringLiteral("tb1"), c.data)}, kTablesTenant));
         const auto after = stored(QStringLiteral("tb1"));
         EXPECT_EQ(after ? std::optional<QString>(after->label) : std::nullopt, c.label) << c.name;
     }
@@ -417,7 +417,7 @@ TEST_F(TablesRepositoryTest, RemoteDocumentsReplaceOnlyOlderRows)
 
     // A replaced row takes every column from the document, tenant and branch from the caller, and the
     // defaults for what the document lacks or holds in an unusable form.
-    await(m_tables.applyRemoteTables(kBranch,
+    await(m_tables.applyRemoteTables(kTablesBranch,
                                      {doc(QStringLiteral("tb2"), {{"label", "T2"},
                                                                   {"tenantId", "other"},
                                                                   {"branchId", "b9"},
@@ -430,11 +430,11 @@ TEST_F(TablesRepositoryTest, RemoteDocumentsReplaceOnlyOlderRows)
                                                                   {"currentOrderId", 5},
                                                                   {"updatedAt", 3'000}}),
                                       doc(QStringLiteral("tb3"), {{"deleted", true}, {"updatedAt", 3'000}})},
-                                     kTenant));
+                                     kTablesTenant));
     TableRow expected;
     expected.id = QStringLiteral("tb2");
-    expected.tenantId = kTenant;
-    expected.branchId = kBranch;
+    expected.tenantId = kTablesTenant;
+    expected.branchId = kTablesBranch;
     expected.label = QStringLiteral("T2");
     expected.capacity = 6;
     expected.status = QStringLiteral("reserved");
@@ -458,8 +458,8 @@ TEST_F(TablesRepositoryTest, OverlappingMergesEndInTheNewestState)
     };
     for (const bool newerFirst : {true, false}) {
         store(tableRow(QStringLiteral("tb1"), QStringLiteral("free"), 1'000));
-        auto newer = m_tables.applyRemoteTables(kBranch, snapshot("bill_requested", 3'000), kTenant);
-        auto older = m_tables.applyRemoteTables(kBranch, snapshot("occupied", 2'000), kTenant);
+        auto newer = m_tables.applyRemoteTables(kTablesBranch, snapshot("bill_requested", 3'000), kTablesTenant);
+        auto older = m_tables.applyRemoteTables(kTablesBranch, snapshot("occupied", 2'000), kTablesTenant);
         if (newerFirst) {
             await(std::move(newer));
             await(std::move(older));
@@ -474,7 +474,7 @@ TEST_F(TablesRepositoryTest, OverlappingMergesEndInTheNewestState)
     store(tableRow(QStringLiteral("tb1"), QStringLiteral("free"), 1'000));
     m_clock.set(5'000);
     auto reserve = m_tables.reserve(QStringLiteral("tb1"));
-    auto stale = m_tables.applyRemoteTables(kBranch, snapshot("occupied", 4'000), kTenant);
+    auto stale = m_tables.applyRemoteTables(kTablesBranch, snapshot("occupied", 4'000), kTablesTenant);
     await(std::move(reserve));
     await(std::move(stale));
     EXPECT_EQ(stored(QStringLiteral("tb1"))->status, QStringLiteral("reserved"));
@@ -482,7 +482,7 @@ TEST_F(TablesRepositoryTest, OverlappingMergesEndInTheNewestState)
 
 TEST_F(TablesRepositoryTest, PullWithoutCloudDoesNothing)
 {
-    await(m_tables.syncFromFirestore(kBranch, kTenant));
+    await(m_tables.syncFromFirestore(kTablesBranch, kTablesTenant));
     EXPECT_TRUE(await(m_tables.findById(QStringLiteral("tb1"))) == std::nullopt);
 }
 

@@ -12,7 +12,7 @@
 namespace velbay {
 namespace {
 
-class Tenant : public StateHolder<QString> {
+class RebuiltTenant : public StateHolder<QString> {
 public:
     void set(const QString& id) { setValue(id); }
 };
@@ -20,7 +20,7 @@ public:
 // A service that ticks for the current tenant and looks something up after each tick.
 class Ticker : public QObject {
 public:
-    Ticker(Tenant& tenant, Clock& clock)
+    Ticker(RebuiltTenant& tenant, Clock& clock)
         : m_tenant(tenant), m_clock(clock), m_builds(this, [this](BuildScope& scope) { start(scope); })
     {
         m_builds.dependOn(tenant);
@@ -58,7 +58,7 @@ private:
         lookups << tenant;
     }
 
-    Tenant& m_tenant;
+    RebuiltTenant& m_tenant;
     Clock& m_clock;
     Rebuilder m_builds;
 };
@@ -66,7 +66,7 @@ private:
 TEST(RebuilderTest, AChangeEndsTheOldBuildsTimersAndDropsItsLateResults)
 {
     test::FakeClock clock;
-    Tenant tenant;
+    RebuiltTenant tenant;
     Ticker ticker(tenant, clock);
     clock.advance(3000);
     EXPECT_TRUE(ticker.ticks.isEmpty());

@@ -6,7 +6,7 @@
 namespace velbay {
 namespace {
 
-ProductRow burger(const char* ownPrinters = "[]")
+ProductRow routedBurger(const char* ownPrinters = "[]")
 {
     ProductRow product;
     product.id = QStringLiteral("burger");
@@ -59,51 +59,51 @@ TEST(KitchenRoutingTest, ANewLineGoesToTheFirstRuleThatAnswers)
         QStringList expected;
     } cases[] = {
         {"a matching station without printers sends it nowhere, the product's printers notwithstanding",
-         burger(R"(["own"])"),
+         routedBurger(R"(["own"])"),
          {},
          {station("display", {}, {"burger"})},
          printers({kitchenPrinter("k1")}),
          {}},
         {"matching stations: their printers in station order, each once",
-         burger(),
+         routedBurger(),
          {"cheese"},
          {station("grill", {"p2", "p1"}, {}, {"grill"}), station("other", {"p9"}, {"fries"}),
           station("extras", {"p1", "p3"}, {}, {}, {"cheese"})},
          std::nullopt,
          {"p2", "p1", "p3"}},
         {"a modifier option alone makes a station match",
-         burger(),
+         routedBurger(),
          {"cheese"},
          {station("extras", {"p3"}, {}, {}, {"cheese"})},
          std::nullopt,
          {"p3"}},
         {"no station matches: the product's own printers",
-         burger(R"(["own", "own2"])"),
+         routedBurger(R"(["own", "own2"])"),
          {},
          {station("bar", {"p9"}, {"cola"})},
          printers({kitchenPrinter("k1")}),
          {"own", "own2"}},
         {"then the enabled kitchen printers that handle the product or its category",
-         burger(),
+         routedBurger(),
          {},
          {},
          printers({kitchenPrinter("drinks", {"drinks"}), kitchenPrinter("grill", {"grill"}), receipt,
                    kitchenPrinter("off", {"grill"}, {}, false), kitchenPrinter("named", {}, {"burger"})}),
          {"grill", "named"}},
         {"a catch-all kitchen printer handles everything",
-         burger(),
+         routedBurger(),
          {},
          {},
          printers({kitchenPrinter("drinks", {"drinks"}), kitchenPrinter("all")}),
          {"all"}},
         {"none handles it: every enabled kitchen printer",
-         burger(),
+         routedBurger(),
          {},
          {},
          printers({kitchenPrinter("drinks", {"drinks"}), kitchenPrinter("bar", {}, {"cola"}), receipt}),
          {"drinks", "bar"}},
-        {"no kitchen printer at all", burger(), {}, {}, printers({receipt}), {}},
-        {"nothing loaded yet", burger(), {}, {}, std::nullopt, {}},
+        {"no kitchen printer at all", routedBurger(), {}, {}, printers({receipt}), {}},
+        {"nothing loaded yet", routedBurger(), {}, {}, std::nullopt, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,7 +7,7 @@
 namespace velbay {
 namespace {
 
-CartLine line(const QString& name, std::int64_t quantity, QStringList printers = {})
+CartLine routedLine(const QString& name, std::int64_t quantity, QStringList printers = {})
 {
     CartLine made;
     made.lineId = name;
@@ -25,7 +25,7 @@ CartLine withModifier(CartLine made, const QString& en, const QString& ar)
     return made;
 }
 
-CartState cartOf(QList<CartLine> lines)
+CartState routedCartOf(QList<CartLine> lines)
 {
     CartState cart;
     cart.lines = std::move(lines);
@@ -76,7 +76,7 @@ std::optional<QString> printerNames(const QString& id)
 
 TEST(KitchenRouterTest, GroupsLinesByPrinterInOrderOfFirstMention)
 {
-    CartState delivery = cartOf({line(QStringLiteral("Kofta"), 1, {QStringLiteral("A")})});
+    CartState delivery = routedCartOf({routedLine(QStringLiteral("Kofta"), 1, {QStringLiteral("A")})});
     delivery.orderType = OrderType::delivery;
     delivery.customerName = QStringLiteral("Mona");
     delivery.customerPhone = QStringLiteral("0100");
@@ -85,7 +85,7 @@ TEST(KitchenRouterTest, GroupsLinesByPrinterInOrderOfFirstMention)
     onChannel.channelId = QStringLiteral("talabat");
     onChannel.channelName = QStringLiteral("Talabat");
     onChannel.channelRef = QStringLiteral("T-77");
-    CartLine noted = line(QStringLiteral("Tea"), 2, {QStringLiteral("B")});
+    CartLine noted = routedLine(QStringLiteral("Tea"), 2, {QStringLiteral("B")});
     noted.notes = QStringLiteral("no sugar");
 
     const struct {
@@ -96,33 +96,36 @@ TEST(KitchenRouterTest, GroupsLinesByPrinterInOrderOfFirstMention)
         const char* expected;
     } cases[] = {
         {"a line without printers and no fallback goes nowhere",
-         cartOf({line(QStringLiteral("Bread"), 1), line(QStringLiteral("Kofta"), 1, {QStringLiteral("A")})}), "en",
-         std::nullopt, "A[Grill] 1 Kofta"},
+         routedCartOf(
+             {routedLine(QStringLiteral("Bread"), 1), routedLine(QStringLiteral("Kofta"), 1, {QStringLiteral("A")})}),
+         "en", std::nullopt, "A[Grill] 1 Kofta"},
         {"with a fallback it joins the fallback's ticket",
-         cartOf({line(QStringLiteral("Kofta"), 1, {QStringLiteral("A")}), line(QStringLiteral("Bread"), 3)}), "en",
-         QStringLiteral("A"), "A[Grill] 1 Kofta, 3 Bread"},
+         routedCartOf(
+             {routedLine(QStringLiteral("Kofta"), 1, {QStringLiteral("A")}), routedLine(QStringLiteral("Bread"), 3)}),
+         "en", QStringLiteral("A"), "A[Grill] 1 Kofta, 3 Bread"},
         {"a line on two printers is on both tickets with the same quantity",
-         cartOf({line(QStringLiteral("Mix"), 4, {QStringLiteral("A"), QStringLiteral("B")})}), "en", std::nullopt,
-         "A[Grill] 4 Mix; B[Bar] 4 Mix"},
+         routedCartOf({routedLine(QStringLiteral("Mix"), 4, {QStringLiteral("A"), QStringLiteral("B")})}), "en",
+         std::nullopt, "A[Grill] 4 Mix; B[Bar] 4 Mix"},
         {"B then A, and a third line for A: two tickets, B first",
-         cartOf({noted, line(QStringLiteral("Kofta"), 1, {QStringLiteral("A")}),
-                 line(QStringLiteral("Rice"), 1, {QStringLiteral("A")})}),
+         routedCartOf({noted, routedLine(QStringLiteral("Kofta"), 1, {QStringLiteral("A")}),
+                       routedLine(QStringLiteral("Rice"), 1, {QStringLiteral("A")})}),
          "en", std::nullopt, "B[Bar] 2 Tea !no sugar; A[Grill] 1 Kofta, 1 Rice"},
         {"a printer without a name, or with an empty one, is the kitchen",
-         cartOf({line(QStringLiteral("Soup"), 1, {QStringLiteral("gone"), QStringLiteral("E")})}), "en", std::nullopt,
-         "gone[Kitchen] 1 Soup; E[Kitchen] 1 Soup"},
+         routedCartOf({routedLine(QStringLiteral("Soup"), 1, {QStringLiteral("gone"), QStringLiteral("E")})}), "en",
+         std::nullopt, "gone[Kitchen] 1 Soup; E[Kitchen] 1 Soup"},
         {"in Arabic: Arabic names and the Arabic kitchen title",
-         cartOf({withModifier(line(QStringLiteral("Soup"), 1, {QStringLiteral("gone")}), QStringLiteral("Hot"),
-                              QStringLiteral("حار"))}),
+         routedCartOf({withModifier(routedLine(QStringLiteral("Soup"), 1, {QStringLiteral("gone")}),
+                                    QStringLiteral("Hot"), QStringLiteral("حار"))}),
          "ar", std::nullopt, "gone[المطبخ] 1 Soup ع (حار)"},
         {"an empty configuration summary leaves the modifiers out",
-         cartOf(
-             {withModifier(line(QStringLiteral("Soup"), 1, {QStringLiteral("A")}), QString(), QStringLiteral("حار"))}),
+         routedCartOf({withModifier(routedLine(QStringLiteral("Soup"), 1, {QStringLiteral("A")}), QString(),
+                                    QStringLiteral("حار"))}),
          "en", std::nullopt, "A[Grill] 1 Soup"},
         {"a cart without a channel carries its customer", delivery, "en", std::nullopt,
          "A[Grill] 1 Kofta customer=Mona/0100/Nile St"},
         {"a channel's order carries no customer fields", onChannel, "en", std::nullopt, "A[Grill] 1 Kofta"},
-        {"nothing routable: no tickets", cartOf({line(QStringLiteral("Bread"), 1)}), "en", std::nullopt, ""},
+        {"nothing routable: no tickets", routedCartOf({routedLine(QStringLiteral("Bread"), 1)}), "en", std::nullopt,
+         ""},
     };
     for (const auto& c : cases) {
         const QList<RoutedKitchenTicket> tickets = KitchenRouter::route(
@@ -134,7 +137,7 @@ TEST(KitchenRouterTest, GroupsLinesByPrinterInOrderOfFirstMention)
 
 TEST(KitchenRouterTest, EveryTicketCarriesTheOrderDetails)
 {
-    CartState cart = cartOf({line(QStringLiteral("Kofta"), 1, {QStringLiteral("A"), QStringLiteral("B")})});
+    CartState cart = routedCartOf({routedLine(QStringLiteral("Kofta"), 1, {QStringLiteral("A"), QStringLiteral("B")})});
     cart.orderType = OrderType::takeaway;
     cart.channelId = QStringLiteral("talabat");
     cart.channelName = QStringLiteral("Talabat");

@@ -37,7 +37,7 @@ Branch boxBranch(double minLat, double maxLat, double minLng, double maxLng)
     return branch;
 }
 
-QCoro::Task<> collect(QCoro::Task<GeofenceCheck> task, std::optional<GeofenceCheck>& into)
+QCoro::Task<> collectGeofence(QCoro::Task<GeofenceCheck> task, std::optional<GeofenceCheck>& into)
 {
     into = co_await std::move(task);
 }
@@ -114,7 +114,7 @@ protected:
     GeofenceCheck check(const Branch& branch)
     {
         std::optional<GeofenceCheck> result;
-        collect(checkBranchGeofence(branch, location, clock), result);
+        collectGeofence(checkBranchGeofence(branch, location, clock), result);
         test::settle();
         EXPECT_TRUE(result.has_value());
         return result.value_or(GeofenceCheck{});
@@ -180,7 +180,7 @@ TEST_F(GeofenceFlowTest, ServiceOffPermissionAndFailedReads)
         fake.fix = c.fix;
         fake.position = {30.0444, 31.2357};
         std::optional<GeofenceCheck> result;
-        collect(checkBranchGeofence(downtown, fake, clock), result);
+        collectGeofence(checkBranchGeofence(downtown, fake, clock), result);
         test::settle();
         ASSERT_TRUE(result.has_value()) << c.name;
         EXPECT_EQ(result->outcome, c.expected) << c.name;
@@ -196,7 +196,7 @@ TEST_F(GeofenceFlowTest, APositionThatNeverComesIsUnavailableAfterFifteenSeconds
 {
     location.fix = test::FakeLocation::Fix::hang;
     std::optional<GeofenceCheck> result;
-    collect(checkBranchGeofence(centreBranch(30.0, 31.0), location, clock), result);
+    collectGeofence(checkBranchGeofence(centreBranch(30.0, 31.0), location, clock), result);
     test::settle();
     clock.advance(kPositionWaitMs - 1);
     test::settle();

@@ -33,7 +33,7 @@ ProductRow product(const char* id, const char* categoryId, const char* nameEn = 
 }
 
 template <class Row>
-QStringList idsOf(const std::vector<Row>& rows)
+QStringList menuIdsOf(const std::vector<Row>& rows)
 {
     QStringList ids;
     for (const Row& row : rows) {
@@ -73,7 +73,7 @@ TEST(BranchCategories, KeepsCategoriesThatLeadToProducts)
          {"A", "B"}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(idsOf(branchCategories(c.categories, c.products)), c.expected) << c.name;
+        EXPECT_EQ(menuIdsOf(branchCategories(c.categories, c.products)), c.expected) << c.name;
     }
 }
 
@@ -127,9 +127,10 @@ TEST(MenuGridContent, BrowsesByPathAndSearchesEveryProduct)
         const MenuGridContent content = menuGridContent(kept, products, c.path, c.search);
         EXPECT_EQ(content.kind, c.kind) << c.name;
         if (c.kind == Kind::categories) {
-            EXPECT_EQ(idsOf(content.products), c.ownProducts) << c.name;
+            EXPECT_EQ(menuIdsOf(content.products), c.ownProducts) << c.name;
         }
-        EXPECT_EQ(content.kind == Kind::categories ? idsOf(content.categories) : idsOf(content.products), c.expected)
+        EXPECT_EQ(content.kind == Kind::categories ? menuIdsOf(content.categories) : menuIdsOf(content.products),
+                  c.expected)
             << c.name;
         EXPECT_EQ(content.showDrillBar, c.drillBar) << c.name;
     }
@@ -140,7 +141,7 @@ TEST(MenuGridContent, WithoutCategoriesEveryProductIsListed)
     const std::vector<ProductRow> products = {product("p1", "X"), product("p2", "Y")};
     const MenuGridContent content = menuGridContent(branchCategories({}, products), products, {}, {});
     EXPECT_EQ(content.kind, MenuGridContent::Kind::products);
-    EXPECT_EQ(idsOf(content.products), (QStringList{"p1", "p2"}));
+    EXPECT_EQ(menuIdsOf(content.products), (QStringList{"p1", "p2"}));
 }
 
 TEST(DrillPath, JoinsTheNamesInTheLanguageAndSkipsTheUnknown)

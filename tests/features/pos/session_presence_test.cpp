@@ -27,7 +27,7 @@ namespace {
 using cloud::Map;
 using cloud::Value;
 
-const QString kThisDevice = QStringLiteral("01HTHISDEVICE0000000000000");
+const QString kPresenceDevice = QStringLiteral("01HTHISDEVICE0000000000000");
 
 class NamedScreen : public Screen {
 public:
@@ -42,7 +42,7 @@ protected:
         if (IsSkipped()) {
             return;
         }
-        m_cloud->preferences().setString(DeviceIdentity::kPreferenceKey, kThisDevice);
+        m_cloud->preferences().setString(DeviceIdentity::kPreferenceKey, kPresenceDevice);
         m_cloud->container().overrideProvider(authClientProvider, [this](Container&) {
             return std::make_unique<cloud::AuthClient>(m_cloud->settings(), &m_network);
         });
@@ -85,7 +85,7 @@ TEST_F(SessionPresenceTest, OnlyALiveOtherDeviceMakesThePresenceActive)
     device(QStringLiteral("dead"), 91'000);
     device(QStringLiteral("live"), 3'000);
     openShift(QStringLiteral("s1"), QStringLiteral("c1"), QStringLiteral("dead"));  // the sign-in check let c1 in
-    openShift(QStringLiteral("s2"), QStringLiteral("c1"), kThisDevice);
+    openShift(QStringLiteral("s2"), QStringLiteral("c1"), kPresenceDevice);
     openShift(QStringLiteral("s3"), QStringLiteral("c2"), QStringLiteral("live"));
     session().setTenant(QStringLiteral("t1"));
     EXPECT_EQ(presence().value(), SessionPresence::inactive());

@@ -6,6 +6,7 @@
 #include "features/printer/escpos_text_writer.h"
 #include "features/printer/printed_text.h"
 #include "support/escpos_check.h"
+#include "support/utf8_text.h"
 #include "test-printer/escpos_decoder.h"
 
 #include <gtest/gtest.h>
@@ -57,10 +58,7 @@ QString dashes(int count)
     return QString(count, u'-');
 }
 
-QString u(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+using test::u;
 
 TEST(EscPosBuilderTest, WordWrapCutsAtSpacesAndCutsLongWordsToTheWidth)
 {

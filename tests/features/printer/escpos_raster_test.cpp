@@ -8,6 +8,7 @@
 #include "support/escpos_check.h"
 #include "support/http_stub.h"
 #include "support/printed_dots.h"
+#include "support/utf8_text.h"
 #include "test-printer/escpos_decoder.h"
 
 #include <QBuffer>
@@ -27,10 +28,7 @@ using test::inkBox;
 using test::isBlack;
 using test::printedDots;
 
-QString u(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+using test::u;
 
 // Sizes and shapes are checked against the pinned typeface; elsewhere Qt's fallback draws other glyphs.
 bool pinnedFontsInstalled()
@@ -199,7 +197,7 @@ ReceiptContent arabicReceipt()
     };
 }
 
-ReceiptContent englishReceipt()
+ReceiptContent rasterEnglishReceipt()
 {
     ReceiptContent receipt{
         .orderTypeLabel = u("Takeaway"),
@@ -220,7 +218,7 @@ ReceiptContent englishReceipt()
     return receipt;
 }
 
-KitchenTicketContent kitchenTicket(const char* locale)
+KitchenTicketContent rasterKitchenTicket(const char* locale)
 {
     const bool arabic = QByteArray(locale) == "ar";
     return KitchenTicketContent{
@@ -259,7 +257,7 @@ ShiftReportContent arabicShiftReport()
 
 TEST(EscPosRasterTest, ReceiptFramingAndTheDrawer)
 {
-    ReceiptContent receipt = englishReceipt();
+    ReceiptContent receipt = rasterEnglishReceipt();
     receipt.openCashDrawer = true;
     const EscPosRasterBuilder builder(48, 1.0);
     EXPECT_EQ(testprinter::decodeEscPos(builder.receiptJob(receipt, {})).commandNames(),
@@ -272,7 +270,7 @@ TEST(EscPosRasterTest, ReceiptFramingAndTheDrawer)
     const QByteArray job = builder.receiptJob(receipt, {});
     EXPECT_EQ(testprinter::decodeEscPos(job).commandNames(), (QStringList{"ESC @", "ESC a", "GS v0", "GS V"}));
     EXPECT_TRUE(job.endsWith(QByteArray("\n\n\n\x1dVB\x00", 7)));
-    EXPECT_EQ(testprinter::decodeEscPos(builder.buildKitchen(kitchenTicket("ar"))).commandNames(),
+    EXPECT_EQ(testprinter::decodeEscPos(builder.buildKitchen(rasterKitchenTicket("ar"))).commandNames(),
               (QStringList{"ESC @", "ESC a", "GS v0", "GS V"}));
 }
 
@@ -417,7 +415,7 @@ TEST(EscPosRasterTest, ALogoThatCannotBeHadLeavesTheReceiptWithoutOne)
     Container container;  // the till's printing HTTP client, as the printer service takes it
     QNetworkAccessManager& network = container.read(printerNetworkProvider);
 
-    const ReceiptContent receipt = englishReceipt();
+    const ReceiptContent receipt = rasterEnglishReceipt();
     const QByteArray withoutLogo = EscPosRasterBuilder(48, 1.0).receiptJob(receipt, {});
     const struct {
         QString url;
@@ -506,9 +504,9 @@ TEST(EscPosRasterTest, AShiftReportWithARuleRow)
 
 TEST(EscPosRasterTest, ControlCharactersDrawAsNothing)
 {
-    KitchenTicketContent hostile = kitchenTicket("en");
+    KitchenTicketContent hostile = rasterKitchenTicket("en");
     hostile.lines[0].name = u("Beef") + QChar(0x1b) + u("p") + QChar(0) + QChar(0x19) + u(" burger") + QChar(0x7f);
-    KitchenTicketContent clean = kitchenTicket("en");
+    KitchenTicketContent clean = rasterKitchenTicket("en");
     clean.lines[0].name = u("Beefp burger");
     const EscPosRasterBuilder builder(48, 1.0);
     const QByteArray job = builder.buildKitchen(hostile);
@@ -575,7 +573,7 @@ TEST(EscPosRasterTest, TwoColumnRowsRunFromTheDocumentsStartEdge)
     if (!pinnedFontsInstalled()) {
         GTEST_SKIP() << "the pinned fonts (fonts-noto-core) are not installed";
     }
-    for (const ReceiptContent& receipt : {arabicReceipt(), englishReceipt()}) {
+    for (const ReceiptContent& receipt : {arabicReceipt(), rasterEnglishReceipt()}) {
         const bool arabic = receipt.locale == u("ar");
         const EscPosRasterBuilder builder(48, 1.0);
         const QImage dots = printedDots(builder.receiptJob(receipt, {}));
@@ -605,7 +603,7 @@ TEST(EscPosRasterTest, TwoColumnRowsRunFromTheDocumentsStartEdge)
 
 TEST(EscPosRasterTest, AKitchenTicketForADeliveryShowsNeitherChannelNorCustomer)
 {
-    KitchenTicketContent plain = kitchenTicket("en");
+    KitchenTicketContent plain = rasterKitchenTicket("en");
     plain.orderType = u("delivery");
     plain.tableLabel.reset();
     KitchenTicketContent full = plain;
@@ -630,7 +628,7 @@ struct Golden {
 QList<Golden> goldens()
 {
     const EscPosRasterBuilder receipts(48, 1.0);
-    ReceiptContent english = englishReceipt();
+    ReceiptContent english = rasterEnglishReceipt();
     QImage logo = filled({240, 80}, Qt::white);
     {
         QPainter painter(&logo);
@@ -641,8 +639,8 @@ QList<Golden> goldens()
     return {
         {"printed_receipt_ar", receipts.receiptJob(arabicReceipt(), {})},
         {"printed_receipt_en_logo", test::await(receipts.build(english))},
-        {"printed_kitchen_ar", receipts.buildKitchen(kitchenTicket("ar"))},
-        {"printed_kitchen_en", receipts.buildKitchen(kitchenTicket("en"))},
+        {"printed_kitchen_ar", receipts.buildKitchen(rasterKitchenTicket("ar"))},
+        {"printed_kitchen_en", receipts.buildKitchen(rasterKitchenTicket("en"))},
         {"printed_shift_report_ar", receipts.buildShiftReport(arabicShiftReport())},
     };
 }

@@ -2,6 +2,7 @@
 // go with refunds, tips, the reference and deliveries, the verdict line, method names on paper and on the
 // screen, and the treasury and custody expenses read from their documents.
 #include "features/shift/shift_report.h"
+#include "support/utf8_text.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,7 @@ const QTimeZone kCairoWinter(2 * 3600);
 constexpr std::int64_t kOpenedMs = 1'797'318'300'000;
 constexpr std::int64_t kNowMs = 1'797'352'200'000;
 
-QString u(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using test::u;
 
 ShiftReportRow r(const char* label, const char* value, bool bold = false)
 {

@@ -31,7 +31,7 @@ RefundRow refund(Piastres amount, const QString& method, bool cashLike)
     return row;
 }
 
-CashMovementRow movement(const QString& type, Piastres amount)
+CashMovementRow summaryMovement(const QString& type, Piastres amount)
 {
     CashMovementRow row;
     row.type = type;
@@ -110,9 +110,9 @@ TEST(ShiftSummary, RefundsAndMovementsAndAnEmptyShift)
     const std::vector<RefundRow> refunds{refund(3'000, QStringLiteral("cash"), true),
                                          refund(3'000, QStringLiteral("instapay"), false),
                                          refund(8'000, QStringLiteral("wallet_cash"), true)};
-    const std::vector<CashMovementRow> movements{movement(CashMovementType::paidIn, 500),
-                                                 movement(CashMovementType::expense, 200),
-                                                 movement(QStringLiteral("other"), 999)};
+    const std::vector<CashMovementRow> movements{summaryMovement(CashMovementType::paidIn, 500),
+                                                 summaryMovement(CashMovementType::expense, 200),
+                                                 summaryMovement(QStringLiteral("other"), 999)};
     const ShiftSummary summary = computeShiftSummary(kCashIds, movements, orders, refunds);
     EXPECT_EQ(summary.cashByMethod, (QMap<QString, Piastres>{{"cash", 7'000}, {"wallet_cash", -8'000}}));
     EXPECT_EQ(summary.nonCashByMethod, (QMap<QString, Piastres>{{"instapay", -3'000}}));

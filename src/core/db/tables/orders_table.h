@@ -20,6 +20,12 @@ inline const QString sentToKitchen = QStringLiteral("sent_to_kitchen");
 inline const QString voided = QStringLiteral("voided");
 inline const QString refunded = QStringLiteral("refunded");
 inline const QString partiallyRefunded = QStringLiteral("partially_refunded");
+
+// An order in one of these states is over: nothing more is sold, paid or fired on it.
+inline bool isSettled(const QString& status)
+{
+    return status == paid || status == voided || status == refunded || status == partiallyRefunded;
+}
 }  // namespace OrderStatus
 
 // Local sync marker of an order: "pending" after every local change, "synced" once the server's number is in.

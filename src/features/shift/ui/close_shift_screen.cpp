@@ -29,7 +29,7 @@
 namespace velbay {
 namespace {
 
-constexpr int kBodyMaxWidth = 560;
+constexpr int kCloseBodyMaxWidth = 560;
 constexpr int kCashlessMaxWidth = 480;
 constexpr int kActionHeight = 48;
 
@@ -104,7 +104,7 @@ CloseShiftScreen::CloseShiftScreen(Container& container, ShiftRow shift)
     auto* outer = new QHBoxLayout(page);
     outer->setContentsMargins(16, 4, 16, 4);
     auto* body = new QWidget(page);
-    body->setMaximumWidth(kBodyMaxWidth);
+    body->setMaximumWidth(kCloseBodyMaxWidth);
     outer->addWidget(body);
     m_views = new QStackedLayout(body);
     m_loadingView = buildMessage(m_loadingText, true);

@@ -24,7 +24,7 @@
 namespace velbay {
 namespace {
 
-constexpr int kBodyMaxWidth = 480;
+constexpr int kOpenBodyMaxWidth = 480;
 constexpr int kOpenButtonHeight = 64;
 
 }  // namespace
@@ -45,7 +45,7 @@ OpenShiftScreen::OpenShiftScreen(Container& container)
     auto* outer = new QHBoxLayout(page);
     outer->setContentsMargins(16, 16, 16, 16);
     auto* body = new QWidget(page);
-    body->setMaximumWidth(kBodyMaxWidth);
+    body->setMaximumWidth(kOpenBodyMaxWidth);
     outer->addWidget(body);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);

@@ -63,7 +63,7 @@ using cloud::Array;
 using cloud::Map;
 using cloud::Value;
 
-ProductRow product(const char* id, const char* nameEn, Piastres price)
+ProductRow panelProduct(const char* id, const char* nameEn, Piastres price)
 {
     ProductRow row;
     row.id = QString::fromLatin1(id);
@@ -77,9 +77,9 @@ ProductRow product(const char* id, const char* nameEn, Piastres price)
     return row;
 }
 
-const ProductRow kTea = product("tea", "Tea", 1990);
-const ProductRow kCake = product("cake", "Cake", 10000);
-const ProductRow kWater = product("water", "Water", 999);
+const ProductRow kTea = panelProduct("tea", "Tea", 1990);
+const ProductRow kCake = panelProduct("cake", "Cake", 10000);
+const ProductRow kWater = panelProduct("water", "Water", 999);
 
 // The page that holds the panel, as the selling screen will.
 class SellingPage : public Screen {
@@ -894,7 +894,7 @@ TEST_F(CartPanelTest, OrderDiscountsWithinAndAboveTheLimit)
 
     // 3.50 of 30.00 is 12 %: approval again.
     cart().clearCart();
-    cart().addProduct(product("bun", "Bun", 3000));
+    cart().addProduct(panelProduct("bun", "Bun", 3000));
     test::settle();
     click(button("amountMode"));
     value->setText(QStringLiteral("3.50"));
@@ -993,7 +993,7 @@ TEST_F(CartPanelTest, ItemDiscountsAskTheRightApprovalsOnce)
 TEST_F(CartPanelTest, CustomPricesAlwaysApprovedAndRecorded)
 {
     open();
-    cart().addProduct(product("fries", "Fries", 1250));
+    cart().addProduct(panelProduct("fries", "Fries", 1250));
     test::settle();
     const QString lineId = state().lines.at(0).lineId;
 

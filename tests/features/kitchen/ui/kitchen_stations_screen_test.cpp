@@ -51,8 +51,8 @@ Array textArray(QStringList values)
     return array;
 }
 
-Value station(const char* id, const char* name, QStringList categories, QStringList products, QStringList modifiers,
-              bool showOnKds, QStringList printers)
+Value screenStation(const char* id, const char* name, QStringList categories, QStringList products,
+                    QStringList modifiers, bool showOnKds, QStringList printers)
 {
     return Value(Map{{"id", Value(id)},
                      {"name", Value(name)},
@@ -213,10 +213,10 @@ protected:
 
 TEST_F(KitchenStationsScreenTest, EachCardSumsUpItsStation)
 {
-    putStations({station("a", "Hot", {"c1", "c2"}, {}, {}, false, {}),
-                 station("b", "Grill", {"c1", "c2"}, {"p1", "p2", "p3"}, {}, true, {"k1"}),
-                 station("c", "Cheese", {}, {}, {"mo_cheese"}, false, {}),
-                 station("d", "Empty", {}, {}, {}, true, {"k1", "r1"})});
+    putStations({screenStation("a", "Hot", {"c1", "c2"}, {}, {}, false, {}),
+                 screenStation("b", "Grill", {"c1", "c2"}, {"p1", "p2", "p3"}, {}, true, {"k1"}),
+                 screenStation("c", "Cheese", {}, {}, {"mo_cheese"}, false, {}),
+                 screenStation("d", "Empty", {}, {}, {}, true, {"k1", "r1"})});
     open();
     const struct {
         const char* name;
@@ -255,7 +255,7 @@ TEST_F(KitchenStationsScreenTest, ABranchWithoutStationsSaysHowToStart)
 
 TEST_F(KitchenStationsScreenTest, ANewStationNeedsANameAndIsAppended)
 {
-    putStations({station("a", "Hot", {"c1"}, {}, {}, true, {})});
+    putStations({screenStation("a", "Hot", {"c1"}, {}, {}, true, {})});
     open();
     part<QPushButton>(m_navigator->top(), "addStationButton")->click();
     test::settle();
@@ -283,9 +283,9 @@ TEST_F(KitchenStationsScreenTest, ANewStationNeedsANameAndIsAppended)
 TEST_F(KitchenStationsScreenTest, EditingKeepsTheIdAndThePlaceAndTheChosenOrder)
 {
     putCatalogue();
-    putStations({station("a", "Hot", {"cat_hot"}, {}, {}, true, {}),
-                 station("b", "Grill", {"gone", "cat_grill", "gone"}, {}, {}, true, {}),
-                 station("c", "Sweets", {}, {"p1"}, {}, false, {})});
+    putStations({screenStation("a", "Hot", {"cat_hot"}, {}, {}, true, {}),
+                 screenStation("b", "Grill", {"gone", "cat_grill", "gone"}, {}, {}, true, {}),
+                 screenStation("c", "Sweets", {}, {"p1"}, {}, false, {})});
     open();
     ASSERT_TRUE(test::waitUntil([this] { return container().read(printerRoutingDataProvider).value().isReady(); }));
     part<QToolButton>(cards()[1], "editStationButton")->click();
@@ -361,7 +361,8 @@ TEST_F(KitchenStationsScreenTest, TheEditorOffersKitchenAndReceiptPrintersAndEac
 
 TEST_F(KitchenStationsScreenTest, ADeleteIsConfirmedFirst)
 {
-    putStations({station("a", "Hot", {"c1"}, {}, {}, true, {}), station("b", "Grill", {"c2"}, {}, {}, true, {})});
+    putStations(
+        {screenStation("a", "Hot", {"c1"}, {}, {}, true, {}), screenStation("b", "Grill", {"c2"}, {}, {}, true, {})});
     open();
     part<QToolButton>(cards()[0], "deleteStationButton")->click();
     test::settle();
@@ -397,9 +398,9 @@ TEST_F(KitchenStationsScreenTest, Screenshots)
     storeProducts({productWith(
         "p_burger", {{QStringLiteral("mo_cheese"), QStringLiteral("جبن"), QStringLiteral("Cheese"), 0},
                      {QStringLiteral("mo_bacon"), QStringLiteral("لحم مقدد"), QStringLiteral("Bacon"), 0}})});
-    putStations({station("st_bar", "Bar", {"cat_hot"}, {}, {}, true, {"bar"}),
-                 station("st_grill", "Grill", {"cat_grill"}, {"p_kofta"}, {"mo_cheese"}, true, {"grill"}),
-                 station("st_new", "Desserts", {}, {}, {}, false, {})});
+    putStations({screenStation("st_bar", "Bar", {"cat_hot"}, {}, {}, true, {"bar"}),
+                 screenStation("st_grill", "Grill", {"cat_grill"}, {"p_kofta"}, {"mo_cheese"}, true, {"grill"}),
+                 screenStation("st_new", "Desserts", {}, {}, {}, false, {})});
     m_window.resize(1024, 600);
     const auto capture = [&](const char* name, const QString& language) {
         test::settle();

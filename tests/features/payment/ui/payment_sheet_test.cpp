@@ -42,7 +42,7 @@ public:
     using Screen::Screen;
 };
 
-CartLine line(const char* id, Piastres unit, std::int64_t quantity = 1, std::int64_t sent = 0)
+CartLine sheetLine(const char* id, Piastres unit, std::int64_t quantity = 1, std::int64_t sent = 0)
 {
     CartLine made;
     made.lineId = QString::fromLatin1(id);
@@ -145,7 +145,7 @@ protected:
         CartState state;
         state.orderType = OrderType::dineIn;
         state.vatIncluded = true;
-        state.lines = {line("Soup", total, 1, 1)};
+        state.lines = {sheetLine("Soup", total, 1, 1)};
         state.lines[0].lineId = QStringLiteral("soup-") + orderId;
         state.fireOrderId = orderId;
         const PosSession session = container().read(posSessionProvider).value();
@@ -274,7 +274,7 @@ TEST_F(PaymentSheetTest, EachPaymentKeyOpensItsOwnTabs)
                         .upsert(QStringLiteral("Huda"), QStringLiteral("010"), QStringLiteral("t1")));
     CartState state;
     state.orderType = OrderType::takeaway;
-    state.lines = {line("Tea", 5'000)};
+    state.lines = {sheetLine("Tea", 5'000)};
     state.customerId = customer.id;
     load(state);
     open();
@@ -326,7 +326,7 @@ TEST_F(PaymentSheetTest, CashTab)
 {
     CartState state;
     state.orderType = OrderType::takeaway;
-    state.lines = {line("Grill", 12'345)};
+    state.lines = {sheetLine("Grill", 12'345)};
     load(state);
     open();
     drain();
@@ -362,7 +362,7 @@ TEST_F(PaymentSheetTest, SplitTab)
 {
     CartState state;
     state.orderType = OrderType::takeaway;
-    state.lines = {line("Grill", 10'000)};
+    state.lines = {sheetLine("Grill", 10'000)};
     load(state);
     open();
     drain();
@@ -455,7 +455,7 @@ TEST_F(PaymentSheetTest, FullyPrepaidLeavesNothingDue)
     test::settle();
     CartState state;
     state.orderType = OrderType::takeaway;
-    state.lines = {line("Tea", 1'000)};
+    state.lines = {sheetLine("Tea", 1'000)};
     load(state);
     open();
     drain();
@@ -470,7 +470,7 @@ TEST_F(PaymentSheetTest, CustomerChip)
                         .upsert(QStringLiteral("Huda"), QStringLiteral("010"), QStringLiteral("t1")));
     CartState state;
     state.orderType = OrderType::takeaway;
-    state.lines = {line("Tea", 1'000)};
+    state.lines = {sheetLine("Tea", 1'000)};
     load(state);
     open(customer.id);
     drain();
@@ -529,7 +529,7 @@ TEST_F(PaymentSheetTest, Screenshots)
         signIn(kEveryKey);
         CartState state;
         state.orderType = OrderType::takeaway;
-        state.lines = {line("Grill", 12'345)};
+        state.lines = {sheetLine("Grill", 12'345)};
         load(state);
         open();
         drain();

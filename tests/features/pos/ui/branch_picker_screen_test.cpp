@@ -33,7 +33,7 @@ namespace {
 using cloud::Map;
 using cloud::Value;
 
-const QString kTenant = QStringLiteral("t1");
+const QString kPickerTenant = QStringLiteral("t1");
 const QString kCashier = QStringLiteral("c1");
 
 Map branchDocument(const QString& name, std::initializer_list<std::pair<const QString, Value>> extra = {})
@@ -78,7 +78,7 @@ protected:
                               .cashierName = QStringLiteral("Mona"),
                               .permissions = {},
                               .roleId = QStringLiteral("cashier"),
-                              .tenantId = kTenant});
+                              .tenantId = kPickerTenant});
         m_window.resize(900, 700);
     }
 
@@ -94,7 +94,7 @@ protected:
 
     void putBranch(const QString& id, const Map& document)
     {
-        m_cloud->put(QStringLiteral("tenants/%1/config/branches/items/%2").arg(kTenant, id), document);
+        m_cloud->put(QStringLiteral("tenants/%1/config/branches/items/%2").arg(kPickerTenant, id), document);
     }
 
     // The picker above a screen of its own, as after "Switch branch".
@@ -179,7 +179,7 @@ TEST_F(BranchPickerTest, OffersTheCashiersActiveBranchesAndOpensOneWithoutAGeofe
                           .cashierName = QStringLiteral("Mona"),
                           .permissions = {},
                           .roleId = QStringLiteral("cashier"),
-                          .tenantId = kTenant});
+                          .tenantId = kPickerTenant});
     ASSERT_TRUE(test::waitUntil([this] { return tileNames().size() == 2; }));
     EXPECT_EQ(tileNames(), (QStringList{QStringLiteral("Downtown"), QStringLiteral("Airport")}));
 
@@ -363,7 +363,7 @@ TEST_F(BranchPickerTest, LogOutReturnsToThePinScreenWithTheCloudOutOfReach)
     click("confirmButton");
     EXPECT_EQ(stackNames(), QStringList{QStringLiteral("PinLoginScreen")});
     EXPECT_FALSE(session().value().isSignedIn());
-    EXPECT_EQ(session().value().tenantId, kTenant);
+    EXPECT_EQ(session().value().tenantId, kPickerTenant);
 }
 
 TEST(GeofenceBlockedMessageTest, RoundsTheDistancesAndNamesTheCause)

@@ -60,14 +60,14 @@ Value fieldOf(const cloud::DocumentSnapshot& snapshot, const char* key)
     return value ? *value : Value();
 }
 
-const QStringList kCashier{QStringLiteral("pos.access"), QStringLiteral("pos.payment.cash")};
+const QStringList kMenuCashier{QStringLiteral("pos.access"), QStringLiteral("pos.payment.cash")};
 
 class PosMenuScreenTest : public test::LocalBackendTest {
 protected:
     static void SetUpTestSuite() { AppTheme::applyLight(*qApp); }
 
     // The demo cashier at Downtown with `permissions`, on an empty database; the window is `size`.
-    void startTill(const QStringList& permissions = kCashier)
+    void startTill(const QStringList& permissions = kMenuCashier)
     {
         m_till = std::make_unique<test::TestContainer>();
         const QString token =

@@ -30,7 +30,7 @@
 namespace velbay {
 namespace {
 
-PrinterDevice printer(const QString& id, PrinterConnection connection = PrinterConnection::Network)
+PrinterDevice editedPrinter(const QString& id, PrinterConnection connection = PrinterConnection::Network)
 {
     PrinterDevice device;
     device.id = id;
@@ -171,7 +171,7 @@ TEST_F(PrinterEditorTest, ANewPrinterOpensEmptyOnTheNetworkForReceiptsOn80mm)
 
 TEST_F(PrinterEditorTest, AnEditedPrinterKeepsItsIdItsSwitchAndWhatItWasNotAskedToChange)
 {
-    PrinterDevice disabled = printer(QStringLiteral("bar-1"));
+    PrinterDevice disabled = editedPrinter(QStringLiteral("bar-1"));
     disabled.enabled = false;
     disabled.paperWidthChars = 42;  // neither paper choice
     disabled.usbName = QStringLiteral("Old USB");
@@ -224,7 +224,7 @@ TEST_F(PrinterEditorTest, ChannelChipsCountInTheHeading)
 
 TEST_F(PrinterEditorTest, AWholeCategoryCoversItsProductsAndGivesBackTheEarlierChoice)
 {
-    PrinterDevice device = printer(QStringLiteral("k"));
+    PrinterDevice device = editedPrinter(QStringLiteral("k"));
     device.productIds = {QStringLiteral("b4"), QStringLiteral("b2")};
     open(device, QString(), catalogue());
     EXPECT_EQ(subtitle(QStringLiteral("cat_burgers")), QStringLiteral("2 / 5"));
@@ -281,7 +281,7 @@ TEST_F(PrinterEditorTest, UsbPrintersAreListedFromTheBridgeAndItsDefaultFillsAnE
     test::HttpStub bridge;
     bridge.answerPath("/system-printers", 200,
                       R"({"printers": ["Kitchen-USB", {"name": "POS-80", "isDefault": true}]})");
-    open(printer(QStringLiteral("u"), PrinterConnection::Usb), bridge.origin());
+    open(editedPrinter(QStringLiteral("u"), PrinterConnection::Usb), bridge.origin());
     ASSERT_TRUE(test::waitUntil([this] { return chips("systemPrinterChip").size() == 2; }));
     EXPECT_TRUE(find<QWidget>("usbSection")->isVisible());
     EXPECT_EQ(field("usbNameField")->text(), QStringLiteral("POS-80"));
@@ -289,7 +289,7 @@ TEST_F(PrinterEditorTest, UsbPrintersAreListedFromTheBridgeAndItsDefaultFillsAnE
     EXPECT_EQ(field("usbNameField")->text(), QStringLiteral("Kitchen-USB"));
 
     // A name already there is left alone.
-    PrinterDevice named = printer(QStringLiteral("u2"), PrinterConnection::Usb);
+    PrinterDevice named = editedPrinter(QStringLiteral("u2"), PrinterConnection::Usb);
     named.usbName = QStringLiteral("EPSON");
     open(named, bridge.origin());
     ASSERT_TRUE(test::waitUntil([this] { return chips("systemPrinterChip").size() == 2; }));
@@ -297,7 +297,7 @@ TEST_F(PrinterEditorTest, UsbPrintersAreListedFromTheBridgeAndItsDefaultFillsAnE
 
     // Switching a network printer to USB lists once; the refresh button lists again.
     const qsizetype asked = bridge.requests().size();
-    open(printer(QStringLiteral("n")), bridge.origin());
+    open(editedPrinter(QStringLiteral("n")), bridge.origin());
     EXPECT_EQ(bridge.requests().size(), asked) << "a network printer lists nothing when it opens";
     find<QPushButton>("connectionUsb")->click();
     ASSERT_TRUE(test::waitUntil([this] { return chips("systemPrinterChip").size() == 2; }));
@@ -309,7 +309,7 @@ TEST_F(PrinterEditorTest, UsbPrintersAreListedFromTheBridgeAndItsDefaultFillsAnE
     ASSERT_TRUE(test::waitUntil([&] { return bridge.requests().size() == asked + 2; }));
 
     // Without a bridge address nothing is asked and nothing is shown.
-    open(printer(QStringLiteral("u3"), PrinterConnection::Usb), QString());
+    open(editedPrinter(QStringLiteral("u3"), PrinterConnection::Usb), QString());
     find<QToolButton>("loadSystemPrintersButton")->click();
     test::settle();
     EXPECT_TRUE(chips("systemPrinterChip").isEmpty());
@@ -346,7 +346,7 @@ TEST_F(PrinterEditorTest, ThroughItsModalItAnswersOnSaveAndNothingOnCancelAndDro
         auto editing = editPrinter(&window, m_test.container(), std::move(device), std::move(url), catalogue());
         answer = co_await std::move(editing);
     };
-    auto cancelled = run(printer(QStringLiteral("u"), PrinterConnection::Usb), bridge.origin());
+    auto cancelled = run(editedPrinter(QStringLiteral("u"), PrinterConnection::Usb), bridge.origin());
     test::settle();
     auto* dialog = window.findChild<PrinterEditorDialog*>();
     ASSERT_TRUE(dialog);
@@ -359,7 +359,7 @@ TEST_F(PrinterEditorTest, ThroughItsModalItAnswersOnSaveAndNothingOnCancelAndDro
     EXPECT_FALSE(window.findChild<PrinterEditorDialog*>());
 
     answer.reset();
-    auto saved = run(printer(QStringLiteral("n")), QString());
+    auto saved = run(editedPrinter(QStringLiteral("n")), QString());
     test::settle();
     window.findChild<PrinterEditorDialog*>()->findChild<QPushButton*>(QStringLiteral("saveButton"))->click();
     ASSERT_TRUE(test::waitUntil([&] { return answer.has_value(); }));

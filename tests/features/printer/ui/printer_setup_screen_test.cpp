@@ -41,7 +41,7 @@ namespace {
 const QString kSettingsPath = QStringLiteral("tenants/t1/config/printers/branches/br_downtown");
 const QString kWrite = QStringLiteral("settings.printer.write");
 
-PrinterDevice networkPrinter(const QString& id, const QString& name, const QString& host, int port)
+PrinterDevice setupNetworkPrinter(const QString& id, const QString& name, const QString& host, int port)
 {
     PrinterDevice device;
     device.id = id;
@@ -52,7 +52,7 @@ PrinterDevice networkPrinter(const QString& id, const QString& name, const QStri
     return device;
 }
 
-PrinterDevice usbPrinter(const QString& id, const QString& name, const QString& usbName)
+PrinterDevice setupUsbPrinter(const QString& id, const QString& name, const QString& usbName)
 {
     PrinterDevice device;
     device.id = id;
@@ -170,7 +170,8 @@ TEST_F(PrinterSetupScreenTest, OnlyAUserWhoMayChangeThePrintersSeesTheBridgeAndT
 {
     test::FakePrinter printer;
     const PrinterSettings settings{
-        closedUrl(), {networkPrinter(QStringLiteral("p1"), QStringLiteral("Front"), printer.host(), printer.port())}};
+        closedUrl(),
+        {setupNetworkPrinter(QStringLiteral("p1"), QStringLiteral("Front"), printer.host(), printer.port())}};
     store(settings);
     const cloud::Timestamp written = stored().updateTime;
 
@@ -206,7 +207,7 @@ TEST_F(PrinterSetupScreenTest, TestPrintStoresAChangedBridgeAddressOnlyForAUserW
 {
     test::FakeBridge bridge;
     const PrinterSettings settings{
-        closedUrl(), {usbPrinter(QStringLiteral("k"), QStringLiteral("Kitchen"), QStringLiteral("Kitchen-USB"))}};
+        closedUrl(), {setupUsbPrinter(QStringLiteral("k"), QStringLiteral("Kitchen"), QStringLiteral("Kitchen-USB"))}};
     store(settings);
     open({kWrite});
     find<QLineEdit>("bridgeUrlField")->setText(QStringLiteral("  ") + bridge.baseUrl());
@@ -223,10 +224,10 @@ TEST_F(PrinterSetupScreenTest, TestPrintStoresAChangedBridgeAddressOnlyForAUserW
 
 TEST_F(PrinterSetupScreenTest, EachCardSaysHowItsPrinterIsReached)
 {
-    PrinterDevice unaddressed = networkPrinter(QStringLiteral("n0"), QStringLiteral("Bar"), QString(), 9100);
+    PrinterDevice unaddressed = setupNetworkPrinter(QStringLiteral("n0"), QStringLiteral("Bar"), QString(), 9100);
     store({PrinterSettings::kDefaultBridgeBaseUrl,
-           {unaddressed, usbPrinter(QStringLiteral("u"), QStringLiteral("Kitchen"), QStringLiteral("POS-80")),
-            networkPrinter(QStringLiteral("n1"), QStringLiteral("Front"), QStringLiteral("10.0.0.7"), 9101)}});
+           {unaddressed, setupUsbPrinter(QStringLiteral("u"), QStringLiteral("Kitchen"), QStringLiteral("POS-80")),
+            setupNetworkPrinter(QStringLiteral("n1"), QStringLiteral("Front"), QStringLiteral("10.0.0.7"), 9101)}});
     open({kWrite});
     EXPECT_FALSE(shown(find<QLabel>("printersEmpty")));
     ASSERT_EQ(cards().size(), 3);
@@ -281,9 +282,9 @@ TEST_F(PrinterSetupScreenTest, ATestPageNamesItsPrinterAndAFailureShowsTheTransp
     test::FakePrinter printer;
     const QString dead = closedUrl();
     store({PrinterSettings::kDefaultBridgeBaseUrl,
-           {networkPrinter(QStringLiteral("p1"), QStringLiteral("Front counter"), printer.host(), printer.port()),
-            networkPrinter(QStringLiteral("p2"), QStringLiteral("Gone"), QStringLiteral("127.0.0.1"),
-                           QUrl(dead).port())}});
+           {setupNetworkPrinter(QStringLiteral("p1"), QStringLiteral("Front counter"), printer.host(), printer.port()),
+            setupNetworkPrinter(QStringLiteral("p2"), QStringLiteral("Gone"), QStringLiteral("127.0.0.1"),
+                                QUrl(dead).port())}});
     open({kWrite});
     part<QPushButton>(cards()[0], "testPrintButton")->click();
     ASSERT_TRUE(snackBarSays(QStringLiteral("Test print sent.")));
@@ -304,8 +305,8 @@ TEST_F(PrinterSetupScreenTest, WhileATestPageRunsOnlyItsCardIsBusy)
     test::FakeBridge bridge;
     bridge.neverAnswer();
     store({bridge.baseUrl(),
-           {usbPrinter(QStringLiteral("u"), QStringLiteral("Kitchen"), QStringLiteral("Kitchen-USB")),
-            networkPrinter(QStringLiteral("n"), QStringLiteral("Front"), QStringLiteral("10.0.0.7"), 9100)}});
+           {setupUsbPrinter(QStringLiteral("u"), QStringLiteral("Kitchen"), QStringLiteral("Kitchen-USB")),
+            setupNetworkPrinter(QStringLiteral("n"), QStringLiteral("Front"), QStringLiteral("10.0.0.7"), 9100)}});
     auto* screen = open({kWrite});
     PrinterCardWidget* busy = cards()[0];
     PrinterCardWidget* other = cards()[1];
@@ -384,8 +385,8 @@ TEST_F(PrinterSetupScreenTest, DetectingTheBridgeStoresItsLanAddress)
 TEST_F(PrinterSetupScreenTest, AnEditedPrinterKeepsItsPlaceAnAddedOneComesLastADeletedOneGoes)
 {
     store({PrinterSettings::kDefaultBridgeBaseUrl,
-           {networkPrinter(QStringLiteral("a"), QStringLiteral("First"), QStringLiteral("10.0.0.1"), 9100),
-            networkPrinter(QStringLiteral("b"), QStringLiteral("Second"), QStringLiteral("10.0.0.2"), 9100)}});
+           {setupNetworkPrinter(QStringLiteral("a"), QStringLiteral("First"), QStringLiteral("10.0.0.1"), 9100),
+            setupNetworkPrinter(QStringLiteral("b"), QStringLiteral("Second"), QStringLiteral("10.0.0.2"), 9100)}});
     open({kWrite});
     const auto names = [this] {
         QStringList shownNames;
@@ -464,13 +465,15 @@ TEST_F(PrinterSetupScreenTest, Screenshots)
         m_cloud->put(QStringLiteral("tenants/t1/products/") + QLatin1String(id),
                      Map{{"name_en", Value(en)}, {"name_ar", Value(ar)}, {"categoryId", Value(category)}});
     }
-    PrinterDevice kitchen = usbPrinter(QStringLiteral("k"), QStringLiteral("Kitchen"), QStringLiteral("Kitchen-USB"));
+    PrinterDevice kitchen =
+        setupUsbPrinter(QStringLiteral("k"), QStringLiteral("Kitchen"), QStringLiteral("Kitchen-USB"));
     kitchen.categoryIds = {QStringLiteral("cat_burgers")};
     kitchen.productIds = {QStringLiteral("p_cola")};
     kitchen.modules = {QStringLiteral("ch_app")};
     store({bridge.baseUrl(),
-           {networkPrinter(QStringLiteral("front"), QStringLiteral("Front receipt"), QStringLiteral("127.0.0.1"), 9110),
-            kitchen, networkPrinter(QStringLiteral("bar"), QStringLiteral("Bar"), QString(), 9100)}});
+           {setupNetworkPrinter(QStringLiteral("front"), QStringLiteral("Front receipt"), QStringLiteral("127.0.0.1"),
+                                9110),
+            kitchen, setupNetworkPrinter(QStringLiteral("bar"), QStringLiteral("Bar"), QString(), 9100)}});
     m_window.resize(1024, 600);
 
     const auto capture = [&](const char* name, const QString& language) {

@@ -29,6 +29,7 @@
 #include "support/local_backend_fixture.h"
 #include "support/network_drain.h"
 #include "support/test_container.h"
+#include "support/utf8_text.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -50,10 +51,7 @@ const QStringList kCashier{QStringLiteral("pos.access"), QStringLiteral("pos.pay
                            QStringLiteral("pos.payment.card"), QStringLiteral("finance.shift.tips.view"),
                            QStringLiteral("finance.deliveries.create")};
 
-QString u(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using test::u;
 
 using PromptAnswer = std::shared_ptr<std::optional<CloseShiftPromptAnswer>>;
 
