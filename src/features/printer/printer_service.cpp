@@ -63,12 +63,17 @@ QCoro::Task<PrintResult> PrinterService::printReceipt(ReceiptContent receipt)
     }
     const double textScale = m_container.read(tenantConfigProvider).value().textScale;
     QByteArray bytes;
-    if (isArabic(receipt.locale) || (receipt.logoUrl && !receipt.logoUrl->isEmpty())) {
+    std::optional<QByteArray> text;
+    if (!isArabic(receipt.locale) && !(receipt.logoUrl && !receipt.logoUrl->isEmpty())) {
+        // A name or note beyond the printer's code page (Arabic on an English receipt) prints as an image.
+        text = EscPosBuilder(device->paperWidthChars, textScale).buildInCodePage(receipt);
+    }
+    if (text) {
+        bytes = *std::move(text);
+    } else {
         const EscPosRasterBuilder builder(device->paperWidthChars, textScale,
                                           &m_container.read(printerNetworkProvider));
         bytes = co_await builder.build(std::move(receipt));
-    } else {
-        bytes = EscPosBuilder(device->paperWidthChars, textScale).build(receipt);
     }
     co_return co_await sendTo(current, *device, std::move(bytes));
 }
@@ -86,10 +91,14 @@ QCoro::Task<QMap<QString, PrintResult>> PrinterService::printKitchenTickets(QLis
             results.insert(ticket.printerId, PrintResult::failure(kPrinterNotConfigured));
             continue;
         }
-        const QByteArray bytes = isArabic(ticket.content.locale)
-                                     ? EscPosRasterBuilder(device->paperWidthChars, 1.0).buildKitchen(ticket.content)
-                                     : EscPosKitchenBuilder(device->paperWidthChars).build(ticket.content);
-        results.insert(ticket.printerId, co_await sendTo(current, *device, bytes));
+        std::optional<QByteArray> bytes;
+        if (!isArabic(ticket.content.locale)) {
+            bytes = EscPosKitchenBuilder(device->paperWidthChars).buildInCodePage(ticket.content);
+        }
+        if (!bytes) {
+            bytes = EscPosRasterBuilder(device->paperWidthChars, 1.0).buildKitchen(ticket.content);
+        }
+        results.insert(ticket.printerId, co_await sendTo(current, *device, *std::move(bytes)));
     }
     co_return results;
 }
