@@ -35,6 +35,7 @@ namespace velbay {
 struct ReceiptExtras {
     bool openCashDrawer = false;
     QStringList voidedItemLabels{};  // "2 x Burger", one per line voided during the sale
+    Piastres tipPiastres = 0;        // the sale's tip, part of the order's stored total
 };
 
 // `nowMs` is the moment of printing (and the date of a receipt without an order). Items stored as
