@@ -4,8 +4,22 @@
 // of EscPosDecoding::toJson (tools/test-printer):
 //   {"error": null | "...", "items": [{"cmd": "ESC t", "args": [0]}, {"text": "..."},
 //     {"cmd": "GS v0", "args": [m, xL, xH, yL, yH], "raster": {"width", "height", "bits": hex}}]}
+// Text is read in the code table the job selected with ESC t (ESC @ brings back table 0), by iconv-lite's
+// tables: a byte a table leaves undefined, or any byte above 0x7F of a table not known here, reads as
+// U+FFFD.
 const fs = require('fs');
+const iconv = require('iconv-lite');
 const npos = require('npos');
+
+const CODE_TABLES = {0: 'cp437', 16: 'windows-1252'};
+
+function textIn(bytes, table) {
+  const encoding = CODE_TABLES[table];
+  if (encoding) {
+    return iconv.decode(bytes, encoding);
+  }
+  return Array.from(bytes, (b) => (b < 0x80 ? String.fromCharCode(b) : '\ufffd')).join('');
+}
 
 function rasterOf(raw, node) {
   // The codec fills in the node it is given: hand it a copy.
@@ -32,9 +46,10 @@ function main() {
     return;
   }
   const items = [];
+  let table = 0;
   for (const node of ast.tree) {
     if (node.ascii === 'STX') {
-      items.push({text: raw.slice(node.offset, node.offset + node.length).toString('utf8')});
+      items.push({text: textIn(raw.slice(node.offset, node.offset + node.length), table)});
       continue;
     }
     const fn = node.fn || '';
@@ -45,6 +60,11 @@ function main() {
       item.raster = rasterOf(raw, node);
     } else {
       item.args = Array.from(raw.slice(start, node.offset + node.length));
+    }
+    if (item.cmd === 'ESC @') {
+      table = 0;
+    } else if (item.cmd === 'ESC t') {
+      table = item.args[0];
     }
     items.push(item);
   }

@@ -10,9 +10,21 @@ namespace velbay::test {
 
 std::optional<nlohmann::json> decodeWithNpos(const QByteArray& job)
 {
-    const QDir checker(QStringLiteral(VELBAY_ESCPOS_CHECK_DIR));
+    return decodeWithNposIn(QStringLiteral(VELBAY_ESCPOS_CHECK_DIR), job);
+}
+
+std::optional<nlohmann::json> decodeWithNposIn(const QString& checkerDir, const QByteArray& job)
+{
+    const QDir checker(checkerDir);
     const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
-    if (node.isEmpty() || !QFile::exists(checker.filePath(QStringLiteral("node_modules/npos/package.json")))) {
+    const bool installed = !node.isEmpty() &&
+                           QFile::exists(checker.filePath(QStringLiteral("node_modules/npos/package.json"))) &&
+                           QFile::exists(checker.filePath(QStringLiteral("node_modules/iconv-lite/package.json")));
+    if (!installed) {
+        if (qEnvironmentVariable("CI") == QStringLiteral("true")) {
+            throw std::runtime_error("the ESC/POS checker is not installed in " + checkerDir.toStdString() +
+                                     " (scripts/install-deps installs it); under CI it must run");
+        }
         return std::nullopt;
     }
     QTemporaryFile file;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 #include <nlohmann/json.hpp>
 
@@ -10,7 +11,10 @@ namespace velbay::test {
 
 // The job as the independent parser of tests/escpos-check (npos) reads it: {"error": null | text, "items":
 // [...]} in the form of EscPosDecoding::toJson. Nothing when the checker is not installed here (no Node.js
-// or no node_modules: scripts/install-deps installs both); tests then skip the comparison.
+// or no node_modules: scripts/install-deps installs both); tests then skip the comparison. Under CI
+// (CI=true) a missing checker is no reason to skip: it throws, and the test fails.
 std::optional<nlohmann::json> decodeWithNpos(const QByteArray& job);
+// The same with the checker looked for in `checkerDir`.
+std::optional<nlohmann::json> decodeWithNposIn(const QString& checkerDir, const QByteArray& job);
 
 }  // namespace velbay::test

@@ -1,5 +1,6 @@
 #include "test-printer/escpos_decoder.h"
 
+#include <array>
 #include <cstring>
 
 namespace velbay::testprinter {
@@ -7,6 +8,28 @@ namespace {
 
 constexpr char kEsc = 0x1B;
 constexpr char kGs = 0x1D;
+
+// Bytes 0x80 to 0xFF of PC437 (table 0, the printers' default).
+constexpr std::array<char16_t, 128> kPc437High = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,
+    0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
+    0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA,
+    0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502,
+    0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514,
+    0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550,
+    0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C,
+    0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320,
+    0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+// Bytes 0x80 to 0x9F of WPC1252 (table 16); U+FFFD where it leaves them undefined. Bytes 0xA0 to 0xFF
+// are the Latin-1 characters of the same number.
+constexpr std::array<char16_t, 32> kWpc1252High = {
+    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,
+};
 
 // Bytes that open a command: a text run ends before them.
 bool opensCommand(char byte)
@@ -44,6 +67,11 @@ public:
                                      .arg(QString::fromLatin1(m_bytes.mid(start, 6).toHex(' ')));
                 break;
             }
+            if (item->name == QStringLiteral("ESC @")) {
+                m_codeTable = 0;
+            } else if (item->name == QStringLiteral("ESC t")) {
+                m_codeTable = item->args.isEmpty() ? 0 : static_cast<unsigned char>(item->args.at(0));
+            }
             decoding.items.append(*item);
         }
         return decoding;
@@ -59,6 +87,8 @@ private:
         EscPosItem item;
         item.kind = EscPosItem::Kind::Text;
         item.text = m_bytes.mid(start, m_offset - start);
+        item.codeTable = m_codeTable;
+        item.decoded = decodeCodeTable(item.text, m_codeTable);
         return item;
     }
 
@@ -156,6 +186,7 @@ private:
 
     const QByteArray& m_bytes;
     qsizetype m_offset = 0;
+    int m_codeTable = 0;
 };
 
 QString describe(const EscPosItem& item)
@@ -196,6 +227,25 @@ QString describe(const EscPosItem& item)
 
 }  // namespace
 
+QString decodeCodeTable(const QByteArray& bytes, int table)
+{
+    QString text;
+    text.reserve(bytes.size());
+    for (const char byte : bytes) {
+        const auto value = static_cast<unsigned char>(byte);
+        if (value < 0x80) {
+            text += QChar(static_cast<char16_t>(value));
+        } else if (table == 0) {
+            text += QChar(kPc437High[value - 0x80]);
+        } else if (table == 16) {
+            text += value < 0xA0 ? QChar(kWpc1252High[value - 0x80]) : QChar(static_cast<char16_t>(value));
+        } else {
+            text += QChar::ReplacementCharacter;
+        }
+    }
+    return text;
+}
+
 EscPosDecoding decodeEscPos(const QByteArray& bytes)
 {
     return Reader(bytes).read();
@@ -233,7 +283,7 @@ QString EscPosDecoding::toText() const
     };
     for (const EscPosItem& item : items) {
         if (item.kind == EscPosItem::Kind::Text) {
-            pending += QString::fromUtf8(item.text);
+            pending += item.decoded;
             qsizetype end = 0;
             while ((end = pending.indexOf(u'\n')) >= 0) {
                 lines.append(styled(pending.left(end)));
@@ -274,7 +324,7 @@ nlohmann::ordered_json EscPosDecoding::toJson() const
     for (const EscPosItem& item : items) {
         nlohmann::ordered_json entry;
         if (item.kind == EscPosItem::Kind::Text) {
-            entry["text"] = item.text.toStdString();
+            entry["text"] = item.decoded.toStdString();
             list.push_back(std::move(entry));
             continue;
         }
@@ -325,13 +375,13 @@ QImage EscPosDecoding::rasterImage() const
 
 QString EscPosDecoding::plainText() const
 {
-    QByteArray text;
+    QString text;
     for (const EscPosItem& item : items) {
         if (item.kind == EscPosItem::Kind::Text) {
-            text += item.text;
+            text += item.decoded;
         }
     }
-    return QString::fromUtf8(text);
+    return text;
 }
 
 QStringList EscPosDecoding::commandNames() const

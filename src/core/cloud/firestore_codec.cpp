@@ -347,7 +347,7 @@ nlohmann::json encodeWrite(const QString& databaseName, const Write& write)
             precondition["exists"] = *write.mustExist;
         }
         if (write.mustHaveUpdateTime) {
-            precondition["updateTime"] = utf8(write.mustHaveUpdateTime->toRfc3339());
+            precondition["updateTime"] = encodeTimestamp(*write.mustHaveUpdateTime);
         }
         json["currentDocument"] = precondition;
     }

@@ -259,6 +259,9 @@ QCoro::Task<void> OrdersRepository::markExistingOrderPaid(CartState cart, QStrin
                                         itemInserts(cart, orderId, now, ItemStatusRule::allReady));
         } else {
             PaidOrderChanges changes;
+            // Its cloud documents and payments name the paying shift: so does its row, or that shift's
+            // close would miss the sale and count its cash as a surplus.
+            changes.shiftId = shiftId;
             changes.totalPiastres = total;
             changes.paymentMethod = summary;
             changes.paymentsJson = encodePayments(tenders);

@@ -54,7 +54,7 @@ public:
     // Pays an order that went to the kitchen (the cart's fireOrderId). A stored order's lines become the
     // paid cart's (each stored line keeping its kitchen state, voided lines kept as "voided"); one fired on
     // another till is stored here now, without a local number. `overrideTotalPiastres` (what is still due
-    // after partial payments) replaces the cart's total.
+    // after partial payments) replaces the cart's total. The paying shift owns the order from then on.
     QCoro::Task<void> markExistingOrderPaid(CartState cart, QString orderId,
                                             std::optional<Piastres> overrideTotalPiastres, QList<PaymentInput> tenders,
                                             PosSession session, QString shiftId);

@@ -73,6 +73,7 @@ ReceiptContent buildBillContent(const CartState& cart, const TenantConfig& confi
     bill.totals.subtotalPiastres = cart.subtotalPiastres();
     bill.totals.discountPiastres = cart.discountPiastres();
     bill.totals.taxPiastres = cart.taxPiastres();
+    bill.totals.tipPiastres = cart.tipPiastres;
     bill.totals.deliveryFeePiastres = cart.deliveryFeePiastres;
     bill.totals.totalPiastres = cart.totalPiastres();
     for (const TaxLineAmount& tax : cart.taxLines()) {

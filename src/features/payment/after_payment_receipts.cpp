@@ -29,9 +29,9 @@ public:
 }  // namespace
 
 void AfterPaymentReceipts::printAfterSale(PaymentMessenger messenger, QString orderId, QList<PaymentInput> payments,
-                                          QList<CartLine> voidedLines)
+                                          QList<CartLine> voidedLines, Piastres tipPiastres)
 {
-    runAfterSale(std::move(messenger), std::move(orderId), std::move(payments), std::move(voidedLines));
+    runAfterSale(std::move(messenger), std::move(orderId), std::move(payments), std::move(voidedLines), tipPiastres);
 }
 
 void AfterPaymentReceipts::printPartial(Piastres amountPiastres, QList<PaymentInput> tenders, Piastres balancePiastres)
@@ -40,7 +40,7 @@ void AfterPaymentReceipts::printPartial(Piastres amountPiastres, QList<PaymentIn
 }
 
 QCoro::Task<ReceiptContent> AfterPaymentReceipts::receiptOf(QString orderId, QList<PaymentInput> payments,
-                                                            QList<CartLine> voidedLines)
+                                                            QList<CartLine> voidedLines, Piastres tipPiastres)
 {
     const Guard alive(&m_lifetime);
     OrdersRepository& orders = m_container.read(ordersRepositoryProvider);
@@ -96,7 +96,7 @@ QCoro::Task<ReceiptContent> AfterPaymentReceipts::receiptOf(QString orderId, QLi
         throw ReceiptsEnded();
     }
 
-    ReceiptExtras extras{.openCashDrawer = openDrawer, .paidEarlierPiastres = paidEarlier};
+    ReceiptExtras extras{.openCashDrawer = openDrawer, .paidEarlierPiastres = paidEarlier, .tipPiastres = tipPiastres};
     for (const CartLine& line : voidedLines) {
         extras.voidedItemLabels.append(QString::number(line.quantity) + QStringLiteral(" x ") +
                                        (isAr ? line.nameAr : line.nameEn));
@@ -108,7 +108,8 @@ QCoro::Task<ReceiptContent> AfterPaymentReceipts::receiptOf(QString orderId, QLi
 
 QCoro::Task<std::optional<PaymentNotice>> AfterPaymentReceipts::printReceiptOf(QString orderId,
                                                                                QList<PaymentInput> payments,
-                                                                               QList<CartLine> voidedLines)
+                                                                               QList<CartLine> voidedLines,
+                                                                               Piastres tipPiastres)
 {
     const Guard alive(&m_lifetime);
     const auto failure = [](const TextPair& prefix, const QString& reason) {
@@ -116,7 +117,7 @@ QCoro::Task<std::optional<PaymentNotice>> AfterPaymentReceipts::printReceiptOf(Q
             .text = QString::fromUtf8(prefix.en) + reason, .duration = std::chrono::seconds(6), .error = true};
     };
     try {
-        auto building = receiptOf(std::move(orderId), std::move(payments), std::move(voidedLines));
+        auto building = receiptOf(std::move(orderId), std::move(payments), std::move(voidedLines), tipPiastres);
         const ReceiptContent receipt = co_await std::move(building);
         if (!alive) {
             co_return std::nullopt;
@@ -135,11 +136,12 @@ QCoro::Task<std::optional<PaymentNotice>> AfterPaymentReceipts::printReceiptOf(Q
 }
 
 QCoro::Task<void> AfterPaymentReceipts::runAfterSale(PaymentMessenger messenger, QString orderId,
-                                                     QList<PaymentInput> payments, QList<CartLine> voidedLines)
+                                                     QList<PaymentInput> payments, QList<CartLine> voidedLines,
+                                                     Piastres tipPiastres)
 {
     const Guard alive(&m_lifetime);
     try {
-        auto printing = printReceiptOf(std::move(orderId), std::move(payments), std::move(voidedLines));
+        auto printing = printReceiptOf(std::move(orderId), std::move(payments), std::move(voidedLines), tipPiastres);
         const std::optional<PaymentNotice> notice = co_await std::move(printing);
         if (alive && notice && messenger) {
             messenger(*notice);

@@ -262,7 +262,8 @@ QCoro::Task<void> PaymentCommitService::finishSale(CartState cart, QString order
         }
     }
     cartHolder.clearCart();
-    m_container.read(afterPaymentReceiptsProvider).printAfterSale(afterwards, orderId, payments, cart.voidedLines);
+    m_container.read(afterPaymentReceiptsProvider)
+        .printAfterSale(afterwards, orderId, payments, cart.voidedLines, cart.tipPiastres);
     if (!cart.fireOrderId && cart.orderType == OrderType::takeaway) {
         auto tickets = printTakeawayTickets(cart, orderId, afterwards);
         co_await std::move(tickets);

@@ -1,8 +1,8 @@
 #include "features/printer/escpos_builder.h"
 
 #include "features/printer/escpos_commands.h"
-#include "features/printer/escpos_text_writer.h"
 #include "features/printer/printed_text.h"
+#include "features/printer/printer_code_page.h"
 #include "features/printer/printer_settings.h"
 #include "shared/l10n/texts.h"
 
@@ -23,6 +23,16 @@ EscPosBuilder::EscPosBuilder(int paperWidthChars, double textScale)
 
 QByteArray EscPosBuilder::build(const ReceiptContent& receipt) const
 {
+    return write(receipt).bytes();
+}
+
+std::optional<QByteArray> EscPosBuilder::buildInCodePage(const ReceiptContent& receipt) const
+{
+    return write(receipt).bytesInCodePage();
+}
+
+EscPosTextWriter EscPosBuilder::write(const ReceiptContent& receipt) const
+{
     const bool arabic = isArabicDocument(receipt.locale);
     const auto label = [arabic](const TextPair& pair) { return printedLabel(pair, arabic); };
     const auto money = [arabic](Piastres amount) { return printedMoney(amount, arabic); };
@@ -32,7 +42,7 @@ QByteArray EscPosBuilder::build(const ReceiptContent& receipt) const
     EscPosTextWriter out;
     const auto row = [&out, width](const QString& left, const QString& right) { out.twoColumns(left, right, width); };
     out.command(escpos::initialise());
-    out.command(escpos::codeTableZero());
+    out.command(escpos::codeTable(kPrinterCodeTable));
     out.command(escpos::characterSize(isLarge(m_textScale)));
     if (receipt.openCashDrawer) {
         out.command(escpos::cashDrawerKick());
@@ -63,7 +73,7 @@ QByteArray EscPosBuilder::build(const ReceiptContent& receipt) const
     out.rule(width);
 
     for (const ReceiptLine& line : receipt.lines) {
-        // " x ", not "×": code table 0 has no multiplication sign.
+        // " x ", as every text document has always printed it.
         row(QString::number(line.quantity) + QStringLiteral(" x ") + line.name, money(line.lineTotalPiastres));
         if (line.modifierSummary) {
             out.line(QStringLiteral("  ") + *line.modifierSummary);
@@ -125,14 +135,14 @@ QByteArray EscPosBuilder::build(const ReceiptContent& receipt) const
         out.line(*receipt.footer);
     }
     out.command(escpos::feedAndCut());
-    return out.bytes();
+    return out;
 }
 
 QByteArray EscPosBuilder::buildTest(const QString& addressText, const QString& printerName) const
 {
     EscPosTextWriter out;
     out.command(escpos::initialise());
-    out.command(escpos::codeTableZero());
+    out.command(escpos::codeTable(kPrinterCodeTable));
     out.command(escpos::alignCentre());
     out.command(escpos::bold(true));
     out.line(printerName);

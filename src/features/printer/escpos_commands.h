@@ -9,10 +9,10 @@ inline QByteArray initialise()
 {
     return QByteArray("\x1b\x40", 2);
 }
-// Character code table 0: the printer's own font, for the text rendering.
-inline QByteArray codeTableZero()
+// ESC t n: the character table that the text that follows is encoded in (printer_code_page.h).
+inline QByteArray codeTable(char table)
 {
-    return QByteArray("\x1b\x74\x00", 3);
+    return QByteArray("\x1b\x74", 2) + table;
 }
 // Double width and height, or normal.
 inline QByteArray characterSize(bool large)

@@ -1,8 +1,8 @@
 #include "features/printer/escpos_kitchen_builder.h"
 
 #include "features/printer/escpos_commands.h"
-#include "features/printer/escpos_text_writer.h"
 #include "features/printer/printed_text.h"
+#include "features/printer/printer_code_page.h"
 #include "features/printer/printer_settings.h"
 #include "shared/l10n/texts.h"
 
@@ -13,8 +13,7 @@ constexpr char kDoubleHeightAndWidth = 0x30;
 constexpr char kDoubleHeight = 0x10;
 constexpr char kNormal = 0x00;
 
-// The order type with its table or channel, as the text rendering words it. " - " stands for the image's
-// " · ", which code table 0 lacks.
+// The order type with its table or channel, as the text rendering words it: " - " where the image has " · ".
 QString typeLabel(const KitchenTicketContent& ticket, bool arabic)
 {
     const QString separator = QStringLiteral(" - ");
@@ -43,12 +42,22 @@ EscPosKitchenBuilder::EscPosKitchenBuilder(int paperWidthChars)
 
 QByteArray EscPosKitchenBuilder::build(const KitchenTicketContent& ticket) const
 {
+    return write(ticket).bytes();
+}
+
+std::optional<QByteArray> EscPosKitchenBuilder::buildInCodePage(const KitchenTicketContent& ticket) const
+{
+    return write(ticket).bytesInCodePage();
+}
+
+EscPosTextWriter EscPosKitchenBuilder::write(const KitchenTicketContent& ticket) const
+{
     const bool arabic = isArabicDocument(ticket.locale);
     const int width = m_paperWidthChars;
 
     EscPosTextWriter out;
     out.command(escpos::initialise());
-    out.command(escpos::codeTableZero());
+    out.command(escpos::codeTable(kPrinterCodeTable));
     out.command(escpos::alignCentre());
     out.command(escpos::printMode(kDoubleHeightAndWidth));
     out.line(ticket.stationName);
@@ -94,7 +103,7 @@ QByteArray EscPosKitchenBuilder::build(const KitchenTicketContent& ticket) const
         }
     }
     out.command(escpos::feedAndCut());
-    return out.bytes();
+    return out;
 }
 
 }  // namespace velbay

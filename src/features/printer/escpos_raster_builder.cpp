@@ -149,6 +149,11 @@ RasterColumn EscPosRasterBuilder::receiptColumn(const ReceiptContent& receipt, b
     }
 
     column.rule();
+    // One quantity column for the heading and every row, as wide as the widest of them.
+    column.fitQuantityColumn(label(texts::printedQuantityHead), 20, true);
+    for (const ReceiptLine& line : receipt.lines) {
+        column.fitQuantityColumn(QString::number(line.quantity), 23);
+    }
     column.threeColumns(label(texts::printedQuantityHead), label(texts::printedItemHead),
                         label(texts::printedPriceHead), 20, true);
     column.rule();
@@ -258,6 +263,9 @@ RasterColumn EscPosRasterBuilder::kitchenColumn(const KitchenTicketContent& tick
     }
     column.centred(meta.join(QStringLiteral(" · ")), 20);
     column.rule();
+    for (const KitchenTicketLine& line : ticket.lines) {
+        column.fitQuantityColumn(QString::number(line.quantity), 30, true);
+    }
     for (const KitchenTicketLine& line : ticket.lines) {
         column.threeColumns(QString::number(line.quantity), line.name, QString(), 30, true);
         if (isPresent(line.modifiers)) {

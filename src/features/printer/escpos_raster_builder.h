@@ -1,8 +1,8 @@
 #pragma once
 
-// Documents printed as one image: every Arabic receipt or kitchen ticket, every receipt with a logo and every
-// shift report. The document is laid out as a column of elements (RasterColumn), drawn into a white image,
-// turned into 1-bit dots and framed as one ESC/POS job:
+// Documents printed as one image: every Arabic receipt or kitchen ticket, every receipt with a logo, every
+// receipt or ticket with a text beyond the printer's code page, and every shift report. The document is laid out as a
+// column of elements (RasterColumn), drawn into a white image, turned into 1-bit dots and framed as one ESC/POS job:
 //     receipt:                ESC @, ESC p (only with openCashDrawer), ESC a 1, GS v 0 …, LF LF LF, GS V B 0
 //     kitchen ticket, report: ESC @, ESC a 1, GS v 0 …, LF LF LF, GS V B 0
 // When the image cannot be made (taller than kMostPrintedImageDots, or no memory for it) the job is empty:

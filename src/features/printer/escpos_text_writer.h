@@ -1,9 +1,12 @@
 #pragma once
 
-// The growing byte list of a text job: commands as they stand, text lines in UTF-8 each ended by LF, rules
-// and two-column rows. Content texts are cleaned of control characters here, where every text passes.
+// The growing byte list of a text job: commands as they stand, text lines in the printer's code page
+// (printer_code_page.h) each ended by LF, rules and two-column rows. Content texts are cleaned of control
+// characters here, where every text passes, and widths are counted in printer cells.
 #include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 namespace velbay {
 
@@ -14,15 +17,24 @@ public:
     void line(const QString& text);
     // "-" repeated `width` times.
     void rule(int width);
-    // `left` padded so that `right` ends the line of `width` characters; at least one space stays between
+    // `left` padded so that `right` ends the line of `width` cells; at least one space stays between
     // them. A left text too long for that is wrapped at spaces, its further pieces on lines of their own.
     // A right text that leaves no room prints directly after the left text.
     void twoColumns(const QString& left, const QString& right, int width);
 
     const QByteArray& bytes() const { return m_bytes; }
+    // The bytes, or nothing once a text had a character the code page lacks (printed as "?").
+    std::optional<QByteArray> bytesInCodePage() const
+    {
+        return m_fitsCodePage ? std::optional<QByteArray>(m_bytes) : std::nullopt;
+    }
 
 private:
+    QString cells(const QString& text);
+    void writeCells(const QString& cells);
+
     QByteArray m_bytes;
+    bool m_fitsCodePage = true;
 };
 
 }  // namespace velbay

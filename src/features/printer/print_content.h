@@ -85,8 +85,8 @@ struct ReceiptCustomer {
     friend bool operator==(const ReceiptCustomer&, const ReceiptCustomer&) = default;
 };
 
-// One customer receipt, bill or delivery ticket. A locale of "ar", or a logo, prints it as one image;
-// anything else in the printer's own font.
+// One customer receipt, bill or delivery ticket. A locale of "ar", a logo, or a text beyond the printer's
+// code page prints it as one image; anything else in the printer's own font.
 struct ReceiptContent {
     QStringList voidedItemLabels{};  // "2 x Burger": image only, a "Voided" block
     std::optional<QString> orderTypeLabel = std::nullopt;

@@ -71,8 +71,15 @@ QCoro::Task<PrintResult> PrinterService::printReceipt(ReceiptContent receipt)
     const Guard alive(&m_lifetime);
     const double textScale = m_container.read(tenantConfigProvider).value().textScale;
     QByteArray bytes;
+    std::optional<QByteArray> text;
     const bool withLogo = receipt.logoUrl && !receipt.logoUrl->isEmpty();
-    if (isArabic(receipt.locale) || withLogo) {
+    if (!isArabic(receipt.locale) && !withLogo) {
+        // A name or note beyond the printer's code page (Arabic on an English receipt) prints as an image.
+        text = EscPosBuilder(device->paperWidthChars, textScale).buildInCodePage(receipt);
+    }
+    if (text) {
+        bytes = *std::move(text);
+    } else {
         QImage logo;
         if (withLogo) {
             auto loading = tryLoadLogo(*receipt.logoUrl, &m_container.read(printerNetworkProvider));
@@ -89,8 +96,6 @@ QCoro::Task<PrintResult> PrinterService::printReceipt(ReceiptContent receipt)
         if (!alive) {
             co_return PrintResult::failure(kStopped);
         }
-    } else {
-        bytes = EscPosBuilder(device->paperWidthChars, textScale).build(receipt);
     }
     co_return co_await sendTo(current, *device, std::move(bytes));
 }
@@ -111,8 +116,12 @@ QCoro::Task<QMap<QString, PrintResult>> PrinterService::printKitchenTickets(QLis
         }
         PrintResult sent = PrintResult::failure(kTooLongToPrint);
         if (fitsOnPaper(ticket.content)) {
-            QByteArray bytes;
-            if (isArabic(ticket.content.locale)) {
+            std::optional<QByteArray> bytes;
+            if (!isArabic(ticket.content.locale)) {
+                bytes = EscPosKitchenBuilder(device->paperWidthChars).buildInCodePage(ticket.content);
+            }
+            if (!bytes) {
+                // Arabic, or a name or note beyond the printer's code page: one image, drawn off the GUI thread.
                 QFuture<QByteArray> drawing =
                     QtConcurrent::run([width = device->paperWidthChars, content = ticket.content] {
                         return EscPosRasterBuilder(width, 1.0).buildKitchen(content);
@@ -121,10 +130,8 @@ QCoro::Task<QMap<QString, PrintResult>> PrinterService::printKitchenTickets(QLis
                 if (!alive) {
                     co_return results;
                 }
-            } else {
-                bytes = EscPosKitchenBuilder(device->paperWidthChars).build(ticket.content);
             }
-            sent = co_await sendTo(current, *device, bytes);
+            sent = co_await sendTo(current, *device, *std::move(bytes));
             if (!alive) {
                 co_return results;
             }

@@ -6,9 +6,11 @@
 //     const PrintResult result = co_await container.read(printerServiceProvider).printReceipt(receipt);
 //
 //   receipt        the first enabled receipt printer, else kitchen printer, else any enabled printer;
-//                  an image when the receipt is Arabic or has a logo, text otherwise
+//                  an image when the receipt is Arabic, has a logo or a text beyond the printer's code
+//                  page, text otherwise
 //   kitchen ticket the printer the ticket names (enabled or not: a disabled one refuses it), or the first
-//                  enabled kitchen printer when no printer has that id; an image when Arabic
+//                  enabled kitchen printer when no printer has that id; an image when Arabic or with a
+//                  text beyond the printer's code page
 //   shift report   the first enabled receipt printer only; always an image
 //   test page      the device given, saved or not, enabled or not; always text
 //

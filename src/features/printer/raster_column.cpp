@@ -3,8 +3,10 @@
 #include "features/printer/printed_bounds.h"
 #include "features/printer/printed_text.h"
 
+#include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTextOption>
 
 #include <algorithm>
@@ -21,6 +23,11 @@ constexpr double kBoxPadding = 16;
 constexpr double kBoxedSize = 34;
 constexpr double kMinimumColumn = 40;
 constexpr double kLogoTop = 8;
+// The room a fraction of a dot of rounding may take before a line counts as wider than its width.
+constexpr double kOverflowSlack = 0.5;
+constexpr double kLabelGap = 10;
+constexpr double kQuantityGap = 8;
+constexpr double kPriceGap = 16;
 
 const QImage& measuringDevice()
 {
@@ -80,14 +87,19 @@ RasterColumn::RasterColumn(RasterColumn&&) noexcept = default;
 RasterColumn& RasterColumn::operator=(RasterColumn&&) noexcept = default;
 RasterColumn::~RasterColumn() = default;
 
+double RasterColumn::Element::yOffset(std::size_t paragraph) const
+{
+    return paragraph < yOffsets.size() ? yOffsets[paragraph] : 0;
+}
+
 double RasterColumn::Element::height() const
 {
     if (fixedHeight) {
         return *fixedHeight;
     }
     double tallest = 0;
-    for (const Paragraph& paragraph : paragraphs) {
-        tallest = std::max(tallest, paragraph.height);
+    for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+        tallest = std::max(tallest, yOffset(i) + paragraphs[i].height);
     }
     return tallest;
 }
@@ -105,14 +117,30 @@ const QFont& RasterColumn::fontOf(double pointSize, bool bold) const
 
 RasterColumn::Paragraph RasterColumn::para(const QString& text, Align align, double width, double size, bool bold) const
 {
+    QString drawable = drawableText(text);
+    if (m_direction == Qt::RightToLeft) {
+        drawable = isolateLeftToRightRuns(drawable);
+    }
     const double fontSize = size * m_textScale;
+    Paragraph paragraph = laidOut(drawable, align, width, fontSize, bold, false);
+    if (paragraph.longestLine > width + kOverflowSlack) {
+        // A word wider than the whole width: cutting it is the only way to keep it on the paper.
+        paragraph = laidOut(drawable, align, width, fontSize, bold, true);
+        paragraph.cutWords = true;
+    }
+    return paragraph;
+}
+
+RasterColumn::Paragraph RasterColumn::laidOut(const QString& drawable, Align align, double width, double fontSize,
+                                              bool bold, bool cutAnywhere) const
+{
     const double lineHeight = 1.5 * fontSize;
     Paragraph paragraph;
     paragraph.width = width;
-    paragraph.layout = std::make_unique<QTextLayout>(drawableText(text), fontOf(fontSize, bold));
+    paragraph.layout = std::make_unique<QTextLayout>(drawable, fontOf(fontSize, bold));
     QTextOption option(alignmentOf(align, m_direction));
     option.setTextDirection(m_direction);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(cutAnywhere ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WordWrap);
     paragraph.layout->setTextOption(option);
     paragraph.layout->setCacheEnabled(true);
     paragraph.layout->beginLayout();
@@ -123,11 +151,17 @@ RasterColumn::Paragraph RasterColumn::para(const QString& text, Align align, dou
         const double natural = line.ascent() + line.descent();
         line.setPosition(QPointF(0, y + (lineHeight - natural) / 2));
         paragraph.longestLine = std::max(paragraph.longestLine, line.naturalTextWidth());
+        ++paragraph.lineCount;
         y += lineHeight;
     }
     paragraph.layout->endLayout();
     paragraph.height = y;
     return paragraph;
+}
+
+double RasterColumn::startOffset(double width) const
+{
+    return m_direction == Qt::RightToLeft ? contentWidth() - width : 0;
 }
 
 void RasterColumn::centred(const QString& text, double size, bool bold)
@@ -168,36 +202,72 @@ void RasterColumn::twoColumns(const QString& label, const QString& value, double
     const double content = contentWidth();
     Paragraph valuePara = para(value, Align::End, content, size, bold);
     const double valueWidth = positiveOrZero(valuePara.longestLine);
-    const double labelWidth = std::clamp(content - valueWidth - 10, kMinimumColumn, content);
-    Paragraph labelPara = para(label, Align::Start, labelWidth, size, bold);
+    const double besideWidth = std::clamp(content - valueWidth - kLabelGap, kMinimumColumn, content);
+    Paragraph labelPara = para(label, Align::Start, besideWidth, size, bold);
 
     Element element;
     element.kind = Placement::Kind::TwoColumns;
+    const bool fitsBeside = besideWidth + valueWidth + kLabelGap <= content + kOverflowSlack && !labelPara.cutWords;
+    if (fitsBeside) {
+        element.xOffsets = {startOffset(besideWidth), 0};
+    } else {
+        // A word of the label would be cut or run into the value: the label takes the line, the value the
+        // next one.
+        labelPara = para(label, Align::Start, content, size, bold);
+        element.xOffsets = {0, 0};
+        element.yOffsets = {0, labelPara.height};
+    }
     element.paragraphs.push_back(std::move(labelPara));
     element.paragraphs.push_back(std::move(valuePara));
-    element.xOffsets = {m_direction == Qt::RightToLeft ? content - labelWidth : 0, 0};
     m_elements.push_back(std::move(element));
+}
+
+void RasterColumn::fitQuantityColumn(const QString& text, double size, bool bold)
+{
+    const QFontMetricsF metrics(fontOf(size * m_textScale, bold));
+    // A little room for the rounding of the laid-out advance against the measured one.
+    m_quantityWidth = std::max(m_quantityWidth, std::ceil(metrics.horizontalAdvance(drawableText(text))) + 1);
 }
 
 void RasterColumn::threeColumns(const QString& quantity, const QString& name, const QString& price, double size,
                                 bool bold)
 {
     const double content = contentWidth();
-    const double quantityWidth = std::clamp(0.13 * content, 28.0, 90.0);
+    double quantityWidth = std::max(std::clamp(0.13 * content, 28.0, 90.0), m_quantityWidth);
+    Paragraph quantityPara = para(quantity, Align::Start, quantityWidth, size, bold);
+    if (quantityPara.lineCount > 1 || quantityPara.cutWords) {
+        // A number is never broken: the column widens to it.
+        quantityWidth = std::min(
+            content,
+            std::ceil(laidOut(drawableText(quantity), Align::Start, 1e6, size * m_textScale, bold, false).longestLine) +
+                1);
+        quantityPara = para(quantity, Align::Start, quantityWidth, size, bold);
+    }
     Paragraph pricePara = para(price, Align::End, content, size, bold);
     const double priceWidth = positiveOrZero(pricePara.longestLine);
-    const double nameWidth = std::clamp(content - quantityWidth - priceWidth - 16, kMinimumColumn, content);
+    const double nameWidth = std::clamp(content - quantityWidth - priceWidth - kPriceGap, kMinimumColumn, content);
+    Paragraph namePara = para(name, Align::Start, nameWidth, size, bold);
 
     Element element;
     element.kind = Placement::Kind::ThreeColumns;
-    element.paragraphs.push_back(para(quantity, Align::Start, quantityWidth, size, bold));
-    element.paragraphs.push_back(para(name, Align::Start, nameWidth, size, bold));
-    element.paragraphs.push_back(std::move(pricePara));
-    if (m_direction == Qt::RightToLeft) {
-        element.xOffsets = {content - quantityWidth, content - quantityWidth - 8 - nameWidth, 0};
-    } else {
-        element.xOffsets = {0, quantityWidth + 8, 0};
+    const bool fitsBeside = quantityWidth + kQuantityGap + nameWidth + (kPriceGap - kQuantityGap) + priceWidth <=
+                                content + kOverflowSlack &&
+                            !namePara.cutWords;
+    double besideName = nameWidth;
+    if (!fitsBeside) {
+        // A word of the name would be cut or run into the price: the price goes below the name.
+        besideName = std::max(content - quantityWidth - kQuantityGap, kMinimumColumn);
+        namePara = para(name, Align::Start, besideName, size, bold);
+        element.yOffsets = {0, 0, std::max(namePara.height, quantityPara.height)};
     }
+    if (m_direction == Qt::RightToLeft) {
+        element.xOffsets = {content - quantityWidth, content - quantityWidth - kQuantityGap - besideName, 0};
+    } else {
+        element.xOffsets = {0, quantityWidth + kQuantityGap, 0};
+    }
+    element.paragraphs.push_back(std::move(quantityPara));
+    element.paragraphs.push_back(std::move(namePara));
+    element.paragraphs.push_back(std::move(pricePara));
     m_elements.push_back(std::move(element));
 }
 
@@ -224,8 +294,10 @@ std::vector<RasterColumn::Placement> RasterColumn::placements() const
         placement.height = element.height();
         for (std::size_t i = 0; i < element.paragraphs.size(); ++i) {
             placement.x.push_back(kMargin + element.xOffsets[i]);
+            placement.y.push_back(element.yOffset(i));
             placement.widths.push_back(element.paragraphs[i].width);
             placement.longestLines.push_back(element.paragraphs[i].longestLine);
+            placement.lineCounts.push_back(element.paragraphs[i].lineCount);
         }
         y += placement.height + kGap;
         placed.push_back(std::move(placement));
@@ -245,6 +317,28 @@ double RasterColumn::columnHeight() const
 int RasterColumn::imageHeight() const
 {
     return static_cast<int>(std::ceil(columnHeight()));
+}
+
+QString isolateLeftToRightRuns(const QString& text)
+{
+    static const QRegularExpression run(QStringLiteral("[-+#]?[0-9A-Za-z]+(?:[-/:., ][0-9A-Za-z]+)*%?"));
+    static const QRegularExpression digit(QStringLiteral("[0-9]"));
+    QString isolated;
+    isolated.reserve(text.size() + 8);
+    qsizetype done = 0;
+    for (auto it = run.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        if (!match.captured().contains(digit)) {
+            continue;
+        }
+        isolated += QStringView(text).mid(done, match.capturedStart() - done);
+        isolated += QChar(0x2066);
+        isolated += match.captured();
+        isolated += QChar(0x2069);
+        done = match.capturedEnd();
+    }
+    isolated += QStringView(text).mid(done);
+    return isolated;
 }
 
 double logoScale(QSize logo, double contentWidth)
@@ -312,7 +406,8 @@ void RasterColumn::paintColumn(QPainter& painter, double top) const
         } else {
             painter.setPen(Qt::black);
             for (std::size_t i = 0; i < element.paragraphs.size(); ++i) {
-                element.paragraphs[i].layout->draw(&painter, QPointF(kMargin + element.xOffsets[i], y));
+                element.paragraphs[i].layout->draw(&painter,
+                                                   QPointF(kMargin + element.xOffsets[i], y + element.yOffset(i)));
             }
         }
         y += height + kGap;

@@ -14,6 +14,11 @@
 // Sizes are font sizes in dots before the text scale; every line is 1.5 times its font size high. The
 // typeface is pinned (Noto Sans, with Noto Sans Arabic UI for Arabic) so that paper looks the same on
 // every till; where it is missing Qt's fallback serves.
+//
+// Texts wrap at word boundaries only; a word is cut only when it is wider than the whole content. Fields
+// side by side never touch: when a word of a label or a name would not fit beside its value, the value
+// goes on a line of its own below it. In right-to-left documents numbers, ids, phones and dates are laid
+// out as left-to-right isolates (isolateLeftToRightRuns), so that "123-456-789" keeps its order.
 #include <QFont>
 #include <QHash>
 #include <QImage>
@@ -49,11 +54,17 @@ public:
     void space(double height);
     // A black line 2 dots thick across the content, in an element 14 dots high.
     void rule();
-    // Label at the start, value at the end; the label gets what the value leaves (at least 40 dots).
+    // Label at the start, value at the end; the label gets what the value leaves (at least 40 dots), or
+    // the whole width with the value below it when a word of the label would not fit there.
     void twoColumns(const QString& label, const QString& value, double size, bool bold = false);
-    // Quantity at the start (13 % of the width, 28 to 90 dots), the name beside it, the price at the end.
+    // Quantity at the start (13 % of the width, 28 to 90 dots, widened by fitQuantityColumn and to its own
+    // text), the name beside it, the price at the end; the price below the name when a word of the name
+    // would not fit beside it.
     void threeColumns(const QString& quantity, const QString& name, const QString& price, double size,
                       bool bold = false);
+    // Widens the quantity column of the threeColumns rows added after it to hold `text` on one line: a
+    // table calls it with its heading and every quantity first, so that all its rows share one column.
+    void fitQuantityColumn(const QString& text, double size, bool bold = false);
     // The text centred, size 34, bold, inside a rounded box that hugs its longest line.
     void boxedCenter(const QString& text);
 
@@ -65,8 +76,10 @@ public:
         double top = 0;
         double height = 0;
         std::vector<double> x;             // each paragraph's left edge
+        std::vector<double> y;             // each paragraph's top, from the element's top
         std::vector<double> widths;        // each paragraph's layout width
         std::vector<double> longestLines;  // each paragraph's widest laid-out line
+        std::vector<int> lineCounts;       // each paragraph's number of lines
     };
     std::vector<Placement> placements() const;
 
@@ -83,6 +96,8 @@ private:
         double width = 0;
         double height = 0;
         double longestLine = 0;
+        int lineCount = 0;
+        bool cutWords = false;  // a word wider than the width had to be cut
     };
     struct Element {
         Placement::Kind kind = Placement::Kind::Space;
@@ -91,21 +106,33 @@ private:
         bool isRule = false;
         std::optional<double> fixedHeight;
         std::vector<double> xOffsets;
+        std::vector<double> yOffsets;  // empty: every paragraph at the element's top
 
+        double yOffset(std::size_t paragraph) const;
         double height() const;
     };
 
     double columnHeight() const;
     const QFont& fontOf(double pointSize, bool bold) const;
     Paragraph para(const QString& text, Align align, double width, double size, bool bold) const;
+    Paragraph laidOut(const QString& drawable, Align align, double width, double fontSize, bool bold,
+                      bool cutAnywhere) const;
+    double startOffset(double width) const;
     void paintColumn(QPainter& painter, double top) const;
 
     int m_dotsPerLine;
     double m_textScale;
     Qt::LayoutDirection m_direction;
     std::vector<Element> m_elements;
+    double m_quantityWidth = 0;
     mutable QHash<QPair<double, bool>, QFont> m_fonts;
 };
+
+// The text with every run of Latin digits and letters that holds a digit (numbers, ids, phones, dates and
+// times: runs joined by single "-", "/", ":", ".", "," or spaces, with an attached "-", "+" or "#" before and a
+// trailing "%") wrapped in a left-to-right isolate, U+2066 … U+2069: inside right-to-left text the
+// bidirectional algorithm would otherwise order the groups of "0100 123 4567" from right to left.
+QString isolateLeftToRightRuns(const QString& text);
 
 // The scale of a logo of that size on a column of that content width: the smallest of 0.45 × C / width,
 // 110 / height and 1.

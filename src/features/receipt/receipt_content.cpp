@@ -121,11 +121,14 @@ ReceiptContent buildReceiptContent(const QString& cashierName, const std::option
     const Piastres total = order ? order->totalPiastres + paidEarlier : 0;
     const Piastres deliveryFee = order ? order->deliveryFeePiastres : 0;
     const Piastres orderDiscount = order ? order->orderDiscountPiastres : 0;
+    // The stored total holds the tip: it is neither taxed nor part of the subtotal, and has a row of its own
+    // so that the rows add up to the total.
+    const Piastres tip = order ? extras.tipPiastres : 0;
 
     ReceiptContent receipt;
     std::optional<TaxOutcome> tax;
     if (order) {
-        tax = computeTax(reconstructTaxBase(total - deliveryFee, config), config, isAr);
+        tax = computeTax(reconstructTaxBase(total - deliveryFee - tip, config), config, isAr);
     }
     const Piastres taxAmount = tax ? tax->taxPiastres : 0;
 
@@ -162,7 +165,8 @@ ReceiptContent buildReceiptContent(const QString& cashierName, const std::option
         });
     }
 
-    receipt.totals.subtotalPiastres = order ? total + itemDiscounts + orderDiscount - deliveryFee - taxAmount : 0;
+    receipt.totals.subtotalPiastres = order ? total + itemDiscounts + orderDiscount - deliveryFee - tip - taxAmount : 0;
+    receipt.totals.tipPiastres = tip;
     receipt.totals.discountPiastres = itemDiscounts + orderDiscount;
     receipt.totals.taxPiastres = taxAmount;
     receipt.totals.deliveryFeePiastres = deliveryFee;

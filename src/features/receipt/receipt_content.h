@@ -37,6 +37,7 @@ struct ReceiptExtras {
     QStringList voidedItemLabels{};  // "2 x Burger", one per line voided during the sale
     // What partial payments took on the order before: its stored total is then only the rest.
     Piastres paidEarlierPiastres = 0;
+    Piastres tipPiastres = 0;  // the sale's tip, part of the order's stored total
 };
 
 // `nowMs` is the moment of printing (and the date of a receipt without an order). Items stored as

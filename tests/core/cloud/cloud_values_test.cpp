@@ -2,6 +2,7 @@
 #include "cloud_await.h"
 #include "core/cloud/cloud_error.h"
 #include "core/cloud/document_path.h"
+#include "core/cloud/document_store.h"
 #include "core/cloud/firestore_codec.h"
 #include "core/cloud/value.h"
 
@@ -261,6 +262,27 @@ TEST(ValueCodecTest, TimestampsTheStoreCannotHoldAreRefusedBeforeSending)
     }
     EXPECT_EQ(firestore::encodeValue(Value(Timestamp{253'402'300'799, 999'999'999})).dump(),
               R"({"timestampValue":"9999-12-31T23:59:59.999999999Z"})");
+}
+
+// A write's update-time precondition is a timestamp on the wire like any other: out of range it would name
+// another instant (1,000,000,000 ns went out as 0.1 s) and let a stale write through.
+TEST(ValueCodecTest, AnUpdateTimePreconditionTheStoreCannotHoldIsRefusedBeforeSending)
+{
+    const DocumentPath path = DocumentPath::parse(QStringLiteral("tenants/t1"));
+    Write write = Write::merge(path, {});
+    for (const Timestamp bad : {Timestamp{0, 1'000'000'000}, Timestamp{0, -1}, Timestamp{253'402'300'800, 0}}) {
+        write.mustHaveUpdateTime = bad;
+        try {
+            firestore::encodeWrite(QStringLiteral("projects/p/databases/(default)"), write);
+            ADD_FAILURE() << bad.seconds << " s " << bad.nanos << " ns was sent as a precondition";
+        } catch (const CloudError& error) {
+            EXPECT_EQ(error.code(), codes::InvalidArgument);
+        }
+    }
+    write.mustHaveUpdateTime = Timestamp{0, 999'999'999};
+    EXPECT_EQ(firestore::encodeWrite(QStringLiteral("projects/p/databases/(default)"),
+                                     write)["currentDocument"]["updateTime"],
+              "1970-01-01T00:00:00.999999999Z");
 }
 
 TEST(CloudErrorTest, RestStatusesBecomeLowerCaseCodes)

@@ -212,7 +212,7 @@ TEST_F(OrdersRepositoryTest, PayingAFiredOrder)
     const OrderRow paid = *order(QStringLiteral("fired"));
     EXPECT_EQ(paid.status, OrderStatus::paid);
     EXPECT_EQ(paid.paymentMethod, QStringLiteral("cash"));
-    EXPECT_EQ(paid.shiftId, QStringLiteral("s1")) << "the order keeps the shift that sent it";
+    EXPECT_EQ(paid.shiftId, QStringLiteral("s2")) << "the shift that takes the money owns the sale";
     EXPECT_EQ(paid.updatedAtUtcMs, m_clock.nowMs());
     auto rows = queued();
     ASSERT_EQ(rows.size(), 3U) << "kitchen commit, paid commit, one capture";

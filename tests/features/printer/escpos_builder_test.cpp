@@ -18,7 +18,8 @@ namespace {
 
 using testprinter::decodeEscPos;
 
-const QByteArray kInit("\x1b@\x1bt\x00", 5);
+// Initialise, then code table 16 (WPC1252).
+const QByteArray kInit("\x1b@\x1bt\x10", 5);
 const QByteArray kCentre(
     "\x1b"
     "a\x01",
@@ -43,12 +44,13 @@ const QByteArray kTallMode("\x1b!\x10", 3);
 const QByteArray kNormalMode("\x1b!\x00", 3);
 const QByteArray kEnd("\n\n\n\x1dVB\x00", 7);
 
-// Each text as one printed line: its UTF-8 bytes and LF.
+// Each text as one printed line: its bytes and LF. The texts here keep to Latin-1, whose bytes WPC1252
+// shares.
 QByteArray lines(std::initializer_list<QString> texts)
 {
     QByteArray bytes;
     for (const QString& text : texts) {
-        bytes += text.toUtf8() + '\n';
+        bytes += text.toLatin1() + '\n';
     }
     return bytes;
 }
@@ -94,10 +96,14 @@ TEST(EscPosBuilderTest, TwoColumnRowsPadWrapOrRunOn)
         {"Subtotal123", "EGP 1.00", 20, lines({"Subtotal123 EGP 1.00"}), "a = 11 = length: one line, one space"},
         {"Chicken shawarma wrap", "EGP 1.00", 20, lines({"Chicken     EGP 1.00", "shawarma", "wrap"}),
          "longer than a = 11: wrapped at words, the rest on lines of their own"},
-        {"Supercalifragilistic", "EGP 1.00", 20, lines({"Supercalifr EGP 1.00", "agilistic"}),
-         "one word longer than a is cut into pieces of a"},
-        {"Total", "12345678901234567890", 20, lines({"Total12345678901234567890"}),
-         "a right text as long as the line follows the left one directly"},
+        {"Supercalifragilistic", "EGP 1.00", 20, lines({"Supercalifragilistic", "            EGP 1.00"}),
+         "a word longer than a is never cut beside its value: it takes the line, the value the next one"},
+        {"Total", "12345678901234567890", 20, lines({"Total", "12345678901234567890"}),
+         "a right text as long as the line goes on a line of its own"},
+        {"Order# 1042", "2026-12-15 13:05", 16, lines({"Order# 1042", "2026-12-15 13:05"}),
+         "an order number never runs into its date"},
+        {"Order# 1042", "2026-12-15 13:05", 12, lines({"Order# 1042", "  2026-12-15", "       13:05"}),
+         "a right text wider than the line wraps at its spaces, each piece at the end"},
         {"", "", 6, lines({"      "}), "empty texts: a line of spaces"},
         {"\x1bp\x07",
          "\x1d"
@@ -202,14 +208,13 @@ TEST(EscPosBuilderTest, AnEnglishReceiptByteForByte)
     EXPECT_EQ(EscPosBuilder(32, 1.0).build(englishReceipt()), expected);
 }
 
-TEST(EscPosBuilderTest, TheOptionalTotalsRowsAndArabicLabels)
+TEST(EscPosBuilderTest, TheOptionalTotalsRows)
 {
     ReceiptContent receipt = englishReceipt();
-    receipt.locale = u("ar");
     receipt.openCashDrawer = false;
     receipt.showVatLine = true;
-    receipt.header = {.businessName = u("فلباي"), .branchName = u("وسط البلد")};
-    receipt.lines = {{.name = u("برجر"), .quantity = 1, .lineTotalPiastres = 12340}};
+    receipt.header = {.businessName = u("Velbay"), .branchName = u("Downtown")};
+    receipt.lines = {{.name = u("Burger"), .quantity = 1, .lineTotalPiastres = 12340}};
     receipt.totals = {.subtotalPiastres = 12340,
                       .discountPiastres = 100,
                       .serviceChargePiastres = 200,
@@ -217,40 +222,83 @@ TEST(EscPosBuilderTest, TheOptionalTotalsRowsAndArabicLabels)
                       .tipPiastres = 400,
                       .deliveryFeePiastres = 500,
                       .totalPiastres = 13640};
-    receipt.payments = {{.methodLabel = u("نقدي"), .amountPiastres = 14000, .changePiastres = 360}};
-    receipt.customer = ReceiptCustomer{.name = u("منى"), .address = u("شارع النيل"), .pointsEarned = 12};
+    receipt.payments = {{.methodLabel = u("Cash"), .amountPiastres = 14000, .changePiastres = 360}};
+    receipt.customer = ReceiptCustomer{.name = u("Mona"), .address = u("Nile St"), .pointsEarned = 12};
     receipt.footer.reset();
 
-    const QByteArray expected = kInit + kNormalSize + kCentre + kBoldOn + lines({u("فلباي")}) + kBoldOff +
-                                lines({u("وسط البلد"), dashes(32)}) + kLeft +
+    const QByteArray expected = kInit + kNormalSize + kCentre + kBoldOn + lines({u("Velbay")}) + kBoldOff +
+                                lines({u("Downtown"), dashes(32)}) + kLeft +
                                 lines({
                                     u("#42             2026-12-15 13:05"),
                                     dashes(32),
-                                    u("1 x برجر              123.40 ج.م"),
+                                    u("1 x Burger            EGP 123.40"),
                                     dashes(32),
-                                    u("الإجمالي الفرعي       123.40 ج.م"),
-                                    u("خصم                   - 1.00 ج.م"),
-                                    u("خدمة                    2.00 ج.م"),
-                                    u("الضريبة                 3.00 ج.م"),
-                                    u("إكرامية                 4.00 ج.م"),
-                                    u("رسوم التوصيل            5.00 ج.م"),
+                                    u("Subtotal              EGP 123.40"),
+                                    u("Discount              - EGP 1.00"),
+                                    u("Service                 EGP 2.00"),
+                                    u("Tax                     EGP 3.00"),
+                                    u("Tip                     EGP 4.00"),
+                                    u("Delivery fee            EGP 5.00"),
                                     dashes(32),
                                 }) +
-                                kBoldOn + lines({u("الإجمالي              136.40 ج.م")}) + kBoldOff +
+                                kBoldOn + lines({u("TOTAL                 EGP 136.40")}) + kBoldOff +
                                 lines({
-                                    u("نقدي                  140.00 ج.م"),
-                                    u("الباقي                  3.60 ج.م"),
+                                    u("Cash                  EGP 140.00"),
+                                    u("Change                  EGP 3.60"),
                                     dashes(32),
-                                    u("العميل                       منى"),
-                                    u("العنوان               شارع النيل"),
-                                    u("نقاط مكتسبة                  +12"),
+                                    u("Customer                    Mona"),
+                                    u("Address                  Nile St"),
+                                    u("Points earned                +12"),
                                 }) +
                                 kEnd;
-    EXPECT_EQ(QString::fromUtf8(EscPosBuilder(32, 1.0).build(receipt)), QString::fromUtf8(expected));
+    EXPECT_EQ(EscPosBuilder(32, 1.0).build(receipt).toStdString(), expected.toStdString());
 
-    receipt.totals.taxLabel = u("ق.م.ض 14%");
-    EXPECT_TRUE(
-        QString::fromUtf8(EscPosBuilder(32, 1.0).build(receipt)).contains(u("ق.م.ض 14%               3.00 ج.م\n")));
+    receipt.totals.taxLabel = u("VAT 14%");
+    EXPECT_TRUE(EscPosBuilder(32, 1.0).build(receipt).contains("VAT 14%                 EGP 3.00\n"));
+}
+
+KitchenTicketContent kitchenTicket();
+
+// Menus and cashiers write accents, "·" (the cart's own modifier separator), dashes and "€": they print in
+// the code page the job selects, one cell each, so that rows still end at the paper's edge. A text beyond
+// the code page has no text form: the service prints that document as an image.
+TEST(EscPosBuilderTest, TextBeyondAsciiPrintsInTheSelectedCodePage)
+{
+    ReceiptContent receipt = englishReceipt();
+    receipt.openCashDrawer = false;
+    receipt.header.businessName = u("Café Zoë");
+    receipt.lines = {{.name = u("Crème brûlée"),
+                      .quantity = 2,
+                      .lineTotalPiastres = 9000,
+                      .modifierSummary = u("Large · Cheese — €2")},
+                     // "e" and a combining acute accent: composed into "é" before it is counted.
+                     {.name = QStringLiteral("Cafe\u0301"), .quantity = 1, .lineTotalPiastres = 100}};
+    const QByteArray job = EscPosBuilder(32, 1.0).build(receipt);
+    const testprinter::EscPosDecoding decoding = decodeEscPos(job);
+    ASSERT_FALSE(decoding.error);
+    const QStringList printed = decoding.plainText().split(u'\n');
+    EXPECT_TRUE(printed.contains(u("Café Zoë")));
+    EXPECT_TRUE(printed.contains(u("2 x Crème brûlée       EGP 90.00")));
+    EXPECT_TRUE(printed.contains(u("  Large · Cheese — €2")));
+    EXPECT_TRUE(printed.contains(u("1 x Café                EGP 1.00")));
+    for (const QString& line : printed) {
+        EXPECT_LE(line.size(), 32) << line.toStdString();
+        EXPECT_FALSE(line.contains(QChar::ReplacementCharacter)) << line.toStdString();
+    }
+    EXPECT_TRUE(EscPosBuilder(32, 1.0).buildInCodePage(receipt));
+    if (const std::optional<nlohmann::json> independent = test::decodeWithNpos(job)) {
+        EXPECT_EQ(independent->at("items"), nlohmann::json(decoding.toJson()));
+    }
+
+    ReceiptContent arabicName = englishReceipt();
+    arabicName.lines[0].name = u("شاي");
+    EXPECT_FALSE(EscPosBuilder(32, 1.0).buildInCodePage(arabicName));
+    EXPECT_TRUE(decodeEscPos(EscPosBuilder(32, 1.0).build(arabicName)).plainText().contains(u("2 x ???")))
+        << "without the check, a character beyond the code page is one cell of \"?\"";
+    KitchenTicketContent emojiNote = kitchenTicket();
+    emojiNote.lines[0].notes = u("no onions 🙂");
+    EXPECT_FALSE(EscPosKitchenBuilder(32).buildInCodePage(emojiNote));
+    EXPECT_TRUE(EscPosKitchenBuilder(32).buildInCodePage(kitchenTicket()));
 }
 
 TEST(EscPosBuilderTest, MoneyOnPaper)
@@ -346,8 +394,6 @@ TEST(EscPosKitchenBuilderTest, TheTypeLine)
         {{}, u("dine_in"), {}, {}, "en", u("Dine-in")},
         {{}, u("dine_in"), u(""), {}, "en", u("Dine-in - ")},
         {{}, u("delivery"), u("T5"), u(""), "en", u("Delivery")},
-        {{}, u("delivery"), {}, u("Talabat"), "ar", u("دليفري - Talabat")},
-        {{}, u("dine_in"), u("T5"), {}, "ar", u("صالة - T5")},
         {{}, u("catering"), u("T5"), {}, "en", u("T5")},
         {{}, {}, u("T5"), {}, "en", u("T5")},
         {u("Omar"), u("takeaway"), {}, {}, "en", u("Omar                    Takeaway")},
@@ -372,8 +418,9 @@ TEST(EscPosKitchenBuilderTest, TheTypeLine)
 
 TEST(EscPosKitchenBuilderTest, EveryKindOfJobReadsTheSameInNposAndInOurDecoder)
 {
-    KitchenTicketContent arabicTicket = kitchenTicket();
-    arabicTicket.locale = u("ar");
+    KitchenTicketContent accentedTicket = kitchenTicket();
+    accentedTicket.lines[0].modifiers = u("Large · Cheese");
+    accentedTicket.customerName = u("Zoë");
     ReceiptContent withoutDrawer = englishReceipt();
     withoutDrawer.openCashDrawer = false;
     const struct {
@@ -388,7 +435,7 @@ TEST(EscPosKitchenBuilderTest, EveryKindOfJobReadsTheSameInNposAndInOurDecoder)
          EscPosBuilder(32, 1.0).build(withoutDrawer),
          {"ESC @", "ESC t", "GS !", "ESC a", "ESC E", "ESC E", "ESC a", "ESC E", "ESC E", "ESC a", "GS V"}},
         {"kitchen ticket",
-         EscPosKitchenBuilder(48).build(arabicTicket),
+         EscPosKitchenBuilder(48).build(accentedTicket),
          {"ESC @", "ESC t", "ESC a", "ESC !", "ESC !", "ESC !", "ESC a", "ESC !", "ESC !", "ESC !", "ESC !", "GS V"}},
         {"test page",
          EscPosBuilder(48, 1.0).buildTest(u("USB Xprinter"), u("Receipt")),
@@ -404,6 +451,7 @@ TEST(EscPosKitchenBuilderTest, EveryKindOfJobReadsTheSameInNposAndInOurDecoder)
         }
         EXPECT_TRUE(independent->at("error").is_null()) << j.name << ": " << independent->dump();
         EXPECT_EQ(independent->at("items"), nlohmann::json(ours.toJson())) << j.name;
+        EXPECT_FALSE(QString::fromStdString(independent->dump()).contains(QChar::ReplacementCharacter)) << j.name;
     }
 }
 

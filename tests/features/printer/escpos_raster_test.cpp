@@ -2,6 +2,7 @@
 // logo loader's failures, and pixel checks of Arabic shaping and direction on the dots read back from the
 // job by our decoder and by npos. Golden images of the five kinds of document close the file.
 #include "core/cloud/cloud_await.h"
+#include "features/printer/escpos_builder.h"
 #include "features/printer/escpos_raster_builder.h"
 #include "features/printer/printer_network.h"
 #include "features/printer/raster_dots.h"
@@ -341,16 +342,23 @@ TEST(EscPosRasterTest, ColumnWidthsAndTheirClamps)
     rightToLeft.threeColumns(u("2"), u("برجر"), u("EGP 1.00"), 23);
 
     const std::vector<RasterColumn::Placement> ltr = column.placements();
-    EXPECT_EQ(ltr[0].widths[0], 40) << "a value wider than the content leaves the label 40 dots";
+    EXPECT_EQ(ltr[0].widths[0], 560) << "a value wider than the content: the label takes the line";
     EXPECT_EQ(ltr[0].x[0], 8);
+    EXPECT_EQ(ltr[0].y[1], ltr[0].y[0] + 36) << "and the value the next one (a line of 1.5 x 24)";
     EXPECT_EQ(ltr[1].widths[0], 560 - ltr[1].longestLines[1] - 10);
+    EXPECT_EQ(ltr[1].y, (std::vector<double>{0, 0}));
     EXPECT_NEAR(ltr[2].widths[0], 0.13 * 560, 1e-9) << "quantity: 13 % of 560 = 72.8";
-    EXPECT_EQ(ltr[2].widths[1], 40) << "name clamped to 40";
+    EXPECT_NEAR(ltr[2].widths[1], 560 - 72.8 - 8, 1e-9) << "no room beside the price: the name takes the row";
     EXPECT_NEAR(ltr[2].x[1], 8 + 72.8 + 8, 1e-9);
+    EXPECT_GT(ltr[2].y[2], 0) << "and the price goes below it";
 
     const std::vector<RasterColumn::Placement> rtl = rightToLeft.placements();
-    EXPECT_EQ(rtl[0].widths[0], 40);
-    EXPECT_EQ(rtl[0].x[0], 8 + 368 - 40) << "right to left: the label at the right edge";
+    EXPECT_EQ(rtl[0].widths[0], 368);
+    EXPECT_EQ(rtl[0].x[0], 8);
+    RasterColumn besideRtl(32, 1.0, Qt::RightToLeft);
+    besideRtl.twoColumns(u("الإجمالي"), u("EGP 1.00"), 24);
+    const RasterColumn::Placement beside = besideRtl.placements()[0];
+    EXPECT_EQ(beside.x[0], 8 + 368 - beside.widths[0]) << "right to left: the label at the right edge";
     EXPECT_NEAR(rtl[1].widths[0], 0.13 * 368, 1e-9);
     EXPECT_NEAR(rtl[1].x[0], 8 + 368 - 0.13 * 368, 1e-9);
     EXPECT_NEAR(rtl[1].x[1], 8 + 368 - 0.13 * 368 - 8 - rtl[1].widths[1], 1e-9);
@@ -535,6 +543,123 @@ TEST(EscPosRasterTest, ArabicLettersAreJoined)
     appendRaster(apartJob, apart.paint());
     const QImage apartDots = printedDots(apartJob);
     EXPECT_EQ(test::inkComponents(apartDots, apartDots.rect()), 4);
+}
+
+// The dots of `text` centred alone on a column of that direction, cut to their ink.
+QImage inkOf(const QString& text, Qt::LayoutDirection direction)
+{
+    RasterColumn column(48, 1.0, direction);
+    column.centred(text, 24);
+    const QImage dots = printedDots(rasterOf(column.paint()));
+    return dots.copy(inkBox(dots, dots.rect()));
+}
+
+// Numbers, ids, phones and dates read left to right inside right-to-left documents: each prints in the same
+// dots as in a left-to-right one (a few dots of rounding apart), not with its groups in reverse.
+TEST(EscPosRasterTest, NumbersKeepTheirOrderInRightToLeftDocuments)
+{
+    if (!pinnedFontsInstalled()) {
+        GTEST_SKIP() << "the pinned fonts (fonts-noto-core) are not installed";
+    }
+    for (const char* text :
+         {"123-456-789", "0100 123 4567", "#A1B2", "2026-12-15 13:05", "15/12/2026", "+31", "-0.05", "TB-981 12"}) {
+        const QImage rtl = inkOf(u(text), Qt::RightToLeft);
+        const QImage ltr = inkOf(u(text), Qt::LeftToRight);
+        ASSERT_LE(std::abs(rtl.width() - ltr.width()), 2) << text;
+        qint64 black = 0;
+        qint64 differing = 0;
+        for (int y = 0; y < std::min(rtl.height(), ltr.height()); ++y) {
+            for (int x = 0; x < std::min(rtl.width(), ltr.width()); ++x) {
+                black += isBlack(ltr, x, y) ? 1 : 0;
+                differing += isBlack(ltr, x, y) != isBlack(rtl, x, y) ? 1 : 0;
+            }
+        }
+        EXPECT_LT(differing, black / 10) << text << ": " << differing << " of " << black << " dots differ";
+    }
+    EXPECT_EQ(isolateLeftToRightRuns(u("الرقم الضريبي: 123-456-789")), u("الرقم الضريبي: \u2066123-456-789\u2069"));
+    EXPECT_EQ(isolateLeftToRightRuns(u("ضريبة 14% و Talabat")), u("ضريبة \u206614%\u2069 و Talabat"))
+        << "a run without a digit stays as it is";
+}
+
+// Narrow paper and larger text: the quantity heading and every number stay whole, a name wraps between its
+// words, and fields side by side never touch, in both languages.
+TEST(EscPosRasterTest, ColumnsHoldTheirWidestNumberAndHeadingOnEveryPaperAndScale)
+{
+    if (!pinnedFontsInstalled()) {
+        GTEST_SKIP() << "the pinned fonts (fonts-noto-core) are not installed";
+    }
+    for (const int paper : {32, 48}) {
+        for (const double scale : {1.0, 1.2, 1.3}) {
+            for (const bool arabic : {true, false}) {
+                SCOPED_TRACE(testing::Message() << paper << " chars, scale " << scale << (arabic ? ", ar" : ", en"));
+                ReceiptContent receipt = arabic ? arabicReceipt() : englishReceipt();
+                receipt.lines = {
+                    {.name = u("Margherita"), .quantity = 12345, .lineTotalPiastres = 123'450'000},
+                    {.name = arabic ? u("بيتزا مارجريتا كبيرة بالجبنة الموتزاريلا")
+                                    : u("Large margherita pizza with extra mozzarella"),
+                     .quantity = 1,
+                     .lineTotalPiastres = 4'500},
+                    {.name = arabic ? u("مشروبات") : u("Drinks"), .quantity = 2, .lineTotalPiastres = 1'000}};
+                const EscPosRasterBuilder builder(paper, scale);
+                const RasterColumn column = builder.receiptColumn(receipt, false);
+                const double content = column.contentWidth();
+                int tableRows = 0;
+                for (const RasterColumn::Placement& row : column.placements()) {
+                    if (row.kind != Kind::TwoColumns && row.kind != Kind::ThreeColumns) {
+                        continue;
+                    }
+                    const std::size_t value = row.x.size() - 1;  // the value or price: laid across the content
+                    for (std::size_t i = 0; i < row.x.size(); ++i) {
+                        EXPECT_LE(row.longestLines[i], row.widths[i] + 0.5) << "row at " << row.top << ", part " << i;
+                    }
+                    // Where the value's ink lies: at the end edge of the content.
+                    const double valueLeft = arabic ? 8 : 8 + content - row.longestLines[value];
+                    const double valueRight = arabic ? 8 + row.longestLines[value] : 8 + content;
+                    for (std::size_t i = 0; i < value; ++i) {
+                        if (row.y[i] != row.y[value] || row.longestLines[i] == 0 || row.longestLines[value] == 0) {
+                            continue;
+                        }
+                        const bool apart = row.x[i] + row.widths[i] < valueLeft || valueRight < row.x[i];
+                        EXPECT_TRUE(apart) << "part " << i << " touches the value, row at " << row.top;
+                    }
+                    if (row.kind == Kind::ThreeColumns) {
+                        EXPECT_EQ(row.lineCounts[0], 1) << "a quantity or its heading split, row at " << row.top;
+                        EXPECT_EQ(row.lineCounts[2], 1) << "a price split, row at " << row.top;
+                        if (tableRows == 1) {
+                            EXPECT_EQ(row.lineCounts[1], 1) << "\"Margherita\" cut";
+                        }
+                        ++tableRows;
+                    }
+                }
+                EXPECT_EQ(tableRows, 4) << "the heading and three lines";
+            }
+        }
+    }
+}
+
+// The same in the printer's own font: the order number and its date never run together, no line passes the
+// paper, no word is cut beside its value.
+TEST(EscPosRasterTest, TextReceiptsKeepTheirFieldsApartOnEveryPaperAndScale)
+{
+    for (const int paper : {32, 48}) {
+        for (const double scale : {1.0, 1.2, 1.3}) {
+            SCOPED_TRACE(testing::Message() << paper << " chars, scale " << scale);
+            ReceiptContent receipt = englishReceipt();
+            receipt.orderNumberLabel = u("Order# 1042");
+            receipt.dateLabel = u("2026-12-15 13:05");
+            receipt.lines = {{.name = u("Margherita"), .quantity = 12345, .lineTotalPiastres = 123'450'000}};
+            const int width = scale >= 1.1 ? paper / 2 : paper;
+            const QStringList printed =
+                testprinter::decodeEscPos(EscPosBuilder(paper, scale).build(receipt)).plainText().split(u'\n');
+            for (const QString& line : printed) {
+                EXPECT_LE(line.size(), width) << line.toStdString();
+                EXPECT_FALSE(line.contains(u("10422026"))) << line.toStdString();
+            }
+            EXPECT_TRUE(std::any_of(printed.begin(), printed.end(), [](const QString& line) {
+                return line.contains(u("Margherita"));
+            })) << "the name is never cut";
+        }
+    }
 }
 
 // The ink of one two-column row split at its widest white gap: {left part, right part} as x ranges.

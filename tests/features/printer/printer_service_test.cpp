@@ -16,6 +16,8 @@
 namespace velbay {
 namespace {
 
+using namespace Qt::StringLiterals;
+
 using testprinter::EscPosItem;
 
 PrinterDevice networkPrinter(const QString& id, PrinterRole role, const test::FakePrinter* printer, bool enabled = true)
@@ -302,12 +304,18 @@ TEST_F(PrinterServiceTest, TheLayoutFollowsTheLanguageAndTheLogo)
     withLogo.logoUrl = QStringLiteral(
         "data:image/"
         "png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==");
+    ReceiptContent accented = receipt(QStringLiteral("en"));
+    accented.lines = {{.name = QStringLiteral("Café crème"), .quantity = 1, .modifierSummary = u"Large · Cheese"_s}};
+    ReceiptContent arabicName = receipt(QStringLiteral("en"));
+    arabicName.lines = {{.name = u"شاي"_s, .quantity = 1}};
     const struct {
         const char* name;
         ReceiptContent content;
         bool image;
     } receipts[] = {
         {"English without a logo: printer text", receipt(QStringLiteral("en")), false},
+        {"English with accents and a middle dot: printer text", accented, false},
+        {"English with an Arabic product name: one image", arabicName, true},
         {"Arabic: one image", receipt(QStringLiteral("ar")), true},
         {"English with a logo: one image", withLogo, true},
     };
@@ -331,6 +339,12 @@ TEST_F(PrinterServiceTest, TheLayoutFollowsTheLanguageAndTheLogo)
     ASSERT_TRUE(b.waitForJobs(2));
     EXPECT_FALSE(hasRaster(b.lastJob()));
     EXPECT_TRUE(b.lastJob().plainText().contains(QStringLiteral("Burger")));
+
+    RoutedKitchenTicket arabicNote = ticket(QStringLiteral("grill"), QStringLiteral("en"));
+    arabicNote.content.lines[0].notes = u"بدون بصل"_s;
+    test::await(service().printKitchenTickets({arabicNote}));
+    ASSERT_TRUE(b.waitForJobs(3));
+    EXPECT_TRUE(hasRaster(b.lastJob())) << "an Arabic note on an English ticket prints as an image";
 }
 
 TEST_F(PrinterServiceTest, TheDrawerOpensOnlyWhenTheReceiptAsks)

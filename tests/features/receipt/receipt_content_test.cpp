@@ -140,6 +140,38 @@ TEST(ReceiptContentTest, TaxIsWorkedOutAgainFromTheStoredTotal)
     EXPECT_EQ(extractVat(0), 0);
 }
 
+// The stored total holds the sale's tip: untaxed, outside the subtotal, on a row of its own.
+TEST(ReceiptContentTest, ATipHasItsRowAndTheRowsAddUpToTheTotal)
+{
+    const struct {
+        const char* what;
+        Piastres tip;
+        Piastres deliveryFee;
+        bool pricesIncludeVat;
+    } cases[] = {
+        {"a tip on 14 % added on top", 500, 0, false},
+        {"a tip on 14 % contained", 500, 0, true},
+        {"a tip and a delivery fee", 500, 1'000, false},
+        {"no tip", 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        TenantConfig config = englishTenant();
+        config.pricesIncludeVat = c.pricesIncludeVat;
+        OrderRow order = storedOrder(11'400 + c.tip + c.deliveryFee);
+        order.deliveryFeePiastres = c.deliveryFee;
+        const ReceiptContent receipt = buildReceiptContent(QStringLiteral("Mona"), std::nullopt, {}, order, {}, {},
+                                                           true, std::nullopt, config, kNow, {.tipPiastres = c.tip});
+        const ReceiptTotals& totals = receipt.totals;
+        EXPECT_EQ(totals.tipPiastres, c.tip) << c.what;
+        EXPECT_EQ(totals.taxPiastres, 1'400) << c.what << ": the tip is never taxed";
+        EXPECT_EQ(totals.subtotalPiastres, 10'000) << c.what;
+        EXPECT_EQ(totals.subtotalPiastres - totals.discountPiastres + totals.taxPiastres + totals.tipPiastres +
+                      totals.deliveryFeePiastres,
+                  totals.totalPiastres)
+            << c.what;
+    }
+}
+
 TEST(ReceiptContentTest, LinesNamesAndCounts)
 {
     OrderRow order = storedOrder(10'000);

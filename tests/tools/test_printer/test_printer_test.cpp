@@ -27,7 +27,7 @@ QByteArray everyCommandJob()
 {
     QByteArray job;
     job += QByteArray("\x1b@", 2);
-    job += QByteArray("\x1bt\x00", 3);
+    job += QByteArray("\x1bt\x10", 3);
     job += QByteArray("\x1d!\x11", 3);
     job += QByteArray("\x1bp\x00\x32\xfa", 5);
     job += QByteArray(
@@ -38,7 +38,7 @@ QByteArray everyCommandJob()
         "\x1b"
         "E\x01",
         3);
-    job += QString::fromUtf8("Velbay Café\nفلباي\n").toUtf8();
+    job += QByteArray("Velbay Caf\xe9 \xb7 \x80 5\n", 18);
     job += QByteArray(
         "\x1b"
         "E\x00",
@@ -59,7 +59,7 @@ TEST(EscPosDecoderTest, ReadsEveryCommandTheTillSends)
     ASSERT_FALSE(decoding.error) << decoding.error->toStdString();
     EXPECT_EQ(decoding.commandNames(), (QStringList{"ESC @", "ESC t", "GS !", "ESC p", "ESC a", "ESC E", "ESC E",
                                                     "ESC !", "ESC !", "GS v0", "GS V"}));
-    EXPECT_EQ(decoding.plainText(), QString::fromUtf8("Velbay Café\nفلباي\nGrill\n\n\n\n"));
+    EXPECT_EQ(decoding.plainText(), QString::fromUtf8("Velbay Café · € 5\nGrill\n\n\n\n"));
     const QImage raster = decoding.rasterImage();
     ASSERT_EQ(raster.size(), QSize(16, 3));
     EXPECT_EQ(testprinter::packedRows(raster), QByteArray("\xff\x00\x80\x01\x0f\xf0", 6));
@@ -68,7 +68,8 @@ TEST(EscPosDecoderTest, ReadsEveryCommandTheTillSends)
     EXPECT_EQ(raster.pixelIndex(15, 1), 1);
 
     const QString text = decoding.toText();
-    EXPECT_TRUE(text.contains(QStringLiteral("{centre bold size 0x11} Velbay Café"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8("{centre bold size 0x11} Velbay Café · € 5"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("[ESC t 16] code table 16"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("[ESC p 0 50 250] cash drawer kick"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("[GS v0] raster of 16 x 3 dots"))) << text.toStdString();
 }
@@ -89,6 +90,59 @@ TEST(EscPosDecoderTest, StopsAtWhatItCannotRead)
         EXPECT_TRUE(decoding.error) << c.name;
         EXPECT_EQ(decoding.items.size(), c.itemsRead) << c.name;
     }
+}
+
+// Text in the code table the job selected, as a printer reads it; bytes that do not belong to the table
+// read as U+FFFD, in our decoder and in the independent one alike.
+TEST(EscPosDecoderTest, TextReadsInTheCodeTableTheJobSelected)
+{
+    const struct {
+        const char* name;
+        QByteArray job;
+        const char* text;
+    } cases[] = {
+        {"WPC1252",
+         QByteArray("\x1bt\x10"
+                    "Caf\xe9 \xb7 \x97 \x80",
+                    13),
+         "Café · — €"},
+        {"no ESC t: table 0, PC437", QByteArray("Caf\x82 \xfa", 6), "Café ·"},
+        {"UTF-8 sent in table 0 reads as the box glyphs it prints",
+         QByteArray("\x1bt\x00"
+                    "Caf\xc3\xa9",
+                    8),
+         "Caf├⌐"},
+        {"a byte WPC1252 leaves undefined",
+         QByteArray("\x1bt\x10"
+                    "a\x81",
+                    5),
+         "a\xef\xbf\xbd"},
+        {"a table not known here",
+         QByteArray("\x1bt\x07"
+                    "a\xe9",
+                    5),
+         "a\xef\xbf\xbd"},
+        {"ESC @ goes back to table 0", QByteArray("\x1bt\x10\x1b@\x82", 6), "é"},
+    };
+    for (const auto& c : cases) {
+        const testprinter::EscPosDecoding ours = testprinter::decodeEscPos(c.job);
+        ASSERT_FALSE(ours.error) << c.name;
+        EXPECT_EQ(ours.plainText(), QString::fromUtf8(c.text)) << c.name;
+        if (const std::optional<nlohmann::json> independent = test::decodeWithNpos(c.job)) {
+            EXPECT_EQ(independent->at("items"), nlohmann::json(ours.toJson())) << c.name;
+        }
+    }
+}
+
+TEST(TestPrinterTest, AMissingCheckerSkipsOnlyOutsideCi)
+{
+    const QByteArray previous = qgetenv("CI");
+    const QString nowhere = QDir::temp().filePath(QStringLiteral("velbay-no-escpos-check"));
+    qputenv("CI", "");
+    EXPECT_FALSE(test::decodeWithNposIn(nowhere, QByteArray("\x1b@", 2)));
+    qputenv("CI", "true");
+    EXPECT_THROW(test::decodeWithNposIn(nowhere, QByteArray("\x1b@", 2)), std::runtime_error);
+    qputenv("CI", previous);
 }
 
 TEST(TestPrinterTest, OurDecoderAndNposAgreeOnAJobWithEveryCommand)

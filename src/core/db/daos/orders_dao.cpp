@@ -45,6 +45,7 @@ int OrdersDao::markPaid(const QString& id, const PaidOrderChanges& changes, std:
 {
     return m_sql.update(touched(nowMs)
                             .set(&OrderRow::status, OrderStatus::paid)
+                            .set(&OrderRow::shiftId, changes.shiftId)
                             .set(&OrderRow::totalPiastres, changes.totalPiastres)
                             .set(&OrderRow::paymentMethod, changes.paymentMethod)
                             .set(&OrderRow::orderDiscountPiastres, changes.orderDiscountPiastres)

@@ -19,6 +19,7 @@ namespace velbay {
 
 // What paying an order that is already stored (sent to the kitchen earlier) changes on it.
 struct PaidOrderChanges {
+    QString shiftId;  // the shift that takes the payment owns the sale, whichever shift sent it
     std::int64_t totalPiastres = 0;
     QString paymentMethod;  // the tender summary
     QString paymentsJson = QStringLiteral("[]");
