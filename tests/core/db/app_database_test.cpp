@@ -216,7 +216,7 @@ TEST(AppDatabase, AFileLockedAtStartIsOpenedInTheBackgroundOnceTheLockGoes)
 TEST(AppDatabase, AWriteWaitsForAnotherConnectionsWriteLock)
 {
     TempDatabase t;
-    t.run(&SyncQueueDao::enqueue, queueRow(QStringLiteral("before")));
+    t.run(&SyncQueueDao::enqueue, databaseQueueRow(QStringLiteral("before")));
     SQLite::Database holder(t.db.filePath().toStdString(), SQLite::OPEN_READWRITE);
     holder.exec("BEGIN IMMEDIATE");
     holder.exec("UPDATE sync_queue SET retries = 1");
@@ -227,7 +227,7 @@ TEST(AppDatabase, AWriteWaitsForAnotherConnectionsWriteLock)
 
     const auto readThenWrite = [](Sql& sql) {
         const auto pending = SyncQueueDao(sql).pendingCount();
-        SyncQueueDao(sql).enqueue(queueRow(QStringLiteral("during")));
+        SyncQueueDao(sql).enqueue(databaseQueueRow(QStringLiteral("during")));
         return pending;
     };
     std::int64_t pendingBefore = -1;

@@ -12,7 +12,7 @@
 namespace velbay {
 namespace {
 
-using Json = nlohmann::json;
+using SettingsJson = nlohmann::json;
 
 class PrinterSettingsRepositoryTest : public test::EmulatorTest {
 protected:
@@ -21,12 +21,12 @@ protected:
 
 TEST_F(PrinterSettingsRepositoryTest, ASessionWithoutABranchUsesTheDefaultDocument)
 {
-    const Json settings = {{"bridgeBaseUrl", "http://127.0.0.1:9101"},
-                           {"devices", Json::array({{{"id", "receipt"},
-                                                     {"port", 9100},
-                                                     {"enabled", true},
-                                                     {"categoryIds", Json::array()},
-                                                     {"scale", 1.5}}})}};
+    const SettingsJson settings = {{"bridgeBaseUrl", "http://127.0.0.1:9101"},
+                                   {"devices", SettingsJson::array({{{"id", "receipt"},
+                                                                     {"port", 9100},
+                                                                     {"enabled", true},
+                                                                     {"categoryIds", SettingsJson::array()},
+                                                                     {"scale", 1.5}}})}};
     test::await(repository().save(QString(), settings, QStringLiteral("t1")));
 
     EXPECT_TRUE(m_cloud->get(QStringLiteral("tenants/t1/config/printers/branches/_default")).exists);
@@ -38,7 +38,7 @@ TEST_F(PrinterSettingsRepositoryTest, SavingReplacesTheWholeDocument)
 {
     m_cloud->put(QStringLiteral("tenants/t1/config/printers/branches/b1"),
                  test::fields({{"devices", cloud::Array{}}, {"legacyKey", "kept by nobody"}}));
-    const Json settings = {{"devices", Json::array()}, {"bridgeBaseUrl", ""}};
+    const SettingsJson settings = {{"devices", SettingsJson::array()}, {"bridgeBaseUrl", ""}};
     test::await(repository().save(QStringLiteral("b1"), settings, QStringLiteral("t1")));
     EXPECT_EQ(test::await(repository().load(QStringLiteral("b1"), QStringLiteral("t1"))), settings);
 }
@@ -47,7 +47,7 @@ TEST_F(PrinterSettingsRepositoryTest, AMissingDocumentLoadsAsNothingAndAnEmptyOn
 {
     m_cloud->put(QStringLiteral("tenants/t1/config/printers/branches/b_empty"), {});
     EXPECT_EQ(test::await(repository().load(QStringLiteral("b_missing"), QStringLiteral("t1"))), std::nullopt);
-    EXPECT_EQ(test::await(repository().load(QStringLiteral("b_empty"), QStringLiteral("t1"))), Json::object());
+    EXPECT_EQ(test::await(repository().load(QStringLiteral("b_empty"), QStringLiteral("t1"))), SettingsJson::object());
 }
 
 TEST_F(PrinterSettingsRepositoryTest, BadIdsAndNonObjectsFailBeforeAnyRequest)
@@ -60,11 +60,11 @@ TEST_F(PrinterSettingsRepositoryTest, BadIdsAndNonObjectsFailBeforeAnyRequest)
             return error.code();
         }
     };
-    EXPECT_EQ(codeOf(repository().save(QStringLiteral("b/1"), Json::object(), QStringLiteral("t1"))),
+    EXPECT_EQ(codeOf(repository().save(QStringLiteral("b/1"), SettingsJson::object(), QStringLiteral("t1"))),
               cloud::codes::InvalidArgument);
-    EXPECT_EQ(codeOf(repository().save(QStringLiteral("b1"), Json::array(), QStringLiteral("t1"))),
+    EXPECT_EQ(codeOf(repository().save(QStringLiteral("b1"), SettingsJson::array(), QStringLiteral("t1"))),
               cloud::codes::InvalidArgument);
-    EXPECT_EQ(codeOf(repository().save(QStringLiteral("b1"), Json::object(), QString())),
+    EXPECT_EQ(codeOf(repository().save(QStringLiteral("b1"), SettingsJson::object(), QString())),
               cloud::codes::InvalidArgument);
     EXPECT_FALSE(m_cloud->get(QStringLiteral("tenants/t1/config/printers/branches/b1")).exists);
 }
