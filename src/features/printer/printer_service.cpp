@@ -97,7 +97,8 @@ QCoro::Task<PrintResult> PrinterService::printReceipt(ReceiptContent receipt)
             co_return PrintResult::failure(kStopped);
         }
     }
-    co_return co_await sendTo(current, *device, std::move(bytes));
+    auto sending = sendTo(current, *device, std::move(bytes));
+    co_return co_await std::move(sending);
 }
 
 QCoro::Task<QMap<QString, PrintResult>> PrinterService::printKitchenTickets(QList<RoutedKitchenTicket> tickets)
@@ -131,7 +132,8 @@ QCoro::Task<QMap<QString, PrintResult>> PrinterService::printKitchenTickets(QLis
                     co_return results;
                 }
             }
-            sent = co_await sendTo(current, *device, *std::move(bytes));
+            auto sending = sendTo(current, *device, *std::move(bytes));
+            sent = co_await std::move(sending);
             if (!alive) {
                 co_return results;
             }

@@ -248,6 +248,7 @@ TEST(OrdersDao, StatusWritesChangeExactlyTheirColumns)
         {"paid after the kitchen",
          [](OrdersDao& d) {
              PaidOrderChanges c;
+             c.shiftId = "s2";  // the shift that takes the money, not the one that sent the order
              c.totalPiastres = 7000;
              c.paymentMethod = "split";
              c.paymentsJson = R"([{"method":"cash"}])";
@@ -259,6 +260,7 @@ TEST(OrdersDao, StatusWritesChangeExactlyTheirColumns)
          },
          [](OrderRow& r) {
              r.status = "paid";
+             r.shiftId = "s2";
              r.totalPiastres = 7000;
              r.paymentMethod = "split";
              r.paymentsJson = R"([{"method":"cash"}])";

@@ -67,9 +67,9 @@ TEST_F(SyncStatusWidgetTest, ShowsTheStateAndTheCounts)
     status().reportPending(3);
     status().reportIdle(1);
     status().reportPending(3);
-    EXPECT_EQ(chip.content().label, QStringLiteral("All synced"));
+    EXPECT_EQ(chip.content().label, QStringLiteral("Waiting to send"));  // never "All synced" while rows wait
     EXPECT_EQ(shownDetail(chip), QStringLiteral("3 pending sync"));
-    EXPECT_EQ(chip.accessibleName(), QStringLiteral("All synced — 3 pending sync"));
+    EXPECT_EQ(chip.accessibleName(), QStringLiteral("Waiting to send — 3 pending sync"));
     EXPECT_EQ(chip.cursor().shape(), Qt::ArrowCursor);  // nothing to retry
 
     status().reportSyncing();
