@@ -332,7 +332,7 @@ TEST_F(HostileInputTest, ConnectionsBeyondTheLimitOfOneAddressAreTurnedAwayAtOnc
         });
         EXPECT_EQ(kept, kConnectionsPerPeer) << "the connections within the limit are kept";
         flood.clear();
-        QTest::qWait(2'000);  // the back end sees them go
+        QTest::qWait(1'000);  // the back end sees them go
     }
     // Once they are gone the address is served again.
     RawConnection again;
