@@ -205,23 +205,6 @@ private:
     std::optional<HttpHead> m_head;
 };
 
-// A connection over the limits is told so at once. What it sends is read and dropped until it hangs up,
-// for a moment at most (closing with its bytes unread would reset the connection and could lose the
-// answer); it counts towards no limit meanwhile and holds no buffer of ours.
-void refuseConnection(QTcpSocket* socket, QObject* parent)
-{
-    socket->setParent(parent);
-    const nlohmann::ordered_json body = {
-        {"error", {{"status", "unavailable"}, {"message", "Too many connections; try again shortly."}}}};
-    socket->write(httpResponse(503, "application/json", QByteArray::fromStdString(body.dump()), true, false));
-    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->skip(socket->bytesAvailable()); });
-    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    QTimer::singleShot(kLingerTime, socket, [socket] {
-        socket->abort();
-        socket->deleteLater();
-    });
-}
-
 }  // namespace
 
 HttpServer::HttpServer(Backend& backend, HttpLimits limits, QObject* parent)
@@ -239,24 +222,7 @@ void HttpServer::incomingConnection(qintptr descriptor)
         delete socket;
         return;
     }
-    const QHostAddress peer = socket->peerAddress();
-    if (m_open >= m_limits.connections || m_openByPeer.value(peer) >= m_limits.connectionsPerPeer) {
-        refuseConnection(socket, this);
-        return;
-    }
-    ++m_open;
-    ++m_openByPeer[peer];
-    auto* connection = new HttpConnection(m_backend, m_limits, socket, this);
-    connect(connection, &QObject::destroyed, this, [this, peer] { release(peer); });
-}
-
-void HttpServer::release(const QHostAddress& peer)
-{
-    --m_open;
-    const auto found = m_openByPeer.find(peer);
-    if (found != m_openByPeer.end() && --found.value() <= 0) {
-        m_openByPeer.erase(found);
-    }
+    new HttpConnection(m_backend, m_limits, socket, this);
 }
 
 }  // namespace velbay::backend

@@ -25,21 +25,14 @@ constexpr qsizetype kDefaultAdminBodyLimit = 16 * 1024 * 1024;
 constexpr auto kRequestTimeLimit = std::chrono::seconds(10);
 constexpr auto kDropMargin = std::chrono::seconds(15);
 
-// The attacks come from loopback addresses of their own: the back end limits connections per address, and
-// a flood from 127.0.0.1 would turn away the other test programs sharing this back end.
-const QHostAddress kAttacker(QStringLiteral("127.0.0.2"));
-const QHostAddress kSecondAttacker(QStringLiteral("127.0.0.3"));
-constexpr int kConnectionsPerPeer = 128;  // the back end's default
-
 // One connection of raw bytes and what comes back on it.
 struct RawConnection {
     std::unique_ptr<QTcpSocket> socket = std::make_unique<QTcpSocket>();
     QByteArray received;
     bool closed = false;
 
-    void open(const LocalCloud& cloud, QByteArray request, const QHostAddress& from = kAttacker)
+    void open(const LocalCloud& cloud, QByteArray request)
     {
-        socket->bind(from);
         QObject::connect(socket.get(), &QTcpSocket::readyRead, socket.get(), [this] { received += socket->readAll(); });
         QObject::connect(socket.get(), &QTcpSocket::disconnected, socket.get(), [this] { closed = true; });
         QObject::connect(socket.get(), &QTcpSocket::errorOccurred, socket.get(), [this] { closed = true; });
@@ -283,16 +276,14 @@ TEST_F(HostileInputTest, ConcurrentGuessesAreThrottledLikeSequentialOnes)
         int judgedWrong = 0;
         int throttled = 0;
         int signedIn = 0;
-        int turnedAway = 0;  // beyond the connections one address may hold
         for (const auto& answer : answers) {
             judgedWrong += answer->status() == 403 ? 1 : 0;
             throttled += answer->status() == 429 ? 1 : 0;
             signedIn += answer->status() == 200 ? 1 : 0;
-            turnedAway += answer->status() == 503 ? 1 : 0;
         }
         EXPECT_EQ(signedIn, 0);
         EXPECT_LE(judgedWrong, 5);
-        EXPECT_EQ(judgedWrong + throttled + signedIn + turnedAway, guesses + 1) << "every request has its answer";
+        EXPECT_EQ(judgedWrong + throttled + signedIn, guesses + 1) << "every request has its answer";
 
         // The back end's own log of calls agrees.
         int deniedInLog = 0;
@@ -303,42 +294,6 @@ TEST_F(HostileInputTest, ConcurrentGuessesAreThrottledLikeSequentialOnes)
         EXPECT_LE(deniedInLog, 5);
     }
     expectStillServing();
-}
-
-// Connections that send nothing (or a megabyte each) from one address: those beyond the address's limit
-// are answered 503 and closed as they arrive, and a caller from elsewhere is answered meanwhile.
-TEST_F(HostileInputTest, ConnectionsBeyondTheLimitOfOneAddressAreTurnedAwayAtOnce)
-{
-    constexpr int kExcess = 24;
-    const QByteArray megabyte = post(functionPath(QStringLiteral("pinSignIn")), QByteArray(1024 * 1024 - 1, ' '))
-                                    .left(1024 * 1024);  // a head promising a body that never ends
-    for (const QByteArray& sent : {QByteArray(), megabyte}) {
-        SCOPED_TRACE(sent.isEmpty() ? "idle connections" : "a megabyte each");
-        std::vector<std::unique_ptr<RawConnection>> flood;
-        for (int i = 0; i < kConnectionsPerPeer + kExcess; ++i) {
-            flood.push_back(std::make_unique<RawConnection>());
-            flood.back()->open(cloud(), sent, kSecondAttacker);
-        }
-        const auto turnedAway = [&flood] {
-            return std::count_if(flood.begin(), flood.end(),
-                                 [](const auto& connection) { return connection->status() == 503; });
-        };
-        EXPECT_TRUE(QTest::qWaitFor([&] { return turnedAway() >= kExcess; }, 5'000))
-            << turnedAway() << " of " << kExcess << " turned away";
-        EXPECT_EQ(turnedAway(), kExcess);
-        expectStillServing();
-        const auto kept = std::count_if(flood.begin(), flood.end(), [](const auto& connection) {
-            return !connection->closed && connection->status() != 503;
-        });
-        EXPECT_EQ(kept, kConnectionsPerPeer) << "the connections within the limit are kept";
-        flood.clear();
-        QTest::qWait(1'000);  // the back end sees them go
-    }
-    // Once they are gone the address is served again.
-    RawConnection again;
-    again.open(cloud(), "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", kSecondAttacker);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return again.answered() || again.closed; }, 10'000));
-    EXPECT_EQ(again.status(), 200);
 }
 
 }  // namespace
