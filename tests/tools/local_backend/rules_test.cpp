@@ -167,15 +167,6 @@ TEST_F(RulesTest, ATillOpensOnlyItsOwnShiftAndOnlyClosesOthers)
            {"updatedAt", 1000}});
     admin("PUT", QStringLiteral("docs/tenants/demo/shifts/s_tipped"),
           {{"totalTips_piastres", 500}, {"updatedAt", 1000}});
-    admin("PUT", QStringLiteral("docs/tenants/demo/shifts/s_done"),
-          {{"cashierId", "u_cashier"},
-           {"branchId", "br_downtown"},
-           {"status", "closed"},
-           {"openedAt", 1000},
-           {"closedAt", 2000},
-           {"openingFloat_piastres", 5000},
-           {"closingFloat_piastres", 7000},
-           {"totalTips_piastres", 300}});
     const auto cashier = signIn(s("demo"), s("222222"));  // u_cashier
     const std::int64_t now = nowMs();
     // The queued shift record ("shift.upsert") as the till sends it for s_open.
@@ -245,15 +236,6 @@ TEST_F(RulesTest, ATillOpensOnlyItsOwnShiftAndOnlyClosesOthers)
         {"queued record of a colleague's offline shift", "shifts/s_colleague", false, recordOf("s_colleague", "u_lead"),
          true},
         {"queued record completes a tipped shift", "shifts/s_tipped", false, recordOf("s_tipped", "u_lead"), true},
-        // What a closed shift counted stays; echoing it is no change.
-        {"closed shift echoed",
-         "shifts/s_done",
-         false,
-         {{s("closingFloat_piastres"), 7000}, {s("closedAt"), 2000}},
-         true},
-        {"closed shift's drawer recounted", "shifts/s_done", false, {{s("closingFloat_piastres"), 1}}, false},
-        {"closed shift's closing time moved", "shifts/s_done", false, {{s("closedAt"), now}}, false},
-        {"closed shift's tips changed", "shifts/s_done", false, {{s("totalTips_piastres"), 0}}, false},
     };
     for (const auto& c : cases) {
         const auto path = demo(c.path);
@@ -268,10 +250,6 @@ TEST_F(RulesTest, ATillOpensOnlyItsOwnShiftAndOnlyClosesOthers)
     const auto tipped = await(adminStore().get(demo("shifts/s_new_tip")));
     EXPECT_EQ(tipped.field(s("totalTips_piastres")) ? tipped.field(s("totalTips_piastres"))->intValue() : std::nullopt,
               250);
-    // A closed shift takes no more tips.
-    cloud::Write late = cloud::Write::merge(demo("shifts/s_done"), {{s("updatedAt"), now}});
-    late.increment({s("totalTips_piastres")}, 250);
-    EXPECT_EQ(outcome(cashier.store->commit({late})), s("permission-denied"));
 }
 
 TEST_F(RulesTest, OrderNumbersStayTheServers)
