@@ -79,7 +79,7 @@ TEST_F(SyncStatusWidgetTest, ShowsTheStateAndTheCounts)
 
     setLanguage(AppLanguage::Arabic);
     status().reportPending(1);
-    EXPECT_EQ(chip.content().label, QStringLiteral("كل شيء متزامن"));
+    EXPECT_EQ(chip.content().label, QStringLiteral("في انتظار الإرسال"));
     EXPECT_EQ(shownDetail(chip), QStringLiteral("طلب في انتظار المزامنة"));
     status().reportPending(0);
     EXPECT_EQ(shownDetail(chip), QString());
