@@ -2,8 +2,8 @@
 
 #include "core/cloud/cloud_await.h"
 #include "core/db/daos/shifts_dao.h"
+#include "core/repositories/shifts_repository.h"
 #include "core/session/pos_session_notifier.h"
-#include "features/shift/shifts_repository.h"
 #include "support/emulator_container.h"
 
 namespace velbay::test {

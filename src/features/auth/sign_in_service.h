@@ -3,12 +3,12 @@
 #include "core/device/device_id.h"
 #include "core/repositories/users_repository.h"
 #include "core/session/pos_session_notifier.h"
+#include "core/session/session_guard.h"
 #include "core/session/sign_out.h"
 #include "core/state/container.h"
 #include "core/state/lifetime.h"
 #include "features/auth/auth_repository.h"
 #include "features/auth/pin_sign_in.h"
-#include "features/pos/session_guard.h"
 
 #include <QString>
 

@@ -6,7 +6,7 @@
 //     const ReceiptContent bill = buildBillContent(cart, config, config.defaultLanguage == "ar",
 //                                                  session.cashierName, tableLabel, clock.nowMs());
 #include "core/models/cart.h"
-#include "features/pos/tenant_config.h"
+#include "core/session/tenant_config.h"
 #include "features/printer/print_content.h"
 
 #include <QString>

@@ -5,7 +5,7 @@
 //     line.kitchenPrinterIds = routeKitchenStations(product, optionIds, stations.current().value_or({}),
 //                                                   printers.current());
 #include "core/db/tables/products_table.h"
-#include "features/kitchen/kitchen_station.h"
+#include "core/models/kitchen_station.h"
 #include "features/printer/printer_settings.h"
 
 #include <QList>

@@ -2,16 +2,16 @@
 
 #include "core/platform/platform_providers.h"
 #include "core/repositories/orders_repository.h"
+#include "core/repositories/shifts_repository.h"
 #include "core/repositories/tables_repository.h"
 #include "core/session/pos_session_notifier.h"
+#include "core/session/tenant_config_notifier.h"
 #include "core/utils/ids.h"
 #include "features/cart/cart_notifier.h"
 #include "features/kitchen/kitchen_router.h"
 #include "features/kitchen/kitchen_ticket_helpers.h"
-#include "features/pos/tenant_config_notifier.h"
 #include "features/printer/printer_service.h"
 #include "features/printer/printer_settings_notifier.h"
-#include "features/shift/shifts_repository.h"
 
 #include <QSet>
 

@@ -7,7 +7,7 @@
 //     setListed(form.categoryIds, QStringLiteral("cat_hot"), true);   // insertion order, once each
 //     const std::optional<KitchenStation> answer = form.answer();    // nothing while the name is blank
 #include "core/db/tables/products_table.h"
-#include "features/kitchen/kitchen_station.h"
+#include "core/models/kitchen_station.h"
 #include "features/printer/printer_routing_data.h"
 #include "features/printer/printer_settings.h"
 #include "shared/l10n/app_localizations.h"

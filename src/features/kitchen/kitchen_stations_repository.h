@@ -2,7 +2,7 @@
 
 #include "core/cloud/cloud_providers.h"
 #include "core/cloud/document_path.h"
-#include "features/kitchen/kitchen_station.h"
+#include "core/models/kitchen_station.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

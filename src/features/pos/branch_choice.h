@@ -4,9 +4,9 @@
 // cashier is offered, when an open shift keeps them from a branch, and how long the geofence gate may
 // take. The branch picker only shows what these decide.
 #include "core/db/tables/shifts_table.h"
+#include "core/models/branch.h"
 #include "core/platform/clock.h"
 #include "core/platform/location.h"
-#include "features/pos/branch.h"
 #include "features/pos/geofence.h"
 
 #include <QList>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/models/branch.h"
 #include "core/platform/clock.h"
 #include "core/platform/location.h"
-#include "features/pos/branch.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/pos/session_guard.h"
+#include "core/session/session_guard.h"
 
 #include <QString>
 

@@ -3,9 +3,9 @@
 #include "core/cloud/cloud_providers.h"
 #include "core/device/device_id.h"
 #include "core/session/pos_session_notifier.h"
+#include "core/session/session_guard.h"
 #include "core/state/rebuilder.h"
 #include "core/state/state_holder.h"
-#include "features/pos/session_guard.h"
 
 #include <QString>
 

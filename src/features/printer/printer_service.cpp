@@ -1,6 +1,6 @@
 #include "features/printer/printer_service.h"
 
-#include "features/pos/tenant_config_notifier.h"
+#include "core/session/tenant_config_notifier.h"
 #include "features/printer/bridge_http_transport.h"
 #include "features/printer/escpos_builder.h"
 #include "features/printer/escpos_kitchen_builder.h"

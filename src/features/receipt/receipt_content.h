@@ -15,8 +15,8 @@
 #include "core/db/tables/orders_table.h"
 #include "core/db/tables/products_table.h"
 #include "core/repositories/order_document.h"
+#include "core/session/tenant_config.h"
 #include "core/state/container.h"
-#include "features/pos/tenant_config.h"
 #include "features/printer/print_content.h"
 
 #include <QCoro/QCoroTask>

@@ -12,11 +12,11 @@
 #include "core/platform/platform_providers.h"
 #include "core/repositories/expense_categories_repository.h"
 #include "core/repositories/payment_methods_repository.h"
+#include "core/repositories/shifts_repository.h"
 #include "core/session/pos_session_notifier.h"
 #include "features/finance/finance_repository.h"
 #include "features/shift/shift_report.h"
 #include "features/shift/shift_summary.h"
-#include "features/shift/shifts_repository.h"
 
 #include <QObject>
 

@@ -1,5 +1,5 @@
 // Kitchen stations: the JSON form (lenient absence, strict types) and the routing rules.
-#include "features/kitchen/kitchen_station.h"
+#include "core/models/kitchen_station.h"
 #include "core/models/json_fields.h"
 #include "features/kitchen/kitchen_stations_repository.h"
 

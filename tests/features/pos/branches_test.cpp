@@ -1,7 +1,7 @@
 // Branches from the cloud with the device's copy, the branch record's two readers, and the session's branch.
 #include "core/cloud/cloud_await.h"
 #include "core/cloud/firestore_store.h"
-#include "features/pos/branches_repository.h"
+#include "core/repositories/branches_repository.h"
 #include "support/emulator_test.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The session guard's checks against open shift documents and device heartbeats on the emulator.
-#include "features/pos/session_guard.h"
+#include "core/session/session_guard.h"
 #include "core/cloud/cloud_await.h"
 #include "core/cloud/firestore_store.h"
 #include "support/emulator_test.h"

@@ -1,7 +1,7 @@
 // The tenant configuration: the strict reading of the receipt and branch documents, the live
 // notifier following edits of both on the emulator, and its copies serving a till started offline.
 #include "core/models/cart.h"
-#include "features/pos/tenant_config_notifier.h"
+#include "core/session/tenant_config_notifier.h"
 
 #include "core/cloud/bearer_source.h"
 #include "core/cloud/firestore_store.h"

@@ -1,6 +1,6 @@
 // The cashier's open shifts from the cloud or the till's own record, and the session's active shift, on a
 // real database file.
-#include "features/shift/shifts_repository.h"
+#include "core/repositories/shifts_repository.h"
 
 #include "core/cloud/cloud_await.h"
 #include "core/cloud/firestore_store.h"

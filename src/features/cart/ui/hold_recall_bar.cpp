@@ -2,11 +2,11 @@
 
 #include "core/db/app_database_provider.h"
 #include "core/db/daos/held_carts_dao.h"
+#include "core/session/tenant_config_notifier.h"
 #include "features/cart/cart_notifier.h"
 #include "features/cart/held_carts_notifier.h"
 #include "features/cart/ui/cart_field_dialog.h"
 #include "features/cart/ui/cart_panel.h"
-#include "features/pos/tenant_config_notifier.h"
 #include "shared/l10n/texts.h"
 #include "shared/widgets/modal.h"
 #include "shared/widgets/snack_bar.h"

@@ -6,8 +6,8 @@
 // leaves the cart as it was and says so.
 #include "core/db/tables/held_carts_table.h"
 #include "core/models/cart.h"
+#include "core/session/tenant_config.h"
 #include "core/state/async_value.h"
-#include "features/pos/tenant_config.h"
 #include "shared/l10n/app_localizations.h"
 
 #include <QWidget>

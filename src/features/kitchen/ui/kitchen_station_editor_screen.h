@@ -6,7 +6,7 @@
 // answers nothing. The category and product choices come from the tenant's cloud catalogue, the modifier
 // options from the branch's local products, the printers from the branch's printer settings (kitchen and
 // receipt printers, enabled or not); each section follows its source while the page is open.
-#include "features/kitchen/kitchen_station.h"
+#include "core/models/kitchen_station.h"
 #include "features/kitchen/kitchen_station_form.h"
 #include "shared/widgets/screen.h"
 

@@ -5,7 +5,7 @@
 // rules at all), with edit and delete, and a button that adds a station. Adding and editing open the
 // station editor as a page of its own; what it answers is stored through the kitchen stations notifier,
 // which caches it on the device and pushes it to the branch's cloud document.
-#include "features/kitchen/kitchen_station.h"
+#include "core/models/kitchen_station.h"
 #include "shared/widgets/screen.h"
 
 #include <QCoro/QCoroTask>

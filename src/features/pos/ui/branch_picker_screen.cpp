@@ -2,11 +2,11 @@
 
 #include "core/cloud/cloud_providers.h"
 #include "core/platform/platform_providers.h"
+#include "core/repositories/branches_repository.h"
+#include "core/repositories/shifts_repository.h"
 #include "core/session/pos_session_notifier.h"
 #include "core/session/sign_out.h"
 #include "features/pos/branch_choice.h"
-#include "features/pos/branches_repository.h"
-#include "features/shift/shifts_repository.h"
 #include "features/sync/ui/sync_status_widget.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"

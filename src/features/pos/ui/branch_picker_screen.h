@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/models/branch.h"
 #include "core/state/async_value.h"
 #include "core/state/rebuilder.h"
-#include "features/pos/branch.h"
 #include "features/pos/geofence.h"
 #include "shared/widgets/screen.h"
 

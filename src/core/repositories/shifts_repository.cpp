@@ -1,12 +1,12 @@
-#include "features/shift/shifts_repository.h"
+#include "core/repositories/shifts_repository.h"
 
 #include "core/cloud/tenant_paths.h"
 #include "core/db/daos/shifts_dao.h"
 #include "core/db/daos/sync_queue_dao.h"
+#include "core/session/session_guard.h"
 #include "core/state/first_within.h"
 #include "core/sync/sync_operation.h"
 #include "core/utils/ids.h"
-#include "features/pos/session_guard.h"
 
 #include <cmath>
 #include <stdexcept>

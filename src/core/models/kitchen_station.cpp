@@ -1,4 +1,4 @@
-#include "features/kitchen/kitchen_station.h"
+#include "core/models/kitchen_station.h"
 
 #include "core/models/json_fields.h"
 

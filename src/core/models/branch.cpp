@@ -1,4 +1,4 @@
-#include "features/pos/branch.h"
+#include "core/models/branch.h"
 
 namespace velbay {
 namespace {

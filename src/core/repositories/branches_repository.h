@@ -1,13 +1,13 @@
 #pragma once
 
 #include "core/cloud/cloud_providers.h"
+#include "core/models/branch.h"
 #include "core/platform/platform_providers.h"
 #include "core/session/pos_session_notifier.h"
 #include "core/state/async_value.h"
 #include "core/state/lifetime.h"
 #include "core/state/rebuilder.h"
 #include "core/state/state_holder.h"
-#include "features/pos/branch.h"
 
 #include <QList>
 

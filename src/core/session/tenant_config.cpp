@@ -1,4 +1,4 @@
-#include "features/pos/tenant_config.h"
+#include "core/session/tenant_config.h"
 
 #include <cmath>
 

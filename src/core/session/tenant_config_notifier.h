@@ -3,9 +3,9 @@
 #include "core/cloud/cloud_providers.h"
 #include "core/platform/platform_providers.h"
 #include "core/session/pos_session_notifier.h"
+#include "core/session/tenant_config.h"
 #include "core/state/rebuilder.h"
 #include "core/state/state_holder.h"
-#include "features/pos/tenant_config.h"
 
 #include <chrono>
 #include <optional>

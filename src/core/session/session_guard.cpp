@@ -1,9 +1,9 @@
-#include "features/pos/session_guard.h"
+#include "core/session/session_guard.h"
 
 #include "core/cloud/tenant_paths.h"
 #include "core/device/device_liveness.h"
 #include "core/device/device_registry.h"
-#include "features/pos/branches_repository.h"
+#include "core/repositories/branches_repository.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
-#include "features/pos/tenant_config_notifier.h"
+#include "core/session/tenant_config_notifier.h"
 
 #include "core/cloud/firestore_codec.h"
 #include "core/cloud/tenant_paths.h"
-#include "features/pos/branches_repository.h"
+#include "core/repositories/branches_repository.h"
 
 #include <nlohmann/json.hpp>
 

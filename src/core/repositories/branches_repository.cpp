@@ -1,4 +1,4 @@
-#include "features/pos/branches_repository.h"
+#include "core/repositories/branches_repository.h"
 
 #include "core/cloud/tenant_paths.h"
 
