@@ -1,0 +1,86 @@
+# Run as a test: cmake -DWORK_DIR=<scratch folder> -P CheckLayeringRules.cmake
+# Shows that each rule of CheckLayering.cmake holds a sound tree and catches one planted include: a small
+# tree is written afresh for every case, one file is added, and the check must fail naming that rule.
+cmake_minimum_required(VERSION 3.25)
+
+if(NOT WORK_DIR)
+  message(FATAL_ERROR "WORK_DIR is not set")
+endif()
+set(check ${CMAKE_CURRENT_LIST_DIR}/CheckLayering.cmake)
+
+# A sound stack: app -> features/menu -> features/orders -> core, a screen that includes its own
+# feature's service and core's state, the screen of its own feature.
+function(write_sound_tree root)
+  file(REMOVE_RECURSE ${root})
+  file(WRITE ${root}/core/db/daos/orders_dao.h "#pragma once\n")
+  file(WRITE ${root}/core/state/container.h "#pragma once\n")
+  file(WRITE ${root}/features/orders/order_service.h "#pragma once\n#include \"core/db/daos/orders_dao.h\"\n")
+  file(WRITE ${root}/features/orders/ui/orders_screen.h "#pragma once\n#include \"features/orders/order_service.h\"\n")
+  file(WRITE ${root}/features/menu/menu_service.h "#pragma once\n#include \"features/orders/order_service.h\"\n")
+  file(WRITE ${root}/features/menu/ui/menu_screen.cpp
+    "#include \"features/menu/menu_service.h\"\n#include \"core/state/container.h\"\n")
+  file(WRITE ${root}/app/app_flow.cpp
+    "#include \"features/menu/ui/menu_screen.h\"\n#include \"features/orders/ui/orders_screen.h\"\n")
+endfunction()
+
+function(run_check root out_result out_text)
+  execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${root} -P ${check}
+    RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  set(${out_result} ${result} PARENT_SCOPE)
+  set(${out_text} "${out}${err}" PARENT_SCOPE)
+endfunction()
+
+set(failures "")
+set(root ${WORK_DIR}/layering-tree)
+
+write_sound_tree(${root})
+run_check(${root} result text)
+if(NOT result EQUAL 0)
+  list(APPEND failures "the sound tree was refused:\n${text}")
+endif()
+
+# Each case: a file to plant, its include line, and words the refusal must contain.
+set(cases
+  "core/state/uses_feature.h|features/orders/order_service.h|core knows nothing of features"
+  "features/orders/order_menu.h|features/menu/menu_service.h|features/menu includes itself"
+  "features/orders/ui/orders_menu.cpp|features/menu/menu_service.h|includes itself"
+  "features/menu/ui/menu_grid.cpp|core/db/daos/orders_dao.h|a screen reaches no DAO"
+  "features/orders/ui/orders_pane.cpp|core/cloud/document_store.h|a screen reaches no DAO"
+  "features/orders/ui/orders_pane.cpp|core/cloud/cloud_providers.h|a screen reaches no DAO"
+  "features/orders/ui/orders_pane.cpp|core/sync/audit_log_writer.h|a screen reaches no DAO"
+  "features/menu/menu_relative.cpp|../orders/order_service.h|not relative"
+  "features/menu/menu_here.cpp|./menu_service.h|not relative"
+  "features/menu/menu_leads.cpp|features/orders/ui/orders_screen.h|a screen of another feature")
+
+# A cycle through three folders is planted apart: it needs two files.
+foreach(case IN LISTS cases)
+  string(REPLACE "|" ";" parts "${case}")
+  list(GET parts 0 file)
+  list(GET parts 1 include)
+  list(GET parts 2 expected)
+  write_sound_tree(${root})
+  file(WRITE ${root}/${file} "#include \"${include}\"\n")
+  run_check(${root} result text)
+  if(result EQUAL 0)
+    list(APPEND failures "planting \"${include}\" in ${file} passed the check")
+  elseif(NOT text MATCHES "${expected}")
+    list(APPEND failures "planting \"${include}\" in ${file} was refused without \"${expected}\":\n${text}")
+  elseif(NOT text MATCHES "src/${file}")
+    list(APPEND failures "planting \"${include}\" in ${file} was refused without naming the file:\n${text}")
+  endif()
+endforeach()
+
+write_sound_tree(${root})
+file(WRITE ${root}/features/kitchen/kitchen_service.h "#include \"features/menu/menu_service.h\"\n")
+file(WRITE ${root}/features/orders/order_kitchen.h "#include \"features/kitchen/kitchen_service.h\"\n")
+run_check(${root} result text)
+if(result EQUAL 0 OR NOT text MATCHES "includes itself")
+  list(APPEND failures "a cycle through three feature folders was not refused:\n${text}")
+endif()
+
+file(REMOVE_RECURSE ${root})
+if(failures)
+  list(JOIN failures "\n" text)
+  message(FATAL_ERROR "${text}")
+endif()
+message(STATUS "Every layering rule holds a sound tree and refuses its planted include")
