@@ -53,6 +53,30 @@ std::string refusalStatus(int httpStatus)
     }
 }
 
+// A refusal in the form of the back end's other error answers; the connection closes after it.
+QByteArray refusalAnswer(int httpStatus, const std::string& status, const QByteArray& message)
+{
+    const nlohmann::ordered_json body = {{"error", {{"status", status}, {"message", message.toStdString()}}}};
+    return httpResponse(httpStatus, "application/json", QByteArray::fromStdString(body.dump()), true, false);
+}
+
+// A connection over the limits is told so at once. What it sends is read and dropped until it hangs up,
+// for a moment at most (closing with its bytes unread would reset the connection and could lose the
+// answer); it counts towards no limit meanwhile and holds no buffer of ours.
+void refuseConnection(QTcpSocket* socket, QObject* parent)
+{
+    socket->setParent(parent);
+    socket->write(refusalAnswer(503, "unavailable", "Too many connections; try again shortly."));
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->skip(socket->bytesAvailable()); });
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(kLingerTime, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+}
+
+}  // namespace
+
 // One client connection: reads a request, waits for the back end's answer, writes it, reads the next.
 class HttpConnection : public QObject {
 public:
@@ -68,6 +92,10 @@ public:
         connect(m_socket, &QTcpSocket::disconnected, this, &HttpConnection::deleteLater);
         waitForRequest();
     }
+
+    // Kept alive after an answer and no next request begun: closing it loses nothing.
+    bool waitsBetweenRequests() const { return m_phase == Phase::Idle && m_answered > 0; }
+    void closeBetweenRequests() { close(); }
 
 private:
     enum class Phase { Idle, Receiving, Answering, Closing };
@@ -147,6 +175,7 @@ private:
             self->close();
             co_return;
         }
+        ++self->m_answered;
         self->waitForRequest();
         self->m_received += self->m_socket->readAll();
         self->readRequest();
@@ -154,10 +183,7 @@ private:
 
     void refuse(const HttpRefusal& refusal)
     {
-        const nlohmann::ordered_json body = {
-            {"error", {{"status", refusalStatus(refusal.status)}, {"message", refusal.message.toStdString()}}}};
-        m_socket->write(
-            httpResponse(refusal.status, "application/json", QByteArray::fromStdString(body.dump()), true, false));
+        m_socket->write(refusalAnswer(refusal.status, refusalStatus(refusal.status), refusal.message));
         // The client may still be sending what was refused. Closing now, with its bytes unread, would
         // reset the connection and could lose the answer before the client reads it: its bytes are
         // dropped instead until it hangs up, for a moment at most.
@@ -203,9 +229,8 @@ private:
     Phase m_phase = Phase::Idle;
     QByteArray m_received;
     std::optional<HttpHead> m_head;
+    int m_answered = 0;
 };
-
-}  // namespace
 
 HttpServer::HttpServer(Backend& backend, HttpLimits limits, QObject* parent)
     : QTcpServer(parent), m_backend(backend), m_limits(limits)
@@ -222,7 +247,61 @@ void HttpServer::incomingConnection(qintptr descriptor)
         delete socket;
         return;
     }
-    new HttpConnection(m_backend, m_limits, socket, this);
+    const QHostAddress peer = socket->peerAddress();
+    if (!makeRoomFor(peer)) {
+        refuseConnection(socket, this);
+        return;
+    }
+    auto* connection = new HttpConnection(m_backend, m_limits, socket, this);
+    ++m_open;
+    m_byPeer[peer].append(connection);
+    connect(connection, &QObject::destroyed, this, [this, connection, peer] { forget(connection, peer); });
+}
+
+bool HttpServer::makeRoomFor(const QHostAddress& peer)
+{
+    const auto own = m_byPeer.find(peer);
+    if (own != m_byPeer.end() && own->size() >= m_limits.connectionsPerPeer && !closeOneWaiting(*own)) {
+        return false;
+    }
+    if (m_open < m_limits.connections) {
+        return true;
+    }
+    for (auto held = m_byPeer.begin(); held != m_byPeer.end(); ++held) {
+        if (closeOneWaiting(*held)) {
+            if (held->isEmpty()) {
+                m_byPeer.erase(held);
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+bool HttpServer::closeOneWaiting(QList<HttpConnection*>& connections)
+{
+    for (qsizetype i = 0; i < connections.size(); ++i) {
+        HttpConnection* connection = connections[i];
+        if (connection->waitsBetweenRequests()) {
+            connections.removeAt(i);
+            --m_open;
+            connection->closeBetweenRequests();
+            return true;
+        }
+    }
+    return false;
+}
+
+void HttpServer::forget(HttpConnection* connection, const QHostAddress& peer)
+{
+    const auto held = m_byPeer.find(peer);
+    if (held == m_byPeer.end() || !held->removeOne(connection)) {
+        return;  // closed to make room, and no longer counted
+    }
+    --m_open;
+    if (held->isEmpty()) {
+        m_byPeer.erase(held);
+    }
 }
 
 }  // namespace velbay::backend
