@@ -19,6 +19,8 @@ constexpr qint64 kSocketBufferBytes = 64 * 1024;
 // refusal is not lost to a reset before the client reads it.
 constexpr std::chrono::milliseconds kLingerTime{2000};
 constexpr auto kAcceptPause = std::chrono::milliseconds(200);
+// What a refused connection may have read from it: enough to see it hang up, nothing to hold.
+constexpr qint64 kRefusedReadBytes = 1024;
 
 HttpRequest requestOf(const HttpHead& head, QByteArray body, const QHostAddress& remoteAddress)
 {
@@ -60,14 +62,15 @@ QByteArray refusalAnswer(int httpStatus, const std::string& status, const QByteA
     return httpResponse(httpStatus, "application/json", QByteArray::fromStdString(body.dump()), true, false);
 }
 
-// A connection over the limits is told so at once. What it sends is read and dropped until it hangs up,
-// for a moment at most (closing with its bytes unread would reset the connection and could lose the
-// answer); it counts towards no limit meanwhile and holds no buffer of ours.
+// A connection over the limits is told so at once and kept for a moment, until it hangs up (closing at
+// once, with its bytes unread, would reset the connection and could lose the answer). What it sends is
+// never read: reading and dropping the megabytes of a thousand such connections kept every other caller
+// waiting for seconds. It counts towards no limit meanwhile.
 void refuseConnection(QTcpSocket* socket, QObject* parent)
 {
     socket->setParent(parent);
+    socket->setReadBufferSize(kRefusedReadBytes);
     socket->write(refusalAnswer(503, "unavailable", "Too many connections; try again shortly."));
-    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->skip(socket->bytesAvailable()); });
     QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     QTimer::singleShot(kLingerTime, socket, [socket] {
         socket->abort();
