@@ -17,6 +17,12 @@ struct HttpLimits {
     qsizetype adminBodyBytes = 16 * 1024 * 1024;    // /emulator/…: seeds and documents written by tests
     std::chrono::milliseconds requestTime{10'000};  // from a request's first byte to its last
     std::chrono::milliseconds idleTime{60'000};     // a connection that starts no request
+    // Open connections from one address and from everyone. A new connection beyond them first closes a
+    // kept-alive one that waits between requests (its client opens another when it needs one); only
+    // when there is none is it refused at once (503), so that one client cannot hold the memory and the
+    // turns of all the others.
+    int connectionsPerPeer = 128;
+    int connections = 512;
 };
 
 // The head of a request, once all of it has arrived.

@@ -19,6 +19,8 @@ constexpr qint64 kSocketBufferBytes = 64 * 1024;
 // refusal is not lost to a reset before the client reads it.
 constexpr std::chrono::milliseconds kLingerTime{2000};
 constexpr auto kAcceptPause = std::chrono::milliseconds(200);
+// What a refused connection may have read from it: enough to see it hang up, nothing to hold.
+constexpr qint64 kRefusedReadBytes = 1024;
 
 HttpRequest requestOf(const HttpHead& head, QByteArray body, const QHostAddress& remoteAddress)
 {
@@ -53,6 +55,31 @@ std::string refusalStatus(int httpStatus)
     }
 }
 
+// A refusal in the form of the back end's other error answers; the connection closes after it.
+QByteArray refusalAnswer(int httpStatus, const std::string& status, const QByteArray& message)
+{
+    const nlohmann::ordered_json body = {{"error", {{"status", status}, {"message", message.toStdString()}}}};
+    return httpResponse(httpStatus, "application/json", QByteArray::fromStdString(body.dump()), true, false);
+}
+
+// A connection over the limits is told so at once and kept for a moment, until it hangs up (closing at
+// once, with its bytes unread, would reset the connection and could lose the answer). What it sends is
+// never read: reading and dropping the megabytes of a thousand such connections kept every other caller
+// waiting for seconds. It counts towards no limit meanwhile.
+void refuseConnection(QTcpSocket* socket, QObject* parent)
+{
+    socket->setParent(parent);
+    socket->setReadBufferSize(kRefusedReadBytes);
+    socket->write(refusalAnswer(503, "unavailable", "Too many connections; try again shortly."));
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(kLingerTime, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+}
+
+}  // namespace
+
 // One client connection: reads a request, waits for the back end's answer, writes it, reads the next.
 class HttpConnection : public QObject {
 public:
@@ -68,6 +95,10 @@ public:
         connect(m_socket, &QTcpSocket::disconnected, this, &HttpConnection::deleteLater);
         waitForRequest();
     }
+
+    // Kept alive after an answer and no next request begun: closing it loses nothing.
+    bool waitsBetweenRequests() const { return m_phase == Phase::Idle && m_answered > 0; }
+    void closeBetweenRequests() { close(); }
 
 private:
     enum class Phase { Idle, Receiving, Answering, Closing };
@@ -147,6 +178,7 @@ private:
             self->close();
             co_return;
         }
+        ++self->m_answered;
         self->waitForRequest();
         self->m_received += self->m_socket->readAll();
         self->readRequest();
@@ -154,10 +186,7 @@ private:
 
     void refuse(const HttpRefusal& refusal)
     {
-        const nlohmann::ordered_json body = {
-            {"error", {{"status", refusalStatus(refusal.status)}, {"message", refusal.message.toStdString()}}}};
-        m_socket->write(
-            httpResponse(refusal.status, "application/json", QByteArray::fromStdString(body.dump()), true, false));
+        m_socket->write(refusalAnswer(refusal.status, refusalStatus(refusal.status), refusal.message));
         // The client may still be sending what was refused. Closing now, with its bytes unread, would
         // reset the connection and could lose the answer before the client reads it: its bytes are
         // dropped instead until it hangs up, for a moment at most.
@@ -203,9 +232,8 @@ private:
     Phase m_phase = Phase::Idle;
     QByteArray m_received;
     std::optional<HttpHead> m_head;
+    int m_answered = 0;
 };
-
-}  // namespace
 
 HttpServer::HttpServer(Backend& backend, HttpLimits limits, QObject* parent)
     : QTcpServer(parent), m_backend(backend), m_limits(limits)
@@ -222,7 +250,61 @@ void HttpServer::incomingConnection(qintptr descriptor)
         delete socket;
         return;
     }
-    new HttpConnection(m_backend, m_limits, socket, this);
+    const QHostAddress peer = socket->peerAddress();
+    if (!makeRoomFor(peer)) {
+        refuseConnection(socket, this);
+        return;
+    }
+    auto* connection = new HttpConnection(m_backend, m_limits, socket, this);
+    ++m_open;
+    m_byPeer[peer].append(connection);
+    connect(connection, &QObject::destroyed, this, [this, connection, peer] { forget(connection, peer); });
+}
+
+bool HttpServer::makeRoomFor(const QHostAddress& peer)
+{
+    const auto own = m_byPeer.find(peer);
+    if (own != m_byPeer.end() && own->size() >= m_limits.connectionsPerPeer && !closeOneWaiting(*own)) {
+        return false;
+    }
+    if (m_open < m_limits.connections) {
+        return true;
+    }
+    for (auto held = m_byPeer.begin(); held != m_byPeer.end(); ++held) {
+        if (closeOneWaiting(*held)) {
+            if (held->isEmpty()) {
+                m_byPeer.erase(held);
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+bool HttpServer::closeOneWaiting(QList<HttpConnection*>& connections)
+{
+    for (qsizetype i = 0; i < connections.size(); ++i) {
+        HttpConnection* connection = connections[i];
+        if (connection->waitsBetweenRequests()) {
+            connections.removeAt(i);
+            --m_open;
+            connection->closeBetweenRequests();
+            return true;
+        }
+    }
+    return false;
+}
+
+void HttpServer::forget(HttpConnection* connection, const QHostAddress& peer)
+{
+    const auto held = m_byPeer.find(peer);
+    if (held == m_byPeer.end() || !held->removeOne(connection)) {
+        return;  // closed to make room, and no longer counted
+    }
+    --m_open;
+    if (held->isEmpty()) {
+        m_byPeer.erase(held);
+    }
 }
 
 }  // namespace velbay::backend

@@ -68,9 +68,18 @@ private:
     QString m_key;
 };
 
+std::int64_t integerField(const cloud::DocumentSnapshot& document, const QString& key)
+{
+    const cloud::Value* value = document.field(key);
+    const std::optional<double> number = value ? value->numberValue() : std::nullopt;
+    return number && std::isfinite(*number) && std::fabs(*number) < 9.0e18 ? static_cast<std::int64_t>(*number) : 0;
+}
+
+// Throws the conflict that keeps the cashier from opening `shiftId` (its own document never counts).
 QCoro::Task<void> refuseWhenTheCashierOrBranchIsTaken(cloud::DocumentStore& store, const cloud::DocumentPath& tenant,
-                                                      const QString& cashierId, const QString& branchId,
-                                                      const QString& deviceId, std::int64_t nowMs)
+                                                      const QString& shiftId, const QString& cashierId,
+                                                      const QString& branchId, const QString& deviceId,
+                                                      std::int64_t nowMs)
 {
     const cloud::CollectionPath shifts = tenant.collection(QStringLiteral("shifts"));
     cloud::Query query;
@@ -79,7 +88,7 @@ QCoro::Task<void> refuseWhenTheCashierOrBranchIsTaken(cloud::DocumentStore& stor
         query.where(QStringLiteral("cashierId"), cashierId).where(QStringLiteral("status"), kOpen);
     const auto cashierShifts = co_await store.query(cashierOpen);
     for (const auto& shift : cashierShifts) {
-        if (textField(shift, QStringLiteral("kind")) != kCaptain) {
+        if (shift.id() != shiftId && textField(shift, QStringLiteral("kind")) != kCaptain) {
             throw CallableError(QStringLiteral("failed-precondition"),
                                 QStringLiteral("Cashier already has an open shift."), QStringLiteral("already_open"));
         }
@@ -104,11 +113,13 @@ QCoro::Task<void> refuseWhenTheCashierOrBranchIsTaken(cloud::DocumentStore& stor
     int live = 0;
     for (const auto& shift : branchShifts) {
         const QString otherDevice = textField(shift, QStringLiteral("deviceId"));
-        if (textField(shift, QStringLiteral("kind")) == kCaptain ||
+        if (shift.id() == shiftId || textField(shift, QStringLiteral("kind")) == kCaptain ||
             (!otherDevice.isEmpty() && otherDevice == deviceId)) {
             continue;
         }
-        bool deviceLive = otherDevice.isEmpty();
+        // A shift that names no device holds a till only while it is new: left open, it would keep the
+        // branch full for good.
+        bool deviceLive = otherDevice.isEmpty() && isLiveAt(integerField(shift, QStringLiteral("openedAt")), nowMs);
         if (!deviceLive) {
             try {
                 const cloud::DocumentPath devicePath =
@@ -147,9 +158,13 @@ QCoro::Task<nlohmann::ordered_json> openShift(CallContext& call)
     const QString cashierName = textMember(data, "cashierName");
     const bool openedOffline = data.contains("openedOffline") && data["openedOffline"] == true;
     const Identity& caller = *call.caller;
-    // The online opening never names the cashier: it is the caller. A replay names the cashier who
-    // opened the shift, who need not be the one signed in now.
-    const QString cashierId = textMember(data, "cashierId").isEmpty() ? caller.uid : textMember(data, "cashierId");
+    // The cashier is always the caller: naming another would open a shift in a colleague's name, and
+    // that colleague would then be refused as "already open". No permission lets anyone do that.
+    const QString cashierId = caller.uid;
+    if (const QString named = textMember(data, "cashierId"); !named.isEmpty() && named != cashierId) {
+        throw CallableError(QStringLiteral("permission-denied"),
+                            QStringLiteral("A shift is opened by its own cashier."), QStringLiteral("not_own_shift"));
+    }
     const std::optional<std::int64_t> requestedOpenedAt =
         data.contains("openedAt") && data["openedAt"].is_number_integer()
             ? std::optional<std::int64_t>(data["openedAt"].get<std::int64_t>())
@@ -174,13 +189,36 @@ QCoro::Task<nlohmann::ordered_json> openShift(CallContext& call)
 
     cloud::DocumentStore& store = *call.store;
     const cloud::DocumentSnapshot existing = co_await store.get(shiftPath);
-    if (!existing.exists && !openedOffline) {
-        co_await refuseWhenTheCashierOrBranchIsTaken(store, tenant, cashierId, branchId, deviceId, call.nowMs);
+    // A document that names no cashier yet (a close or a tip that landed before the opening was
+    // registered) is completed by whoever registers it; one that names a colleague is theirs.
+    const QString owner = textField(existing, QStringLiteral("cashierId"));
+    if (!owner.isEmpty() && owner != cashierId) {
+        throw CallableError(QStringLiteral("permission-denied"),
+                            QStringLiteral("A shift is opened by its own cashier."), QStringLiteral("not_own_shift"));
+    }
+    // An online opening is refused when it conflicts. A shift opened offline has happened already: it is
+    // recorded, and the conflict is still the answer, so that the till hears of it (once it has closed,
+    // it holds nothing any more). Only a shift already open (an opening whose answer was lost) or closed
+    // skips the checks: a document without a status would become an open shift here.
+    std::optional<CallableError> conflict;
+    const QString status = textField(existing, QStringLiteral("status"));
+    const bool closed = status == QLatin1String("closed");
+    const bool alreadyOpen = status == kOpen;
+    if (!closed && (!alreadyOpen || openedOffline)) {
+        try {
+            co_await refuseWhenTheCashierOrBranchIsTaken(store, tenant, shiftId, cashierId, branchId, deviceId,
+                                                         call.nowMs);
+        } catch (const CallableError& error) {
+            if (!openedOffline) {
+                throw;
+            }
+            conflict = error;
+        }
     }
 
-    // A document that is already there (an earlier opening whose answer was lost, or a tip, a close or
-    // a "shift.upsert" that landed first) only gets the registration fields it lacks: its status,
-    // times and amounts are never overwritten.
+    // A document that is already there (an earlier opening whose answer was lost, or a close, a tip or a
+    // "shift.upsert" that landed first) only gets the registration fields it lacks: its status, times and
+    // amounts are never overwritten.
     const std::int64_t openedAt = requestedOpenedAt.value_or(call.nowMs);
     const cloud::Map registration = {
         {QStringLiteral("id"), shiftId},
@@ -208,6 +246,9 @@ QCoro::Task<nlohmann::ordered_json> openShift(CallContext& call)
     }
     if (!write.empty()) {
         co_await store.merge(shiftPath, write);
+    }
+    if (conflict) {
+        throw *conflict;
     }
 
     std::int64_t answer = openedAt;

@@ -31,11 +31,36 @@ constexpr std::chrono::milliseconds kFullPassInterval{30'000};
 const QString kOrderNumber = QStringLiteral("orderNumber");
 const QString kServerOrderNumber = QStringLiteral("serverOrderNumber");
 const QString kBranchId = QStringLiteral("branchId");
+// When the till sold the order: the full order document carries both, a partial payment's only the second.
+const QString kCreatedAt = QStringLiteral("createdAt");
+const QString kLocalCreatedAt = QStringLiteral("localCreatedAt");
 
 std::optional<std::int64_t> numberingWholeNumber(const cloud::DocumentSnapshot& document, const QString& key)
 {
     const cloud::Value* value = document.field(key);
     return value ? value->intValue() : std::nullopt;
+}
+
+// The business day the order was sold on, as the till counts its local number: an order sold offline
+// before midnight and delivered after it belongs to the day it was sold. A creation time that is missing
+// or names no calendar day falls back to the pass's own time.
+QString numberingBusinessDay(const cloud::DocumentSnapshot& order, std::int64_t nowMs)
+{
+    for (const QString& key : {kCreatedAt, kLocalCreatedAt}) {
+        const cloud::Value* created = order.field(key);
+        std::optional<std::int64_t> ms = created ? created->intValue() : std::nullopt;
+        if (!ms && created) {
+            if (const auto stamp = created->timestampValue()) {
+                ms = stamp->toMs();
+            }
+        }
+        if (ms) {
+            if (QString day = OrderNumbering::businessDay(*ms); !day.isEmpty()) {
+                return day;
+            }
+        }
+    }
+    return OrderNumbering::businessDay(nowMs);
 }
 
 // "tenants/{t}/orders/{id}": the tenant and the order id; nothing for an "orders" collection elsewhere.
@@ -163,7 +188,7 @@ QCoro::Task<QList<cloud::DocumentSnapshot>> OrderNumbering::orders(QString proje
     request.setRawHeader("Authorization", "Bearer owner");
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     nlohmann::json fields = nlohmann::json::array();
-    for (const QString& field : {kBranchId, kOrderNumber, kServerOrderNumber}) {
+    for (const QString& field : {kBranchId, kOrderNumber, kServerOrderNumber, kCreatedAt, kLocalCreatedAt}) {
         fields.push_back({{"fieldPath", field.toStdString()}});
     }
     const nlohmann::json query = {
@@ -241,7 +266,7 @@ QCoro::Task<> OrderNumbering::assign(QString projectId, cloud::DocumentSnapshot 
     const QString tenantId = owner->first;
     const QString orderId = owner->second;
     const std::int64_t now = m_clock.nowMs(projectId);
-    const QString day = businessDay(now);
+    const QString day = numberingBusinessDay(order, now);
     const cloud::DocumentPath counter = counterPath(tenantId, branchId, day);
     const cloud::DocumentPath record = numberRecordPath(tenantId, orderId);
     const cloud::DocumentPath orderPath = order.path;

@@ -21,10 +21,10 @@ class ProjectStores;
 
 // The server's order numbers, which a real back end gives on its own: every order document under
 // tenants/{t}/orders that has a "branchId" and no number gets the next number of its counter - one per
-// tenant, branch and business day in Cairo (by the project's clock), starting at 1 - written as
-// "orderNumber" and "serverOrderNumber". A number is given once: the counter, the record of the number
-// given to the order and the order's number are written in one transaction, and a later write that
-// clears or changes the order's number gets it back.
+// tenant, branch and business day in Cairo of the order's creation ("createdAt", else "localCreatedAt",
+// else the project's clock), starting at 1 - written as "orderNumber" and "serverOrderNumber". A number is given once:
+// the counter, the record of the number given to the order and the order's number are written in one transaction, and a
+// later write that clears or changes the order's number gets it back.
 //
 // The counters and the records live where the tills' rules reach nothing:
 //   tenants/{t}/server_order_counters/{branchId}/days/{YYYY-MM-DD}   {"lastNumber", ...}
@@ -44,7 +44,7 @@ public:
     // What is remembered of a project, once its documents are wiped.
     void forgetProject(const QString& projectId);
 
-    // "YYYY-MM-DD" of the instant in Africa/Cairo.
+    // "YYYY-MM-DD" of the instant in Africa/Cairo; empty for an instant no calendar holds.
     static QString businessDay(std::int64_t ms);
 
 private:

@@ -145,7 +145,9 @@ TEST_F(ShiftRemoteTest, OpensTheShiftOfTheSignedInCashierOncePerShiftId)
     EXPECT_EQ(await(m_remote->openShift(online(QStringLiteral("s1")))), openedAt);
 }
 
-TEST_F(ShiftRemoteTest, TheServerRefusesASecondShiftAndAFullBranchButNeverAReplay)
+// The calls a hostile or confused till could make: each is refused, or recorded with its conflict
+// reported, and none locks out a colleague or the branch.
+TEST_F(ShiftRemoteTest, TheServerRefusesWhatWouldLockOutAColleagueOrTheBranch)
 {
     await(m_remote->openShift(online(QStringLiteral("s1"))));
     EXPECT_EQ(failureOf(*m_remote, online(QStringLiteral("s2"))),
@@ -164,16 +166,70 @@ TEST_F(ShiftRemoteTest, TheServerRefusesASecondShiftAndAFullBranchButNeverARepla
     putDocument(tenant + QStringLiteral("/shifts/s1"), {{QStringLiteral("status"), QStringLiteral("closed")}});
     auto request = online(QStringLiteral("s3"));
     request.branchId = QStringLiteral("b2");
-    EXPECT_EQ(failureOf(*m_remote, request),
-              std::make_pair(QStringLiteral("branch_full"), QStringLiteral("Branch is at its open-POS limit.")));
+    const auto fullBranch =
+        std::make_pair(QStringLiteral("branch_full"), QStringLiteral("Branch is at its open-POS limit."));
+    EXPECT_EQ(failureOf(*m_remote, request), fullBranch);
 
-    // A shift opened on the till while offline has happened already: its replay is registered.
+    // An open shift that names no device and was opened long ago holds no till.
+    putDocument(tenant + QStringLiteral("/config/branches/items/b3"), {{QStringLiteral("maxOpenPos"), 1}});
+    putDocument(tenant + QStringLiteral("/shifts/stale"), {{QStringLiteral("cashierId"), QStringLiteral("u_else")},
+                                                           {QStringLiteral("branchId"), QStringLiteral("b3")},
+                                                           {QStringLiteral("status"), QStringLiteral("open")},
+                                                           {QStringLiteral("openedAt"), 1000}});
+    auto atB3 = online(QStringLiteral("s4"));
+    atB3.branchId = QStringLiteral("b3");
+    EXPECT_EQ(failureOf(*m_remote, atB3), std::make_pair(QString(), QString()));
+    putDocument(tenant + QStringLiteral("/shifts/s4"),
+                {{QStringLiteral("cashierId"), kCashier}, {QStringLiteral("status"), QStringLiteral("closed")}});
+
+    const auto notOwn =
+        std::make_pair(QStringLiteral("not_own_shift"), QStringLiteral("A shift is opened by its own cashier."));
+    // A replay naming another cashier would open a shift in their name.
     request.openedOffline = true;
     request.cashierId = QStringLiteral("u_offline");
     request.openedAtMs = 1'700'000'000'000;
-    EXPECT_EQ(await(m_remote->openShift(request)), 1'700'000'000'000);
-    EXPECT_EQ(shift(QStringLiteral("s3")).field(QStringLiteral("cashierId"))->stringValue(),
-              QStringLiteral("u_offline"));
+    EXPECT_EQ(failureOf(*m_remote, request), notOwn);
+    EXPECT_FALSE(shift(QStringLiteral("s3")).exists);
+
+    // The cashier's own shift opened offline has happened: it is recorded, and the conflict is the answer.
+    request.cashierId = kCashier;
+    EXPECT_EQ(failureOf(*m_remote, request), fullBranch);
+    const auto recorded = shift(QStringLiteral("s3"));
+    ASSERT_TRUE(recorded.exists);
+    EXPECT_EQ(recorded.field(QStringLiteral("cashierId"))->stringValue(), kCashier);
+    EXPECT_EQ(recorded.field(QStringLiteral("status"))->stringValue(), QStringLiteral("open"));
+    EXPECT_EQ(recorded.field(QStringLiteral("openedOffline"))->boolValue(), true);
+    EXPECT_EQ(recorded.field(QStringLiteral("openedAt"))->intValue(), 1'700'000'000'000);
+
+    // A colleague's document without a status is never made an open shift, nor taken over.
+    putDocument(tenant + QStringLiteral("/shifts/s5"), {{QStringLiteral("cashierId"), QStringLiteral("u_else")},
+                                                        {QStringLiteral("branchId"), QStringLiteral("b1")}});
+    putDocument(tenant + QStringLiteral("/shifts/s3"),
+                {{QStringLiteral("cashierId"), kCashier}, {QStringLiteral("status"), QStringLiteral("closed")}});
+    EXPECT_EQ(failureOf(*m_remote, online(QStringLiteral("s5"))), notOwn);
+    const auto colleagues = shift(QStringLiteral("s5"));
+    EXPECT_EQ(colleagues.field(QStringLiteral("status")), nullptr);
+    EXPECT_EQ(colleagues.field(QStringLiteral("cashierId"))->stringValue(), QStringLiteral("u_else"));
+
+    // The cashier's own document without a status is no opening that skips the checks.
+    putDocument(tenant + QStringLiteral("/shifts/s6"), {{QStringLiteral("cashierId"), kCashier}});
+    auto intoFullBranch = online(QStringLiteral("s6"));
+    intoFullBranch.branchId = QStringLiteral("b2");
+    EXPECT_EQ(failureOf(*m_remote, intoFullBranch), fullBranch);
+    EXPECT_EQ(shift(QStringLiteral("s6")).field(QStringLiteral("status")), nullptr);
+
+    // A close that landed before the offline opening was registered names no cashier yet: the cashier's
+    // replay completes it and it stays closed.
+    putDocument(tenant + QStringLiteral("/shifts/s7"),
+                {{QStringLiteral("status"), QStringLiteral("closed")}, {QStringLiteral("closedAt"), 2000}});
+    auto closedFirst = online(QStringLiteral("s7"));
+    closedFirst.openedOffline = true;
+    closedFirst.cashierId = kCashier;
+    closedFirst.openedAtMs = 1000;
+    EXPECT_EQ(failureOf(*m_remote, closedFirst), std::make_pair(QString(), QString()));
+    const auto completed = shift(QStringLiteral("s7"));
+    EXPECT_EQ(completed.field(QStringLiteral("cashierId"))->stringValue(), kCashier);
+    EXPECT_EQ(completed.field(QStringLiteral("status"))->stringValue(), QStringLiteral("closed"));
 }
 
 TEST_F(ShiftRemoteTest, WithoutAValidSignInTheCallFailsAsUnauthenticated)

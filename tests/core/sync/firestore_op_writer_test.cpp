@@ -304,8 +304,8 @@ TEST_F(FirestoreOpWriterTest, AShiftOpenedOfflineIsRegisteredOnceHoweverOftenItI
     payload["tenantId"] = "demo";
     payload["shiftId"] = "s1";
     payload["branchId"] = "b1";
-    payload["cashierId"] = "u_other";  // opened by another cashier while offline
-    payload["cashierName"] = "Other";
+    payload["cashierId"] = "u_cashier";
+    payload["cashierName"] = "Demo Cashier";
     payload["openingFloatPiastres"] = 25000;
     payload["openedAt"] = 1'700'000'000'123;
     payload["deviceId"] = "dev1";
@@ -314,7 +314,7 @@ TEST_F(FirestoreOpWriterTest, AShiftOpenedOfflineIsRegisteredOnceHoweverOftenItI
 
     const auto shift = document(QStringLiteral("tenants/demo/shifts/s1"));
     ASSERT_TRUE(shift.exists);
-    EXPECT_EQ(shift.field(QStringLiteral("cashierId"))->stringValue(), QStringLiteral("u_other"));
+    EXPECT_EQ(shift.field(QStringLiteral("cashierId"))->stringValue(), QStringLiteral("u_cashier"));
     EXPECT_EQ(shift.field(QStringLiteral("status"))->stringValue(), QStringLiteral("open"));
     EXPECT_EQ(shift.field(QStringLiteral("openedAt"))->intValue(), 1'700'000'000'123);
     EXPECT_EQ(shift.field(QStringLiteral("openingFloat_piastres"))->intValue(), 25000);
@@ -322,8 +322,17 @@ TEST_F(FirestoreOpWriterTest, AShiftOpenedOfflineIsRegisteredOnceHoweverOftenItI
     EXPECT_EQ(shift.field(QStringLiteral("openedByUid"))->stringValue(), QStringLiteral("u_cashier"));
     EXPECT_EQ(shift.field(QStringLiteral("deviceId"))->stringValue(), QStringLiteral("dev1"));
 
+    // A replay in another cashier's name (who opened the shift offline before this one signed in) would
+    // open a shift in their name: it is refused.
+    Json colleagues = payload;
+    colleagues["shiftId"] = "s3";
+    colleagues["cashierId"] = "u_other";
+    EXPECT_TRUE(failureOf(syncop::shiftRegister, colleagues.dump()).contains(QStringLiteral("not_own_shift")));
+    EXPECT_FALSE(document(QStringLiteral("tenants/demo/shifts/s3")).exists);
+
     // A replay arriving after the close landed leaves the closed shift closed.
     write(syncop::shiftUpsert, withTenant(Json{{"id", "s2"},
+                                               {"cashierId", "u_cashier"},
                                                {"status", "closed"},
                                                {"closedAt", 9},
                                                {"openedAt", 5},
@@ -339,7 +348,7 @@ TEST_F(FirestoreOpWriterTest, AShiftOpenedOfflineIsRegisteredOnceHoweverOftenItI
     EXPECT_EQ(closed.field(QStringLiteral("openedAt"))->intValue(), 5);
     EXPECT_EQ(closed.field(QStringLiteral("closedAt"))->intValue(), 9);
     EXPECT_EQ(closed.field(QStringLiteral("openingFloat_piastres"))->intValue(), 50);
-    EXPECT_EQ(closed.field(QStringLiteral("cashierId"))->stringValue(), QStringLiteral("u_other"));
+    EXPECT_EQ(closed.field(QStringLiteral("cashierId"))->stringValue(), QStringLiteral("u_cashier"));
     EXPECT_EQ(closed.field(QStringLiteral("deviceId"))->stringValue(), QString());
 }
 

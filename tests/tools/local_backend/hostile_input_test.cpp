@@ -6,6 +6,7 @@
 #include "core/cloud/cloud_await.h"
 
 #include <QDeadlineTimer>
+#include <QHostAddress>
 #include <QTcpSocket>
 #include <QTest>
 #include <QUrl>
@@ -24,6 +25,15 @@ constexpr qsizetype kDefaultAdminBodyLimit = 16 * 1024 * 1024;
 // The back end's default time for a request to arrive once begun, and a margin for a loaded machine.
 constexpr auto kRequestTimeLimit = std::chrono::seconds(10);
 constexpr auto kDropMargin = std::chrono::seconds(15);
+// The back end's default for the connections one address may hold.
+constexpr int kConnectionsPerPeer = 128;
+
+// A flood comes from a loopback address of its own: it fills that address's share of connections, which
+// the test programs sharing this back end from 127.0.0.1, and the other floods, must never meet.
+const QHostAddress kGuesser(QStringLiteral("127.0.0.2"));
+const QHostAddress kIdleFlooder(QStringLiteral("127.0.0.3"));
+const QHostAddress kMegabyteFlooder(QStringLiteral("127.0.0.4"));
+const QHostAddress kKeepAliveClient(QStringLiteral("127.0.0.5"));
 
 // One connection of raw bytes and what comes back on it.
 struct RawConnection {
@@ -31,8 +41,11 @@ struct RawConnection {
     QByteArray received;
     bool closed = false;
 
-    void open(const LocalCloud& cloud, QByteArray request)
+    void open(const LocalCloud& cloud, QByteArray request, const QHostAddress& from = QHostAddress())
     {
+        if (!from.isNull()) {
+            socket->bind(from);
+        }
         QObject::connect(socket.get(), &QTcpSocket::readyRead, socket.get(), [this] { received += socket->readAll(); });
         QObject::connect(socket.get(), &QTcpSocket::disconnected, socket.get(), [this] { closed = true; });
         QObject::connect(socket.get(), &QTcpSocket::errorOccurred, socket.get(), [this] { closed = true; });
@@ -85,12 +98,13 @@ protected:
     // Sends each request on a connection of its own, all at once, and waits (at most `limit`) until every
     // one is answered or closed.
     std::vector<std::unique_ptr<RawConnection>> sendAll(const QList<QByteArray>& requests,
-                                                        std::chrono::milliseconds limit = kAnswerLimit)
+                                                        std::chrono::milliseconds limit = kAnswerLimit,
+                                                        const QHostAddress& from = QHostAddress())
     {
         std::vector<std::unique_ptr<RawConnection>> connections;
         for (const QByteArray& request : requests) {
             connections.push_back(std::make_unique<RawConnection>());
-            connections.back()->open(cloud(), request);
+            connections.back()->open(cloud(), request, from);
         }
         const bool settled = QTest::qWaitFor(
             [&] {
@@ -271,19 +285,21 @@ TEST_F(HostileInputTest, ConcurrentGuessesAreThrottledLikeSequentialOnes)
             requests.append(post(path, R"({"data":{"tenantId":"demo","pin":")" + pin + R"("}})"));
         }
         requests.append(post(path, R"({"data":{"tenantId":"demo","pin":"222222"}})"));  // u_cashier's
-        const auto answers = sendAll(requests, std::chrono::seconds(120));
+        const auto answers = sendAll(requests, std::chrono::seconds(120), kGuesser);
 
         int judgedWrong = 0;
         int throttled = 0;
         int signedIn = 0;
+        int turnedAway = 0;  // beyond the connections one address may hold
         for (const auto& answer : answers) {
             judgedWrong += answer->status() == 403 ? 1 : 0;
             throttled += answer->status() == 429 ? 1 : 0;
             signedIn += answer->status() == 200 ? 1 : 0;
+            turnedAway += answer->status() == 503 ? 1 : 0;
         }
         EXPECT_EQ(signedIn, 0);
         EXPECT_LE(judgedWrong, 5);
-        EXPECT_EQ(judgedWrong + throttled + signedIn, guesses + 1) << "every request has its answer";
+        EXPECT_EQ(judgedWrong + throttled + signedIn + turnedAway, guesses + 1) << "every request has its answer";
 
         // The back end's own log of calls agrees.
         int deniedInLog = 0;
@@ -294,6 +310,70 @@ TEST_F(HostileInputTest, ConcurrentGuessesAreThrottledLikeSequentialOnes)
         EXPECT_LE(deniedInLog, 5);
     }
     expectStillServing();
+}
+
+// Connections that send nothing, or a megabyte each, from one address: those beyond the address's limit
+// are answered 503 as they arrive, and callers from elsewhere are answered meanwhile.
+TEST_F(HostileInputTest, ConnectionsBeyondTheLimitOfOneAddressAreTurnedAwayAtOnce)
+{
+    constexpr int kExcess = 24;
+    const QByteArray megabyte = post(functionPath(QStringLiteral("pinSignIn")), QByteArray(1024 * 1024 - 1, ' '))
+                                    .left(1024 * 1024);  // a head promising a body that never ends
+    const struct {
+        const char* name;
+        QByteArray sent;
+        QHostAddress from;  // one each, so that a round does not wait for the back end to see the last go
+    } rounds[] = {{"idle connections", {}, kIdleFlooder}, {"a megabyte each", megabyte, kMegabyteFlooder}};
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.name);
+        std::vector<std::unique_ptr<RawConnection>> flood;
+        for (int i = 0; i < kConnectionsPerPeer + kExcess; ++i) {
+            flood.push_back(std::make_unique<RawConnection>());
+            flood.back()->open(cloud(), round.sent, round.from);
+        }
+        const auto turnedAway = [&flood] {
+            return std::count_if(flood.begin(), flood.end(),
+                                 [](const auto& connection) { return connection->status() == 503; });
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return turnedAway() >= kExcess; }, 10'000))
+            << turnedAway() << " of " << kExcess << " turned away";
+        expectStillServing();
+        EXPECT_EQ(turnedAway(), kExcess) << "the connections within the limit are kept";
+        flood.clear();
+    }
+    // Once the back end has seen them go, the addresses are served again.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QByteArray health = "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+            return sendAll({health}, kAnswerLimit, kIdleFlooder).front()->status() == 200 &&
+                   sendAll({health}, kAnswerLimit, kMegabyteFlooder).front()->status() == 200;
+        },
+        10'000));
+}
+
+// A client that keeps its connections alive between requests, as the tills' HTTP stack does, is never
+// turned away for the connections it no longer uses: one waiting between requests makes way.
+TEST_F(HostileInputTest, KeptAliveConnectionsMakeWayForANewOne)
+{
+    const QByteArray health = "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    QList<QByteArray> requests;
+    for (int i = 0; i < kConnectionsPerPeer; ++i) {
+        requests.append(health);
+    }
+    const auto keptAlive = sendAll(requests, kAnswerLimit, kKeepAliveClient);
+    for (const auto& connection : keptAlive) {
+        ASSERT_EQ(connection->status(), 200);
+        ASSERT_FALSE(connection->closed);
+    }
+    const auto another = sendAll({health}, kAnswerLimit, kKeepAliveClient);
+    EXPECT_EQ(another.front()->status(), 200);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::count_if(keptAlive.begin(), keptAlive.end(),
+                                 [](const auto& connection) { return connection->closed; }) == 1;
+        },
+        10'000))
+        << "one kept-alive connection was closed to make way";
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "core/cloud/cloud_await.h"
 #include "core/cloud/cloud_error.h"
 
+#include <QDateTime>
+
 #include <gtest/gtest.h>
 
 namespace velbay::test {
@@ -97,6 +99,41 @@ TEST_F(OrderNumberingTest, WhatIsNotNumbered)
     // Once a branch is given, the order is numbered.
     merge(QStringLiteral("demo/orders/no_branch"), {{"branchId", "br_downtown"}});
     EXPECT_TRUE(numberBecomes(QStringLiteral("demo/orders/no_branch"), 2));
+}
+
+// An order sold offline before midnight in Cairo and delivered after it keeps the day it was sold, as its
+// local number does; the orders sold after midnight start again at 1.
+TEST_F(OrderNumberingTest, AnOrderIsNumberedInTheBusinessDayItWasSold)
+{
+    // Cairo's midnight of 10 January 2027 (UTC+2, no summer time), the back end's clock five minutes on.
+    const std::int64_t midnight = QDateTime(QDate(2027, 1, 9), QTime(22, 0), Qt::UTC).toMSecsSinceEpoch();
+    constexpr std::int64_t kMinute = 60'000;
+    setBackendClockOffsetMs(midnight + 5 * kMinute - QDateTime::currentMSecsSinceEpoch());
+    const QString before = QStringLiteral("2027-01-09");
+    const QString after = QStringLiteral("2027-01-10");
+    const struct {
+        const char* id;
+        Map created;
+        std::int64_t number;
+    } cases[] = {
+        {"sold_before", {{"createdAt", midnight - 3 * kMinute}}, 1},
+        {"sold_after", {{"createdAt", midnight + 2 * kMinute}}, 1},
+        {"partial_payment_before", {{"localCreatedAt", midnight - kMinute}}, 2},
+        {"stamped_before", {{"createdAt", cloud::Timestamp::fromMs(midnight - 4 * kMinute)}}, 3},
+        {"no_creation_time", {}, 2},
+        {"beyond_any_calendar", {{"createdAt", std::int64_t{9'000'000'000'000'000'000}}}, 3},
+    };
+    for (const auto& c : cases) {
+        // One after another, so that each takes the next number of its day.
+        const QString order = QStringLiteral("demo/orders/") + QString::fromLatin1(c.id);
+        Map data = c.created;
+        data[QStringLiteral("branchId")] = QStringLiteral("br_downtown");
+        merge(order, data);
+        EXPECT_TRUE(numberBecomes(order, c.number)) << c.id << " has " << field(order, "orderNumber").value_or(0);
+    }
+    const QString counters = QStringLiteral("demo/server_order_counters/br_downtown/days/");
+    EXPECT_EQ(field(counters + before, "lastNumber"), 3);
+    EXPECT_EQ(field(counters + after, "lastNumber"), 3);
 }
 
 TEST_F(OrderNumberingTest, ABillRequestThatCreatesTheOrderIsNumberedAndTheCommitKeepsIt)

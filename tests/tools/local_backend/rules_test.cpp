@@ -148,7 +148,7 @@ TEST_F(RulesTest, ATillWritesOnlyTheShapesItProduces)
     }
 }
 
-TEST_F(RulesTest, ATillOpensOnlyItsOwnShiftAndOnlyClosesOthers)
+TEST_F(RulesTest, OnlyTheServerOpensAShiftAndATillOnlyClosesIt)
 {
     // What "openShift" leaves behind for the cashier, and a shift whose opening is not registered yet.
     admin("PUT", QStringLiteral("docs/tenants/demo/shifts/s_open"),
@@ -167,6 +167,15 @@ TEST_F(RulesTest, ATillOpensOnlyItsOwnShiftAndOnlyClosesOthers)
            {"updatedAt", 1000}});
     admin("PUT", QStringLiteral("docs/tenants/demo/shifts/s_tipped"),
           {{"totalTips_piastres", 500}, {"updatedAt", 1000}});
+    admin("PUT", QStringLiteral("docs/tenants/demo/shifts/s_done"),
+          {{"cashierId", "u_cashier"},
+           {"branchId", "br_downtown"},
+           {"status", "closed"},
+           {"openedAt", 1000},
+           {"closedAt", 2000},
+           {"openingFloat_piastres", 5000},
+           {"closingFloat_piastres", 7000},
+           {"totalTips_piastres", 300}});
     const auto cashier = signIn(s("demo"), s("222222"));  // u_cashier
     const std::int64_t now = nowMs();
     // The queued shift record ("shift.upsert") as the till sends it for s_open.
@@ -199,6 +208,7 @@ TEST_F(RulesTest, ATillOpensOnlyItsOwnShiftAndOnlyClosesOthers)
          false,
          {{s("branchId"), s("br_downtown")}, {s("status"), s("open")}},
          false},
+        // Only "openShift" opens a shift, after its checks: written here, a cashier could open any number.
         {"own open shift",
          "shifts/s_own",
          false,
@@ -206,7 +216,8 @@ TEST_F(RulesTest, ATillOpensOnlyItsOwnShiftAndOnlyClosesOthers)
           {s("branchId"), s("br_downtown")},
           {s("status"), s("open")},
           {s("openedAt"), now}},
-         true},
+         false},
+        {"own shift without a status made open", "shifts/s_tipped", false, {{s("status"), s("open")}}, false},
         {"own open shift with a foreign field",
          "shifts/s_own_extra",
          false,
@@ -236,6 +247,15 @@ TEST_F(RulesTest, ATillOpensOnlyItsOwnShiftAndOnlyClosesOthers)
         {"queued record of a colleague's offline shift", "shifts/s_colleague", false, recordOf("s_colleague", "u_lead"),
          true},
         {"queued record completes a tipped shift", "shifts/s_tipped", false, recordOf("s_tipped", "u_lead"), true},
+        // What a closed shift counted stays; echoing it is no change.
+        {"closed shift echoed",
+         "shifts/s_done",
+         false,
+         {{s("closingFloat_piastres"), 7000}, {s("closedAt"), 2000}},
+         true},
+        {"closed shift's drawer recounted", "shifts/s_done", false, {{s("closingFloat_piastres"), 1}}, false},
+        {"closed shift's closing time moved", "shifts/s_done", false, {{s("closedAt"), now}}, false},
+        {"closed shift's tips changed", "shifts/s_done", false, {{s("totalTips_piastres"), 0}}, false},
     };
     for (const auto& c : cases) {
         const auto path = demo(c.path);
@@ -250,6 +270,10 @@ TEST_F(RulesTest, ATillOpensOnlyItsOwnShiftAndOnlyClosesOthers)
     const auto tipped = await(adminStore().get(demo("shifts/s_new_tip")));
     EXPECT_EQ(tipped.field(s("totalTips_piastres")) ? tipped.field(s("totalTips_piastres"))->intValue() : std::nullopt,
               250);
+    // A closed shift takes no more tips.
+    cloud::Write late = cloud::Write::merge(demo("shifts/s_done"), {{s("updatedAt"), now}});
+    late.increment({s("totalTips_piastres")}, 250);
+    EXPECT_EQ(outcome(cashier.store->commit({late})), s("permission-denied"));
 }
 
 TEST_F(RulesTest, OrderNumbersStayTheServers)

@@ -25,6 +25,7 @@
 #include "support/test_container.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -95,7 +96,8 @@ protected:
         cloud::Query query{cloud::CollectionPath::parse(QStringLiteral("tenants/demo/shifts")), {}, std::nullopt};
         return test::await(adminStore().query(query.where(QStringLiteral("cashierId"), QStringLiteral("u_cashier"))));
     }
-    // Another cashier's open shift at Downtown on a till with no device id, which counts as live.
+    // Another cashier's shift at Downtown, opened a moment ago on a till with no device id: the till
+    // counts it as live, and the back end while it is new.
     void fillBranch(double maxOpenPos)
     {
         test::await(adminStore().merge(
@@ -105,7 +107,8 @@ protected:
                                      {{QStringLiteral("branchId"), Value(QStringLiteral("br_downtown"))},
                                       {QStringLiteral("cashierId"), Value(QStringLiteral("u_other"))},
                                       {QStringLiteral("status"), Value(QStringLiteral("open"))},
-                                      {QStringLiteral("kind"), Value(QStringLiteral("pos"))}}));
+                                      {QStringLiteral("kind"), Value(QStringLiteral("pos"))},
+                                      {QStringLiteral("openedAt"), Value(QDateTime::currentMSecsSinceEpoch())}}));
     }
 
     std::unique_ptr<test::TestContainer> m_till;
