@@ -22,22 +22,27 @@ class QLabel;
 
 namespace velbay {
 
+// How tall a bottom sheet is.
+enum class SheetHeight {
+    // As tall as the content asks, up to most of the window: a sheet that grows as parts appear.
+    FitContent,
+    // A fixed share of the window's height, whatever the content: a sheet whose list scrolls inside it.
+    Fraction,
+};
+
+struct SheetHeightRule {
+    SheetHeight kind = SheetHeight::FitContent;
+    // The share of the window, for Fraction.
+    int percent = 0;
+    // A grip above the content, for a sheet that looks like it can be pulled down.
+    bool handle = false;
+};
+
 class BottomSheet : public QFrame {
     Q_OBJECT
 public:
-    enum class Height {
-        // As tall as the content asks, up to most of the window: a sheet that grows as parts appear.
-        FitContent,
-        // A fixed share of the window's height, whatever the content: a sheet whose list scrolls inside it.
-        Fraction,
-    };
-    struct HeightRule {
-        Height kind = Height::FitContent;
-        // The share of the window, for Fraction.
-        int percent = 0;
-        // A grip above the content, for a sheet that looks like it can be pulled down.
-        bool handle = false;
-    };
+    using Height = SheetHeight;
+    using HeightRule = SheetHeightRule;
 
     // The largest share of the window a sheet that fits its content may take.
     static constexpr int kMaxPercent = 90;
