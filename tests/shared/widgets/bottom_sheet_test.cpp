@@ -64,6 +64,7 @@ protected:
     {
         auto* sheet = new BottomSheet(rule);
         auto* column = new QVBoxLayout(sheet->body());
+        column->setContentsMargins(0, 0, 0, 0);
         content = new QLabel(QStringLiteral("content"));
         content->setMinimumSize(700, contentHeight);
         column->addWidget(content);
