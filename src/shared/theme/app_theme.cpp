@@ -240,27 +240,26 @@ QWidget#kitchenRow QPushButton { padding: 0 6px; }
 QLabel[strong="true"] { font-weight: 700; }
 QLabel#dragHandle { background: #CBD5E1; border-radius: 3px; }
 
-QFrame[role="customerPicker"] QFrame#customerTile { background: white; border: 1px solid %3; border-radius: 10px; }
+QFrame[role="customerPicker"] QFrame#customerTile { background: white; border: 1px solid %2; border-radius: 10px; }
 QFrame[role="customerPicker"] QLabel#customerName { font-size: 14pt; font-weight: 700; }
-QFrame[role="customerPicker"] QLabel#customerPhone { color: %5; font-size: 11pt; }
+QFrame[role="customerPicker"] QLabel#customerPhone { color: %4; font-size: 11pt; }
 QFrame[role="customerPicker"] QLabel#customerPoints { font-size: 13pt; font-weight: 700; }
-QFrame[role="customerPicker"] QLabel#customerOrders { color: %5; font-size: 11pt; }
-QFrame[role="customerPicker"] QLabel#createError { color: %6; font-size: 12pt; }
-QFrame[role="customerPicker"] QLabel#createHint { color: %5; font-size: 12pt; }
+QFrame[role="customerPicker"] QLabel#customerOrders { color: %4; font-size: 11pt; }
+QFrame[role="customerPicker"] QLabel#createError { color: %5; font-size: 12pt; }
+QFrame[role="customerPicker"] QLabel#createHint { color: %4; font-size: 12pt; }
 
 velbay--MenuGridView { background: transparent; border: none; }
-QLabel#shiftStrip { background: #EEF2FF; color: %2; }
-#cartBar { background: %2; }
+QLabel#shiftStrip { background: #EEF2FF; color: %1; }
+#cartBar { background: %1; }
 #cartBar QLabel { color: white; font-weight: 600; }
-#cartBar #cartBadge { background: white; color: %2; border-radius: 14px; }
+#cartBar #cartBadge { background: white; color: %1; border-radius: 14px; }
 /* After the plain button's pressed look: an action tile stays white while pressed. */
-QPushButton[role="actionTile"] { color: %4; border: 1px solid %3; border-radius: 8px; padding: 0 12px;
+QPushButton[role="actionTile"] { color: %3; border: 1px solid %2; border-radius: 8px; padding: 0 12px;
                                  background: white; font-weight: 600; }
-QPushButton[role="actionTile"][tone="danger"] { color: %7; border: 1px solid %7; }
+QPushButton[role="actionTile"][tone="danger"] { color: %6; border: 1px solid %6; }
 QPushButton[role="actionTile"]::menu-indicator { width: 0; }
 )")
-               .arg(css(pageBackground), css(indigo), css(border), css(titleText), css(mutedText), css(error),
-                    css(danger));
+               .arg(css(indigo), css(border), css(titleText), css(mutedText), css(error), css(danger));
 }
 
 void setStyleProperty(QWidget* widget, const char* name, const QVariant& value)
