@@ -7,8 +7,9 @@
 //
 // This test reads every source file of the repository and fails on any closure-making expression (a
 // lambda, std::bind, std::bind_front) inside a statement that co_awaits.
+#include "support/source_tree.h"
+
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -230,20 +231,17 @@ TEST(CoroutineClosures, NoSourceFileMakesAClosureInsideAnAwaitedStatement)
     const QDir root(QStringLiteral(QT_TESTCASE_SOURCEDIR "/.."));
     int files = 0;
     QStringList findings;
-    for (const char* folder : {"src", "tests", "bench", "tools"}) {
-        QDirIterator it(root.filePath(QString::fromLatin1(folder)), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                        QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            if (path.endsWith(QLatin1String("tests/source_rules/coroutine_closures_test.cpp"))) {
-                continue;  // its table of cases holds the pattern on purpose
-            }
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-            ++files;
-            for (const int line : closuresInAwaits(QString::fromUtf8(file.readAll()))) {
-                findings.append(root.relativeFilePath(path) + QLatin1Char(':') + QString::number(line));
-            }
+    const QStringList folders = {QStringLiteral("src"), QStringLiteral("tests"), QStringLiteral("bench"),
+                                 QStringLiteral("tools")};
+    for (const QString& path : velbay::test::sourceFilesUnder(root, folders)) {
+        if (path.endsWith(QLatin1String("tests/source_rules/coroutine_closures_test.cpp"))) {
+            continue;  // its table of cases holds the pattern on purpose
+        }
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        ++files;
+        for (const int line : closuresInAwaits(QString::fromUtf8(file.readAll()))) {
+            findings.append(root.relativeFilePath(path) + QLatin1Char(':') + QString::number(line));
         }
     }
     EXPECT_GT(files, 100) << "the source tree was not found under " << root.absolutePath().toStdString();

@@ -7,8 +7,7 @@ namespace {
 
 struct StateLook {
     const TextPair& label;
-    std::uint32_t accent;
-    std::uint32_t background;
+    SyncTone tone;
 };
 
 StateLook lookOf(const SyncStatus& status)
@@ -17,22 +16,22 @@ StateLook lookOf(const SyncStatus& status)
     case SyncEngineState::idle:
         // Rows queued since the last flush have not left: "All synced" would be a lie until they do.
         if (status.pendingCount > 0) {
-            return {texts::syncWaitingToSend, 0xF59E0B, 0xFCEDD5};
+            return {texts::syncWaitingToSend, SyncTone::waiting};
         }
-        return {texts::syncAllSynced, 0x10B981, 0xE8F8EE};
+        return {texts::syncAllSynced, SyncTone::done};
     case SyncEngineState::waitingForSignIn:
-        return {texts::syncWaitingForSignIn, 0xF59E0B, 0xFCEDD5};
+        return {texts::syncWaitingForSignIn, SyncTone::waiting};
     case SyncEngineState::offline:
-        return {texts::syncOffline, 0x6B6B7A, 0xEEEEF1};
+        return {texts::syncOffline, SyncTone::offline};
     case SyncEngineState::backingOff:
-        return {texts::syncRetryQueued, 0xF59E0B, 0xFCEDD5};
+        return {texts::syncRetryQueued, SyncTone::waiting};
     case SyncEngineState::failed:
-        return {texts::syncFailed, 0xEF4444, 0xFCE4E1};
+        return {texts::syncFailed, SyncTone::failed};
     case SyncEngineState::initializing:
     case SyncEngineState::syncing:
         break;
     }
-    return {texts::syncSyncing, 0x4F46E5, 0xE8E9F0};
+    return {texts::syncSyncing, SyncTone::busy};
 }
 
 }  // namespace
@@ -44,8 +43,7 @@ SyncChipContent syncChipContent(const SyncStatus& status, AppLanguage language)
 
     SyncChipContent content;
     content.label = l10n(look.label);
-    content.accentRgb = look.accent;
-    content.backgroundRgb = look.background;
+    content.tone = look.tone;
     content.pulsing = status.state == SyncEngineState::syncing;
     content.tappable = status.terminalErrorCount > 0;
 

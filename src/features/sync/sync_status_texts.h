@@ -5,9 +5,10 @@
 
 #include <QString>
 
-#include <cstdint>
-
 namespace velbay {
+
+// What the chip's colours stand for; the theme's state palette colours each.
+enum class SyncTone { busy, done, waiting, offline, failed };
 
 // What the sync status chip shows for one status in one language.
 struct SyncChipContent {
@@ -15,8 +16,7 @@ struct SyncChipContent {
     QString detail;          // the counts joined with " · ", empty when both are 0
     QString detailLine;      // the detail, with the retry hint when operations are blocked
     QString accessibleText;  // the label, then " — " and the detail when there is one
-    std::uint32_t accentRgb = 0;
-    std::uint32_t backgroundRgb = 0;
+    SyncTone tone = SyncTone::busy;
     bool pulsing = false;   // only while a flush runs
     bool tappable = false;  // only while operations are blocked
 };

@@ -23,6 +23,12 @@ QString tint(const QColor& colour, int alpha)
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(alpha);
 }
 
+// The style of a text in `colour` on no background.
+QString tintedText(const QColor& colour)
+{
+    return QStringLiteral("color: %1; background: transparent;").arg(css(colour));
+}
+
 // Arabic needs a face with its joining forms on every platform, so a "fonts" folder beside the program
 // (where an installer puts the Noto files) is loaded first; system Noto faces serve when it is absent.
 void loadBundledFonts()
@@ -220,16 +226,40 @@ QToolButton#lineMenu::menu-indicator { image: none; width: 0; }
 QPushButton#sendToKitchenButton { border: 1px solid %2; font-weight: 700; }
 QWidget#kitchenRow QPushButton { padding: 0 6px; }
 )")
-        .arg(css(pageBackground), css(indigo), css(border), css(titleText), css(mutedText))
-        .arg(cardRadius)
-        .arg(buttonMinHeight)
-        .arg(buttonRadius)
-        .arg(inputRadius)
-        .arg(dialogRadius)
-        .arg(snackBarRadius)
-        .arg(chipRadius)
-        .arg(css(gold), css(error), css(danger), css(amber), tint(emerald, 36), tint(amber, 36), css(emerald))
-        .arg(tint(emerald, 31), tint(amber, 31));
+               .arg(css(pageBackground), css(indigo), css(border), css(titleText), css(mutedText))
+               .arg(cardRadius)
+               .arg(buttonMinHeight)
+               .arg(buttonRadius)
+               .arg(inputRadius)
+               .arg(dialogRadius)
+               .arg(snackBarRadius)
+               .arg(chipRadius)
+               .arg(css(gold), css(error), css(danger), css(amber), tint(emerald, 36), tint(amber, 36), css(emerald))
+               .arg(tint(emerald, 31), tint(amber, 31)) +
+           QStringLiteral(R"(
+QLabel[strong="true"] { font-weight: 700; }
+QLabel#dragHandle { background: #CBD5E1; border-radius: 3px; }
+
+QFrame[role="customerPicker"] QFrame#customerTile { background: white; border: 1px solid %2; border-radius: 10px; }
+QFrame[role="customerPicker"] QLabel#customerName { font-size: 14pt; font-weight: 700; }
+QFrame[role="customerPicker"] QLabel#customerPhone { color: %4; font-size: 11pt; }
+QFrame[role="customerPicker"] QLabel#customerPoints { font-size: 13pt; font-weight: 700; }
+QFrame[role="customerPicker"] QLabel#customerOrders { color: %4; font-size: 11pt; }
+QFrame[role="customerPicker"] QLabel#createError { color: %5; font-size: 12pt; }
+QFrame[role="customerPicker"] QLabel#createHint { color: %4; font-size: 12pt; }
+
+velbay--MenuGridView { background: transparent; border: none; }
+QLabel#shiftStrip { background: #EEF2FF; color: %1; }
+#cartBar { background: %1; }
+#cartBar QLabel { color: white; font-weight: 600; }
+#cartBar #cartBadge { background: white; color: %1; border-radius: 14px; }
+/* After the plain button's pressed look: an action tile stays white while pressed. */
+QPushButton[role="actionTile"] { color: %3; border: 1px solid %2; border-radius: 8px; padding: 0 12px;
+                                 background: white; font-weight: 600; }
+QPushButton[role="actionTile"][tone="danger"] { color: %6; border: 1px solid %6; }
+QPushButton[role="actionTile"]::menu-indicator { width: 0; }
+)")
+               .arg(css(indigo), css(border), css(titleText), css(mutedText), css(error), css(danger));
 }
 
 void setStyleProperty(QWidget* widget, const char* name, const QVariant& value)
@@ -239,30 +269,46 @@ void setStyleProperty(QWidget* widget, const char* name, const QVariant& value)
     widget->style()->polish(widget);
 }
 
-QString tintedText(const QColor& colour)
+void tintText(QWidget* widget, const QColor& colour)
 {
-    return QStringLiteral("color: %1; background: transparent;").arg(css(colour));
+    widget->setStyleSheet(tintedText(colour));
 }
 
-QString statusDot(const QColor& colour)
+void tintStrongText(QWidget* widget, const QColor& colour)
 {
-    return QStringLiteral("background: %1; border-radius: 5px;").arg(css(colour));
+    widget->setStyleSheet(tintedText(colour) + QStringLiteral("font-weight: 700;"));
 }
 
-QString keypadKey(int diameter, int pointSize)
+void tintFigure(QWidget* widget, const QColor& colour)
+{
+    widget->setStyleSheet(tintedText(colour) + QStringLiteral("font-size: 24pt; font-weight: 800;"));
+}
+
+void tintCard(QWidget* card, const QColor& colour)
+{
+    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+                            .arg(card->objectName(), tint(colour, 28), css(colour)));
+}
+
+void fillStatusDot(QWidget* dot, const QColor& colour)
+{
+    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;").arg(css(colour)));
+}
+
+void styleKeypadKey(QWidget* key, int diameter, int pointSize)
 {
     // Min and max sizes pin the key to a circle whatever its text; in a style sheet the size is the one
     // inside the 1-pixel border.
-    return QStringLiteral(
-               "QPushButton { min-width: %3px; max-width: %3px; min-height: %3px; max-height: %3px;"
-               " padding: 0; background: white; color: %1; border: 1px solid %2;"
-               " border-radius: %4px; font-size: %5pt; font-weight: 600; }"
-               "QPushButton:pressed { background: #EEF2FF; }"
-               "QPushButton:disabled { color: #A5A1F2; }")
-        .arg(css(indigo), css(border))
-        .arg(diameter - 2)
-        .arg(diameter / 2)
-        .arg(pointSize);
+    key->setStyleSheet(
+        QStringLiteral("QPushButton { min-width: %3px; max-width: %3px; min-height: %3px; max-height: %3px;"
+                       " padding: 0; background: white; color: %1; border: 1px solid %2;"
+                       " border-radius: %4px; font-size: %5pt; font-weight: 600; }"
+                       "QPushButton:pressed { background: #EEF2FF; }"
+                       "QPushButton:disabled { color: #A5A1F2; }")
+            .arg(css(indigo), css(border))
+            .arg(diameter - 2)
+            .arg(diameter / 2)
+            .arg(pointSize));
 }
 
 void applyLight(QApplication& application)

@@ -2,11 +2,14 @@
 
 #include "core/state/lifetime.h"
 #include "core/state/owned_wait.h"
+#include "shared/widgets/bottom_sheet.h"
 #include "shared/widgets/plain_dialog.h"
 #include "shared/widgets/screen.h"
 
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QInputMethod>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -43,6 +46,11 @@ Modal::Modal(QWidget* anchor, QWidget* content, Kind kind) : QWidget(anchor->win
     if (Modal* outer = Modal::of(anchor)) {
         connect(outer, &Modal::answered, this, [this] { answer(std::nullopt); });
         connect(outer, &QObject::destroyed, this, [this] { answer(std::nullopt); });
+    }
+    // A sheet keeps clear of the on-screen keyboard as it comes and goes.
+    if (qobject_cast<BottomSheet*>(content)) {
+        connect(QGuiApplication::inputMethod(), &QInputMethod::keyboardRectangleChanged, this, &Modal::place);
+        connect(QGuiApplication::inputMethod(), &QInputMethod::visibleChanged, this, &Modal::place);
     }
     place();
     raise();
@@ -81,10 +89,12 @@ void Modal::place()
     if (m_kind == Kind::Dialog) {
         const QSize size(qMin(hint.width(), width() - kDialogInset), qMin(hint.height(), height() - kDialogInset));
         m_content->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
+    } else if (const auto* sheet = qobject_cast<const BottomSheet*>(m_content)) {
+        m_content->setGeometry(
+            BottomSheet::placement(size(), hint, sheet->heightRule(), BottomSheet::keyboardHeightOver(parentWidget())));
     } else {
-        const int sheetWidth = qMin(qMax(hint.width(), 640), width());
-        const int sheetHeight = qMin(hint.height(), height() * 9 / 10);
-        m_content->setGeometry((width() - sheetWidth) / 2, height() - sheetHeight, sheetWidth, sheetHeight);
+        // A sheet not yet built on the frame: placed by the frame's rule for content that sets its own height.
+        m_content->setGeometry(BottomSheet::placement(size(), hint, {}, 0));
     }
 }
 

@@ -10,19 +10,18 @@ TEST(SyncChipContent, LabelsAndColoursByState)
         SyncEngineState state;
         const char* english;
         const char* arabic;
-        std::uint32_t accent;
-        std::uint32_t background;
+        SyncTone tone;
         bool pulsing;
     };
     const Case cases[] = {
-        {SyncEngineState::initializing, "Syncing…", "جارٍ المزامنة…", 0x4F46E5, 0xE8E9F0, false},
-        {SyncEngineState::idle, "All synced", "كل شيء متزامن", 0x10B981, 0xE8F8EE, false},
-        {SyncEngineState::syncing, "Syncing…", "جارٍ المزامنة…", 0x4F46E5, 0xE8E9F0, true},
-        {SyncEngineState::offline, "Offline", "غير متصل", 0x6B6B7A, 0xEEEEF1, false},
-        {SyncEngineState::backingOff, "Retry queued", "إعادة محاولة قيد الانتظار", 0xF59E0B, 0xFCEDD5, false},
-        {SyncEngineState::failed, "Sync failed — manager required", "فشل المزامنة — مطلوب مدير", 0xEF4444, 0xFCE4E1,
+        {SyncEngineState::initializing, "Syncing…", "جارٍ المزامنة…", SyncTone::busy, false},
+        {SyncEngineState::idle, "All synced", "كل شيء متزامن", SyncTone::done, false},
+        {SyncEngineState::syncing, "Syncing…", "جارٍ المزامنة…", SyncTone::busy, true},
+        {SyncEngineState::offline, "Offline", "غير متصل", SyncTone::offline, false},
+        {SyncEngineState::backingOff, "Retry queued", "إعادة محاولة قيد الانتظار", SyncTone::waiting, false},
+        {SyncEngineState::failed, "Sync failed — manager required", "فشل المزامنة — مطلوب مدير", SyncTone::failed,
          false},
-        {SyncEngineState::waitingForSignIn, "Waiting for sign-in", "في انتظار تسجيل الدخول", 0xF59E0B, 0xFCEDD5, false},
+        {SyncEngineState::waitingForSignIn, "Waiting for sign-in", "في انتظار تسجيل الدخول", SyncTone::waiting, false},
     };
     for (const auto& c : cases) {
         const SyncStatus status{.state = c.state};
@@ -30,8 +29,7 @@ TEST(SyncChipContent, LabelsAndColoursByState)
         const auto ar = syncChipContent(status, AppLanguage::Arabic);
         EXPECT_EQ(en.label, QString::fromUtf8(c.english));
         EXPECT_EQ(ar.label, QString::fromUtf8(c.arabic));
-        EXPECT_EQ(en.accentRgb, c.accent);
-        EXPECT_EQ(en.backgroundRgb, c.background);
+        EXPECT_EQ(en.tone, c.tone);
         EXPECT_EQ(en.pulsing, c.pulsing);
         EXPECT_EQ(en.detail, QString());
         EXPECT_EQ(en.accessibleText, en.label);  // no " — " without a detail

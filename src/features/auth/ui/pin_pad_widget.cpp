@@ -151,13 +151,12 @@ void PinKeypadWidget::applyDiameter(int diameter)
     // The size goes in the style sheet too, since the theme's minimum height would otherwise replace it;
     // there it is the size inside the 1-pixel border.
     const int pointSize = std::max(1, m_largestPointSize * diameter / m_largest);
-    const QString keyStyle = AppTheme::keypadKey(diameter, pointSize);
     for (QPushButton* key : m_digits) {
         key->setFixedSize(diameter, diameter);
-        key->setStyleSheet(keyStyle);
+        AppTheme::styleKeypadKey(key, diameter, pointSize);
     }
     m_backspace->setFixedSize(diameter, diameter);
-    m_backspace->setStyleSheet(keyStyle);
+    AppTheme::styleKeypadKey(m_backspace, diameter, pointSize);
     const int iconSize = diameter * 3 / 8;
     m_backspace->setIcon(QIcon(icons::backspace(iconSize, AppTheme::indigo)));
     m_backspace->setIconSize(QSize(iconSize, iconSize));

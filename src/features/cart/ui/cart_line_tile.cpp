@@ -97,7 +97,7 @@ CartLineTile::CartLineTile(const CartLine& line, const AppLocalizations& l10n, Q
         tick->setPixmap(icons::check(12, colour));
         auto* text = new QLabel(badge->text, sent);
         text->setObjectName(QStringLiteral("sentBadgeText"));
-        text->setStyleSheet(AppTheme::tintedText(colour));
+        AppTheme::tintText(text, colour);
         badgeRow->addWidget(tick);
         badgeRow->addWidget(text);
         heading->addWidget(sent);

@@ -4,6 +4,7 @@
 #include "shared/l10n/locale_notifier.h"
 #include "shared/l10n/texts.h"
 #include "shared/theme/app_theme.h"
+#include "shared/widgets/bottom_sheet.h"
 #include "shared/widgets/modal.h"
 #include "shared/widgets/spinner_widget.h"
 #include "shared/widgets/text_alignment.h"
@@ -22,16 +23,6 @@
 
 namespace velbay {
 namespace {
-
-const char* kPickerStyle = R"(
-QFrame#customerTile { background: white; border: 1px solid #E2E8F0; border-radius: 10px; }
-QLabel#customerName { font-size: 14pt; font-weight: 700; }
-QLabel#customerPhone { color: #64748B; font-size: 11pt; }
-QLabel#customerPoints { font-size: 13pt; font-weight: 700; }
-QLabel#customerOrders { color: #64748B; font-size: 11pt; }
-QLabel#createError { color: #EF4444; font-size: 12pt; }
-QLabel#createHint { color: #64748B; font-size: 12pt; }
-)";
 
 // One listed customer; a tap picks it.
 class CustomerTile : public QFrame {
@@ -77,10 +68,11 @@ private:
     std::function<void()> m_tapped;
 };
 
-class CustomerPickerSheet : public QFrame {
+class CustomerPickerSheet : public BottomSheet {
 public:
     CustomerPickerSheet(Container& container, std::shared_ptr<std::optional<QString>> result)
-        : m_container(container),
+        : BottomSheet({.kind = BottomSheet::Height::Fraction, .percent = 70}),
+          m_container(container),
           m_result(std::move(result)),
           m_picker(new CustomerPicker(container)),
           m_alive(new Lifetime(this)),
@@ -98,10 +90,8 @@ public:
           m_create(new QPushButton)
     {
         m_picker->setParent(this);
-        setObjectName(QStringLiteral("bottomSheet"));
         setProperty("role", QStringLiteral("customerPicker"));
-        setStyleSheet(QString::fromLatin1(kPickerStyle));
-        auto* column = new QVBoxLayout(this);
+        auto* column = new QVBoxLayout(body());
         column->setContentsMargins(20, 16, 20, 16);
         column->setSpacing(12);
 
@@ -159,12 +149,8 @@ public:
         m_phone->setFocus();
     }
 
-    QSize sizeHint() const override
-    {
-        const QWidget* over = parentWidget();
-        const int height = over ? over->height() : 600;
-        return {over ? std::min(over->width(), 720) : 720, height * 70 / 100};
-    }
+    // The frame keeps it within the window.
+    QSize sizeHint() const override { return {720, BottomSheet::sizeHint().height()}; }
 
 private:
     void render()

@@ -169,8 +169,8 @@ void AddExpenseItemDialog::refresh()
         break;
     }
     // The line's colour is chosen by the state, so it is applied with the theme's helper.
-    m_statusIcon->setStyleSheet(AppTheme::tintedText(colour));
-    m_statusText->setStyleSheet(AppTheme::tintedText(colour));
+    AppTheme::tintText(m_statusIcon, colour);
+    AppTheme::tintText(m_statusText, colour);
     m_statusText->setText(words);
 }
 

@@ -54,12 +54,11 @@ CashMovementSheet::CashMovementSheet(Container& container, CashMovementKind kind
       m_record(new QPushButton)
 {
     m_form.kind = kind;
-    setObjectName(QStringLiteral("bottomSheet"));
     setProperty("role", QStringLiteral("cashMovementSheet"));
     setLayoutDirection(container.read(localeProvider).localizations().direction());
     // The title and the amount stay above, the keypad and Record below, in view on the smallest screen
     // while the cashier types; only the choices between them scroll.
-    auto* outer = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(body());
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     const auto centred = [](QWidget* column, QMargins margins) {

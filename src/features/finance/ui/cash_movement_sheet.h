@@ -8,8 +8,7 @@
 #include "core/state/container.h"
 #include "core/state/lifetime.h"
 #include "features/finance/cash_movement_form.h"
-
-#include <QFrame>
+#include "shared/widgets/bottom_sheet.h"
 
 #include <QCoro/QCoroTask>
 
@@ -28,7 +27,7 @@ class QuantityStepper;
 class StockItemPicker;
 class TopUpSourcePicker;
 
-class CashMovementSheet : public QFrame {
+class CashMovementSheet : public BottomSheet {
     Q_OBJECT
 public:
     CashMovementSheet(Container& container, CashMovementKind kind, QString shiftId);

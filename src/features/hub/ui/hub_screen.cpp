@@ -258,8 +258,8 @@ void HubScreen::showReachability()
     const bool reachable = m_reachability->value();
     // The state's colour is data, chosen here, so it is applied with the theme's own helpers.
     const QColor& colour = reachable ? AppTheme::success : AppTheme::danger;
-    m_reachabilityDot->setStyleSheet(AppTheme::statusDot(colour));
-    m_reachabilityWord->setStyleSheet(AppTheme::tintedText(colour));
+    AppTheme::fillStatusDot(m_reachabilityDot, colour);
+    AppTheme::tintText(m_reachabilityWord, colour);
     m_reachabilityWord->setText(l10n()(reachable ? texts::hubConnected : texts::hubDisconnected));
 }
 

@@ -10,6 +10,7 @@
 #include "shared/widgets/modal.h"
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/spinner_widget.h"
+#include "shared/widgets/state_page.h"
 #include "shared/widgets/text_alignment.h"
 #include "shared/widgets/top_bar.h"
 
@@ -23,42 +24,28 @@
 namespace velbay {
 
 KitchenStationsScreen::KitchenStationsScreen(Container& container)
-    : Screen(container),
-      m_topBar(new TopBar(this)),
-      m_loading(new SpinnerWidget(36, AppTheme::indigo)),
-      m_error(new QLabel),
-      m_empty(new QLabel),
-      m_cards(new QVBoxLayout),
-      m_add(new QPushButton(this))
+    : Screen(container), m_topBar(new TopBar(this)), m_cards(new QVBoxLayout), m_add(new QPushButton(this))
 {
     setObjectName(QStringLiteral("KitchenStationsScreen"));
     m_topBar->addLanguageToggle(container.read(localeProvider));
 
-    auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
+    auto* list = new QWidget;
+    auto* column = new QVBoxLayout(list);
     column->setContentsMargins(24, 20, 24, 24);
-    m_loading->setParent(page);
-    m_loading->setObjectName(QStringLiteral("stationsLoading"));
-    m_error->setParent(page);
-    m_error->setObjectName(QStringLiteral("stationsError"));
-    m_error->setAlignment(Qt::AlignCenter);
-    m_empty->setParent(page);
-    m_empty->setObjectName(QStringLiteral("stationsEmpty"));
-    m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setWordWrap(true);
     m_cards->setSpacing(8);
-    column->addWidget(m_loading, 0, Qt::AlignCenter);
-    column->addWidget(m_error);
-    column->addWidget(m_empty);
     column->addLayout(m_cards);
     // Room below the last card for the floating button.
     column->addSpacing(AppTheme::buttonMinHeight + 24);
     column->addStretch();
+    m_page = new StatePage(list);
+    m_page->spinner()->setObjectName(QStringLiteral("stationsLoading"));
+    m_page->errorMessage()->setObjectName(QStringLiteral("stationsError"));
+    m_page->emptyMessage()->setObjectName(QStringLiteral("stationsEmpty"));
 
     m_add->setObjectName(QStringLiteral("addStationButton"));
     m_add->setProperty("role", QStringLiteral("primary"));
     m_add->setCursor(Qt::PointingHandCursor);
-    setBody(m_topBar, page);
+    setBody(m_topBar, m_page);
     floatAtBottomTrailing(m_add);
 
     connect(m_add, &QPushButton::clicked, this, [this] { edit(std::nullopt); });
@@ -80,8 +67,8 @@ void KitchenStationsScreen::retranslate()
 {
     const AppLocalizations& text = l10n();
     m_topBar->setTitle(text(texts::hubKitchenStations));
-    m_error->setText(text(texts::kitchenStationsLoadError));
-    m_empty->setText(text(texts::kitchenStationsEmpty));
+    m_page->errorMessage()->setText(text(texts::kitchenStationsLoadError));
+    m_page->emptyMessage()->setText(text(texts::kitchenStationsEmpty));
     m_add->setText(QStringLiteral("+  ") + text(texts::kitchenStationAdd));
     m_add->adjustSize();
     refresh();
@@ -90,11 +77,9 @@ void KitchenStationsScreen::retranslate()
 void KitchenStationsScreen::refresh()
 {
     const AsyncValue<QList<KitchenStation>>& stations = container().read(kitchenStationsProvider).value();
-    m_loading->setVisible(stations.isLoading());
-    m_error->setVisible(stations.hasFailed());
     const QList<KitchenStation> list =
         stations.isReady() ? stations.data.value_or(QList<KitchenStation>{}) : QList<KitchenStation>{};
-    m_empty->setVisible(stations.isReady() && list.isEmpty());
+    m_page->showValue(stations, list.isEmpty());
     while (QLayoutItem* item = m_cards->takeAt(0)) {
         if (QWidget* card = item->widget()) {
             // Later: the card's own button may be what led here.

@@ -19,7 +19,7 @@ class QVBoxLayout;
 
 namespace velbay {
 
-class SpinnerWidget;
+class StatePage;
 
 class KitchenStationsScreen : public Screen {
     Q_OBJECT
@@ -40,9 +40,7 @@ private:
     QCoro::Task<void> remove(KitchenStation station);
 
     TopBar* m_topBar;
-    SpinnerWidget* m_loading;
-    QLabel* m_error;
-    QLabel* m_empty;
+    StatePage* m_page;
     QVBoxLayout* m_cards;
     QPushButton* m_add;
 };

@@ -15,6 +15,7 @@
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/snack_bar.h"
 #include "shared/widgets/spinner_widget.h"
+#include "shared/widgets/state_page.h"
 #include "shared/widgets/text_alignment.h"
 #include "shared/widgets/top_bar.h"
 
@@ -24,7 +25,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -234,11 +234,6 @@ BranchPickerScreen::BranchPickerScreen(Container& container)
       m_topBar(new TopBar(this)),
       m_logOutButton(new QToolButton(this)),
       m_subtitle(new QLabel(this)),
-      m_area(new QStackedWidget(this)),
-      m_loadingPage(new QWidget),
-      m_errorPage(new QWidget),
-      m_errorMessage(new QLabel),
-      m_retryButton(new QPushButton),
       m_listPage(new QWidget),
       m_listLayout(new QVBoxLayout),
       m_loads(this, [this](BuildScope& scope) { loadBranches(scope); })
@@ -259,26 +254,6 @@ BranchPickerScreen::BranchPickerScreen(Container& container)
     m_subtitle->setProperty("role", QStringLiteral("muted"));
     m_subtitle->setWordWrap(true);
 
-    auto* loadingLayout = new QVBoxLayout(m_loadingPage);
-    loadingLayout->addStretch();
-    auto* spinner = new SpinnerWidget(36, AppTheme::indigo, m_loadingPage);
-    loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
-    loadingLayout->addStretch();
-
-    auto* errorLayout = new QVBoxLayout(m_errorPage);
-    errorLayout->setSpacing(12);
-    errorLayout->addStretch();
-    errorLayout->addWidget(glyph(QStringLiteral("⚠"), "branchesErrorIcon", m_errorPage));
-    m_errorMessage->setObjectName(QStringLiteral("errorMessage"));
-    m_errorMessage->setAlignment(Qt::AlignCenter);
-    m_errorMessage->setWordWrap(true);
-    errorLayout->addWidget(m_errorMessage);
-    m_retryButton->setObjectName(QStringLiteral("retryButton"));
-    m_retryButton->setProperty("role", QStringLiteral("primary"));
-    connect(m_retryButton, &QPushButton::clicked, this, [this] { m_loads.rebuild(); });
-    errorLayout->addWidget(m_retryButton, 0, Qt::AlignCenter);
-    errorLayout->addStretch();
-
     m_listLayout->setContentsMargins(0, 0, 0, 0);
     m_listLayout->setSpacing(10);
     auto* listHolder = new QVBoxLayout(m_listPage);
@@ -292,16 +267,18 @@ BranchPickerScreen::BranchPickerScreen(Container& container)
     scroll->setWidget(m_listPage);
     scroll->setProperty("role", QStringLiteral("plain"));
 
-    m_area->addWidget(m_loadingPage);
-    m_area->addWidget(m_errorPage);
-    m_area->addWidget(scroll);
+    // No branch to pick is a dead end like a failed load: both offer the retry.
+    m_page = new StatePage(scroll, this);
+    m_page->setErrorIcon(glyph(QStringLiteral("⚠"), "branchesErrorIcon", m_page));
+    m_page->errorMessage()->setObjectName(QStringLiteral("errorMessage"));
+    m_retryButton = m_page->addRetry([this] { m_loads.rebuild(); });
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(24, 16, 24, 24);
     body->setSpacing(12);
     body->addLayout(syncRow);
     body->addWidget(m_subtitle);
-    body->addWidget(m_area, 1);
+    body->addWidget(m_page, 1);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -354,15 +331,16 @@ void BranchPickerScreen::showBranches()
 {
     const AppLocalizations& text = l10n();
     if (m_branches.isLoading()) {
-        m_area->setCurrentWidget(m_loadingPage);
+        m_page->setState(StatePage::State::loading);
         return;
     }
     if (m_branches.hasFailed() || m_branches.data->isEmpty()) {
-        m_errorMessage->setText(text(m_branches.hasFailed() ? texts::branchesLoadFailed : texts::noActiveBranches));
-        m_area->setCurrentWidget(m_errorPage);
+        m_page->errorMessage()->setText(
+            text(m_branches.hasFailed() ? texts::branchesLoadFailed : texts::noActiveBranches));
+        m_page->setState(StatePage::State::error);
         return;
     }
-    m_area->setCurrentIndex(2);
+    m_page->setState(StatePage::State::content);
     bool same = m_tiles.size() == m_branches.data->size();
     for (int i = 0; same && i < m_tiles.size(); ++i) {
         same = m_tiles[i]->branch() == m_branches.data->at(i);

@@ -13,11 +13,12 @@
 
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
 namespace velbay {
+
+class StatePage;
 
 class TopBar;
 
@@ -87,10 +88,7 @@ private:
     TopBar* m_topBar;
     QToolButton* m_logOutButton;
     QLabel* m_subtitle;
-    QStackedWidget* m_area;
-    QWidget* m_loadingPage;
-    QWidget* m_errorPage;
-    QLabel* m_errorMessage;
+    StatePage* m_page;
     QPushButton* m_retryButton;
     QWidget* m_listPage;
     QVBoxLayout* m_listLayout;

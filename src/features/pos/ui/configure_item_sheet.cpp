@@ -73,17 +73,16 @@ QString priceDeltaText(Piastres delta, bool arabic)
 }
 
 ConfigureItemSheet::ConfigureItemSheet(const ProductRow& product, Piastres unitPrice, bool arabic, QWidget* parent)
-    : QFrame(parent),
+    : BottomSheet({.kind = BottomSheet::Height::Fraction, .percent = 75}, parent),
       m_model(product, unitPrice),
       m_arabic(arabic),
       m_price(new QLabel(this)),
       m_message(new QLabel(this)),
       m_add(new QPushButton(this))
 {
-    setObjectName(QStringLiteral("bottomSheet"));
     const AppLocalizations& l10n = localizations(arabic);
     setLayoutDirection(l10n.direction());
-    auto* column = new QVBoxLayout(this);
+    auto* column = new QVBoxLayout(body());
     column->setContentsMargins(20, 16, 20, 16);
     column->setSpacing(8);
 
@@ -153,7 +152,7 @@ ConfigureItemSheet::ConfigureItemSheet(const ProductRow& product, Piastres unitP
     alignToStart(m_price, l10n.direction());
     column->addWidget(m_price);
     m_message->setObjectName(QStringLiteral("ruleMessage"));
-    m_message->setStyleSheet(AppTheme::tintedText(AppTheme::error));
+    AppTheme::tintText(m_message, AppTheme::error);
     m_message->setWordWrap(true);
     alignToStart(m_message, l10n.direction());
     column->addWidget(m_message);
@@ -208,8 +207,6 @@ QCoro::Task<std::optional<ConfiguredItem>> showConfigureItemSheet(QWidget* ancho
                                                                   Piastres unitPrice)
 {
     QPointer<ConfigureItemSheet> sheet = new ConfigureItemSheet(product, unitPrice, arabic);
-    const int windowHeight = anchor->window()->height();
-    sheet->setFixedHeight(windowHeight * 3 / 4);
     const std::optional<bool> answer = co_await showModal(anchor, sheet, Modal::Kind::BottomSheet);
     if (answer != true || !sheet) {
         co_return std::nullopt;

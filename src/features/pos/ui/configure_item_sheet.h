@@ -9,8 +9,8 @@
 #include "core/db/tables/products_table.h"
 #include "features/cart/configured_item.h"
 #include "features/pos/configure_item_model.h"
+#include "shared/widgets/bottom_sheet.h"
 
-#include <QFrame>
 #include <QList>
 
 #include <QCoro/QCoroTask>
@@ -23,7 +23,7 @@ class QPushButton;
 
 namespace velbay {
 
-class ConfigureItemSheet : public QFrame {
+class ConfigureItemSheet : public BottomSheet {
     Q_OBJECT
 public:
     ConfigureItemSheet(const ProductRow& product, Piastres unitPrice, bool arabic, QWidget* parent = nullptr);

@@ -291,7 +291,6 @@ MenuGridView::MenuGridView(Kind kind, MenuPictures& pictures, QWidget* parent)
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setMouseTracking(false);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
     setModel(&m_model);
     setItemDelegate(m_delegate);
     connect(&pictures, &MenuPictures::pictureLoaded, viewport(), qOverload<>(&QWidget::update));

@@ -24,6 +24,7 @@
 #include "shared/l10n/locale_notifier.h"
 #include "shared/l10n/texts.h"
 #include "shared/theme/app_theme.h"
+#include "shared/widgets/bottom_sheet.h"
 #include "shared/widgets/icons.h"
 #include "shared/widgets/modal.h"
 #include "shared/widgets/snack_bar.h"
@@ -73,11 +74,9 @@ QPushButton* actionTile(const QString& objectName, const QString& text, QWidget*
     tile->setProperty("role", QStringLiteral("actionTile"));
     tile->setCursor(Qt::PointingHandCursor);
     tile->setFixedHeight(kActionBarHeight - 8);
-    const QColor colour = danger ? AppTheme::danger : AppTheme::titleText;
-    tile->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %2; border-radius: 8px;"
-                                       " padding: 0 12px; background: white; font-weight: 600; }"
-                                       "QPushButton::menu-indicator { width: 0; }")
-                            .arg(colour.name(), danger ? colour.name() : AppTheme::border.name()));
+    if (danger) {
+        tile->setProperty("tone", QStringLiteral("danger"));
+    }
     return tile;
 }
 
@@ -122,7 +121,6 @@ PosMenuScreen::PosMenuScreen(Container& container)
 
     m_shiftStrip->setObjectName(QStringLiteral("shiftStrip"));
     m_shiftStrip->setContentsMargins(16, 4, 16, 4);
-    m_shiftStrip->setStyleSheet(QStringLiteral("background: #EEF2FF; color: %1;").arg(AppTheme::indigo.name()));
     m_shiftStrip->hide();
 
     // Seeding: the first copy, and its failure.
@@ -443,10 +441,8 @@ QCoro::Task<void> PosMenuScreen::showCartSheet()
         if (m_cartSheet) {
             co_return;
         }
-        auto* sheet = new QFrame;
-        sheet->setObjectName(QStringLiteral("bottomSheet"));
-        sheet->setFixedHeight(window()->height() * 9 / 10);
-        auto* column = new QVBoxLayout(sheet);
+        auto* sheet = new BottomSheet({.kind = BottomSheet::Height::Fraction, .percent = 90});
+        auto* column = new QVBoxLayout(sheet->body());
         column->setContentsMargins(0, 12, 0, 0);
         column->addWidget(new CartPanel(
             container(), [this]() -> QCoro::Task<void> { return charge(true); }, sheet));
@@ -575,9 +571,6 @@ CartBar::CartBar(Container& container, QWidget* parent)
     setAttribute(Qt::WA_StyledBackground);
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(kCartBarHeight);
-    setStyleSheet(QStringLiteral("#cartBar { background: %1; } #cartBar QLabel { color: white; font-weight: 600; }"
-                                 " #cartBar #cartBadge { background: white; color: %1; border-radius: 14px; }")
-                      .arg(AppTheme::indigo.name()));
     m_badge->setObjectName(QStringLiteral("cartBadge"));
     m_badge->setAlignment(Qt::AlignCenter);
     m_badge->setMinimumSize(28, 28);

@@ -14,6 +14,7 @@
 #include "shared/widgets/modal.h"
 #include "shared/widgets/snack_bar.h"
 #include "shared/widgets/spinner_widget.h"
+#include "shared/widgets/state_page.h"
 #include "shared/widgets/top_bar.h"
 
 #include <QHBoxLayout>
@@ -42,8 +43,6 @@ QString withReason(const QString& what, const QString& why)
 PrinterSetupScreen::PrinterSetupScreen(Container& container)
     : Screen(container),
       m_topBar(new TopBar(this)),
-      m_loading(new SpinnerWidget(36, AppTheme::indigo)),
-      m_error(new QLabel),
       m_content(new QWidget),
       m_bridgeSection(new QFrame),
       m_bridgeHeading(new QLabel),
@@ -64,14 +63,6 @@ PrinterSetupScreen::PrinterSetupScreen(Container& container)
     auto* page = new QWidget;
     auto* pageLayout = new QVBoxLayout(page);
     pageLayout->setContentsMargins(24, 20, 24, 24);
-    m_loading->setParent(page);
-    m_loading->setObjectName(QStringLiteral("settingsLoading"));
-    m_error->setParent(page);
-    m_error->setObjectName(QStringLiteral("settingsError"));
-    m_error->setAlignment(Qt::AlignCenter);
-    m_error->setWordWrap(true);
-    pageLayout->addWidget(m_loading, 0, Qt::AlignCenter);
-    pageLayout->addWidget(m_error);
     m_content->setParent(page);
     pageLayout->addWidget(m_content);
     pageLayout->addStretch();
@@ -135,7 +126,10 @@ PrinterSetupScreen::PrinterSetupScreen(Container& container)
     m_add->setProperty("role", QStringLiteral("primary"));
     m_add->setCursor(Qt::PointingHandCursor);
 
-    setBody(m_topBar, page);
+    m_page = new StatePage(page);
+    m_page->spinner()->setObjectName(QStringLiteral("settingsLoading"));
+    m_page->errorMessage()->setObjectName(QStringLiteral("settingsError"));
+    setBody(m_topBar, m_page);
     floatAtBottomTrailing(m_add);
 
     connect(m_bridgeUrl, &QLineEdit::returnPressed, this, [this] { saveBridge(); });
@@ -163,7 +157,7 @@ void PrinterSetupScreen::retranslate()
 {
     const AppLocalizations& text = l10n();
     m_topBar->setTitle(text(texts::hubPrinterSetup));
-    m_error->setText(text(texts::somethingWentWrong));
+    m_page->errorMessage()->setText(text(texts::somethingWentWrong));
     m_bridgeHeading->setText(text(texts::printerBridgeHeading));
     m_bridgeHelp->setText(text(texts::printerBridgeHelp));
     m_bridgeUrl->setPlaceholderText(text(texts::printerBridgeHint));
@@ -185,9 +179,8 @@ bool PrinterSetupScreen::canEdit() const
 void PrinterSetupScreen::refresh()
 {
     const AsyncValue<PrinterSettings>& settings = container().read(printerSettingsProvider).value();
-    m_loading->setVisible(settings.isLoading());
-    m_error->setVisible(settings.hasFailed());
-    m_content->setVisible(settings.isReady());
+    // No printer yet is said inside the content, beside the bridge settings that still apply.
+    m_page->showValue(settings, false);
     const bool editing = canEdit();
     m_add->setVisible(settings.isReady() && editing);
     if (!settings.isReady() || !settings.data) {

@@ -21,6 +21,7 @@ namespace velbay {
 
 class PrinterCardWidget;
 class SpinnerWidget;
+class StatePage;
 struct PrinterDevice;
 class TopBar;
 
@@ -51,9 +52,8 @@ private:
     QCoro::Task<void> testPrint(PrinterDevice device);
 
     TopBar* m_topBar;
-    SpinnerWidget* m_loading;
-    QLabel* m_error;
     QWidget* m_content;
+    StatePage* m_page = nullptr;
     QWidget* m_bridgeSection;
     QLabel* m_bridgeHeading;
     QLabel* m_bridgeHelp;

@@ -24,9 +24,8 @@ CloseExtrasSheet::CloseExtrasSheet(CloseShiftScreen& screen)
                        .hasPermission(QStringLiteral("finance.deliveries.create"))),
       m_visaRef(new QLineEdit)
 {
-    setObjectName(QStringLiteral("bottomSheet"));
     const AppLocalizations& text = screen.l10n();
-    auto* column = new QVBoxLayout(this);
+    auto* column = new QVBoxLayout(body());
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(12);
 
@@ -52,7 +51,7 @@ CloseExtrasSheet::CloseExtrasSheet(CloseShiftScreen& screen)
     if (m_mayDeliver) {
         auto* heading = new QLabel(text(texts::deliverDrawerCash), this);
         heading->setObjectName(QStringLiteral("deliverHeading"));
-        heading->setStyleSheet(QStringLiteral("font-weight: 700;"));
+        heading->setProperty("strong", true);
         column->addWidget(heading);
         m_deliveryRows = new QVBoxLayout;
         m_deliveryRows->setSpacing(4);
@@ -102,7 +101,7 @@ void CloseExtrasSheet::showDeliveries()
             formatAmount(deliveries[index].amountPiastres) + (arabic ? QStringLiteral(" ج.م") : QStringLiteral(" EGP")),
             line);
         amount->setObjectName(QStringLiteral("deliveryAmount"));
-        amount->setStyleSheet(QStringLiteral("font-weight: 700;"));
+        amount->setProperty("strong", true);
         row->addWidget(amount);
         auto* remove = new QPushButton(QStringLiteral("✕"), line);
         remove->setObjectName(QStringLiteral("removeDeliveryButton"));

@@ -6,8 +6,8 @@
 //     co_await showCloseExtrasSheet(screen);   // returns when the sheet is closed
 #include "features/finance/finance_repository.h"
 #include "features/shift/shift_report.h"
+#include "shared/widgets/bottom_sheet.h"
 
-#include <QFrame>
 #include <QPointer>
 
 #include <QCoro/QCoroTask>
@@ -23,7 +23,7 @@ namespace velbay {
 
 class CloseShiftScreen;
 
-class CloseExtrasSheet : public QFrame {
+class CloseExtrasSheet : public BottomSheet {
     Q_OBJECT
 public:
     explicit CloseExtrasSheet(CloseShiftScreen& screen);

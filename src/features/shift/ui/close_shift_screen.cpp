@@ -60,7 +60,11 @@ QHBoxLayout* keyValue(QLabel* label, QLabel* value)
 QLabel* valueLabel(const QString& text, bool bold, const QColor& colour = AppTheme::titleText)
 {
     auto* label = new QLabel(text);
-    label->setStyleSheet(AppTheme::tintedText(colour) + (bold ? QStringLiteral("font-weight: 700;") : QString()));
+    if (bold) {
+        AppTheme::tintStrongText(label, colour);
+    } else {
+        AppTheme::tintText(label, colour);
+    }
     return label;
 }
 
@@ -230,7 +234,7 @@ QWidget* CloseShiftScreen::buildReport()
         label->setProperty("role", QStringLiteral("muted"));
         value = new QLabel(m_verdictCard);
         value->setObjectName(name);
-        value->setStyleSheet(QStringLiteral("font-weight: 700;"));
+        value->setProperty("strong", true);
         stat->addWidget(label);
         stat->addWidget(value);
         stats->addLayout(stat, 1);
@@ -404,14 +408,14 @@ void CloseShiftScreen::showReport()
                                        const QColor& colour = AppTheme::titleText) {
         auto* labelText = new QLabel(label, parent);
         if (colour != AppTheme::titleText) {
-            labelText->setStyleSheet(AppTheme::tintedText(colour));
+            AppTheme::tintText(labelText, colour);
         }
         m_reportRows->addLayout(keyValue(labelText, valueLabel(value, bold, colour)));
     };
     const auto addDivider = [this, parent] {
         auto* line = new QFrame(parent);
         line->setFrameShape(QFrame::HLine);
-        line->setStyleSheet(AppTheme::tintedText(AppTheme::border));
+        AppTheme::tintText(line, AppTheme::border);
         m_reportRows->addWidget(line);
     };
     const AppLanguage language = text.language();
@@ -439,19 +443,13 @@ void CloseShiftScreen::showReport()
     }
 
     const QColor& colour = verdictColour(check.verdict);
-    m_verdictCard->setStyleSheet(
-        QStringLiteral(
-            "QFrame#verdictCard { background: rgba(%1, %2, %3, 28); border: 1px solid %4; border-radius: 12px; }")
-            .arg(colour.red())
-            .arg(colour.green())
-            .arg(colour.blue())
-            .arg(colour.name()));
+    AppTheme::tintCard(m_verdictCard, colour);
     m_verdictText->setText(text(verdictText(check.verdict)));
-    m_verdictText->setStyleSheet(AppTheme::tintedText(colour) + QStringLiteral("font-weight: 700;"));
+    AppTheme::tintStrongText(m_verdictText, colour);
     const Piastres difference = check.differencePiastres;
     m_verdictAmount->setText((difference < 0 ? kMinus : QStringLiteral("+ ")) +
                              money(difference < 0 ? -difference : difference));
-    m_verdictAmount->setStyleSheet(AppTheme::tintedText(colour) + QStringLiteral("font-size: 24pt; font-weight: 800;"));
+    AppTheme::tintFigure(m_verdictAmount, colour);
     m_reportCountedValue->setText(money(m_counted));
     m_reportExpectedValue->setText(money(check.expectedPiastres));
 }

@@ -19,9 +19,21 @@ namespace {
 
 constexpr int kPulseHalfMs = 800;
 
-QColor colorOf(std::uint32_t rgb)
+const AppTheme::StateColours& syncChipColours(SyncTone tone)
 {
-    return QColor::fromRgb(static_cast<QRgb>(rgb));
+    switch (tone) {
+    case SyncTone::done:
+        return AppTheme::doneState;
+    case SyncTone::waiting:
+        return AppTheme::waitingState;
+    case SyncTone::offline:
+        return AppTheme::offlineState;
+    case SyncTone::failed:
+        return AppTheme::failedState;
+    case SyncTone::busy:
+        break;
+    }
+    return AppTheme::busyState;
 }
 
 }  // namespace
@@ -119,10 +131,9 @@ bool SyncStatusWidget::isPulsing() const
 void SyncStatusWidget::refresh()
 {
     m_content = syncChipContent(m_container.read(syncStatusProvider).value(), m_container.read(localeProvider).value());
-    const QColor accent = colorOf(m_content.accentRgb);
-    const QString colour = AppTheme::tintedText(accent);
-    m_label->setStyleSheet(colour);
-    m_detail->setStyleSheet(colour);
+    const QColor accent = syncChipColours(m_content.tone).accent;
+    AppTheme::tintText(m_label, accent);
+    AppTheme::tintText(m_detail, accent);
     m_label->setText(m_content.label);
     m_detail->setText(m_content.detailLine);
     m_detail->setVisible(!m_content.detailLine.isEmpty());
@@ -138,8 +149,9 @@ void SyncStatusWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(colorOf(m_content.accentRgb), 1.0));
-    painter.setBrush(colorOf(m_content.backgroundRgb));
+    const AppTheme::StateColours& colours = syncChipColours(m_content.tone);
+    painter.setPen(QPen(colours.accent, 1.0));
+    painter.setBrush(colours.wash);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const double radius = std::min<double>(AppTheme::chipRadius, box.height() / 2.0);
     painter.drawRoundedRect(box, radius, radius);
