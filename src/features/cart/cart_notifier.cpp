@@ -8,7 +8,7 @@
 #include "core/repositories/product_menu_config.h"
 #include "core/services/promotions_engine.h"
 #include "core/utils/ids.h"
-#include "features/callcenter/cart_from_incoming.h"
+#include "features/cart/cart_from_incoming.h"
 #include "features/cart/kitchen_routing.h"
 #include "features/cart/remote_order_cart.h"
 
