@@ -521,6 +521,16 @@ void CartNotifier::setFireOrderId(const std::optional<QString>& orderId)
     store(value().copyWith({.fireOrderId = orderId}), Promotions::keep);
 }
 
+std::optional<CartLine> CartNotifier::lineById(const QString& lineId) const
+{
+    for (const CartLine& line : value().lines) {
+        if (line.lineId == lineId) {
+            return line;
+        }
+    }
+    return std::nullopt;
+}
+
 void CartNotifier::clearCart()
 {
     store(withTaxConfig(CartState::empty), Promotions::keep);
