@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace velbay {
@@ -88,13 +89,19 @@ protected:
         table.label = tableId.toUpper();
         table.status = QStringLiteral("free");
         test::await(db().run(&TablesDao::upsert, table));
+        // An order's items take their lines' ids, so each order gets lines of its own.
+        for (CartLine& line : lines) {
+            line.lineId = tableId + QLatin1Char('-') + line.lineId;
+        }
         CartState order;
         order.lines = std::move(lines);
         order.orderType = OrderType::dineIn;
         order.tableId = tableId;
         test::loadCart(container(), order);
+        const int tickets = static_cast<int>(m_kitchen.jobs().size());
         const KitchenFireResult fired = test::await(container().read(kitchenFireServiceProvider).fire(cart(), false));
         EXPECT_TRUE(fired.ok);
+        EXPECT_TRUE(m_kitchen.waitForJobs(tickets + 1));
         return cart().value().fireOrderId.value_or(QString());
     }
 
@@ -242,8 +249,12 @@ TEST_F(SentLineVoidTest, WhatAVoidRecordsPrintsAndCloses)
             EXPECT_EQ(m_kitchen.jobs().size(), printed);
         }
         EXPECT_EQ(stockOf("cake") - cakeBefore, c.cakeBooked);
-        const bool voidedInCart = c.kind == Kind::voided || c.kind == Kind::orderStillOpen;
-        EXPECT_EQ(!cart().value().voidedLines.isEmpty(), voidedInCart);
+        EXPECT_EQ(cart().lineById(line.lineId).has_value(), c.kind == Kind::failed) << "only a failed void keeps it";
+        // A cart whose table was closed is empty; any other shows the line among its voided ones.
+        const QList<CartLine> voided = cart().value().voidedLines;
+        const bool shownVoided =
+            std::any_of(voided.cbegin(), voided.cend(), [&line](const CartLine& v) { return v.lineId == line.lineId; });
+        EXPECT_EQ(shownVoided, (c.kind == Kind::voided || c.kind == Kind::orderStillOpen) && c.tabKept);
         EXPECT_EQ(test::await(db().run(&OrdersDao::findById, orderId))->status, QString::fromLatin1(c.orderStatus));
         EXPECT_EQ(test::await(db().run(&TablesDao::findById, tableId))->status, QString::fromLatin1(c.tableStatus));
         EXPECT_EQ(test::await(db().run(&HeldCartsDao::findById, tableTabId(tableId))).has_value(), c.tabKept);
