@@ -8,7 +8,7 @@
 #include "core/repositories/product_menu_config.h"
 #include "core/services/promotions_engine.h"
 #include "core/utils/ids.h"
-#include "features/callcenter/cart_from_incoming.h"
+#include "features/cart/cart_from_incoming.h"
 #include "features/cart/kitchen_routing.h"
 #include "features/cart/remote_order_cart.h"
 
@@ -519,6 +519,16 @@ void CartNotifier::markAllSent()
 void CartNotifier::setFireOrderId(const std::optional<QString>& orderId)
 {
     store(value().copyWith({.fireOrderId = orderId}), Promotions::keep);
+}
+
+std::optional<CartLine> CartNotifier::lineById(const QString& lineId) const
+{
+    for (const CartLine& line : value().lines) {
+        if (line.lineId == lineId) {
+            return line;
+        }
+    }
+    return std::nullopt;
 }
 
 void CartNotifier::clearCart()

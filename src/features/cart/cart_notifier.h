@@ -40,6 +40,7 @@
 #include "core/state/lifetime.h"
 #include "core/state/state_holder.h"
 #include "features/cart/configured_item.h"
+#include "features/kitchen/fired_cart.h"
 #include "features/kitchen/kitchen_stations_notifier.h"
 #include "features/printer/printer_settings.h"
 #include "features/printer/printer_settings_notifier.h"
@@ -83,7 +84,7 @@ CartState readStoredCart(const QString& json);
 // The cart with the tenant's tax settings, which every cart that comes from outside takes.
 CartState withTenantTaxSettings(CartState cart, const TenantConfig& config);
 
-class CartNotifier : public StateHolder<CartState> {
+class CartNotifier : public StateHolder<CartState>, public FiredCart {
     Q_OBJECT
 public:
     static constexpr std::int64_t kMaxQuantity = kCartMaxQuantity;
@@ -147,7 +148,7 @@ public:
     QCoro::Task<void> recallCart(QString heldId);
     // Stores the cart as its table's tab (labelled with the table's label, else "table:<id>"), when it
     // has a table and is still that table's cart when the write is made.
-    QCoro::Task<void> saveTableTab();
+    QCoro::Task<void> saveTableTab() override;
     // Replaces the cart with the table's tab; a tab whose order was settled on this till is deleted
     // instead, and the table's cloud order (if still open) or a new dine-in cart for the table is used.
     // A tab that cannot be read fails with CartFormatError.
@@ -161,10 +162,17 @@ public:
     // ---- kitchen state ----
 
     // The lines become fully sent; an empty set changes nothing.
-    void markLinesSent(const QSet<QString>& lineIds);
-    void markAllSent();
+    void markLinesSent(const QSet<QString>& lineIds) override;
+    void markAllSent() override;
     // The order the first kitchen send created; none leaves the current one.
-    void setFireOrderId(const std::optional<QString>& orderId);
+    void setFireOrderId(const std::optional<QString>& orderId) override;
+    // The cart as it is now.
+    CartState cartToFire() const override { return value(); }
+
+    // The first line with the id, as it is now; none when the cart has no such line.
+    std::optional<CartLine> lineById(const QString& lineId) const;
+    // Whether a table must be picked before the cart is charged or sent: a dine-in order is served at one.
+    bool needsTable() const { return value().orderType == OrderType::dineIn && !value().tableId; }
 
     // An empty cart with the tenant's tax settings.
     void clearCart();

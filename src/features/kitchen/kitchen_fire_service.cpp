@@ -1,17 +1,8 @@
 #include "features/kitchen/kitchen_fire_service.h"
 
-#include "core/platform/platform_providers.h"
-#include "core/repositories/orders_repository.h"
-#include "core/repositories/shifts_repository.h"
-#include "core/repositories/tables_repository.h"
-#include "core/session/pos_session_notifier.h"
-#include "core/session/tenant_config_notifier.h"
 #include "core/utils/ids.h"
-#include "features/cart/cart_notifier.h"
 #include "features/kitchen/kitchen_router.h"
 #include "features/kitchen/kitchen_ticket_helpers.h"
-#include "features/printer/printer_service.h"
-#include "features/printer/printer_settings_notifier.h"
 
 #include <QSet>
 
@@ -69,7 +60,7 @@ QCoro::Task<std::optional<QString>> tableLabelOf(TablesRepository& tables, std::
 
 }  // namespace
 
-QCoro::Task<KitchenFireResult> KitchenFireService::fire(bool resendAll)
+QCoro::Task<KitchenFireResult> KitchenFireService::fire(FiredCart& cart, bool resendAll)
 {
     const Guard alive(&m_lifetime);
     if (m_firing) {
@@ -83,7 +74,7 @@ QCoro::Task<KitchenFireResult> KitchenFireService::fire(bool resendAll)
     }
     m_firing = true;
     try {
-        auto firing = fireNow(resendAll);
+        auto firing = fireNow(cart, resendAll);
         KitchenFireResult result = co_await std::move(firing);
         if (alive) {
             passTurn();
@@ -108,15 +99,13 @@ void KitchenFireService::passTurn()
     next->wake();
 }
 
-QCoro::Task<KitchenFireResult> KitchenFireService::fireNow(bool resendAll)
+QCoro::Task<KitchenFireResult> KitchenFireService::fireNow(FiredCart& cartHolder, bool resendAll)
 {
     const Guard alive(&m_lifetime);
-    CartNotifier& cartHolder = m_container.read(cartProvider);
-    const CartState cart = cartHolder.value();
-    const PosSession session = m_container.read(posSessionProvider).value();
-    const std::optional<ShiftRow> shift =
-        m_container.read(activeShiftProvider).value().data.value_or(std::optional<ShiftRow>{});
-    const bool arabic = m_container.read(tenantConfigProvider).value().defaultLanguage == QStringLiteral("ar");
+    const CartState cart = cartHolder.cartToFire();
+    const PosSession session = m_parts.session.value();
+    const std::optional<ShiftRow> shift = m_parts.activeShift.value().data.value_or(std::optional<ShiftRow>{});
+    const bool arabic = m_parts.config.value().defaultLanguage == QStringLiteral("ar");
 
     if (cart.isEmpty()) {
         co_return KitchenFireResult{.errorCode = KitchenFireResult::kNoKitchenItems};
@@ -125,12 +114,12 @@ QCoro::Task<KitchenFireResult> KitchenFireService::fireNow(bool resendAll)
         co_return KitchenFireResult{.errorCode = KitchenFireResult::kNoShift};
     }
     const bool fullReprint = resendAll && !cart.hasUnsentKitchenItems();
-    const std::optional<PrinterSettings> settings = m_container.read(printerSettingsProvider).current();
+    const std::optional<PrinterSettings> settings = m_parts.printerSettings.current();
     const std::optional<QString> fallbackPrinterId = fallbackKitchenPrinterId(settings);
     const CartState batch = fullReprint ? cart : deltaCart(cart);
     const QString orderId = cart.fireOrderId.value_or(newId());
 
-    OrdersRepository& orders = m_container.read(ordersRepositoryProvider);
+    OrdersRepository& orders = m_parts.orders;
     std::optional<std::int64_t> number;
     if (cart.fireOrderId) {
         auto lookup = orders.orderNumberFor(*cart.fireOrderId);
@@ -147,7 +136,7 @@ QCoro::Task<KitchenFireResult> KitchenFireService::fireNow(bool resendAll)
         }
     }
 
-    TablesRepository& tables = m_container.read(tablesRepositoryProvider);
+    TablesRepository& tables = m_parts.tables;
     auto labelLookup = tableLabelOf(tables, cart.tableId);
     const std::optional<QString> tableLabel = co_await std::move(labelLookup);
     if (!alive) {
@@ -159,10 +148,10 @@ QCoro::Task<KitchenFireResult> KitchenFireService::fireNow(bool resendAll)
         return device ? std::optional<QString>(device->name) : std::nullopt;
     };
     const QList<RoutedKitchenTicket> tickets =
-        KitchenRouter::route(batch, session.cashierName, kitchenClockText(m_container.read(clockProvider).nowMs()),
+        KitchenRouter::route(batch, session.cashierName, kitchenClockText(m_parts.clock.nowMs()),
                              arabic ? QStringLiteral("ar") : QStringLiteral("en"),
                              QLatin1Char('#') + QString::number(*number), printerName, fallbackPrinterId, tableLabel);
-    auto printing = m_container.read(printerServiceProvider).printKitchenTickets(tickets);
+    auto printing = m_parts.printers.printKitchenTickets(tickets);
     const QMap<QString, PrintResult> results = co_await std::move(printing);
     if (!alive) {
         throw KitchenServiceEnded();
@@ -241,17 +230,16 @@ QCoro::Task<KitchenFireResult> KitchenFireService::fireNow(bool resendAll)
         .warningCode = warning ? std::optional(KitchenFireResult::kPrinterFailed) : std::nullopt};
 }
 
-QCoro::Task<void> KitchenFireService::cancelLine(CartLine line, bool arabic, QString reason)
+QCoro::Task<void> KitchenFireService::cancelLine(CartState cart, CartLine line, bool arabic, QString reason)
 {
     const Guard alive(&m_lifetime);
-    const CartState cart = m_container.read(cartProvider).value();
-    const PosSession session = m_container.read(posSessionProvider).value();
-    const std::optional<PrinterSettings> settings = m_container.read(printerSettingsProvider).current();
+    const PosSession session = m_parts.session.value();
+    const std::optional<PrinterSettings> settings = m_parts.printerSettings.current();
     const QStringList destinations = destinationsOf(line, fallbackKitchenPrinterId(settings));
     if (destinations.isEmpty()) {
         co_return;
     }
-    auto labelLookup = tableLabelOf(m_container.read(tablesRepositoryProvider), cart.tableId);
+    auto labelLookup = tableLabelOf(m_parts.tables, cart.tableId);
     const std::optional<QString> tableLabel = co_await std::move(labelLookup);
     if (!alive) {
         co_return;
@@ -263,7 +251,7 @@ QCoro::Task<void> KitchenFireService::cancelLine(CartLine line, bool arabic, QSt
     const KitchenTicketContent content{
         .stationName = arabic ? QStringLiteral("*** إلغاء ***") : QStringLiteral("*** VOID ***"),
         .orderLabel = orderLabel,
-        .timeLabel = kitchenClockText(m_container.read(clockProvider).nowMs()),
+        .timeLabel = kitchenClockText(m_parts.clock.nowMs()),
         .lines = {KitchenTicketLine{.name = arabic ? line.nameAr : line.nameEn,
                                     .quantity = line.quantity,
                                     .modifiers = line.configurationSummary(arabic),
@@ -277,7 +265,7 @@ QCoro::Task<void> KitchenFireService::cancelLine(CartLine line, bool arabic, QSt
     for (const QString& printerId : destinations) {
         tickets.append(RoutedKitchenTicket{printerId, content});
     }
-    auto printing = m_container.read(printerServiceProvider).printKitchenTickets(tickets);
+    auto printing = m_parts.printers.printKitchenTickets(tickets);
     co_await std::move(printing);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-// Sends the current cart to the kitchen ("fires" it) and prints void tickets for lines taken back after
-// they were sent. The cart panel calls it and turns the codes into its own messages; the service shows
+// Sends a cart to the kitchen ("fires" it) and prints void tickets for lines taken back after they were
+// sent. The cart's holder hands the cart in and turns the codes into its own messages; the service shows
 // nothing:
-//     const KitchenFireResult result = co_await container.read(kitchenFireServiceProvider).fire(false);
+//     const KitchenFireResult result = co_await container.read(kitchenFireServiceProvider).fire(cart, false);
 //     if (!result.ok) ... *result.errorCode ...   // "no-kitchen-items", "no-shift", "print-failed"
 //
 // Firing prints first and records afterwards: the unsent units go to their kitchen printers (lines without
@@ -19,9 +19,19 @@
 // fire made while one runs waits for it and then works on the cart as it is by then, so a double tap can
 // never make two orders of one cart.
 #include "core/models/cart.h"
+#include "core/platform/clock.h"
+#include "core/platform/platform_providers.h"
+#include "core/repositories/orders_repository.h"
+#include "core/repositories/shifts_repository.h"
+#include "core/repositories/tables_repository.h"
+#include "core/session/pos_session_notifier.h"
+#include "core/session/tenant_config_notifier.h"
 #include "core/state/container.h"
 #include "core/state/lifetime.h"
 #include "core/state/owned_wait.h"
+#include "features/kitchen/fired_cart.h"
+#include "features/printer/printer_service.h"
+#include "features/printer/printer_settings_notifier.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -48,29 +58,52 @@ struct KitchenFireResult {
 
 class KitchenFireService {
 public:
-    explicit KitchenFireService(Container& container) : m_container(container) {}
+    // What a fire reads (the session, its shift, the tenant's language, the printers) is read when it runs.
+    struct Parts {
+        PosSessionNotifier& session;
+        ActiveShiftNotifier& activeShift;
+        TenantConfigNotifier& config;
+        PrinterSettingsNotifier& printerSettings;
+        PrinterService& printers;
+        OrdersRepository& orders;
+        TablesRepository& tables;
+        Clock& clock;
+    };
+    explicit KitchenFireService(Parts parts) : m_parts(parts) {}
     KitchenFireService(const KitchenFireService&) = delete;
     KitchenFireService& operator=(const KitchenFireService&) = delete;
 
-    // `resendAll`: the cart panel's confirmed request to print everything again when nothing is unsent.
-    QCoro::Task<KitchenFireResult> fire(bool resendAll);
-    // One VOID ticket for the line, its whole quantity, with the reason as its note, on the line's printers
-    // (else the fallback printer), in the caller's language. Nothing is reported: a void ticket no printer
-    // takes is lost.
-    QCoro::Task<void> cancelLine(CartLine line, bool arabic, QString reason);
+    // `resendAll`: the cashier's confirmed request to print everything again when nothing is unsent. `cart`
+    // must outlive the call.
+    QCoro::Task<KitchenFireResult> fire(FiredCart& cart, bool resendAll);
+    // One VOID ticket for the line of `cart`, its whole quantity, with the reason as its note, on the line's
+    // printers (else the fallback printer), in the caller's language. Nothing is reported: a void ticket no
+    // printer takes is lost.
+    QCoro::Task<void> cancelLine(CartState cart, CartLine line, bool arabic, QString reason);
 
 private:
-    QCoro::Task<KitchenFireResult> fireNow(bool resendAll);
+    QCoro::Task<KitchenFireResult> fireNow(FiredCart& cartHolder, bool resendAll);
     // Hands the turn to the next waiting fire, or frees it.
     void passTurn();
 
-    Container& m_container;
+    Parts m_parts;
     bool m_firing = false;
     std::deque<OwnedWait*> m_waiting;  // fires waiting for their turn, oldest first
     Lifetime m_lifetime;
 };
 
 inline const Provider<KitchenFireService> kitchenFireServiceProvider{
-    "kitchenFireServiceProvider", [](Container& c) { return std::make_unique<KitchenFireService>(c); }};
+    "kitchenFireServiceProvider", [](Container& c) {
+        return std::make_unique<KitchenFireService>(KitchenFireService::Parts{
+            .session = c.read(posSessionProvider),
+            .activeShift = c.read(activeShiftProvider),
+            .config = c.read(tenantConfigProvider),
+            .printerSettings = c.read(printerSettingsProvider),
+            .printers = c.read(printerServiceProvider),
+            .orders = c.read(ordersRepositoryProvider),
+            .tables = c.read(tablesRepositoryProvider),
+            .clock = c.read(clockProvider),
+        });
+    }};
 
 }  // namespace velbay

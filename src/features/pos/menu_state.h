@@ -8,9 +8,9 @@
 //     const auto& kept = container.read(menuBranchCategoriesProvider).value();
 #include "core/db/tables/categories_table.h"
 #include "core/repositories/categories_repository.h"
+#include "core/repositories/menu_products.h"
 #include "core/session/session_watched_value.h"
 #include "core/state/state_holder.h"
-#include "features/pos/menu_products.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,5 +1,7 @@
-// The bill's totals rows against its total, without a window.
+// The customer's bill of a cart, and its totals rows against its total, without a window.
 #include "features/cart/bill_content.h"
+
+#include <QDateTime>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +42,81 @@ TEST(BillContentTest, TheRowsAddUpToTheTotalWithATip)
         EXPECT_EQ(bill.totals.tipPiastres, c.tip);
         EXPECT_EQ(bill.totals.totalPiastres, 25'650 + c.tip + c.delivery);
         EXPECT_EQ(sumOfRows(bill.totals), bill.totals.totalPiastres) << "tip " << c.tip;
+    }
+}
+
+TEST(BillContent, TheCartAsTheTenantsBill)
+{
+    CartState cart;
+    CartLine tea;
+    tea.lineId = QStringLiteral("l1");
+    tea.nameAr = QStringLiteral("شاي");
+    tea.nameEn = QStringLiteral("Tea");
+    tea.quantity = 2;
+    tea.unitPricePiastres = 1500;
+    tea.itemDiscountPiastres = 100;
+    tea.notes = QStringLiteral("no sugar");
+    CartLine voided = tea;
+    voided.lineId = QStringLiteral("l2");
+    voided.nameEn = QStringLiteral("Cake");
+    cart.lines = {tea};
+    cart.voidedLines = {voided, voided};
+    cart.orderDiscountPiastres = 200;
+    cart.deliveryFeePiastres = 1000;
+    cart.orderType = OrderType::delivery;
+    cart.customerName = QStringLiteral("Mona");
+    cart.customerPhone = QStringLiteral("0100");
+    TenantConfig config;
+    config.businessName = QStringLiteral("Cafe");
+    config.branchName = QStringLiteral("Downtown");
+    config.taxRegistrationNumber = QStringLiteral("123");
+    config.showTaxNumber = false;
+    config.receiptFooter = QStringLiteral("Thanks");
+    const std::int64_t at = QDateTime(QDate(2026, 3, 7), QTime(9, 5)).toMSecsSinceEpoch();
+
+    // An English bill (the tenant's language), whatever the screen's.
+    const ReceiptContent bill = buildBillContent(cart, config, false, QStringLiteral("Cashier"), std::nullopt, at);
+    EXPECT_EQ(bill.totals.totalPiastres, cart.totalPiastres());
+    EXPECT_EQ(bill.totals.discountPiastres, 200);
+    EXPECT_EQ(bill.totals.deliveryFeePiastres, 1000);
+    EXPECT_EQ(bill.orderNumberLabel, QString());
+    EXPECT_EQ(bill.locale, QStringLiteral("en"));
+    EXPECT_EQ(bill.dateLabel, QStringLiteral("09:05"));
+    EXPECT_EQ(bill.printedAtLabel, QStringLiteral("Printed At: 7/3 09:05"));
+    ASSERT_EQ(bill.lines.size(), 1);
+    EXPECT_EQ(bill.lines.at(0).name, QStringLiteral("Tea"));
+    EXPECT_EQ(bill.lines.at(0).lineTotalPiastres, 2900);
+    EXPECT_EQ(bill.voidedItemLabels, (QStringList{QStringLiteral("2 x Cake"), QStringLiteral("2 x Cake")}));
+    EXPECT_FALSE(bill.header.taxRegistrationNumber);
+    EXPECT_TRUE(bill.payments.isEmpty());
+    EXPECT_FALSE(bill.openCashDrawer);
+    ASSERT_TRUE(bill.customer);
+    EXPECT_EQ(bill.customer->name, QStringLiteral("Mona"));
+    EXPECT_TRUE(bill.showCustomerBlock);
+    EXPECT_EQ(bill.orderTypeLabel, QStringLiteral("Delivery"));
+
+    // A channel's order carries no customer block, even with details typed before the channel was chosen.
+    cart.channelId = QStringLiteral("web");
+    cart.channelName = QStringLiteral("Web");
+    cart.channelRef = QStringLiteral("4471");
+    const ReceiptContent channel = buildBillContent(cart, config, false, QStringLiteral("Cashier"), std::nullopt, at);
+    EXPECT_FALSE(channel.customer);
+    EXPECT_FALSE(channel.showCustomerBlock);
+    EXPECT_EQ(channel.orderTypeLabel, QStringLiteral("Delivery · Web · #4471"));
+
+    const struct {
+        OrderType type;
+        std::optional<QString> table;
+        bool isAr;
+        const char* label;
+    } labels[] = {
+        {OrderType::dineIn, std::nullopt, false, "Dine-in"},
+        {OrderType::dineIn, QStringLiteral("T4"), false, "Dine-in · Table T4"},
+        {OrderType::dineIn, QStringLiteral("T4"), true, "صالة · طاولة T4"},
+        {OrderType::takeaway, QStringLiteral("T4"), true, "تيكاواي"},
+    };
+    for (const auto& l : labels) {
+        EXPECT_EQ(billTypeLabel(l.type, l.table, l.isAr, std::nullopt, std::nullopt), QString::fromUtf8(l.label));
     }
 }
 

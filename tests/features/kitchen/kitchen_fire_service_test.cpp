@@ -15,6 +15,7 @@
 #include "features/cart/cart_notifier.h"
 #include "features/printer/printer_settings_notifier.h"
 #include "support/branch_session.h"
+#include "support/cart_setup.h"
 #include "support/cloud_clients.h"
 #include "support/emulator_test.h"
 #include "support/fake_printer.h"
@@ -99,28 +100,10 @@ protected:
     CartNotifier& cart() { return container().read(cartProvider); }
     KitchenFireService& service() { return container().read(kitchenFireServiceProvider); }
 
-    void usePrinters(QList<PrinterDevice> devices)
-    {
-        auto& settings = container().read(printerSettingsProvider);
-        ASSERT_TRUE(test::waitUntil([&settings] { return !settings.value().isLoading(); }));
-        test::await(settings.save({PrinterSettings::kDefaultBridgeBaseUrl, std::move(devices)}));
-    }
+    void usePrinters(QList<PrinterDevice> devices) { test::usePrinters(container(), std::move(devices)); }
+    void load(const CartState& state) { test::loadCart(container(), state); }
 
-    // Makes `state` the till's cart, as recalling a held cart does.
-    void load(const CartState& state)
-    {
-        HeldCartRow row;
-        row.id = QStringLiteral("held-") + QString::number(++m_held);
-        row.tenantId = QStringLiteral("t1");
-        row.branchId = QStringLiteral("br1");
-        row.cashierId = QStringLiteral("u_cashier");
-        row.label = row.id;
-        row.cartJson = QString::fromStdString(state.toJson().dump());
-        test::await(db().run(&HeldCartsDao::insert, row));
-        test::await(cart().recallCart(row.id));
-    }
-
-    KitchenFireResult fire(bool resendAll = false) { return test::await(service().fire(resendAll)); }
+    KitchenFireResult fire(bool resendAll = false) { return test::await(service().fire(cart(), resendAll)); }
 
     std::vector<SyncQueueRow> queued(const QString& operation = QStringLiteral("order.commit"))
     {
@@ -176,7 +159,6 @@ protected:
 
     test::FakePrinter m_grill;
     test::FakePrinter m_bar;
-    int m_held = 0;
 };
 
 TEST_F(KitchenFireServiceTest, RefusalsChangeNothing)
@@ -395,8 +377,8 @@ TEST_F(KitchenFireServiceTest, AFailedRecordLeavesTheCartToBeSentAgain)
 TEST_F(KitchenFireServiceTest, TwoSendsAtOnceMakeOneOrder)
 {
     load(cartOf({line("Kofta", 1, 0, {QStringLiteral("grill")})}));
-    auto first = service().fire(false);
-    auto second = service().fire(false);
+    auto first = service().fire(cart(), false);
+    auto second = service().fire(cart(), false);
     EXPECT_EQ(test::await(std::move(first)), (KitchenFireResult{.ok = true, .ticketCount = 1}));
     EXPECT_EQ(test::await(std::move(second)), (KitchenFireResult{.errorCode = KitchenFireResult::kPrintFailed}))
         << "the second works on the cart the first left: nothing unsent";
@@ -424,7 +406,7 @@ TEST_F(KitchenFireServiceTest, AVoidTicketNamesTheOrderByTheEndOfItsId)
     int printed = 0;
     for (const auto& c : cases) {
         load(cartOf({kofta}, c.fireOrderId));
-        test::await(service().cancelLine(kofta, false, QStringLiteral("customer left")));
+        test::await(service().cancelLine(cart().value(), kofta, false, QStringLiteral("customer left")));
         ASSERT_TRUE(m_bar.waitForJobs(++printed)) << c.what;
         const QString ticket = textOf(m_bar.jobs().back());
         EXPECT_TRUE(ticket.contains(QStringLiteral("*** VOID ***"))) << c.what;
@@ -440,7 +422,7 @@ TEST_F(KitchenFireServiceTest, AVoidTicketNamesTheOrderByTheEndOfItsId)
     EXPECT_EQ(m_bar.jobs().size(), 4);
 
     // A line without printers goes to the fallback printer, here the first enabled kitchen printer.
-    test::await(service().cancelLine(line("Bread", 1, 1), false, QStringLiteral("burnt")));
+    test::await(service().cancelLine(cart().value(), line("Bread", 1, 1), false, QStringLiteral("burnt")));
     ASSERT_TRUE(m_grill.waitForJobs(1));
     EXPECT_TRUE(textOf(m_grill.jobs()[0]).contains(QStringLiteral("1 x Bread")));
 }

@@ -5,6 +5,7 @@
 #include "core/cloud/cloud_await.h"
 #include "core/db/app_database_provider.h"
 #include "core/db/tables/sync_queue_table.h"
+#include "support/branch_session.h"
 #include "support/document_fields.h"
 #include "support/emulator_test.h"
 #include "support/event_loop.h"
@@ -19,19 +20,21 @@ using cloud::Value;
 class MenuAvailabilityTest : public test::EmulatorTest {
 protected:
     Container& container() { return m_cloud->container(); }
-    PosSession session() const
+    void SetUp() override
     {
-        PosSession s;
-        s.tenantId = QStringLiteral("t1");
-        s.branchId = QStringLiteral("b1");
-        s.cashierId = QStringLiteral("u_cashier");
-        return s;
+        EmulatorTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        test::signInAtBranch(container(), QStringLiteral("t1"), QStringLiteral("b1"));
     }
-    void record(const QString& productId, bool available, const QString& reason)
+    MenuAvailabilityOutcome::Kind record(const QString& productId, bool available, const QString& reason)
     {
-        test::await(recordMenuAvailability(container().read(availabilityRepositoryProvider),
-                                           container().read(auditLogWriterProvider), session(), productId, available,
-                                           {.approval = {.userId = QStringLiteral("u_manager")}, .reason = reason}));
+        return test::await(container()
+                               .read(menuAvailabilityServiceProvider)
+                               .setAvailable(productId, available,
+                                             {.approval = {.userId = QStringLiteral("u_manager")}, .reason = reason}))
+            .kind;
     }
     std::vector<nlohmann::ordered_json> audits()
     {
@@ -55,7 +58,8 @@ TEST_F(MenuAvailabilityTest, TheOverrideThenItsAuditRecordEachWay)
     const std::vector<Case> cases = {{false, "sold out"}, {true, "back in stock"}};
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
-        record(QStringLiteral("p_cola"), c.available, QString::fromUtf8(c.reason));
+        EXPECT_EQ(record(QStringLiteral("p_cola"), c.available, QString::fromUtf8(c.reason)),
+                  MenuAvailabilityOutcome::Kind::changed);
         const cloud::DocumentSnapshot written =
             m_cloud->get(QStringLiteral("tenants/t1/availability_overrides/b1__p_cola"));
         ASSERT_NE(written.field(QStringLiteral("available")), nullptr);
@@ -75,11 +79,20 @@ TEST_F(MenuAvailabilityTest, TheOverrideThenItsAuditRecordEachWay)
     }
 }
 
-TEST_F(MenuAvailabilityTest, AFailedOverrideWriteLeavesNoAuditRecord)
+TEST_F(MenuAvailabilityTest, AFailedOverrideWriteOrNoBranchLeavesNoAuditRecord)
 {
     // An id that cannot name one document fails before any request, as a refused write would.
-    EXPECT_ANY_THROW(record(QStringLiteral("p/cola"), false, QStringLiteral("sold out")));
+    EXPECT_EQ(record(QStringLiteral("p/cola"), false, QStringLiteral("sold out")),
+              MenuAvailabilityOutcome::Kind::failed);
     EXPECT_TRUE(audits().empty());
+
+    container().read(posSessionProvider).selectBranch(QString(), QString());
+    EXPECT_EQ(record(QStringLiteral("p_cola"), false, QStringLiteral("sold out")),
+              MenuAvailabilityOutcome::Kind::noBranch);
+    EXPECT_TRUE(audits().empty());
+    EXPECT_EQ(
+        m_cloud->get(QStringLiteral("tenants/t1/availability_overrides/b1__p_cola")).field(QStringLiteral("available")),
+        nullptr);
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // another live device, against the emulator.
 #include "core/cloud/auth_client.h"
 #include "core/cloud/firestore_store.h"
-#include "features/pos/session_blocked_texts.h"
-#include "features/pos/ui/session_blocked_dialog.h"
+#include "features/auth/session_blocked_texts.h"
+#include "features/auth/ui/session_blocked_dialog.h"
 #include "features/pos/ui/session_presence_watcher.h"
 #include "shared/l10n/texts.h"
 #include "shared/widgets/navigator.h"

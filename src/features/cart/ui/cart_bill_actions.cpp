@@ -1,18 +1,9 @@
 #include "features/cart/ui/cart_bill_actions.h"
 
-#include "core/cloud/cloud_providers.h"
-#include "core/cloud/tenant_paths.h"
-#include "core/platform/platform_providers.h"
-#include "core/repositories/tables_repository.h"
-#include "core/session/pos_session_notifier.h"
-#include "core/session/tenant_config_notifier.h"
-#include "features/captain/captain_calls_repository.h"
-#include "features/cart/bill_content.h"
+#include "features/cart/bill_print_service.h"
+#include "features/cart/captain_call_service.h"
 #include "features/cart/cart_notifier.h"
 #include "features/cart/ui/cart_panel.h"
-#include "features/printer/printer_service.h"
-#include "features/printer/receipt_content_json.h"
-#include "features/tables/branch_tables.h"
 #include "shared/l10n/texts.h"
 #include "shared/widgets/snack_bar.h"
 
@@ -48,86 +39,25 @@ QCoro::Task<void> CartBillActions::printBill()
     const Guard alive = m_panel.guard();
     m_printing = true;
     refresh();
-    const TextPair* outcome = &texts::somethingWentWrong;
-    try {
-        Container& c = m_panel.container();
-        const TenantConfig config = c.read(tenantConfigProvider).value();
-        const PosSession session = c.read(posSessionProvider).value();
-        // The bill is of the cart as it is now; what changes while it prints goes into the tab saved after.
-        const CartState cart = m_panel.cart().value();
-        std::optional<QString> tableLabel;
-        if (cart.tableId) {
-            try {
-                const std::optional<TableRow> table = co_await c.read(tablesRepositoryProvider).findById(*cart.tableId);
-                if (table) {
-                    tableLabel = table->label;
-                }
-            } catch (const std::exception&) {
-                // The bill prints without its table's label.
-            }
-            if (!alive) {
-                co_return;
-            }
-        }
-        ReceiptContent bill = buildBillContent(cart, config, config.defaultLanguage == QLatin1String("ar"),
-                                               session.cashierName, tableLabel, c.read(clockProvider).nowMs());
-        const PrintResult printed = co_await c.read(printerServiceProvider).printReceipt(bill);
-        if (!alive) {
-            co_return;
-        }
-        bool relayed = false;
-        if (!printed.ok && cart.fireOrderId && !cart.fireOrderId->isEmpty()) {
-            relayed = co_await requestBillRelay(bill, *cart.fireOrderId);
-            if (!alive) {
-                co_return;
-            }
-        }
-        if ((printed.ok || relayed) && cart.tableId) {
-            try {
-                co_await c.read(tablesRepositoryProvider).requestBill(*cart.tableId);
-            } catch (const std::exception&) {
-                // A free or reserved table keeps its state.
-            }
-            if (!alive) {
-                co_return;
-            }
-            co_await m_panel.cart().saveTableTab();
-            if (!alive) {
-                co_return;
-            }
-        }
-        if (printed.ok) {
-            outcome = &texts::cartBillPrinted;
-        } else if (relayed) {
-            outcome = &texts::cartBillRelayed;
-        }
-    } catch (const std::exception&) {
-        if (!alive) {
-            co_return;
-        }
+    auto printing = m_panel.container().read(billPrintServiceProvider).printBill();
+    const BillPrintOutcome outcome = co_await std::move(printing);
+    if (!alive) {
+        co_return;
     }
     m_printing = false;
     refresh();
-    showSnackBar(&m_panel, m_panel.l10n()(*outcome), std::chrono::seconds(2));
-}
-
-QCoro::Task<bool> CartBillActions::requestBillRelay(ReceiptContent bill, QString orderId)
-{
-    try {
-        Container& c = m_panel.container();
-        const PosSession session = c.read(posSessionProvider).value();
-        const cloud::DocumentPath order =
-            cloud::tenantDocument(session.tenantId).collection(QStringLiteral("orders")).document(orderId);
-        cloud::Map request{{QStringLiteral("branchId"), cloud::Value(session.branchId)},
-                           {QStringLiteral("billPrintRequested"), cloud::Value(true)},
-                           {QStringLiteral("billPrinted"), cloud::Value(false)},
-                           {QStringLiteral("billRequestedAt"), cloud::Value(c.read(clockProvider).nowMs())},
-                           {QStringLiteral("billRequest"), cloud::Value(receiptContentToCloud(bill))}};
-        co_await c.read(firestoreProvider).merge(order, std::move(request));
-        co_return true;
-    } catch (const std::exception&) {
-        co_return false;
+    const TextPair* said = &texts::somethingWentWrong;
+    switch (outcome.kind) {
+    case BillPrintOutcome::Kind::printed:
+        said = &texts::cartBillPrinted;
+        break;
+    case BillPrintOutcome::Kind::relayed:
+        said = &texts::cartBillRelayed;
+        break;
+    case BillPrintOutcome::Kind::failed:
+        break;
     }
+    showSnackBar(&m_panel, m_panel.l10n()(*said), std::chrono::seconds(2));
 }
 
 QCoro::Task<void> CartBillActions::callCaptain()
@@ -138,24 +68,15 @@ QCoro::Task<void> CartBillActions::callCaptain()
     const Guard alive = m_panel.guard();
     m_calling = true;
     refresh();
-    bool called = false;
-    try {
-        Container& c = m_panel.container();
-        const PosSession session = c.read(posSessionProvider).value();
-        const CartState cart = m_panel.cart().value();
-        const std::optional<QString> tableLabel = tableLabelIn(c.read(branchTablesProvider).value(), cart.tableId);
-        co_await c.read(captainCallsRepositoryProvider)
-            .call(session.branchId, cart.fireOrderId, tableLabel, session.tenantId);
-        called = true;
-    } catch (const std::exception&) {
-    }
+    auto calling = m_panel.container().read(captainCallServiceProvider).callCaptain();
+    const CaptainCallOutcome outcome = co_await std::move(calling);
     if (!alive) {
         co_return;
     }
     m_calling = false;
     refresh();
     const AppLocalizations& l10n = m_panel.l10n();
-    if (called) {
+    if (outcome.kind == CaptainCallOutcome::Kind::called) {
         showSnackBar(&m_panel, l10n(texts::cartCaptainCalled), std::chrono::seconds(2));
     } else {
         showSnackBar(&m_panel, l10n(texts::cartCaptainCallFailed));

@@ -4,8 +4,6 @@
 // when it cannot and the order went to the kitchen, hands it to the branch's cashier till through the
 // order's cloud document (a bill request); "Call captain" calls a waiter to the order's table. Each
 // button is disabled while its own flow runs, so a double tap prints or calls once.
-#include "features/printer/print_content.h"
-
 #include <QObject>
 #include <QString>
 
@@ -32,9 +30,6 @@ public:
     QCoro::Task<void> callCaptain();
 
 private:
-    // Merges the bill request into the fired order's cloud document; answers whether it was written.
-    QCoro::Task<bool> requestBillRelay(ReceiptContent bill, QString orderId);
-
     CartPanel& m_panel;
     QPushButton* m_printBill;
     QPushButton* m_callCaptain;

@@ -1,14 +1,9 @@
 #include "features/cart/ui/cart_kitchen_actions.h"
 
-#include "core/repositories/orders_repository.h"
-#include "core/repositories/tables_repository.h"
-#include "core/session/pos_session_notifier.h"
-#include "core/sync/audit_log_writer.h"
 #include "features/auth/ui/manager_override_dialog.h"
 #include "features/cart/cart_notifier.h"
-#include "features/cart/discount_approval.h"
+#include "features/cart/sent_line_void.h"
 #include "features/cart/ui/cart_panel.h"
-#include "features/inventory/inventory_repository.h"
 #include "features/kitchen/kitchen_fire_service.h"
 #include "shared/l10n/texts.h"
 #include "shared/widgets/modal.h"
@@ -22,10 +17,8 @@
 namespace velbay {
 namespace {
 
-enum class Disposition { waste, stock };
-
 // "Is this item wasted, or does it return to stock?": Cancel, "Return to stock" or "Waste".
-QCoro::Task<std::optional<Disposition>> askDisposition(QWidget* anchor, const AppLocalizations& l10n)
+QCoro::Task<std::optional<VoidDisposition>> askDisposition(QWidget* anchor, const AppLocalizations& l10n)
 {
     QHBoxLayout* buttons = nullptr;
     QFrame* dialog = plainDialog(l10n(texts::cartInventory), l10n(texts::cartWasteQuestion), buttons);
@@ -47,7 +40,7 @@ QCoro::Task<std::optional<Disposition>> askDisposition(QWidget* anchor, const Ap
     if (!answer) {
         co_return std::nullopt;
     }
-    co_return *answer ? Disposition::waste : Disposition::stock;
+    co_return *answer ? VoidDisposition::waste : VoidDisposition::stock;
 }
 
 }  // namespace
@@ -95,13 +88,9 @@ QCoro::Task<void> CartKitchenActions::send(bool resendAll)
     refresh();
     std::optional<SendOutcome> outcome;
     try {
-        const CartState cart = m_panel.cart().value();
-        bool goOn = true;
-        if (cart.orderType == OrderType::dineIn && !cart.tableId) {
-            goOn = co_await m_panel.assignTableForCart();
-            if (!alive) {
-                co_return;
-            }
+        bool goOn = co_await m_panel.ensureTable();
+        if (!alive) {
+            co_return;
         }
         if (goOn && resendAll) {
             const AppLocalizations& l10n = m_panel.l10n();
@@ -117,7 +106,7 @@ QCoro::Task<void> CartKitchenActions::send(bool resendAll)
         }
         if (goOn) {
             const KitchenFireResult result =
-                co_await m_panel.container().read(kitchenFireServiceProvider).fire(resendAll);
+                co_await m_panel.container().read(kitchenFireServiceProvider).fire(m_panel.cart(), resendAll);
             if (!alive) {
                 co_return;
             }
@@ -160,78 +149,30 @@ QCoro::Task<void> CartKitchenActions::voidSentLine(QString lineId)
         if (!alive) {
             co_return;
         }
-        std::optional<Disposition> disposition;
+        std::optional<VoidDisposition> disposition;
         if (approval) {
             disposition = co_await askDisposition(&m_panel, l10n);
             if (!alive) {
                 co_return;
             }
         }
-        // The line as handed over, while it is still in the cart.
-        if (disposition && m_panel.lineById(lineId)) {
-            const PosSession session = c.read(posSessionProvider).value();
-            nlohmann::ordered_json details;
-            details["quantity"] = line->quantity;
-            details["productId"] = line->productId.toStdString();
-            details["name"] = line->nameEn.toStdString();
-            details["disposition"] = *disposition == Disposition::waste ? "waste" : "return";
-            AuditEntry entry = approvedChangeEntry(session, QStringLiteral("order.item.void"),
-                                                   QStringLiteral("cart_line"), lineId, *approval, details);
-            co_await c.read(auditLogWriterProvider).log(std::move(entry));
+        if (disposition) {
+            auto voiding = c.read(sentLineVoidServiceProvider).voidLine(*line, *approval, *disposition, isAr);
+            const SentLineVoidOutcome outcome = co_await std::move(voiding);
             if (!alive) {
                 co_return;
             }
-            co_await c.read(kitchenFireServiceProvider).cancelLine(*line, isAr, approval->reason);
-            if (!alive) {
-                co_return;
+            switch (outcome.kind) {
+            case SentLineVoidOutcome::Kind::voided:
+                showSnackBar(&m_panel, l10n(texts::cartItemVoided), std::chrono::seconds(2));
+                break;
+            case SentLineVoidOutcome::Kind::orderStillOpen:
+            case SentLineVoidOutcome::Kind::failed:
+                showSnackBar(&m_panel, l10n(texts::somethingWentWrong), std::chrono::seconds(4));
+                break;
+            case SentLineVoidOutcome::Kind::lineGone:
+                break;
             }
-            if (*disposition == Disposition::waste) {
-                try {
-                    StockAdjustment waste{.branchId = session.branchId,
-                                          .productId = line->productId,
-                                          .reason = StockReason::waste,
-                                          .tenantId = session.tenantId,
-                                          .userId = session.cashierId,
-                                          .delta = -static_cast<double>(line->quantity)};
-                    co_await c.read(inventoryRepositoryProvider).adjustStock(std::move(waste));
-                } catch (const std::exception&) {
-                    // The void goes on: the stock is counted again at the next stocktake.
-                }
-                if (!alive) {
-                    co_return;
-                }
-            }
-            m_panel.cart().voidLine(lineId);
-            const CartState after = m_panel.cart().value();
-            bool closed = true;
-            if (after.lines.isEmpty() && after.fireOrderId && !after.fireOrderId->isEmpty()) {
-                try {
-                    co_await c.read(ordersRepositoryProvider)
-                        .voidOrder(*after.fireOrderId, approval->reason, session.tenantId, approval->approval.userId);
-                } catch (const std::exception&) {
-                    closed = false;
-                }
-                if (!alive) {
-                    co_return;
-                }
-                // The table is freed and its tab closed only with its order voided: otherwise the order
-                // would stay open with no table and no cart to reach it from.
-                if (closed && after.tableId && !after.tableId->isEmpty()) {
-                    try {
-                        co_await c.read(tablesRepositoryProvider).markFree(*after.tableId);
-                    } catch (const std::exception&) {
-                    }
-                    if (!alive) {
-                        co_return;
-                    }
-                    co_await m_panel.cart().closeTable(*after.tableId);
-                    if (!alive) {
-                        co_return;
-                    }
-                }
-            }
-            showSnackBar(&m_panel, l10n(closed ? texts::cartItemVoided : texts::somethingWentWrong),
-                         closed ? std::chrono::milliseconds(std::chrono::seconds(2)) : std::chrono::seconds(4));
         }
     } catch (const std::exception&) {
         if (!alive) {

@@ -3,10 +3,10 @@
 #include "core/repositories/channels_repository.h"
 #include "core/session/current_actor.h"
 #include "core/session/pos_session_notifier.h"
-#include "core/sync/audit_log_writer.h"
 #include "features/auth/ui/manager_override_dialog.h"
 #include "features/cart/cart_entry.h"
 #include "features/cart/cart_notifier.h"
+#include "features/cart/cart_price_changes.h"
 #include "features/cart/discount_approval.h"
 #include "features/cart/held_carts_notifier.h"
 #include "features/cart/ui/cart_bill_actions.h"
@@ -306,12 +306,7 @@ void CartPanel::refreshLines(const CartState& cart)
 
 std::optional<CartLine> CartPanel::lineById(const QString& lineId) const
 {
-    for (const CartLine& line : cart().value().lines) {
-        if (line.lineId == lineId) {
-            return line;
-        }
-    }
-    return std::nullopt;
+    return cart().lineById(lineId);
 }
 
 QCoro::Task<void> CartPanel::charge()
@@ -322,11 +317,9 @@ QCoro::Task<void> CartPanel::charge()
         if (cart.isEmpty()) {
             co_return;
         }
-        if (cart.orderType == OrderType::dineIn && !cart.tableId) {
-            const bool picked = co_await assignTableForCart();
-            if (!alive || !picked) {
-                co_return;
-            }
+        const bool seated = co_await ensureTable();
+        if (!alive || !seated) {
+            co_return;
         }
         co_await m_onCharge();
     } catch (const std::exception&) {
@@ -348,9 +341,15 @@ void CartPanel::chooseOrderType(OrderType type)
     if (type != OrderType::delivery) {
         cart().setChannel(std::nullopt);
     }
-    if (type == OrderType::dineIn && !cart().value().tableId) {
-        assignTableForCart();
+    ensureTable();
+}
+
+QCoro::Task<bool> CartPanel::ensureTable()
+{
+    if (!cart().needsTable()) {
+        co_return true;
     }
+    co_return co_await assignTableForCart();
 }
 
 QCoro::Task<bool> CartPanel::assignTableForCart()
@@ -539,28 +538,13 @@ QCoro::Task<void> CartPanel::itemDiscount(QString lineId)
                 co_return;
             }
         }
-        // The line as it is now: it may have changed, or left the cart, while the dialogs were open.
-        const std::optional<CartLine> line = lineById(lineId);
-        if (!line) {
-            co_return;
-        }
-        const Piastres amount = itemDiscountAmount(line->unitPricePiastres, line->quantity, *percent);
-        if (second.audited && approval) {
-            nlohmann::ordered_json details;
-            details["percent"] = *percent;
-            details["amount_piastres"] = amount;
-            details["scope"] = "item";
-            AuditEntry entry =
-                approvedChangeEntry(m_container.read(posSessionProvider).value(), QStringLiteral("discount.apply"),
-                                    QStringLiteral("cart_line"), lineId, *approval, details);
-            co_await m_container.read(auditLogWriterProvider).log(std::move(entry));
-            if (!alive) {
-                co_return;
-            }
-        }
-        cart().applyItemDiscount(lineId, amount);
+        // The service reads the line as it is now: it may have changed, or left the cart, while the dialogs
+        // were open.
+        auto applying = m_container.read(cartPriceChangeServiceProvider)
+                            .applyItemDiscount(lineId, *percent, approval, second.audited);
+        co_await std::move(applying);
     } catch (const std::exception&) {
-        // The audit record could not be written: nothing is applied.
+        // A dialog that could not be shown: nothing is applied.
     }
 }
 
@@ -591,23 +575,13 @@ QCoro::Task<void> CartPanel::priceOverride(QString lineId)
             co_return;
         }
         const std::optional<Piastres> price = typedPrice(*typed);
-        const std::optional<CartLine> current = lineById(lineId);
-        if (!price || !current) {
+        if (!price) {
             co_return;
         }
-        nlohmann::ordered_json details;
-        details["old_unit_price_piastres"] = current->unitPricePiastres;
-        details["new_unit_price_piastres"] = *price;
-        AuditEntry entry =
-            approvedChangeEntry(m_container.read(posSessionProvider).value(), QStringLiteral("price.override"),
-                                QStringLiteral("cart_line"), lineId, *approval, details);
-        co_await m_container.read(auditLogWriterProvider).log(std::move(entry));
-        if (!alive) {
-            co_return;
-        }
-        cart().setLineUnitPrice(lineId, *price);
+        auto overriding = m_container.read(cartPriceChangeServiceProvider).overridePrice(lineId, *price, *approval);
+        co_await std::move(overriding);
     } catch (const std::exception&) {
-        // The audit record could not be written: the price stays.
+        // A dialog that could not be shown: the price stays.
     }
 }
 

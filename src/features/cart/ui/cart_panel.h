@@ -61,6 +61,9 @@ public:
     // The table pick of a dine-in order: the tables screen in pick mode; the picked table is attached
     // to the cart. Answers whether one was.
     QCoro::Task<bool> assignTableForCart();
+    // The table pick when the cart needs a table (CartNotifier::needsTable), before it is charged or sent;
+    // answers whether the cart may go on.
+    QCoro::Task<bool> ensureTable();
     // "New order": empties the cart, asking first when it has lines.
     QCoro::Task<void> startNewOrder();
 

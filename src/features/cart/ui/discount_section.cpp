@@ -1,11 +1,10 @@
 #include "features/cart/ui/discount_section.h"
 
 #include "core/session/current_actor.h"
-#include "core/session/pos_session_notifier.h"
-#include "core/sync/audit_log_writer.h"
 #include "features/auth/ui/manager_override_dialog.h"
 #include "features/cart/cart_entry.h"
 #include "features/cart/cart_notifier.h"
+#include "features/cart/cart_price_changes.h"
 #include "features/cart/discount_approval.h"
 #include "features/cart/ui/cart_panel.h"
 #include "shared/l10n/texts.h"
@@ -185,30 +184,22 @@ QCoro::Task<void> DiscountSection::applyPiastres(Piastres amount, std::optional<
         const std::int64_t percent = discountPercentOf(amount, linesTotal);
         const BranchUser actor = c.read(currentActorProvider).value();
         const ApprovalRule rule = cartApproval(CartChange::orderDiscount, actor, percent, false);
+        std::optional<ManagerOverrideResult> approval;
         if (rule.permission) {
             const AppLocalizations& l10n = m_panel.l10n();
             showSnackBar(this, l10n(texts::cartApprovalNeeded).arg(percent));
             const QString hint = l10n(texts::cartDiscountReasonHint);
             const QString title = l10n(texts::cartDiscountOverLimit);
-            const std::optional<ManagerOverrideResult> approval =
-                co_await showManagerOverrideModal(this, c, hint, *rule.permission, title);
+            approval = co_await showManagerOverrideModal(this, c, hint, *rule.permission, title);
             if (!alive || !approval) {
                 co_return;
             }
-            nlohmann::ordered_json details;
-            details["percent"] = percent;
-            details["amount_piastres"] = amount;
-            details["scope"] = "order";
-            AuditEntry entry = approvedChangeEntry(c.read(posSessionProvider).value(), QStringLiteral("discount.apply"),
-                                                   QStringLiteral("cart"), std::nullopt, *approval, details);
-            co_await c.read(auditLogWriterProvider).log(std::move(entry));
-            if (!alive) {
-                co_return;
-            }
         }
-        m_panel.cart().applyOrderDiscount(amount, name);
+        // A discount whose audit record cannot be written is not applied, as if it was never asked.
+        auto applying = c.read(cartPriceChangeServiceProvider).applyOrderDiscount(amount, percent, name, approval);
+        co_await std::move(applying);
     } catch (const std::exception&) {
-        // The audit record could not be written: the discount is not applied, as if it was never asked.
+        // A dialog that could not be shown: nothing is applied.
     }
 }
 

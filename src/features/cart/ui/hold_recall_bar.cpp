@@ -1,9 +1,8 @@
 #include "features/cart/ui/hold_recall_bar.h"
 
-#include "core/db/app_database_provider.h"
-#include "core/db/daos/held_carts_dao.h"
 #include "core/session/tenant_config_notifier.h"
 #include "features/cart/cart_notifier.h"
+#include "features/cart/held_cart_discard.h"
 #include "features/cart/held_carts_notifier.h"
 #include "features/cart/ui/cart_field_dialog.h"
 #include "features/cart/ui/cart_panel.h"
@@ -219,7 +218,11 @@ QCoro::Task<void> discardHeld(CartPanel& panel, QWidget* anchor, HeldCartRow row
         if (!alive || answer != true) {
             co_return;
         }
-        co_await panel.container().read(appDatabaseProvider).run(&HeldCartsDao::deleteById, row.id);
+        auto discarding = panel.container().read(heldCartDiscardServiceProvider).discard(row.id);
+        const HeldCartDiscardOutcome outcome = co_await std::move(discarding);
+        if (alive && outcome.kind == HeldCartDiscardOutcome::Kind::failed) {
+            showSnackBar(&panel, panel.l10n()(texts::somethingWentWrong));
+        }
     } catch (const std::exception&) {
         if (alive) {
             showSnackBar(&panel, panel.l10n()(texts::somethingWentWrong));

@@ -1,6 +1,6 @@
 #include "features/kitchen/ui/kitchen_station_editor_screen.h"
 
-#include "features/pos/menu_products.h"
+#include "core/repositories/menu_products.h"
 #include "features/printer/printer_editor_form.h"
 #include "features/printer/printer_routing_data.h"
 #include "features/printer/printer_settings_notifier.h"

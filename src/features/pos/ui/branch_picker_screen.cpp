@@ -1,11 +1,10 @@
 #include "features/pos/ui/branch_picker_screen.h"
 
-#include "core/cloud/cloud_providers.h"
 #include "core/platform/platform_providers.h"
 #include "core/repositories/branches_repository.h"
 #include "core/repositories/shifts_repository.h"
 #include "core/session/pos_session_notifier.h"
-#include "core/session/sign_out.h"
+#include "features/auth/till_sign_out.h"
 #include "features/pos/branch_choice.h"
 #include "features/sync/ui/sync_status_widget.h"
 #include "shared/l10n/locale_notifier.h"
@@ -449,7 +448,7 @@ QCoro::Task<void> BranchPickerScreen::signOut()
     if (!alive || answer != true) {
         co_return;
     }
-    signOutTill(container().read(authClientProvider), container().read(posSessionProvider));
+    container().read(tillSignOutProvider).signOut();
     if (alive) {
         emit signedOut();
     }

@@ -1,22 +1,20 @@
 #include "features/pos/ui/pos_menu_screen.h"
 
-#include "core/repositories/availability_repository.h"
 #include "core/repositories/categories_repository.h"
 #include "core/repositories/product_menu_config.h"
 #include "core/repositories/products_repository.h"
 #include "core/repositories/shifts_repository.h"
 #include "core/session/current_actor.h"
 #include "core/session/pos_session_notifier.h"
-#include "core/sync/audit_log_writer.h"
 #include "core/utils/datetime.h"
 #include "core/utils/money.h"
 #include "features/auth/ui/manager_override_dialog.h"
 #include "features/cart/cart_notifier.h"
 #include "features/cart/ui/cart_field_dialog.h"
-#include "features/finance/finance_repository.h"
 #include "features/finance/ui/cash_movement_sheet.h"
 #include "features/pos/menu_availability.h"
 #include "features/pos/selling_actions.h"
+#include "features/pos/tip_service.h"
 #include "features/pos/ui/configure_item_sheet.h"
 #include "features/pos/ui/menu_pane.h"
 #include "features/sync/ui/sync_status_widget.h"
@@ -486,8 +484,7 @@ QCoro::Task<void> PosMenuScreen::toggle86(ProductRow product, bool unavailableAt
     // The container outlives the screen: the audit record still follows a written override.
     Container& c = container();
     try {
-        const PosSession session = c.read(posSessionProvider).value();
-        if (session.branchId.isEmpty()) {
+        if (c.read(posSessionProvider).value().branchId.isEmpty()) {
             co_return;
         }
         const bool markingUnavailable = !unavailableAtBranch;
@@ -500,14 +497,16 @@ QCoro::Task<void> PosMenuScreen::toggle86(ProductRow product, bool unavailableAt
         if (!alive || !approval) {
             co_return;
         }
-        co_await recordMenuAvailability(c.read(availabilityRepositoryProvider), c.read(auditLogWriterProvider), session,
-                                        product.id, !markingUnavailable, *approval);
-        if (!alive) {
+        auto changing =
+            c.read(menuAvailabilityServiceProvider).setAvailable(product.id, !markingUnavailable, *approval);
+        const MenuAvailabilityOutcome outcome = co_await std::move(changing);
+        // A failed override write leaves no audit record, and neither failure is announced.
+        if (!alive || outcome.kind != MenuAvailabilityOutcome::Kind::changed) {
             co_return;
         }
         showSnackBar(this, l10n()(markingUnavailable ? texts::posMarked86 : texts::posAvailableAgain));
     } catch (const std::exception&) {
-        // A failed override write leaves no audit record, and neither failure is announced.
+        // The approval could not be asked: nothing changed.
     }
 }
 
@@ -528,17 +527,12 @@ QCoro::Task<void> PosMenuScreen::addTip(ShiftRow shift)
         if (!piastres) {
             co_return;
         }
-        const PosSession session = c.read(posSessionProvider).value();
-        FinanceRepository& finance = c.read(financeRepositoryProvider);
-        FinanceRepository::Tip record{.amountPiastres = *piastres,
-                                      .byName = session.cashierName,
-                                      .shiftId = shift.id,
-                                      .tenantId = session.tenantId};
-        co_await finance.addTip(std::move(record));
+        auto adding = c.read(tipServiceProvider).addTip(shift.id, *piastres);
+        const TipOutcome outcome = co_await std::move(adding);
         if (!alive) {
             co_return;
         }
-        showSnackBar(this, l10n()(texts::posTipAdded));
+        showSnackBar(this, l10n()(outcome.kind == TipOutcome::Kind::added ? texts::posTipAdded : texts::posTipFailed));
     } catch (const std::exception&) {
         if (alive) {
             showSnackBar(this, l10n()(texts::posTipFailed));

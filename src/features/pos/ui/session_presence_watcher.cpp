@@ -1,6 +1,6 @@
 #include "features/pos/ui/session_presence_watcher.h"
 
-#include "core/session/sign_out.h"
+#include "features/auth/till_sign_out.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/l10n/texts.h"
 #include "shared/widgets/navigator.h"
@@ -38,7 +38,7 @@ void SessionPresenceWatcher::selfTerminate()
         showSnackBar(root->top(), m_container.read(localeProvider).localizations()(texts::sessionTakenOver),
                      std::chrono::seconds(6), SnackBarTone::error);
     }
-    signOutTill(m_container.read(authClientProvider), m_container.read(posSessionProvider));
+    m_container.read(tillSignOutProvider).signOut();
     if (root != nullptr && m_makeSplash) {
         root->clearTo(m_makeSplash());
     }

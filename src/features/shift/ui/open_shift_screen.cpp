@@ -7,7 +7,7 @@
 #include "core/session/pos_session_notifier.h"
 #include "core/session/session_guard.h"
 #include "core/utils/money_entry.h"
-#include "features/pos/ui/session_blocked_dialog.h"
+#include "features/auth/ui/session_blocked_dialog.h"
 #include "features/shift/shift_opening.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/widgets/icons.h"

@@ -34,6 +34,7 @@
 #include "shared/widgets/modal.h"
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/screen.h"
+#include "support/cart_setup.h"
 #include "support/cloud_clients.h"
 #include "support/emulator_test.h"
 #include "support/event_loop.h"
@@ -329,16 +330,8 @@ protected:
     // The branch's one printer: a kitchen printer on this machine's `port`.
     void useKitchenPrinter(int port)
     {
-        auto& printers = container().read(printerSettingsProvider);
-        ASSERT_TRUE(test::waitUntil([&printers] { return !printers.value().isLoading(); }));
-        PrinterDevice device;
-        device.id = QStringLiteral("k");
-        device.name = QStringLiteral("Kitchen");
-        device.role = PrinterRole::Kitchen;
-        device.host = QStringLiteral("127.0.0.1");
-        device.port = port;
-        device.paperWidthChars = 48;
-        test::await(printers.save({PrinterSettings::kDefaultBridgeBaseUrl, {device}}));
+        test::usePrinters(container(), {test::loopbackPrinter(QStringLiteral("k"), QStringLiteral("Kitchen"),
+                                                              PrinterRole::Kitchen, port)});
     }
     // A dine-in order at T4 with one of each of `products`, sent through the panel with an open shift and
     // `kitchen` as the branch's kitchen printer.
@@ -422,110 +415,6 @@ protected:
     int m_charges = 0;
     QPointer<QLabel> m_heard;  // the last snack bar awaitSnackBar() answered
 };
-
-TEST(CartEntry, TypedNumbersRoundHalfAwayAndRefuseWhatIsNoAmount)
-{
-    const struct {
-        const char* text;
-        std::optional<Piastres> fee;
-        std::optional<Piastres> price;
-    } cases[] = {
-        {" 15.5 ", 1550, 1550},
-        {"12,50", 125000, std::nullopt},  // commas are dropped from a fee, never read as a decimal point
-        {"12.50", 1250, 1250},
-        {"0.005", 1, 1},  // half a piastre goes up
-        {"0", 0, 0},
-        {"-3", 0, std::nullopt},
-        {"-0.001", 0, std::nullopt},
-        {"abc", 0, std::nullopt},
-        {"", 0, std::nullopt},
-        {"inf", 0, std::nullopt},
-        {"nan", 0, std::nullopt},
-        {"100000000", 10'000'000'000, 10'000'000'000},
-        {"100000000.01", std::nullopt, std::nullopt},  // beyond 100,000,000.00 EGP: no entry at all
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(typedDeliveryFee(QString::fromLatin1(c.text)), c.fee);
-        EXPECT_EQ(typedPrice(QString::fromLatin1(c.text)), c.price);
-    }
-
-    const struct {
-        const char* text;
-        bool percent;
-        Piastres linesTotal;
-        std::optional<Piastres> amount;
-    } discounts[] = {
-        {"10", true, 10000, 1000},         {"3.50", false, 3000, 350},
-        {"33.335", true, 100, 33},         {"150", true, 999, 999},
-        {"50", false, 3000, 3000},         {"-5", true, 1000, std::nullopt},
-        {"-5", false, 1000, std::nullopt}, {"nan", false, 1000, std::nullopt},
-        {"10", false, 0, std::nullopt},    {"0", false, 1000, 0},
-    };
-    for (const auto& d : discounts) {
-        SCOPED_TRACE(d.text);
-        EXPECT_EQ(typedOrderDiscount(QString::fromLatin1(d.text), d.percent, d.linesTotal), d.amount);
-    }
-
-    EXPECT_EQ(typedCount(QStringLiteral("9999"), CartNotifier::kMaxQuantity), 9999);
-    EXPECT_EQ(typedCount(QStringLiteral("10000"), CartNotifier::kMaxQuantity), std::nullopt);
-    EXPECT_EQ(typedCount(QStringLiteral(""), 100), std::nullopt);
-    EXPECT_EQ(typedCount(QStringLiteral("101"), 100), std::nullopt);
-    EXPECT_EQ(itemDiscountAmount(1990, 3, 25), 1493);  // 1492.5
-    EXPECT_EQ(discountPercentOf(350, 3000), 12);       // 11.67
-    EXPECT_EQ(discountPercentOf(49, 999), 5);          // 4.9
-    EXPECT_EQ(discountPercentOf(1050, 10000), 11);     // 10.5 goes up
-}
-
-TEST(CartApproval, AskedAndRecordedAsTheRolesAllow)
-{
-    BranchUser limited;
-    limited.discountLimitPercent = 10;
-    BranchUser itemKey = limited;
-    itemKey.permissions = {QStringLiteral("pos.order.discount.item")};
-    const QString unlimited = QStringLiteral("pos.order.discount.unlimited");
-    const struct {
-        const char* name;
-        CartChange change;
-        const BranchUser& actor;
-        std::optional<std::int64_t> percent;
-        bool approved;
-        ApprovalRule rule;
-    } cases[] = {
-        {"order at the limit", CartChange::orderDiscount, limited, 10, false, {std::nullopt, false}},
-        {"order above the limit", CartChange::orderDiscount, limited, 11, false, {unlimited, true}},
-        {"item without the key: asked first",
-         CartChange::itemDiscount,
-         limited,
-         std::nullopt,
-         false,
-         {QStringLiteral("pos.order.discount.item"), true}},
-        {"item: the first approval covers the limit",
-         CartChange::itemDiscount,
-         limited,
-         90,
-         true,
-         {std::nullopt, true}},
-        {"item key, within the limit", CartChange::itemDiscount, itemKey, std::nullopt, false, {std::nullopt, false}},
-        {"item key, within the limit: nothing recorded",
-         CartChange::itemDiscount,
-         itemKey,
-         10,
-         false,
-         {std::nullopt, false}},
-        {"item key, above the limit", CartChange::itemDiscount, itemKey, 20, false, {unlimited, true}},
-        {"custom price, whoever asks",
-         CartChange::customPrice,
-         itemKey,
-         std::nullopt,
-         false,
-         {QStringLiteral("pos.price.override"), true}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(cartApproval(c.change, c.actor, c.percent, c.approved), c.rule);
-    }
-}
 
 TEST_F(CartPanelTest, SentLinesGoToTheVoidOnceUnsentOnesChange)
 {
@@ -616,45 +505,6 @@ TEST_F(CartPanelTest, KitchenNotesAndSubtitles)
     lineAction(0, LineAction::note);
     typeAndConfirm(QStringLiteral("   "));
     EXPECT_FALSE(state().lines.at(0).notes);
-}
-
-TEST(CartTotalsRows, InTheirOrderWithTheMinusSign)
-{
-    CartState cart;
-    CartLine line;
-    line.lineId = QStringLiteral("l1");
-    line.nameEn = QStringLiteral("Tea");
-    line.quantity = 2;
-    line.unitPricePiastres = 5000;
-    cart.lines = {line};
-    cart.orderDiscountPiastres = 500;
-    cart.appliedPromos = {{.promoId = QStringLiteral("p"),
-                           .nameAr = QStringLiteral("ساعة سعيدة"),
-                           .nameEn = QStringLiteral("Happy hour"),
-                           .discountPiastres = 300}};
-    cart.taxConfigured = true;
-    cart.taxEnabled = true;
-    cart.taxes = {{QStringLiteral("VAT"), QStringLiteral("ضريبة"), 14}};
-    cart.taxIsAr = false;
-    cart.deliveryFeePiastres = 1500;
-    cart.tipPiastres = 200;
-    using Kind = CartTotals::Kind;
-    const QList<CartTotals::Row> expected{
-        {QStringLiteral("Subtotal"), QStringLiteral("100.00 EGP"), Kind::subtotal},
-        {QStringLiteral("Discount"), QStringLiteral("− 5.00 EGP"), Kind::discount},
-        {QStringLiteral("★ Happy hour"), QStringLiteral("− 3.00 EGP"), Kind::promotion},
-        {QStringLiteral("VAT (14%)"), QStringLiteral("12.88 EGP"), Kind::tax},
-        // 92.00 taxed, then the fee and the tip, which have no rows of their own.
-        {QStringLiteral("Total"), QStringLiteral("121.88 EGP"), Kind::total},
-    };
-    EXPECT_EQ(CartTotals::rowsFor(cart, AppLocalizations::of(AppLanguage::English)), expected);
-
-    // Without a discount or promotion those rows go; the Arabic names and money follow the language.
-    cart.orderDiscountPiastres = 0;
-    const QList<CartTotals::Row> arabic = CartTotals::rowsFor(cart, AppLocalizations::of(AppLanguage::Arabic));
-    ASSERT_EQ(arabic.size(), 4);
-    EXPECT_EQ(arabic.at(1).label, QStringLiteral("★ ساعة سعيدة"));
-    EXPECT_EQ(arabic.at(1).value, QStringLiteral("− 3.00 ج.م"));
 }
 
 TEST_F(CartPanelTest, ChargeFollowsTheActorAndTheCart)
@@ -786,46 +636,6 @@ TEST_F(CartPanelTest, OrderTypeChannelAndDeliveryDetails)
     EXPECT_EQ(state().orderType, OrderType::takeaway);
     EXPECT_TRUE(button("type_takeaway")->isChecked());
     EXPECT_EQ(snackBar(), QStringLiteral("Order already sent to kitchen — start a new order to change its type."));
-}
-
-TEST(OrderContextViews, ChannelChoicesAndBannerTexts)
-{
-    const AppLocalizations& en = AppLocalizations::of(AppLanguage::English);
-    const SalesChannel dineIn{QStringLiteral("dine_in"), QStringLiteral("Dine in"), {}};
-    const SalesChannel web{QStringLiteral("web"), QStringLiteral("Web"), QStringLiteral("الموقع")};
-    using Channels = AsyncValue<QList<SalesChannel>>;
-    const struct {
-        const char* name;
-        Channels channels;
-        qsizetype offered;
-    } lists[] = {
-        {"only dine-in", Channels::ready({dineIn}), 0},
-        {"a failed load", Channels::failed(QStringLiteral("offline")), 0},
-        {"loading", Channels::loading(), 0},
-        {"a delivery channel", Channels::ready({dineIn, web}), 1},
-    };
-    CartState delivery;
-    delivery.orderType = OrderType::delivery;
-    for (const auto& l : lists) {
-        SCOPED_TRACE(l.name);
-        EXPECT_EQ(ChannelSelector::offered(l.channels).size(), l.offered);
-        QWidget holder;
-        auto* selector = new ChannelSelector(&holder);
-        selector->display(delivery, l.channels, en);
-        EXPECT_EQ(!selector->isHidden(), l.offered > 0);
-    }
-
-    using Tables = AsyncValue<std::vector<TableRow>>;
-    TableRow t4;
-    t4.id = QStringLiteral("t4");
-    t4.label = QStringLiteral("T4");
-    CartState dineInCart;
-    dineInCart.tableId = QStringLiteral("t4");
-    EXPECT_EQ(OrderContextBanner::textFor(dineInCart, Tables::ready({t4}), en), QStringLiteral("Dine-in · Table T4"));
-    EXPECT_EQ(OrderContextBanner::textFor(dineInCart, Tables::ready({}), en), QStringLiteral("Dine-in · pick a table"));
-    EXPECT_EQ(OrderContextBanner::textFor(dineInCart, Tables::loading(), en), QStringLiteral("Dine-in · pick a table"));
-    EXPECT_EQ(OrderContextBanner::textFor(dineInCart, Tables::ready({t4}), AppLocalizations::of(AppLanguage::Arabic)),
-              QStringLiteral("تناول داخلي · طاولة T4"));
 }
 
 TEST_F(CartPanelTest, NewOrderAsksOnlyWhenTheCartHasLines)
@@ -1128,112 +938,6 @@ TEST_F(CartPanelTest, HoldAndRecall)
     EXPECT_EQ(dialog()->findChild<QLabel*>(QStringLiteral("recallTitle"))->text(), QStringLiteral("Recall (0)"));
 }
 
-TEST(HeldCartSummaries, CountTheUnitsAndTotalUnderTheTenantsTaxes)
-{
-    CartState cart;
-    CartLine tea;
-    tea.lineId = QStringLiteral("a");
-    tea.quantity = 1;
-    tea.unitPricePiastres = 1000;
-    CartLine cake = tea;
-    cake.lineId = QStringLiteral("b");
-    cake.quantity = 3;
-    cart.lines = {tea, cake};
-    HeldCartRow row;
-    row.cartJson = QString::fromStdString(cart.toJson().dump());
-    TenantConfig exclusive;
-    exclusive.taxConfigured = true;
-    exclusive.taxEnabled = true;
-    exclusive.taxes = {{QStringLiteral("VAT"), QStringLiteral("ضريبة"), 14}};
-    TenantConfig inclusive = exclusive;
-    inclusive.taxInclusive = true;
-
-    EXPECT_EQ(HeldCartSummary::of(row, exclusive).items, 4);
-    EXPECT_EQ(HeldCartSummary::of(row, exclusive).total, 4560);  // the tax comes on top
-    EXPECT_EQ(HeldCartSummary::of(row, inclusive).total, 4000);  // the tax is inside the prices
-    for (const char* damaged : {"", "[]", "{\"lines\": 3}", "{not json"}) {
-        HeldCartRow broken;
-        broken.cartJson = QString::fromLatin1(damaged);
-        EXPECT_EQ(HeldCartSummary::of(broken, exclusive).items, 0) << damaged;
-        EXPECT_EQ(HeldCartSummary::of(broken, exclusive).total, 0) << damaged;
-    }
-}
-
-TEST(BillContent, TheCartAsTheTenantsBill)
-{
-    CartState cart;
-    CartLine tea;
-    tea.lineId = QStringLiteral("l1");
-    tea.nameAr = QStringLiteral("شاي");
-    tea.nameEn = QStringLiteral("Tea");
-    tea.quantity = 2;
-    tea.unitPricePiastres = 1500;
-    tea.itemDiscountPiastres = 100;
-    tea.notes = QStringLiteral("no sugar");
-    CartLine voided = tea;
-    voided.lineId = QStringLiteral("l2");
-    voided.nameEn = QStringLiteral("Cake");
-    cart.lines = {tea};
-    cart.voidedLines = {voided, voided};
-    cart.orderDiscountPiastres = 200;
-    cart.deliveryFeePiastres = 1000;
-    cart.orderType = OrderType::delivery;
-    cart.customerName = QStringLiteral("Mona");
-    cart.customerPhone = QStringLiteral("0100");
-    TenantConfig config;
-    config.businessName = QStringLiteral("Cafe");
-    config.branchName = QStringLiteral("Downtown");
-    config.taxRegistrationNumber = QStringLiteral("123");
-    config.showTaxNumber = false;
-    config.receiptFooter = QStringLiteral("Thanks");
-    const std::int64_t at = QDateTime(QDate(2026, 3, 7), QTime(9, 5)).toMSecsSinceEpoch();
-
-    // An English bill (the tenant's language), whatever the screen's.
-    const ReceiptContent bill = buildBillContent(cart, config, false, QStringLiteral("Cashier"), std::nullopt, at);
-    EXPECT_EQ(bill.totals.totalPiastres, cart.totalPiastres());
-    EXPECT_EQ(bill.totals.discountPiastres, 200);
-    EXPECT_EQ(bill.totals.deliveryFeePiastres, 1000);
-    EXPECT_EQ(bill.orderNumberLabel, QString());
-    EXPECT_EQ(bill.locale, QStringLiteral("en"));
-    EXPECT_EQ(bill.dateLabel, QStringLiteral("09:05"));
-    EXPECT_EQ(bill.printedAtLabel, QStringLiteral("Printed At: 7/3 09:05"));
-    ASSERT_EQ(bill.lines.size(), 1);
-    EXPECT_EQ(bill.lines.at(0).name, QStringLiteral("Tea"));
-    EXPECT_EQ(bill.lines.at(0).lineTotalPiastres, 2900);
-    EXPECT_EQ(bill.voidedItemLabels, (QStringList{QStringLiteral("2 x Cake"), QStringLiteral("2 x Cake")}));
-    EXPECT_FALSE(bill.header.taxRegistrationNumber);
-    EXPECT_TRUE(bill.payments.isEmpty());
-    EXPECT_FALSE(bill.openCashDrawer);
-    ASSERT_TRUE(bill.customer);
-    EXPECT_EQ(bill.customer->name, QStringLiteral("Mona"));
-    EXPECT_TRUE(bill.showCustomerBlock);
-    EXPECT_EQ(bill.orderTypeLabel, QStringLiteral("Delivery"));
-
-    // A channel's order carries no customer block, even with details typed before the channel was chosen.
-    cart.channelId = QStringLiteral("web");
-    cart.channelName = QStringLiteral("Web");
-    cart.channelRef = QStringLiteral("4471");
-    const ReceiptContent channel = buildBillContent(cart, config, false, QStringLiteral("Cashier"), std::nullopt, at);
-    EXPECT_FALSE(channel.customer);
-    EXPECT_FALSE(channel.showCustomerBlock);
-    EXPECT_EQ(channel.orderTypeLabel, QStringLiteral("Delivery · Web · #4471"));
-
-    const struct {
-        OrderType type;
-        std::optional<QString> table;
-        bool isAr;
-        const char* label;
-    } labels[] = {
-        {OrderType::dineIn, std::nullopt, false, "Dine-in"},
-        {OrderType::dineIn, QStringLiteral("T4"), false, "Dine-in · Table T4"},
-        {OrderType::dineIn, QStringLiteral("T4"), true, "صالة · طاولة T4"},
-        {OrderType::takeaway, QStringLiteral("T4"), true, "تيكاواي"},
-    };
-    for (const auto& l : labels) {
-        EXPECT_EQ(billTypeLabel(l.type, l.table, l.isAr, std::nullopt, std::nullopt), QString::fromUtf8(l.label));
-    }
-}
-
 TEST_F(CartPanelTest, PrintBillPrintsOrHandsTheBillToTheCashierTill)
 {
     open();
@@ -1306,39 +1010,6 @@ TEST_F(CartPanelTest, PrintBillPrintsOrHandsTheBillToTheCashierTill)
     EXPECT_EQ(calls.front().data.at(QStringLiteral("orderId")).stringValue(), QStringLiteral("o1"));
     EXPECT_EQ(calls.front().data.at(QStringLiteral("branchId")).stringValue(), QStringLiteral("br1"));
     EXPECT_EQ(calls.front().data.at(QStringLiteral("createdAt")).intValue(), m_cloud->clock().nowMs());
-}
-
-TEST(SendOutcomes, EachAnswerOfTheKitchenInItsWordsTimeAndColour)
-{
-    using std::chrono::seconds;
-    const struct {
-        const char* what;
-        KitchenFireResult result;
-        const char* said;
-        bool red;
-        seconds shownFor;
-    } cases[] = {
-        {"sent", {.ok = true, .ticketCount = 2}, "Sent to kitchen", false, seconds(2)},
-        {"a printer did not answer",
-         {.ok = true, .ticketCount = 2, .warningCode = KitchenFireResult::kPrinterFailed},
-         "Sent to the kitchen display, but a printer didn't respond — reprint if needed.",
-         false,
-         seconds(2)},
-        {"no open shift",
-         {.errorCode = KitchenFireResult::kNoShift},
-         "Open a shift before sending to the kitchen.",
-         true,
-         seconds(4)},
-        {"an empty cart", {.errorCode = KitchenFireResult::kNoKitchenItems}, "Nothing to send.", true, seconds(4)},
-        {"nothing unsent", {.errorCode = KitchenFireResult::kPrintFailed}, "Nothing to send.", true, seconds(4)},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const SendOutcome outcome = sendOutcomeOf(c.result);
-        EXPECT_EQ(QString::fromUtf8(outcome.text->en), QString::fromUtf8(c.said));
-        EXPECT_EQ(outcome.error, c.red);
-        EXPECT_EQ(outcome.shownFor, c.shownFor);
-    }
 }
 
 TEST_F(CartPanelTest, SendToKitchenTellsWhatTheKitchenGot)

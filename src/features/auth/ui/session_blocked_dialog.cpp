@@ -1,6 +1,6 @@
-#include "features/pos/ui/session_blocked_dialog.h"
+#include "features/auth/ui/session_blocked_dialog.h"
 
-#include "features/pos/session_blocked_texts.h"
+#include "features/auth/session_blocked_texts.h"
 #include "shared/widgets/icons.h"
 #include "shared/widgets/modal.h"
 

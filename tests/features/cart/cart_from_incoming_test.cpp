@@ -1,5 +1,5 @@
 // An accepted call-centre order as the till's cart.
-#include "features/callcenter/cart_from_incoming.h"
+#include "features/cart/cart_from_incoming.h"
 
 #include <gtest/gtest.h>
 

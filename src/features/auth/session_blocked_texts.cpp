@@ -1,4 +1,4 @@
-#include "features/pos/session_blocked_texts.h"
+#include "features/auth/session_blocked_texts.h"
 
 #include "shared/l10n/texts.h"
 

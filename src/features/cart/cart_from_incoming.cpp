@@ -1,4 +1,4 @@
-#include "features/callcenter/cart_from_incoming.h"
+#include "features/cart/cart_from_incoming.h"
 
 #include "core/models/json_fields.h"
 #include "core/repositories/product_menu_config.h"
@@ -9,7 +9,7 @@ namespace velbay {
 namespace {
 
 // The call centre's order is taken as it comes: a member of an unexpected type is as good as absent.
-std::optional<QString> text(const nlohmann::json& object, const char* key)
+std::optional<QString> incomingText(const nlohmann::json& object, const char* key)
 {
     const nlohmann::json* value = json_fields::present(object, key);
     if (value == nullptr || !value->is_string()) {
@@ -18,7 +18,7 @@ std::optional<QString> text(const nlohmann::json& object, const char* key)
     return QString::fromStdString(value->get<std::string>());
 }
 
-std::int64_t number(const nlohmann::json& object, const char* key)
+std::int64_t incomingNumber(const nlohmann::json& object, const char* key)
 {
     try {
         return json_fields::truncatedInteger(object, key, 0);
@@ -40,11 +40,11 @@ CartState cartFromIncoming(const cloud::Map& order, const ProductLookup& findPro
             }
             CartLine line;
             line.lineId = newId();
-            line.productId = text(item, "productId").value_or(QString());
-            line.nameAr = text(item, "name_ar").value_or(QString());
-            line.nameEn = text(item, "name_en").value_or(QString());
-            line.quantity = number(item, "quantity");
-            line.unitPricePiastres = number(item, "unitPrice_piastres");
+            line.productId = incomingText(item, "productId").value_or(QString());
+            line.nameAr = incomingText(item, "name_ar").value_or(QString());
+            line.nameEn = incomingText(item, "name_en").value_or(QString());
+            line.quantity = incomingNumber(item, "quantity");
+            line.unitPricePiastres = incomingNumber(item, "unitPrice_piastres");
             if (const std::optional<ProductRow> product = findProduct(line.productId)) {
                 line.categoryId = lineCategoryId(*product);
                 line.kitchenPrinterIds = kitchenPrinterIds(*product);
@@ -55,11 +55,11 @@ CartState cartFromIncoming(const cloud::Map& order, const ProductLookup& findPro
     CartState cart = CartState::empty;
     cart.lines = lines;
     cart.orderType = OrderType::delivery;
-    cart.deliveryFeePiastres = number(data, "deliveryFee_piastres");
-    cart.customerName = text(data, "customerName");
-    cart.customerPhone = text(data, "customerPhone");
-    cart.customerAddress = text(data, "customerAddress");
-    cart.channelRef = text(data, "channelRef");
+    cart.deliveryFeePiastres = incomingNumber(data, "deliveryFee_piastres");
+    cart.customerName = incomingText(data, "customerName");
+    cart.customerPhone = incomingText(data, "customerPhone");
+    cart.customerAddress = incomingText(data, "customerAddress");
+    cart.channelRef = incomingText(data, "channelRef");
     if (const auto field = cart.outOfBoundsKey()) {
         throw CartFormatError(*field, "is beyond the till's bounds");
     }
