@@ -220,16 +220,17 @@ QToolButton#lineMenu::menu-indicator { image: none; width: 0; }
 QPushButton#sendToKitchenButton { border: 1px solid %2; font-weight: 700; }
 QWidget#kitchenRow QPushButton { padding: 0 6px; }
 )")
-        .arg(css(pageBackground), css(indigo), css(border), css(titleText), css(mutedText))
-        .arg(cardRadius)
-        .arg(buttonMinHeight)
-        .arg(buttonRadius)
-        .arg(inputRadius)
-        .arg(dialogRadius)
-        .arg(snackBarRadius)
-        .arg(chipRadius)
-        .arg(css(gold), css(error), css(danger), css(amber), tint(emerald, 36), tint(amber, 36), css(emerald))
-        .arg(tint(emerald, 31), tint(amber, 31));
+               .arg(css(pageBackground), css(indigo), css(border), css(titleText), css(mutedText))
+               .arg(cardRadius)
+               .arg(buttonMinHeight)
+               .arg(buttonRadius)
+               .arg(inputRadius)
+               .arg(dialogRadius)
+               .arg(snackBarRadius)
+               .arg(chipRadius)
+               .arg(css(gold), css(error), css(danger), css(amber), tint(emerald, 36), tint(amber, 36), css(emerald))
+               .arg(tint(emerald, 31), tint(amber, 31)) +
+           paymentSheetStyle();
 }
 
 void setStyleProperty(QWidget* widget, const char* name, const QVariant& value)
