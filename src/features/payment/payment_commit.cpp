@@ -61,20 +61,20 @@ QCoro::Task<std::optional<QString>> PaymentCommitService::openShiftId()
     co_return shift ? std::optional<QString>(shift->id) : std::nullopt;
 }
 
-QCoro::Task<std::variant<QString, CommitOutcome::Kind>> PaymentCommitService::shiftToCommitTo(bool mayPay)
+QCoro::Task<PaymentCommitService::CommitShift> PaymentCommitService::shiftToCommitTo(bool mayPay)
 {
     if (!mayPay) {
-        co_return CommitOutcome::Kind::notAllowed;
+        co_return CommitShift{.id = QString(), .refusal = CommitOutcome::Kind::notAllowed};
     }
     if (!m_container.read(tenantConfigProvider).value().branchSettingsRead) {
-        co_return CommitOutcome::Kind::settingsNotRead;
+        co_return CommitShift{.id = QString(), .refusal = CommitOutcome::Kind::settingsNotRead};
     }
     auto shiftRead = openShiftId();
     const std::optional<QString> shiftId = co_await std::move(shiftRead);
     if (!shiftId) {
-        co_return CommitOutcome::Kind::noOpenShift;
+        co_return CommitShift{.id = QString(), .refusal = CommitOutcome::Kind::noOpenShift};
     }
-    co_return *shiftId;
+    co_return CommitShift{.id = *shiftId, .refusal = CommitOutcome::Kind::stored};
 }
 
 QCoro::Task<CommitOutcome> PaymentCommitService::commitOrder(CartState cart, PaymentMessenger afterwards,
@@ -87,14 +87,11 @@ QCoro::Task<CommitOutcome> PaymentCommitService::commitOrder(CartState cart, Pay
         OrdersRepository& orders = m_container.read(ordersRepositoryProvider);
         const PosSession session = m_container.read(posSessionProvider).value();
         auto shiftRead = shiftToCommitTo(payment::mayPay(m_container.read(currentActorProvider).value(), kind));
-        const std::variant<QString, CommitOutcome::Kind> shift = co_await std::move(shiftRead);
-        if (!alive) {
-            co_return CommitOutcome::of(CommitOutcome::Kind::ignored);
+        const CommitShift shift = co_await std::move(shiftRead);
+        if (!alive || shift.refused()) {
+            co_return CommitOutcome::of(alive ? shift.refusal : CommitOutcome::Kind::ignored);
         }
-        if (const auto* refusal = std::get_if<CommitOutcome::Kind>(&shift)) {
-            co_return CommitOutcome::of(*refusal);
-        }
-        const QString shiftId = std::get<QString>(shift);
+        const QString& shiftId = shift.id;
         if (mustSendFirst(cart)) {
             co_return CommitOutcome::of(CommitOutcome::Kind::unsentLines);
         }
@@ -130,14 +127,11 @@ QCoro::Task<CommitOutcome> PaymentCommitService::commitOnAccount(CartState cart,
         const PosSession session = m_container.read(posSessionProvider).value();
         auto shiftRead = shiftToCommitTo(
             payment::mayPay(m_container.read(currentActorProvider).value(), payment::PaymentKind::onAccount));
-        const std::variant<QString, CommitOutcome::Kind> shift = co_await std::move(shiftRead);
-        if (!alive) {
-            co_return CommitOutcome::of(CommitOutcome::Kind::ignored);
+        const CommitShift shift = co_await std::move(shiftRead);
+        if (!alive || shift.refused()) {
+            co_return CommitOutcome::of(alive ? shift.refusal : CommitOutcome::Kind::ignored);
         }
-        if (const auto* refusal = std::get_if<CommitOutcome::Kind>(&shift)) {
-            co_return CommitOutcome::of(*refusal);
-        }
-        const QString shiftId = std::get<QString>(shift);
+        const QString& shiftId = shift.id;
         if (!cart.customerId || cart.customerId->isEmpty()) {
             co_return CommitOutcome::of(CommitOutcome::Kind::needsCustomer);
         }
@@ -175,14 +169,11 @@ QCoro::Task<CommitOutcome> PaymentCommitService::commitPartial(CartState cart, P
         const PosSession session = m_container.read(posSessionProvider).value();
         auto shiftRead = shiftToCommitTo(
             payment::mayPay(m_container.read(currentActorProvider).value(), payment::PaymentKind::partial, cashLike));
-        const std::variant<QString, CommitOutcome::Kind> shift = co_await std::move(shiftRead);
-        if (!alive) {
-            co_return CommitOutcome::of(CommitOutcome::Kind::ignored);
+        const CommitShift shift = co_await std::move(shiftRead);
+        if (!alive || shift.refused()) {
+            co_return CommitOutcome::of(alive ? shift.refusal : CommitOutcome::Kind::ignored);
         }
-        if (const auto* refusal = std::get_if<CommitOutcome::Kind>(&shift)) {
-            co_return CommitOutcome::of(*refusal);
-        }
-        const QString shiftId = std::get<QString>(shift);
+        const QString& shiftId = shift.id;
         const QList<PaymentInput> marked = payment::snapshotCashLike(
             {PaymentInput{.method = methodId, .amountPiastres = amountPiastres, .providerRef = std::nullopt}},
             currentPaymentMethods(m_container));

@@ -28,7 +28,6 @@
 #include <QString>
 
 #include <optional>
-#include <variant>
 
 namespace velbay {
 
@@ -99,7 +98,13 @@ private:
     // The open shift a commit goes to, or why there is none: the actor may not pay this way (`mayPay`
     // false), the branch's settings were never read, or no shift is open. Throws when the service ends
     // while it waits.
-    QCoro::Task<std::variant<QString, CommitOutcome::Kind>> shiftToCommitTo(bool mayPay);
+    struct CommitShift {
+        QString id;
+        CommitOutcome::Kind refusal = CommitOutcome::Kind::stored;  // anything else: no shift to use
+
+        bool refused() const { return refusal != CommitOutcome::Kind::stored; }
+    };
+    QCoro::Task<CommitShift> shiftToCommitTo(bool mayPay);
     // Everything after the order was written; never throws.
     QCoro::Task<void> finishSale(CartState cart, QString orderId, QList<PaymentInput> payments, bool credit,
                                  PaymentMessenger afterwards);
