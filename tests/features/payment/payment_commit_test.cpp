@@ -236,6 +236,7 @@ TEST_F(PaymentCommitTest, NothingIsStoredWithoutAnOpenShift)
     signIn(QStringLiteral("br2"));  // the cashier has no shift at this branch
     auto& active = container().read(activeShiftProvider);
     ASSERT_TRUE(test::waitUntil([&active] { return active.value().data && !active.value().data->has_value(); }));
+    container().read(localeProvider).setLocale(QStringLiteral("ar"));  // an outcome has no language
 
     CartState takeaway = cartOf(OrderType::takeaway, {line("Tea", 1, 0)});
     takeaway.customerId = QStringLiteral("cu1");
