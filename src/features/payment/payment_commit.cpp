@@ -14,8 +14,6 @@
 #include "features/payment/after_payment_receipts.h"
 #include "features/printer/printer_service.h"
 #include "features/printer/printer_settings_notifier.h"
-#include "shared/l10n/locale_notifier.h"
-#include "shared/l10n/texts.h"
 
 #include <QDateTime>
 
@@ -32,30 +30,11 @@ public:
     CommitsEnded() : std::runtime_error("the till is closing") {}
 };
 
-QString inLanguage(const TextPair& text, bool isAr)
-{
-    return QString::fromUtf8(isAr ? text.ar : text.en);
-}
-
-void tellView(const CommitView& view, const PaymentNotice& notice)
-{
-    if (view.shown && view.tell) {
-        view.tell(notice);
-    }
-}
-
 void tellAfterwards(const PaymentMessenger& afterwards, const QString& text)
 {
     if (afterwards) {
         afterwards(PaymentNotice{.text = text, .error = true});
     }
-}
-
-const PaymentNotice& noShiftNotice()
-{
-    static const PaymentNotice notice{.text = QString::fromUtf8(texts::paymentNoOpenShift.en),
-                                      .duration = std::chrono::seconds(4)};
-    return notice;
 }
 
 bool mustSendFirst(const CartState& cart)
@@ -64,11 +43,6 @@ bool mustSendFirst(const CartState& cart)
 }
 
 }  // namespace
-
-bool PaymentCommitService::screenIsArabic() const
-{
-    return m_container.read(localeProvider).value() == AppLanguage::Arabic;
-}
 
 bool PaymentCommitService::tenantIsArabic() const
 {
@@ -87,69 +61,64 @@ QCoro::Task<std::optional<QString>> PaymentCommitService::openShiftId()
     co_return shift ? std::optional<QString>(shift->id) : std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> PaymentCommitService::shiftToCommitTo(CommitView view, bool mayPay)
+QCoro::Task<PaymentCommitService::CommitShift> PaymentCommitService::shiftToCommitTo(bool mayPay)
 {
     if (!mayPay) {
-        tellView(view, {.text = inLanguage(texts::paymentBlocked, screenIsArabic()), .error = true});
-        co_return std::nullopt;
+        co_return CommitShift{.id = QString(), .refusal = CommitOutcome::Kind::notAllowed};
     }
     if (!m_container.read(tenantConfigProvider).value().branchSettingsRead) {
-        tellView(view, {.text = inLanguage(texts::paymentSettingsNotRead, screenIsArabic()), .error = true});
-        co_return std::nullopt;
+        co_return CommitShift{.id = QString(), .refusal = CommitOutcome::Kind::settingsNotRead};
     }
     auto shiftRead = openShiftId();
     const std::optional<QString> shiftId = co_await std::move(shiftRead);
     if (!shiftId) {
-        tellView(view, noShiftNotice());
+        co_return CommitShift{.id = QString(), .refusal = CommitOutcome::Kind::noOpenShift};
     }
-    co_return shiftId;
+    co_return CommitShift{.id = *shiftId, .refusal = CommitOutcome::Kind::stored};
 }
 
-QCoro::Task<std::optional<QString>> PaymentCommitService::commitOrder(CartState cart, CommitView view,
-                                                                      std::optional<Piastres> overrideTotalPiastres,
-                                                                      QList<PaymentInput> payments,
-                                                                      payment::PaymentKind kind)
+QCoro::Task<CommitOutcome> PaymentCommitService::commitOrder(CartState cart, PaymentMessenger afterwards,
+                                                             std::optional<Piastres> overrideTotalPiastres,
+                                                             QList<PaymentInput> payments, payment::PaymentKind kind)
 {
     const Guard alive(&m_lifetime);
     std::optional<QString> orderId;
     try {
         OrdersRepository& orders = m_container.read(ordersRepositoryProvider);
         const PosSession session = m_container.read(posSessionProvider).value();
-        auto shiftRead = shiftToCommitTo(view, payment::mayPay(m_container.read(currentActorProvider).value(), kind));
-        const std::optional<QString> shiftId = co_await std::move(shiftRead);
-        if (!alive || !shiftId) {
-            co_return std::nullopt;
+        auto shiftRead = shiftToCommitTo(payment::mayPay(m_container.read(currentActorProvider).value(), kind));
+        const CommitShift shift = co_await std::move(shiftRead);
+        if (!alive || shift.refused()) {
+            co_return CommitOutcome::of(alive ? shift.refusal : CommitOutcome::Kind::ignored);
         }
+        const QString& shiftId = shift.id;
         if (mustSendFirst(cart)) {
-            tellView(view, {.text = inLanguage(texts::paymentUnsentLines, screenIsArabic())});
-            co_return std::nullopt;
+            co_return CommitOutcome::of(CommitOutcome::Kind::unsentLines);
         }
         const QList<PaymentInput> marked = payment::snapshotCashLike(payments, currentPaymentMethods(m_container));
         if (!cart.fireOrderId) {
-            auto writing = orders.createFromCart(cart, marked, session, *shiftId);
+            auto writing = orders.createFromCart(cart, marked, session, shiftId);
             orderId = co_await std::move(writing);
         } else {
             auto writing =
-                orders.markExistingOrderPaid(cart, *cart.fireOrderId, overrideTotalPiastres, marked, session, *shiftId);
+                orders.markExistingOrderPaid(cart, *cart.fireOrderId, overrideTotalPiastres, marked, session, shiftId);
             co_await std::move(writing);
             orderId = *cart.fireOrderId;
         }
     } catch (const std::exception& error) {
-        if (alive) {
-            tellView(view, {.text = QString::fromUtf8(error.what()), .error = true});
-        }
-        co_return std::nullopt;
+        co_return CommitOutcome::failure(QString::fromUtf8(error.what()));
     }
+    const CommitOutcome stored = CommitOutcome::storedAs(orderId);
     if (!alive) {
-        co_return orderId;
+        co_return stored;
     }
-    auto finishing = finishSale(cart, *orderId, payments, true, view.afterwards);
+    auto finishing = finishSale(cart, *orderId, payments, true, afterwards);
     co_await std::move(finishing);
-    co_return orderId;
+    co_return stored;
 }
 
-QCoro::Task<std::optional<QString>> PaymentCommitService::commitOnAccount(CartState cart, CommitView view,
-                                                                          std::optional<Piastres> overrideTotalPiastres)
+QCoro::Task<CommitOutcome> PaymentCommitService::commitOnAccount(CartState cart, PaymentMessenger afterwards,
+                                                                 std::optional<Piastres> overrideTotalPiastres)
 {
     const Guard alive(&m_lifetime);
     std::optional<QString> orderId;
@@ -157,77 +126,71 @@ QCoro::Task<std::optional<QString>> PaymentCommitService::commitOnAccount(CartSt
         OrdersRepository& orders = m_container.read(ordersRepositoryProvider);
         const PosSession session = m_container.read(posSessionProvider).value();
         auto shiftRead = shiftToCommitTo(
-            view, payment::mayPay(m_container.read(currentActorProvider).value(), payment::PaymentKind::onAccount));
-        const std::optional<QString> shiftId = co_await std::move(shiftRead);
-        if (!alive || !shiftId) {
-            co_return std::nullopt;
+            payment::mayPay(m_container.read(currentActorProvider).value(), payment::PaymentKind::onAccount));
+        const CommitShift shift = co_await std::move(shiftRead);
+        if (!alive || shift.refused()) {
+            co_return CommitOutcome::of(alive ? shift.refusal : CommitOutcome::Kind::ignored);
         }
+        const QString& shiftId = shift.id;
         if (!cart.customerId || cart.customerId->isEmpty()) {
-            tellView(view, {.text = inLanguage(texts::paymentOnAccountNeedsCustomer, screenIsArabic())});
-            co_return std::nullopt;
+            co_return CommitOutcome::of(CommitOutcome::Kind::needsCustomer);
         }
         if (mustSendFirst(cart)) {
-            tellView(view, {.text = inLanguage(texts::paymentUnsentLines, screenIsArabic())});
-            co_return std::nullopt;
+            co_return CommitOutcome::of(CommitOutcome::Kind::unsentLines);
         }
-        auto writing = orders.createOnAccountOrder(cart, session, *shiftId, overrideTotalPiastres);
+        auto writing = orders.createOnAccountOrder(cart, session, shiftId, overrideTotalPiastres);
         orderId = co_await std::move(writing);
     } catch (const std::exception& error) {
-        if (alive) {
-            tellView(view, {.text = QString::fromUtf8(error.what()), .error = true});
-        }
-        co_return std::nullopt;
+        co_return CommitOutcome::failure(QString::fromUtf8(error.what()));
     }
+    const CommitOutcome stored = CommitOutcome::storedAs(orderId);
     if (!alive) {
-        co_return orderId;
+        co_return stored;
     }
     // A charge to the account earns no loyalty and opens no drawer.
-    auto finishing = finishSale(cart, *orderId, {}, false, view.afterwards);
+    auto finishing = finishSale(cart, *orderId, {}, false, afterwards);
     co_await std::move(finishing);
-    co_return orderId;
+    co_return stored;
 }
 
-QCoro::Task<bool> PaymentCommitService::commitPartial(CartState cart, CommitView view, Piastres amountPiastres,
-                                                      Piastres duePiastres, QString methodId)
+QCoro::Task<CommitOutcome> PaymentCommitService::commitPartial(CartState cart, Piastres amountPiastres,
+                                                               Piastres duePiastres, QString methodId)
 {
     const Guard alive(&m_lifetime);
     if (!cart.fireOrderId || amountPiastres <= 0) {
-        co_return false;
+        co_return CommitOutcome::of(CommitOutcome::Kind::ignored);
     }
     if (amountPiastres >= duePiastres) {
-        tellView(view, {.text = inLanguage(texts::paymentPartialIsFull, screenIsArabic())});
-        co_return false;
+        co_return CommitOutcome::of(CommitOutcome::Kind::partialIsFull);
     }
     try {
         const std::optional<QList<PaymentMethod>> methods = currentPaymentMethods(m_container);
         const bool cashLike = payment::isCashLikeMethod(methodId, methods.value_or(QList<PaymentMethod>{}));
         const PosSession session = m_container.read(posSessionProvider).value();
-        auto shiftRead = shiftToCommitTo(view, payment::mayPay(m_container.read(currentActorProvider).value(),
-                                                               payment::PaymentKind::partial, cashLike));
-        const std::optional<QString> shiftId = co_await std::move(shiftRead);
-        if (!alive || !shiftId) {
-            co_return false;
+        auto shiftRead = shiftToCommitTo(
+            payment::mayPay(m_container.read(currentActorProvider).value(), payment::PaymentKind::partial, cashLike));
+        const CommitShift shift = co_await std::move(shiftRead);
+        if (!alive || shift.refused()) {
+            co_return CommitOutcome::of(alive ? shift.refusal : CommitOutcome::Kind::ignored);
         }
+        const QString& shiftId = shift.id;
         const QList<PaymentInput> marked = payment::snapshotCashLike(
             {PaymentInput{.method = methodId, .amountPiastres = amountPiastres, .providerRef = std::nullopt}},
             currentPaymentMethods(m_container));
         auto writing =
             m_container.read(ordersRepositoryProvider)
-                .createPartialPayment(amountPiastres, *cart.fireOrderId, marked, session, *shiftId, cart.tableId);
+                .createPartialPayment(amountPiastres, *cart.fireOrderId, marked, session, shiftId, cart.tableId);
         co_await std::move(writing);
         if (!alive) {
-            co_return true;
+            co_return CommitOutcome::of(CommitOutcome::Kind::stored);
         }
         // Printed whether or not the sheet is still open: the drawer must open for the cash just taken.
         m_container.read(afterPaymentReceiptsProvider)
             .printPartial(amountPiastres, marked, duePiastres - amountPiastres);
         m_container.read(prepaidPiastresProvider, *cart.fireOrderId).reload();
-        co_return true;
+        co_return CommitOutcome::of(CommitOutcome::Kind::stored);
     } catch (const std::exception& error) {
-        if (alive) {
-            tellView(view, {.text = QString::fromUtf8(error.what()), .error = true});
-        }
-        co_return false;
+        co_return CommitOutcome::failure(QString::fromUtf8(error.what()));
     }
 }
 

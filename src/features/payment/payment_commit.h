@@ -3,8 +3,8 @@
 // The end of a sale: the payment sheet's tabs hand their tenders to one of three commits, each of which
 // needs the cashier's open shift and writes through OrdersRepository (the order, its items and tenders,
 // and their queue rows in one transaction):
-//     const std::optional<QString> id = co_await commits.commitOrder(cart, view, override, tenders);
-//     if (id) closeSheetWith(*id);   // none: refused or failed, the view was told, the sheet stays open
+//     const CommitOutcome outcome = co_await commits.commitOrder(cart, afterwards, override, tenders, kind);
+//     if (outcome.isStored()) closeSheetWith(outcome.orderId);   // else tell why; the sheet stays open
 //
 // Once the order is written the sale is done, whatever follows: the customer is credited, the table freed
 // and its tab closed, the cart cleared, the receipt printed (with the drawer kick for a cash-like tender)
@@ -31,11 +31,44 @@
 
 namespace velbay {
 
-// The tab that started a commit.
-struct CommitView {
-    Guard shown;                  // whether it is still on screen
-    PaymentMessenger tell;        // its messages while it is
-    PaymentMessenger afterwards;  // the selling screen's, for what runs on after the sheet
+// What a commit came to. The tab that started it picks the words and shows them while it is still open:
+//     stored           the payment is written; `orderId` the order's id (none for a partial payment, whose
+//                      order stays open)
+//     notAllowed       the actor may not take that kind of payment
+//     settingsNotRead  the branch's settings were never read
+//     noOpenShift      the cashier has no open shift
+//     unsentLines      a table or delivery cart still has lines the kitchen has not had
+//     needsCustomer    a charge to the house account without a customer
+//     partialIsFull    a partial payment of all that is due
+//     ignored          nothing to pay (a partial payment of nothing, or of a cart never fired)
+//     failed           the write failed; `error` is its message
+// Once the order is written the outcome is `stored` whatever fails after it: those failures go to the
+// selling screen's messenger.
+struct CommitOutcome {
+    enum class Kind {
+        stored,
+        notAllowed,
+        settingsNotRead,
+        noOpenShift,
+        unsentLines,
+        needsCustomer,
+        partialIsFull,
+        ignored,
+        failed
+    };
+
+    Kind kind = Kind::ignored;
+    std::optional<QString> orderId = std::nullopt;  // stored
+    QString error = QString();                      // failed
+
+    static CommitOutcome of(Kind kind) { return CommitOutcome{kind, std::nullopt, QString()}; }
+    static CommitOutcome storedAs(std::optional<QString> orderId)
+    {
+        return CommitOutcome{Kind::stored, std::move(orderId), QString()};
+    }
+    static CommitOutcome failure(QString error) { return CommitOutcome{Kind::failed, std::nullopt, std::move(error)}; }
+
+    bool isStored() const { return kind == Kind::stored; }
 };
 
 class PaymentCommitService {
@@ -47,30 +80,36 @@ public:
     // Pays the cart with `payments` as the tab built them (cash-like decided here). `overrideTotalPiastres`
     // is the amount still due when partial payments were taken. `kind` is the tab's way of paying (cash,
     // other or split) and `methodCashLike` whether its one method is cash-like. Answers the order's id.
-    QCoro::Task<std::optional<QString>> commitOrder(CartState cart, CommitView view,
-                                                    std::optional<Piastres> overrideTotalPiastres,
-                                                    QList<PaymentInput> payments, payment::PaymentKind kind);
+    // `afterwards` is the selling screen's messenger, for what runs on after the sheet has closed.
+    QCoro::Task<CommitOutcome> commitOrder(CartState cart, PaymentMessenger afterwards,
+                                           std::optional<Piastres> overrideTotalPiastres, QList<PaymentInput> payments,
+                                           payment::PaymentKind kind);
     // Charges the cart to its customer's house account; the account is charged what is still due.
-    QCoro::Task<std::optional<QString>> commitOnAccount(CartState cart, CommitView view,
-                                                        std::optional<Piastres> overrideTotalPiastres);
+    QCoro::Task<CommitOutcome> commitOnAccount(CartState cart, PaymentMessenger afterwards,
+                                               std::optional<Piastres> overrideTotalPiastres);
     // Takes `amountPiastres` of the `duePiastres` of a cart that went to the kitchen with method `methodId`;
-    // the order stays open with the rest due. Answers whether the payment was stored.
-    QCoro::Task<bool> commitPartial(CartState cart, CommitView view, Piastres amountPiastres, Piastres duePiastres,
-                                    QString methodId);
+    // the order stays open with the rest due.
+    QCoro::Task<CommitOutcome> commitPartial(CartState cart, Piastres amountPiastres, Piastres duePiastres,
+                                             QString methodId);
 
 private:
     // The open shift, none when there is none; a shift that cannot be read fails.
     QCoro::Task<std::optional<QString>> openShiftId();
-    // The open shift a commit goes to, or none with the view told why: the actor may not pay this way
-    // (`mayPay` false), the branch's settings were never read, or no shift is open. Throws when the service
-    // ends while it waits.
-    QCoro::Task<std::optional<QString>> shiftToCommitTo(CommitView view, bool mayPay);
+    // The open shift a commit goes to, or why there is none: the actor may not pay this way (`mayPay`
+    // false), the branch's settings were never read, or no shift is open. Throws when the service ends
+    // while it waits.
+    struct CommitShift {
+        QString id;
+        CommitOutcome::Kind refusal = CommitOutcome::Kind::stored;  // anything else: no shift to use
+
+        bool refused() const { return refusal != CommitOutcome::Kind::stored; }
+    };
+    QCoro::Task<CommitShift> shiftToCommitTo(bool mayPay);
     // Everything after the order was written; never throws.
     QCoro::Task<void> finishSale(CartState cart, QString orderId, QList<PaymentInput> payments, bool credit,
                                  PaymentMessenger afterwards);
     QCoro::Task<void> printTakeawayTickets(CartState cart, QString orderId, PaymentMessenger afterwards);
     QCoro::Task<void> credit(QString customerId, Piastres totalPiastres);
-    bool screenIsArabic() const;
     bool tenantIsArabic() const;
 
     Container& m_container;

@@ -259,7 +259,8 @@ QPushButton[role="actionTile"] { color: %3; border: 1px solid %2; border-radius:
 QPushButton[role="actionTile"][tone="danger"] { color: %6; border: 1px solid %6; }
 QPushButton[role="actionTile"]::menu-indicator { width: 0; }
 )")
-               .arg(css(indigo), css(border), css(titleText), css(mutedText), css(error), css(danger));
+               .arg(css(indigo), css(border), css(titleText), css(mutedText), css(error), css(danger)) +
+           paymentSheetStyle();
 }
 
 void setStyleProperty(QWidget* widget, const char* name, const QVariant& value)

@@ -51,6 +51,15 @@ constexpr int buttonMinHeight = 48;
 // The style sheet of the light theme.
 QString styleSheet();
 
+// The colour of an amount on the payment sheet's cards, by what it is: a sum to collect or typed, change to
+// hand back, or nothing yet ("—"). The card sets it with setStyleProperty(value, "amountState", name).
+enum class AmountState { amount, change, none };
+const char* amountStateName(AmountState state);
+QColor amountColour(AmountState state);
+
+// The payment sheet's own styles; part of styleSheet().
+QString paymentSheetStyle();
+
 // Sets a property the style sheet selects on (e.g. "required") and restyles the widget at once.
 void setStyleProperty(QWidget* widget, const char* name, const QVariant& value);
 

@@ -31,10 +31,6 @@ namespace {
 using cloud::Value;
 using payment::PaymentKind;
 
-const QString kNoShift = QStringLiteral("No open shift — open a shift first.");
-const QString kUnsent =
-    QStringLiteral("Send the unsent items to the kitchen (or remove them) before closing the table.");
-
 CartLine line(const char* id, std::int64_t quantity, std::int64_t sent, Piastres unit = 5'000,
               QStringList printers = {})
 {
@@ -156,19 +152,30 @@ protected:
         test::await(cart().recallCart(row.id));
     }
 
-    // A view that is shown and records what it is told, and what the selling screen is told afterwards.
-    CommitView view()
+    // The selling screen's messenger: records what it is told after the sheet.
+    PaymentMessenger afterwards()
     {
-        return CommitView{.shown = Guard(&m_sheet),
-                          .tell = [this](const PaymentNotice& notice) { m_told.append(notice); },
-                          .afterwards = [this](const PaymentNotice& notice) { m_screenTold.append(notice); }};
+        return [this](const PaymentNotice& notice) { m_screenTold.append(notice); };
     }
 
+    CommitOutcome payFor(const CartState& state, QList<PaymentInput> tenders,
+                         std::optional<Piastres> overrideTotal = std::nullopt, PaymentKind kind = PaymentKind::cash)
+    {
+        return test::await(commits().commitOrder(state, afterwards(), overrideTotal, std::move(tenders), kind));
+    }
     std::optional<QString> pay(const CartState& state, QList<PaymentInput> tenders,
                                std::optional<Piastres> overrideTotal = std::nullopt,
                                PaymentKind kind = PaymentKind::cash)
     {
-        return test::await(commits().commitOrder(state, view(), overrideTotal, std::move(tenders), kind));
+        return payFor(state, std::move(tenders), overrideTotal, kind).orderId;
+    }
+    CommitOutcome chargeOnAccount(const CartState& state, std::optional<Piastres> overrideTotal = std::nullopt)
+    {
+        return test::await(commits().commitOnAccount(state, afterwards(), overrideTotal));
+    }
+    CommitOutcome payPart(const CartState& state, Piastres amount, Piastres due, const char* method)
+    {
+        return test::await(commits().commitPartial(state, amount, due, QString::fromLatin1(method)));
     }
 
     std::vector<SyncQueueRow> queued(const QString& operation)
@@ -220,8 +227,6 @@ protected:
 
     test::FakePrinter m_receipt;
     test::FakePrinter m_grill;
-    Lifetime m_sheet;
-    QList<PaymentNotice> m_told;
     QList<PaymentNotice> m_screenTold;
     int m_held = 0;
 };
@@ -231,7 +236,7 @@ TEST_F(PaymentCommitTest, NothingIsStoredWithoutAnOpenShift)
     signIn(QStringLiteral("br2"));  // the cashier has no shift at this branch
     auto& active = container().read(activeShiftProvider);
     ASSERT_TRUE(test::waitUntil([&active] { return active.value().data && !active.value().data->has_value(); }));
-    container().read(localeProvider).setLocale(QStringLiteral("ar"));  // the message stays English
+    container().read(localeProvider).setLocale(QStringLiteral("ar"));  // an outcome has no language
 
     CartState takeaway = cartOf(OrderType::takeaway, {line("Tea", 1, 0)});
     takeaway.customerId = QStringLiteral("cu1");
@@ -239,18 +244,16 @@ TEST_F(PaymentCommitTest, NothingIsStoredWithoutAnOpenShift)
     const std::int64_t queuedBefore = count("sync_queue");
     const struct {
         const char* what;
-        std::function<bool()> commit;
+        std::function<CommitOutcome()> commit;
     } cases[] = {
-        {"pay", [&] { return pay(takeaway, {paid("cash", 5'000)}).has_value(); }},
-        {"on account",
-         [&] { return test::await(commits().commitOnAccount(takeaway, view(), std::nullopt)).has_value(); }},
-        {"partial",
-         [&] { return test::await(commits().commitPartial(sent, view(), 1'000, 10'000, QStringLiteral("cash"))); }},
+        {"pay", [&] { return payFor(takeaway, {paid("cash", 5'000)}); }},
+        {"on account", [&] { return chargeOnAccount(takeaway); }},
+        {"partial", [&] { return payPart(sent, 1'000, 10'000, "cash"); }},
     };
     for (const auto& c : cases) {
-        m_told.clear();
-        EXPECT_FALSE(c.commit()) << c.what;
-        EXPECT_EQ(m_told, (QList<PaymentNotice>{{.text = kNoShift, .duration = std::chrono::seconds(4)}})) << c.what;
+        const CommitOutcome outcome = c.commit();
+        EXPECT_EQ(outcome.kind, CommitOutcome::Kind::noOpenShift) << c.what;
+        EXPECT_EQ(outcome.orderId, std::nullopt) << c.what;
     }
     EXPECT_EQ(count("orders"), 1) << "only the kitchen order made for the partial case";
     EXPECT_EQ(count("sync_queue"), queuedBefore);
@@ -269,7 +272,6 @@ TEST_F(PaymentCommitTest, UnsentLinesKeepATableOrDeliveryOpenButNotATakeaway)
         {"takeaway with an unsent line", OrderType::takeaway, true},
     };
     for (const auto& c : cases) {
-        m_told.clear();
         // Each cart names its lines apart: a line's id becomes its stored item's id.
         const QString tag = QString::number(static_cast<int>(c.type));
         CartState state = cartOf(c.type, {line("Soup", 1, 1), line("Tea", 2, 1)});
@@ -282,13 +284,13 @@ TEST_F(PaymentCommitTest, UnsentLinesKeepATableOrDeliveryOpenButNotATakeaway)
             l.lineId += QStringLiteral("-charged-") + tag;
         }
         load(state);
-        EXPECT_EQ(pay(state, {paid("cash", 15'000)}).has_value(), c.paid) << c.what;
-        EXPECT_EQ(test::await(commits().commitOnAccount(charged, view(), std::nullopt)).has_value(), c.paid) << c.what;
+        const CommitOutcome payOutcome = payFor(state, {paid("cash", 15'000)});
+        const CommitOutcome chargeOutcome = chargeOnAccount(charged);
+        EXPECT_EQ(payOutcome.orderId.has_value(), c.paid) << c.what;
+        EXPECT_EQ(chargeOutcome.orderId.has_value(), c.paid) << c.what;
         if (!c.paid) {
-            EXPECT_EQ(m_told.size(), 2) << c.what;
-            for (const PaymentNotice& notice : m_told) {
-                EXPECT_EQ(notice.text, kUnsent) << c.what;
-            }
+            EXPECT_EQ(payOutcome.kind, CommitOutcome::Kind::unsentLines) << c.what;
+            EXPECT_EQ(chargeOutcome.kind, CommitOutcome::Kind::unsentLines) << c.what;
             EXPECT_FALSE(cart().value().isEmpty()) << c.what << ": the cart stays";
         } else {
             EXPECT_TRUE(cart().value().isEmpty()) << c.what;
@@ -336,7 +338,6 @@ TEST_F(PaymentCommitTest, AFailureAfterTheWriteStillEndsTheSale)
     EXPECT_TRUE(cart().value().isEmpty());
     ASSERT_EQ(m_screenTold.size(), 1);
     EXPECT_TRUE(m_screenTold[0].text.contains(QStringLiteral("tabs stuck"))) << m_screenTold[0].text.toStdString();
-    EXPECT_TRUE(m_told.isEmpty());
     EXPECT_TRUE(m_receipt.waitForJobs(1)) << "the receipt is printed all the same";
 }
 
@@ -353,13 +354,13 @@ TEST_F(PaymentCommitTest, PartialPaymentsAndWhatIsLeftDue)
     EXPECT_EQ(prepaid.value().data, 0);
 
     // The whole amount due is refused; nothing else is stored.
-    EXPECT_FALSE(test::await(commits().commitPartial(state, view(), 10'000, 10'000, QStringLiteral("cash"))));
-    EXPECT_EQ(m_told.value(0).text,
-              QStringLiteral("That's the full balance — use Cash, Other, or Split to close out."));
-    EXPECT_FALSE(test::await(commits().commitPartial(state, view(), 0, 10'000, QStringLiteral("cash"))));
+    EXPECT_EQ(payPart(state, 10'000, 10'000, "cash").kind, CommitOutcome::Kind::partialIsFull);
+    EXPECT_EQ(payPart(state, 0, 10'000, "cash").kind, CommitOutcome::Kind::ignored);
 
     // 30.00 now: the cart, the table and the order stay open.
-    ASSERT_TRUE(test::await(commits().commitPartial(state, view(), 3'000, 10'000, QStringLiteral("cash"))));
+    const CommitOutcome part = payPart(state, 3'000, 10'000, "cash");
+    ASSERT_EQ(part.kind, CommitOutcome::Kind::stored);
+    EXPECT_EQ(part.orderId, std::nullopt) << "the order stays open";
     EXPECT_EQ(cart().value().lines, state.lines);
     EXPECT_EQ(cart().value().tableId, state.tableId);
     EXPECT_EQ(test::await(db().run(&TablesDao::findById, QStringLiteral("tb1")))->status, QStringLiteral("occupied"));
@@ -395,12 +396,11 @@ TEST_F(PaymentCommitTest, OnAccountAfterPartialPaymentsChargesOnlyTheRest)
     const CustomerRow customer = storeCustomer();
     CartState state = fired(cartOf(OrderType::dineIn, {line("Soup", 2, 0)}), QStringLiteral("fired"));
     load(state);
-    EXPECT_FALSE(test::await(commits().commitOnAccount(state, view(), std::nullopt)));
-    EXPECT_EQ(m_told.value(0).text, QStringLiteral("Select a customer first to charge on account."));
+    EXPECT_EQ(chargeOnAccount(state).kind, CommitOutcome::Kind::needsCustomer);
 
-    ASSERT_TRUE(test::await(commits().commitPartial(state, view(), 3'000, 10'000, QStringLiteral("visa"))));
+    ASSERT_TRUE(payPart(state, 3'000, 10'000, "visa").isStored());
     state.customerId = customer.id;
-    const std::optional<QString> id = test::await(commits().commitOnAccount(state, view(), 7'000));
+    const std::optional<QString> id = chargeOnAccount(state, 7'000).orderId;
     ASSERT_EQ(id, QStringLiteral("fired"));
     const OrderRow charged = *order(QStringLiteral("fired"));
     EXPECT_EQ(charged.status, QStringLiteral("on_account"));
@@ -447,9 +447,10 @@ TEST_F(PaymentCommitTest, ThePermissionIsCheckedAgainAtConfirm)
     session.selectBranch(QStringLiteral("br1"), QStringLiteral("br1"));
     const CartState state = cartOf(OrderType::takeaway, {line("Tea", 1, 0)});
     load(state);
-    EXPECT_FALSE(pay(state, {paid("visa", 5'000)}, std::nullopt, PaymentKind::other));
-    EXPECT_FALSE(pay(state, {paid("cash", 1'000), paid("visa", 4'000)}, std::nullopt, PaymentKind::split));
-    EXPECT_EQ(m_told.size(), 2);
+    EXPECT_EQ(payFor(state, {paid("visa", 5'000)}, std::nullopt, PaymentKind::other).kind,
+              CommitOutcome::Kind::notAllowed);
+    EXPECT_EQ(payFor(state, {paid("cash", 1'000), paid("visa", 4'000)}, std::nullopt, PaymentKind::split).kind,
+              CommitOutcome::Kind::notAllowed);
     EXPECT_EQ(count("orders"), 0);
     EXPECT_TRUE(pay(state, {paid("cash", 5'000)}));
 }
@@ -475,7 +476,7 @@ TEST_F(PaymentCommitTest, ReceiptAfterTheSale)
     state.lines[0].sentQty = 3;
     state.customerId = customer.id;
     load(state);
-    const std::optional<QString> id = test::await(commits().commitOnAccount(state, view(), std::nullopt));
+    const std::optional<QString> id = chargeOnAccount(state).orderId;
     ASSERT_TRUE(id);
     EXPECT_FALSE(receiptCommands(3).contains(QStringLiteral("ESC p"))) << "no drawer on account";
     EXPECT_TRUE(cart().value().isEmpty());

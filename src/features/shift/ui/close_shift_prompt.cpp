@@ -1,10 +1,6 @@
 #include "features/shift/ui/close_shift_prompt.h"
 
-#include "core/db/app_database_provider.h"
-#include "core/db/daos/orders_dao.h"
-#include "core/repositories/tables_repository.h"
-#include "core/session/pos_session_notifier.h"
-#include "core/state/owned_wait.h"
+#include "features/shift/close_shift_checks.h"
 #include "shared/l10n/texts.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/icons.h"
@@ -78,32 +74,6 @@ QCoro::Task<std::optional<TablesChoice>> askAboutBusyTables(Screen* context, std
 
 }  // namespace
 
-QCoro::Task<std::int64_t> countBusyTables(Container& container, const Lifetime& owner)
-{
-    try {
-        const PosSession session = container.read(posSessionProvider).value();
-        const std::unique_ptr<Watched<std::vector<TableRow>>> tables =
-            container.read(tablesRepositoryProvider).watchTables(session.branchId, session.tenantId);
-        OwnedWait wait(owner);
-        QObject context;
-        QObject::connect(tables.get(), &WatchedQuery::changed, &context, [&wait] { wait.wake(); });
-        QObject::connect(tables.get(), &WatchedQuery::failed, &context, [&wait] { wait.wake(); });
-        co_await wait.untilOver();
-        if (wait.ownerEnded() || !tables->hasValue()) {
-            co_return 0;
-        }
-        std::int64_t busy = 0;
-        for (const TableRow& table : tables->value()) {
-            if (table.status == QLatin1String("occupied") || table.status == QLatin1String("bill_requested")) {
-                ++busy;
-            }
-        }
-        co_return busy;
-    } catch (const std::exception&) {
-        co_return 0;
-    }
-}
-
 QCoro::Task<CloseShiftPromptAnswer> promptCloseShift(Screen* context, Container& container)
 {
     if (context == nullptr) {
@@ -111,11 +81,9 @@ QCoro::Task<CloseShiftPromptAnswer> promptCloseShift(Screen* context, Container&
     }
     const Guard alive = context->guard();
     try {
-        const PosSession session = container.read(posSessionProvider).value();
-        const auto countOpen = [session](Sql& sql) {
-            return OrdersDao(sql).countOpenOrders(session.tenantId, session.branchId);
-        };
-        const std::int64_t openOrders = co_await container.read(appDatabaseProvider).run(countOpen);
+        CloseShiftChecks& checks = container.read(closeShiftChecksProvider);
+        auto counting = checks.countOpenOrders();
+        const std::int64_t openOrders = co_await std::move(counting);
         if (!alive) {
             co_return CloseShiftPromptAnswer::stop;
         }
@@ -125,7 +93,8 @@ QCoro::Task<CloseShiftPromptAnswer> promptCloseShift(Screen* context, Container&
                 co_return CloseShiftPromptAnswer::stop;
             }
         }
-        const std::int64_t busyTables = co_await countBusyTables(container, context->lifetime());
+        auto tablesCounting = checks.countBusyTables(context->lifetime());
+        const std::int64_t busyTables = co_await std::move(tablesCounting);
         if (!alive) {
             co_return CloseShiftPromptAnswer::stop;
         }

@@ -9,11 +9,8 @@
 //     if (answer == CloseShiftPromptAnswer::closeShift) navigator.push(new CloseShiftScreen(container, shift));
 // Every wait ends with `context`: once it is gone the answer is `stop` and nothing more is shown.
 #include "core/state/container.h"
-#include "core/state/lifetime.h"
 
 #include <QCoro/QCoroTask>
-
-#include <cstdint>
 
 namespace velbay {
 
@@ -22,9 +19,5 @@ class Screen;
 enum class CloseShiftPromptAnswer { stop, goToTables, closeShift };
 
 QCoro::Task<CloseShiftPromptAnswer> promptCloseShift(Screen* context, Container& container);
-
-// The branch's tables that still hold guests: "occupied" or "bill_requested", from the first list the
-// till holds; 0 when that list cannot be read.
-QCoro::Task<std::int64_t> countBusyTables(Container& container, const Lifetime& owner);
 
 }  // namespace velbay

@@ -1,12 +1,9 @@
 #include "features/shift/ui/close_shift_screen.h"
 
-#include "core/cloud/auth_client.h"
-#include "core/db/daos/cash_movements_dao.h"
 #include "core/session/current_actor.h"
-#include "core/session/sign_out.h"
 #include "core/session/tenant_config_notifier.h"
 #include "core/utils/money_entry.h"
-#include "features/printer/printer_service.h"
+#include "features/shift/shift_finish.h"
 #include "features/shift/shift_opening.h"
 #include "features/shift/ui/close_shift_extras.h"
 #include "shared/l10n/locale_notifier.h"
@@ -592,16 +589,25 @@ QCoro::Task<void> CloseShiftScreen::finish()
     const Guard alive = guard();
     m_finishing = true;
     m_finishButton->setEnabled(false);
+    ShiftFinisher& finisher = container().read(shiftFinisherProvider);
     while (true) {
-        const bool printed = co_await printReport();
+        ShiftFinishOutcome outcome;
+        if (m_reading) {
+            const ShiftReportFacts facts{.summary = m_reading->summary,
+                                         .openingCashPiastres = m_shift.openingCashPiastres,
+                                         .countedPiastres = m_counted,
+                                         .openedAtUtcMs = m_shift.openedAtUtcMs,
+                                         .tipsPiastres = m_tips->value(),
+                                         .visaRef = m_visaRef,
+                                         .deliveries = m_deliveries};
+            auto finishing = finisher.printAndSignOut(facts, m_reading->methods, l10n().language(), m_shift.id);
+            outcome = co_await std::move(finishing);
+        }
         if (!alive) {
             co_return;
         }
-        if (printed) {
-            co_await printCashMovements();
-            if (alive) {
-                logout();
-            }
+        if (outcome.kind == ShiftFinishOutcome::Kind::signedOut) {
+            emit signedOut();
             co_return;
         }
         const AppLocalizations& text = l10n();
@@ -632,63 +638,9 @@ QCoro::Task<void> CloseShiftScreen::finish()
     }
 }
 
-ReportContext CloseShiftScreen::reportContext() const
-{
-    const TenantConfig& config = container().read(tenantConfigProvider).value();
-    return ReportContext{.businessName = config.businessName,
-                         .branchName = config.branchName,
-                         .cashierName = container().read(posSessionProvider).value().cashierName,
-                         .language = l10n().language(),
-                         .nowMs = container().read(clockProvider).nowMs(),
-                         .timeZone = QTimeZone::systemTimeZone()};
-}
-
-QCoro::Task<bool> CloseShiftScreen::printReport()
-{
-    if (!m_reading) {
-        co_return false;
-    }
-    try {
-        ShiftReportFacts facts{.summary = m_reading->summary,
-                               .openingCashPiastres = m_shift.openingCashPiastres,
-                               .countedPiastres = m_counted,
-                               .openedAtUtcMs = m_shift.openedAtUtcMs,
-                               .tipsPiastres = m_tips->value(),
-                               .visaRef = m_visaRef,
-                               .deliveries = m_deliveries};
-        const ShiftReportContent report = buildShiftReport(facts, m_reading->methods, reportContext());
-        const PrintResult result = co_await container().read(printerServiceProvider).printShiftReport(report);
-        co_return result.ok;
-    } catch (...) {
-        co_return false;
-    }
-}
-
-QCoro::Task<void> CloseShiftScreen::printCashMovements()
-{
-    // Read before the first wait: sign-out follows, and the names must be the ones of this moment.
-    Container& c = container();
-    const ReportContext context = reportContext();
-    const QString shiftId = m_shift.id;
-    try {
-        ShiftCloser& closer = c.read(shiftCloserProvider);
-        const auto readMovements = [shiftId](Sql& sql) { return CashMovementsDao(sql).listForShift(shiftId); };
-        const std::vector<CashMovementRow> movements = co_await c.read(appDatabaseProvider).run(readMovements);
-        const QMap<QString, QString> categoryNames = co_await closer.readCategoryNames(context.language);
-        const QList<TreasuryExpense> treasury =
-            co_await closer.readTreasuryExpenses(shiftId, categoryNames, context.language);
-        if (const auto report = buildCashMovementsReport(movements, categoryNames, treasury, context)) {
-            co_await c.read(printerServiceProvider).printShiftReport(*report);
-        }
-    } catch (...) {
-        // Best effort: the shift report has printed, and the cashier is not held back for this one.
-    }
-}
-
 void CloseShiftScreen::logout()
 {
-    Container& c = container();
-    signOutTill(c.read(authClientProvider), c.read(posSessionProvider));
+    container().read(shiftFinisherProvider).signOut();
     emit signedOut();
 }
 

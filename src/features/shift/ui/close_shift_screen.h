@@ -75,8 +75,6 @@ signals:
 
 private:
     QCoro::Task<void> readSummary();
-    QCoro::Task<bool> printReport();
-    QCoro::Task<void> printCashMovements();
     void logout();
     void setBusy(bool busy);
     void refresh();
@@ -87,7 +85,6 @@ private:
     QWidget* buildReport();
     QWidget* buildCashless();
     QWidget* buildMessage(QLabel*& label, bool spinner);
-    ReportContext reportContext() const;
 
     ShiftRow m_shift;
     Phase m_phase = Phase::counting;
