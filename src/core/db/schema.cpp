@@ -4,6 +4,7 @@
 
 #include "core/db/tables/cash_movements_table.h"
 #include "core/db/tables/categories_table.h"
+#include "core/db/tables/config_copies_table.h"
 #include "core/db/tables/customers_table.h"
 #include "core/db/tables/held_carts_table.h"
 #include "core/db/tables/inventory_items_table.h"
@@ -56,7 +57,7 @@ const std::vector<const TableInfo*>& allSchemaEntities()
         &CategoryRow::table(),      &ProductRow::table(),        &OrderRow::table(),      &OrderItemRow::table(),
         &ShiftRow::table(),         &HeldCartRow::table(),       &CustomerRow::table(),   &StockMovementRow::table(),
         &TableRow::table(),         &CashMovementRow::table(),   &RefundRow::table(),     &SyncQueueRow::table(),
-        &InventoryItemRow::table(), &InventoryLevelRow::table(), &RecipeLineRow::table(),
+        &InventoryItemRow::table(), &InventoryLevelRow::table(), &RecipeLineRow::table(), &ConfigCopyRow::table(),
     };
     return tables;
 }
@@ -124,6 +125,7 @@ const std::vector<UpgradeStep>& upgradeSteps()
          {add(inventoryItems, "source"), add(inventoryItems, "purchase_cycle"),
           add(inventoryItems, "default_count_interval_days")}},
         {30, {add(SyncQueueRow::table(), "target_document")}, [](Sql& sql) { SyncQueueDao(sql).fillMissingTargets(); }},
+        {31, {create(ConfigCopyRow::table())}},
     };
     return steps;
 }

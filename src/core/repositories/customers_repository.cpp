@@ -3,6 +3,7 @@
 #include "core/db/daos/customers_dao.h"
 #include "core/db/daos/sync_queue_dao.h"
 #include "core/sync/sync_operation.h"
+#include "core/utils/digits.h"
 #include "core/utils/ids.h"
 
 namespace velbay {
@@ -35,13 +36,8 @@ QString CustomersRepository::normalisePhone(const QString& text)
     QString digits;
     digits.reserve(text.size());
     for (const QChar ch : text) {
-        const char16_t code = ch.unicode();
-        if (code >= u'0' && code <= u'9') {
-            digits += ch;
-        } else if (code >= u'\u0660' && code <= u'\u0669') {
-            digits += QChar(static_cast<char16_t>(u'0' + (code - u'\u0660')));
-        } else if (code >= u'\u06F0' && code <= u'\u06F9') {
-            digits += QChar(static_cast<char16_t>(u'0' + (code - u'\u06F0')));
+        if (const std::optional<QChar> digit = latinDigit(ch)) {
+            digits += *digit;
         }
     }
     return digits;

@@ -69,6 +69,12 @@ protected:
         }
         return listed;
     }
+    // Opens the sheet over `window`; what it answers lands in `answer`.
+    QCoro::Task<void> pick(QWidget* window, std::optional<std::optional<QString>>& answer)
+    {
+        auto picking = showCustomerPickerSheet(window, container());
+        answer = co_await std::move(picking);
+    }
     std::int64_t count(const char* table)
     {
         const std::string statement = std::string("SELECT count(*) FROM \"") + table + "\"";
@@ -212,10 +218,7 @@ TEST_F(CustomerPickerTest, TheSheetAnswersThePickedCustomer)
     window.resize(1024, 600);
     window.show();
     std::optional<std::optional<QString>> answer;
-    const auto run = [&]() -> QCoro::Task<void> {
-        auto picking = showCustomerPickerSheet(&window, container());
-        answer = co_await std::move(picking);
-    };
+    const auto run = [&] { pick(&window, answer); };
     run();
     drain();
     QWidget* tile = nullptr;
@@ -235,6 +238,92 @@ TEST_F(CustomerPickerTest, TheSheetAnswersThePickedCustomer)
     close->click();
     ASSERT_TRUE(test::waitUntil([&] { return answer.has_value(); }));
     EXPECT_EQ(*answer, std::nullopt);
+}
+
+// A cashier on an Arabic or Persian keyboard types the phone in its digits: the field takes them as 0-9,
+// searches by them and stores them.
+TEST_F(CustomerPickerTest, ThePhoneFieldTakesArabicAndPersianDigits)
+{
+    store(QStringLiteral("Huda"), QStringLiteral("0109998877"));
+    store(QStringLiteral("Omar"), QStringLiteral("0122223333"));
+    QWidget window;
+    window.resize(1024, 600);
+    window.show();
+    std::optional<std::optional<QString>> answer;
+    const auto run = [&] { pick(&window, answer); };
+    const auto type = [](QWidget* field, const QString& keys) {
+        for (const QChar key : keys) {
+            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(key), Qt::NoModifier);
+        }
+    };
+    const auto visibleField = [&](const char* name) -> QLineEdit* {
+        for (QLineEdit* field : window.findChildren<QLineEdit*>(QString::fromLatin1(name))) {
+            if (field->isVisible()) {
+                return field;
+            }
+        }
+        return nullptr;
+    };
+    const auto visibleTiles = [&] {
+        int visible = 0;
+        for (const QWidget* tile : window.findChildren<QWidget*>(QStringLiteral("customerTile"))) {
+            visible += tile->isVisible() ? 1 : 0;
+        }
+        return visible;
+    };
+    const struct {
+        const char* typed;
+        const char* shown;
+        int tiles;
+    } cases[] = {
+        {"٠١٠٩", "0109", 1},  // Arabic-Indic: Huda only
+        {"۰۱۲۲", "0122", 1},  // Persian: Omar only
+        {"٠1۲", "012", 1},    // mixed scripts in one number
+        {"٠١a٠-", "010", 1},  // letters and dashes are still refused
+    };
+    for (const auto& c : cases) {
+        answer.reset();
+        run();
+        drain();
+        QLineEdit* phone = visibleField("phoneField");
+        ASSERT_NE(phone, nullptr);
+        ASSERT_TRUE(test::waitUntil([&] { return visibleTiles() == 2; })) << c.typed << ": the recent customers";
+        type(phone, QString::fromUtf8(c.typed));
+        EXPECT_EQ(phone->text(), QString::fromUtf8(c.shown)) << c.typed;
+        drain();
+        EXPECT_TRUE(test::waitUntil([&] { return visibleTiles() == c.tiles; })) << c.typed;
+        for (QPushButton* close : window.findChildren<QPushButton*>(QStringLiteral("closeButton"))) {
+            if (close->isVisible()) {
+                close->click();
+            }
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return answer.has_value(); }));
+        test::settle();
+    }
+
+    // A new customer typed in Persian digits is stored with the digits every other lookup uses.
+    answer.reset();
+    run();
+    drain();
+    QLineEdit* phone = visibleField("phoneField");
+    ASSERT_NE(phone, nullptr);
+    type(phone, QString::fromUtf8("۰۱۵۵۵"));
+    drain();
+    QLineEdit* name = visibleField("nameField");
+    ASSERT_NE(name, nullptr);
+    QPushButton* create = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (QPushButton* button : window.findChildren<QPushButton*>(QStringLiteral("createButton"))) {
+            create = button->isVisible() && button->isEnabled() ? button : create;
+        }
+        return create != nullptr;
+    }));
+    type(name, QStringLiteral("Sara"));
+    create->click();
+    ASSERT_TRUE(test::waitUntil([&] { return answer.has_value() && answer->has_value(); }));
+    const std::optional<CustomerRow> stored = test::await(db().run(&CustomersDao::findById, **answer));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->phone, QStringLiteral("01555"));
 }
 
 // Not a check: with VELBAY_SCREENSHOT_DIR set, writes the picker with a few customers in both languages.

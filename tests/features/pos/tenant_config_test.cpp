@@ -5,10 +5,13 @@
 
 #include "core/cloud/bearer_source.h"
 #include "core/cloud/firestore_store.h"
+#include "core/db/app_database_provider.h"
 #include "support/cloud_clients.h"
 #include "support/emulator_test.h"
+#include "support/event_loop.h"
 
 #include <QNetworkAccessManager>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -168,8 +171,47 @@ TEST(TenantConfigTaxTest, ComputeTaxTakesTheConfigurationsSettings)
     EXPECT_EQ(computeTax(1000, config, true), (TaxOutcome{1000, {}, 0, 1000}));
 }
 
+// The same till started again at one of tenant t1's branches with the cloud out of reach: each start
+// answers once the notifier has read its copies from the database.
+class OfflineConfigTill {
+public:
+    OfflineConfigTill(test::EmulatorContainer& cloud, Preferences& preferences)
+        : m_cloud(cloud),
+          m_preferences(preferences),
+          m_store(unreachable(cloud.settings()), &m_network, &m_bearer, &cloud.clock())
+    {
+        m_session.setTenant(QStringLiteral("t1"));
+    }
+
+    std::unique_ptr<TenantConfigNotifier> start(const char* branchId, const char* branchName)
+    {
+        m_session.selectBranch(QString::fromUtf8(branchId), QString::fromUtf8(branchName));
+        AppDatabase& db = m_cloud.container().read(appDatabaseProvider);
+        auto notifier = std::make_unique<TenantConfigNotifier>(m_session, m_store, db, m_preferences,
+                                                               m_cloud.settings().pollIntervals.configDocument);
+        test::await(db.run([](Sql&) {}));
+        test::settle();
+        return notifier;
+    }
+
+private:
+    static cloud::CloudSettings unreachable(cloud::CloudSettings settings)
+    {
+        settings.firestoreOrigin = QStringLiteral("http://127.0.0.1:%1").arg(test::closedLoopbackPort());
+        return settings;
+    }
+
+    test::EmulatorContainer& m_cloud;
+    Preferences& m_preferences;
+    PosSessionNotifier m_session;
+    QNetworkAccessManager m_network;
+    cloud::FixedBearer m_bearer{QStringLiteral("owner")};
+    cloud::FirestoreDocumentStore m_store;
+};
+
 class TenantConfigLiveTest : public test::EmulatorTest {
 protected:
+    AppDatabase& db() { return m_cloud->container().read(appDatabaseProvider); }
     const TenantConfig& config() { return m_cloud->container().read(tenantConfigProvider).value(); }
     // Lets the listeners poll until `condition` holds.
     bool afterPoll(const std::function<bool(const TenantConfig&)>& condition)
@@ -237,30 +279,71 @@ TEST_F(TenantConfigLiveTest, AnOfflineStartUsesTheLastConfigurationRead)
     ASSERT_TRUE(test::waitUntil([&] { return config().branchSettingsRead; }));
     EXPECT_FALSE(config().taxConfigured);
 
-    // The same till started again with the cloud out of reach.
-    cloud::CloudSettings unreachable = m_cloud->settings();
-    unreachable.firestoreOrigin = QStringLiteral("http://127.0.0.1:%1").arg(test::closedLoopbackPort());
-    QNetworkAccessManager network;
-    cloud::FixedBearer bearer{QStringLiteral("owner")};
-    cloud::FirestoreDocumentStore offlineStore(unreachable, &network, &bearer, &m_cloud->clock());
-    const auto startOffline = [&] {
-        return std::make_unique<TenantConfigNotifier>(session, offlineStore, m_cloud->preferences(),
-                                                      m_cloud->settings().pollIntervals.configDocument);
-    };
-    session.selectBranch(QStringLiteral("mall"), QStringLiteral("City Mall"));
-    EXPECT_EQ(startOffline()->value(), online) << "taxes, service and receipt header from the copy";
-    session.selectBranch(QStringLiteral("plain"), QStringLiteral("Plain"));
-    EXPECT_TRUE(startOffline()->value().branchSettingsRead);
-    session.selectBranch(QStringLiteral("never"), QStringLiteral("Never read"));
-    const TenantConfig never = startOffline()->value();
+    // The same till started again with the cloud out of reach, and without the preferences file: the
+    // copies live in the database.
+    QTemporaryDir newDevice;
+    Preferences noPreferences(newDevice.filePath(QStringLiteral("preferences.ini")));
+    OfflineConfigTill offline(*m_cloud, noPreferences);
+    EXPECT_EQ(offline.start("mall", "City Mall")->value(), online) << "taxes, service and receipt header from the copy";
+    EXPECT_TRUE(offline.start("plain", "Plain")->value().branchSettingsRead);
+    const TenantConfig never = offline.start("never", "Never read")->value();
     EXPECT_FALSE(never.branchSettingsRead) << "nothing to sell with";
     EXPECT_EQ(never.businessName, QStringLiteral("فلباي")) << "the tenant's receipt is the same for every branch";
 
     // A copy that is not what the till writes counts as none.
-    m_cloud->preferences().setString(TenantConfigNotifier::branchCopyKey(QStringLiteral("t1"), QStringLiteral("mall")),
-                                     QStringLiteral("{not json"));
-    session.selectBranch(QStringLiteral("mall"), QStringLiteral("City Mall"));
-    EXPECT_FALSE(startOffline()->value().branchSettingsRead);
+    const auto spoil = [](Sql& sql) {
+        sql.execute(R"(UPDATE "config_copies" SET "fields_json" = '{not json' WHERE "id" LIKE '%/mall')");
+    };
+    test::await(db().run(spoil));
+    EXPECT_FALSE(offline.start("mall", "City Mall")->value().branchSettingsRead);
+}
+
+// What an earlier release kept in the device's preferences is moved into the database once, and read
+// from there as if this release had written it.
+TEST_F(TenantConfigLiveTest, CopiesKeptInThePreferencesMoveIntoTheDatabase)
+{
+    Preferences& preferences = m_cloud->preferences();
+    const QString receiptKey = TenantConfigNotifier::receiptCopyKey(QStringLiteral("t1"));
+    const QString mallKey = TenantConfigNotifier::branchCopyKey(QStringLiteral("t1"), QStringLiteral("mall"));
+    const QString plainKey = TenantConfigNotifier::branchCopyKey(QStringLiteral("t1"), QStringLiteral("plain"));
+    const QString brokenKey = TenantConfigNotifier::branchCopyKey(QStringLiteral("t1"), QStringLiteral("broken"));
+    preferences.setString(receiptKey,
+                          QStringLiteral(R"({"exists":true,"fields":{"businessName_ar":{"stringValue":"فلباي"},)"
+                                         R"("taxRegistrationNumber":{"stringValue":"123-456-789"}}})"));
+    preferences.setString(
+        mallKey, QStringLiteral(R"({"exists":true,"fields":{"taxEnabled":{"booleanValue":true},"taxInclusive":)"
+                                R"({"booleanValue":true},"taxes":{"arrayValue":{"values":[{"mapValue":{"fields":)"
+                                R"({"nameEn":{"stringValue":"VAT"},"percent":{"integerValue":"14"}}}}]}}}})"));
+    preferences.setString(plainKey, QStringLiteral(R"({"exists":false})"));
+    preferences.setString(brokenKey, QStringLiteral("{not json"));
+
+    OfflineConfigTill offline(*m_cloud, preferences);
+    const TenantConfig mall = offline.start("mall", "City Mall")->value();
+    EXPECT_TRUE(mall.branchSettingsRead);
+    EXPECT_TRUE(mall.taxInclusive);
+    ASSERT_EQ(mall.taxes.size(), 1);
+    EXPECT_EQ(mall.taxes[0].percent, 14.0);
+    EXPECT_EQ(mall.businessName, QStringLiteral("فلباي"));
+    EXPECT_EQ(mall.taxRegistrationNumber, QStringLiteral("123-456-789"));
+    EXPECT_FALSE(preferences.contains(receiptKey));
+    EXPECT_FALSE(preferences.contains(mallKey));
+    EXPECT_TRUE(preferences.contains(plainKey)) << "another branch's copy waits for its branch";
+    EXPECT_EQ(offline.start("mall", "City Mall")->value(), mall) << "read again, now from the database alone";
+
+    const TenantConfig plain = offline.start("plain", "Plain")->value();
+    EXPECT_TRUE(plain.branchSettingsRead) << "known to have no document";
+    EXPECT_FALSE(plain.taxConfigured);
+    EXPECT_FALSE(preferences.contains(plainKey));
+
+    EXPECT_FALSE(offline.start("broken", "Broken")->value().branchSettingsRead);
+    EXPECT_FALSE(preferences.contains(brokenKey)) << "a copy nobody can read is not kept either";
+
+    // A copy the database already holds was read later than one left in the preferences.
+    preferences.setString(mallKey, QStringLiteral(R"({"exists":false})"));
+    EXPECT_EQ(offline.start("mall", "City Mall")->value(), mall);
+    EXPECT_FALSE(preferences.contains(mallKey));
+    const auto copies = [](Sql& sql) { return sql.scalar<std::int64_t>(R"(SELECT count(*) FROM "config_copies")", 0); };
+    EXPECT_EQ(test::await(db().run(copies)), 3) << "the receipt, City Mall and Plain";
 }
 
 TEST_F(TenantConfigLiveTest, EverySessionChangeStartsAgainFromTheDefaults)

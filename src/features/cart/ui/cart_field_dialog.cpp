@@ -1,6 +1,7 @@
 #include "features/cart/ui/cart_field_dialog.h"
 
 #include "shared/l10n/texts.h"
+#include "shared/widgets/digits_validator.h"
 #include "shared/widgets/modal.h"
 
 #include <QFontMetrics>
@@ -10,7 +11,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 namespace velbay {
@@ -57,7 +57,7 @@ QCoro::Task<std::optional<QString>> showFieldDialog(QWidget* anchor, FieldDialog
         line->setObjectName(QStringLiteral("dialogField"));
         line->setPlaceholderText(request.hint);
         if (request.digitsOnly) {
-            line->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), line));
+            line->setValidator(new DigitsValidator(line));
             line->setInputMethodHints(Qt::ImhDigitsOnly);
         } else if (request.decimal) {
             line->setInputMethodHints(Qt::ImhFormattedNumbersOnly);

@@ -5,6 +5,7 @@
 #include "shared/l10n/texts.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/bottom_sheet.h"
+#include "shared/widgets/digits_validator.h"
 #include "shared/widgets/modal.h"
 #include "shared/widgets/spinner_widget.h"
 #include "shared/widgets/text_alignment.h"
@@ -14,7 +15,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -108,7 +108,7 @@ public:
         auto* phoneRow = new QHBoxLayout;
         m_phone->setObjectName(QStringLiteral("phoneField"));
         m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-        m_phone->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_phone));
+        m_phone->setValidator(new DigitsValidator(m_phone));
         m_spinner->setObjectName(QStringLiteral("pickerSpinner"));
         phoneRow->addWidget(m_phone, 1);
         phoneRow->addWidget(m_spinner);

@@ -5,6 +5,7 @@
 #include "shared/l10n/locale_notifier.h"
 #include "shared/l10n/texts.h"
 #include "shared/theme/app_theme.h"
+#include "shared/widgets/digits_validator.h"
 #include "shared/widgets/flow_layout.h"
 #include "shared/widgets/modal.h"
 #include "shared/widgets/spinner_widget.h"
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QToolButton>
@@ -237,7 +237,7 @@ QWidget* PrinterEditorDialog::buildNetworkSection(const AppLocalizations& text)
     m_host->setInputMethodHints(Qt::ImhPreferNumbers);
     m_port = new QLineEdit(m_form.port, section);
     m_port->setObjectName(QStringLiteral("portField"));
-    m_port->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_port));
+    m_port->setValidator(new DigitsValidator(m_port));
     m_port->setInputMethodHints(Qt::ImhDigitsOnly);
     fields->addWidget(m_host, 3);
     fields->addWidget(m_port, 1);
