@@ -263,8 +263,10 @@ TEST_F(OrdersSyncListenerTest, NumbersStartAgainAfterCairoMidnight)
 {
     const QTimeZone cairo(QByteArrayLiteral("Africa/Cairo"));
     const QDate day = QDateTime::currentDateTimeUtc().toTimeZone(cairo).date().addDays(3);
+    // The till sells at that moment too: an order counts in the day it was sold on.
     const auto moveBackendTo = [&](const QDateTime& at) {
         setBackendClockOffsetMs(at.toMSecsSinceEpoch() - QDateTime::currentMSecsSinceEpoch());
+        clock().set(at.toMSecsSinceEpoch());
     };
     moveBackendTo(QDateTime(day, QTime(23, 57), cairo));
     const QString late = sell(kDowntown);
