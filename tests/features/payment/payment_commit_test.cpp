@@ -237,6 +237,10 @@ TEST_F(PaymentCommitTest, NothingIsStoredWithoutAnOpenShift)
     auto& active = container().read(activeShiftProvider);
     ASSERT_TRUE(test::waitUntil([&active] { return active.value().data && !active.value().data->has_value(); }));
     container().read(localeProvider).setLocale(QStringLiteral("ar"));  // an outcome has no language
+    auto& config = container().read(tenantConfigProvider);
+    ASSERT_TRUE(test::pollUntil(m_cloud->clock(),
+                                container().read(cloudSettingsProvider).pollIntervals.configDocument.count(),
+                                [&config] { return config.value().branchSettingsRead; }));
 
     CartState takeaway = cartOf(OrderType::takeaway, {line("Tea", 1, 0)});
     takeaway.customerId = QStringLiteral("cu1");

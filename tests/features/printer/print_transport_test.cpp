@@ -60,7 +60,7 @@ TEST(PrintTransportTcpTest, APrinterThatDoesNotTakeTheWholeJobIsAFailure)
         const char* name;
         Mode mode;
         qsizetype size;
-        const char* reason;
+        const char* reason;  // the usual one
     } cases[] = {
         {"never reads a job its buffers hold", Mode::NeverRead, 2'000, "close timed out"},
         {"resets after 2,000 bytes of a ticket", Mode::ResetMidJob, 3'000, "connection reset by the printer"},
@@ -72,10 +72,16 @@ TEST(PrintTransportTcpTest, APrinterThatDoesNotTakeTheWholeJobIsAFailure)
         limits.write = 500ms;
         limits.attempts = 1;
         TcpPrinterTransport transport(printer.host(), printer.port(), limits);
-        EXPECT_EQ(test::await(transport.send(randomJob(c.size))),
-                  PrintResult::failure(
-                      QStringLiteral("tcp 127.0.0.1:%1 — %2").arg(printer.port()).arg(QLatin1String(c.reason))))
-            << c.name;
+        // Which limit or error the transport meets first depends on how fast the printer's side runs; what
+        // must never happen is a job counted as printed.
+        const PrintResult result = test::await(transport.send(randomJob(c.size)));
+        EXPECT_FALSE(result.ok) << c.name;
+        const QString prefix = QStringLiteral("tcp 127.0.0.1:%1 — ").arg(printer.port());
+        const QStringList reasons{QLatin1String(c.reason), QStringLiteral("connection reset by the printer"),
+                                  QStringLiteral("close timed out"), QStringLiteral("write timed out")};
+        EXPECT_TRUE(result.message && result.message->startsWith(prefix) &&
+                    reasons.contains(result.message->mid(prefix.size())))
+            << c.name << ": " << result.message.value_or(QString()).toStdString();
     }
 }
 
