@@ -4,17 +4,18 @@
 
 namespace velbay::test {
 
-void signInAtBranch(Container& container, const QString& tenantId, const QString& branchId)
+void signInAtBranch(Container& container, const QString& tenantId, const QString& branchId,
+                    const QStringList& permissions, const QString& branchName)
 {
     PosSessionNotifier& session = container.read(posSessionProvider);
     session.setTenant(tenantId);
     session.setCashier({.branchIds = {},
                         .cashierId = QStringLiteral("u_cashier"),
                         .cashierName = QStringLiteral("Cashier"),
-                        .permissions = {},
+                        .permissions = permissions,
                         .roleId = QStringLiteral("cashier"),
                         .tenantId = tenantId});
-    session.selectBranch(branchId, branchId);
+    session.selectBranch(branchId, branchName.isEmpty() ? branchId : branchName);
 }
 
 }  // namespace velbay::test

@@ -16,6 +16,7 @@
 #include "shared/widgets/modal.h"
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/screen.h"
+#include "support/branch_session.h"
 #include "support/emulator_test.h"
 #include "support/event_loop.h"
 #include "support/fake_printer.h"
@@ -54,15 +55,8 @@ protected:
                       {QStringLiteral("pricesIncludeVat"), Value(true)}});
         container().read(localeProvider).setLocale(QStringLiteral("en"));
         test::useLocalActiveShift(container());
-        PosSessionNotifier& session = container().read(posSessionProvider);
-        session.setTenant(QStringLiteral("t1"));
-        session.setCashier({.branchIds = {},
-                            .cashierId = QStringLiteral("u_cashier"),
-                            .cashierName = QStringLiteral("Cashier"),
-                            .permissions = {QStringLiteral("pos.payment.cash")},
-                            .roleId = QStringLiteral("cashier"),
-                            .tenantId = QStringLiteral("t1")});
-        session.selectBranch(QStringLiteral("br1"), QStringLiteral("Downtown"));
+        test::signInAtBranch(container(), QStringLiteral("t1"), QStringLiteral("br1"),
+                             {QStringLiteral("pos.payment.cash")}, QStringLiteral("Downtown"));
         auto& config = container().read(tenantConfigProvider);
         ASSERT_TRUE(test::pollUntil(
             m_cloud->clock(), container().read(cloudSettingsProvider).pollIntervals.configDocument.count(),

@@ -13,6 +13,7 @@
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/screen.h"
+#include "support/branch_session.h"
 #include "support/emulator_test.h"
 #include "support/event_loop.h"
 #include "support/fake_printer.h"
@@ -55,15 +56,8 @@ protected:
         }
         container().read(localeProvider).setLocale(QStringLiteral("en"));
         test::useLocalActiveShift(container());
-        PosSessionNotifier& session = container().read(posSessionProvider);
-        session.setTenant(QStringLiteral("t1"));
-        session.setCashier({.branchIds = {},
-                            .cashierId = QStringLiteral("u_cashier"),
-                            .cashierName = QStringLiteral("Cashier"),
-                            .permissions = {QStringLiteral("pos.payment.cash")},
-                            .roleId = QStringLiteral("cashier"),
-                            .tenantId = QStringLiteral("t1")});
-        session.selectBranch(QStringLiteral("br1"), QStringLiteral("Downtown"));
+        test::signInAtBranch(container(), QStringLiteral("t1"), QStringLiteral("br1"),
+                             {QStringLiteral("pos.payment.cash")}, QStringLiteral("Downtown"));
         m_window.resize(480, 1000);
         m_navigator = new Navigator;
         m_window.setCentralWidget(m_navigator);
