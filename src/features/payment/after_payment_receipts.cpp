@@ -1,15 +1,7 @@
 #include "features/payment/after_payment_receipts.h"
 
-#include "core/platform/platform_providers.h"
-#include "core/repositories/branches_repository.h"
-#include "core/repositories/customers_repository.h"
-#include "core/repositories/orders_repository.h"
-#include "core/repositories/payment_methods_repository.h"
-#include "core/session/pos_session_notifier.h"
-#include "core/session/tenant_config_notifier.h"
 #include "core/state/owned_wait.h"
 #include "features/payment/payment_rules.h"
-#include "features/printer/printer_service.h"
 #include "features/receipt/receipt_content.h"
 #include "shared/l10n/texts.h"
 
@@ -43,8 +35,8 @@ QCoro::Task<ReceiptContent> AfterPaymentReceipts::receiptOf(QString orderId, QLi
                                                             QList<CartLine> voidedLines, Piastres tipPiastres)
 {
     const Guard alive(&m_lifetime);
-    OrdersRepository& orders = m_container.read(ordersRepositoryProvider);
-    const TenantConfig config = m_container.read(tenantConfigProvider).value();
+    OrdersRepository& orders = m_parts.orders;
+    const TenantConfig config = m_parts.config.value();
     const bool isAr = config.defaultLanguage == QLatin1String("ar");
 
     auto orderRead = orders.findById(orderId);
@@ -64,20 +56,20 @@ QCoro::Task<ReceiptContent> AfterPaymentReceipts::receiptOf(QString orderId, QLi
     }
     std::optional<CustomerRow> customer;
     if (order && order->customerId && !order->customerId->isEmpty()) {
-        auto customerRead = m_container.read(customersRepositoryProvider).findById(*order->customerId);
+        auto customerRead = m_parts.customers.findById(*order->customerId);
         customer = co_await std::move(customerRead);
         if (!alive) {
             throw ReceiptsEnded();
         }
     }
-    const bool openDrawer = payment::opensDrawer(payments, currentPaymentMethods(m_container));
+    const bool openDrawer = payment::opensDrawer(payments, currentMethods());
 
-    auto namesRead = resolveReceiptProductNames(isAr, items, m_container);
+    auto namesRead = resolveReceiptProductNames(isAr, items, m_parts.db, m_parts.session);
     const QHash<QString, QString> names = co_await std::move(namesRead);
     if (!alive) {
         throw ReceiptsEnded();
     }
-    auto tableRead = resolveTableLabel(m_container, order ? order->tableId : std::nullopt);
+    auto tableRead = resolveTableLabel(m_parts.tables, order ? order->tableId : std::nullopt);
     const std::optional<QString> tableLabel = co_await std::move(tableRead);
     if (!alive) {
         throw ReceiptsEnded();
@@ -85,8 +77,7 @@ QCoro::Task<ReceiptContent> AfterPaymentReceipts::receiptOf(QString orderId, QLi
 
     bool showNumber = true;
     try {
-        auto branchRead = whenReady(m_container.read(activeBranchProvider), m_container.read(clockProvider),
-                                    kBranchWaitMs, m_lifetime);
+        auto branchRead = whenReady(m_parts.activeBranch, m_parts.clock, kBranchWaitMs, m_lifetime);
         const std::optional<Branch> branch = co_await std::move(branchRead);
         showNumber = !branch || branch->receiptShowOrderNumber;
     } catch (const std::exception&) {
@@ -101,9 +92,9 @@ QCoro::Task<ReceiptContent> AfterPaymentReceipts::receiptOf(QString orderId, QLi
         extras.voidedItemLabels.append(QString::number(line.quantity) + QStringLiteral(" x ") +
                                        (isAr ? line.nameAr : line.nameEn));
     }
-    const QString cashier = m_container.read(posSessionProvider).value().cashierName;
+    const QString cashier = m_parts.session.value().cashierName;
     co_return buildReceiptContent(cashier, customer, items, order, payments, names, showNumber, tableLabel, config,
-                                  m_container.read(clockProvider).nowMs(), extras);
+                                  m_parts.clock.nowMs(), extras);
 }
 
 QCoro::Task<std::optional<PaymentNotice>> AfterPaymentReceipts::printReceiptOf(QString orderId,
@@ -122,7 +113,7 @@ QCoro::Task<std::optional<PaymentNotice>> AfterPaymentReceipts::printReceiptOf(Q
         if (!alive) {
             co_return std::nullopt;
         }
-        auto printing = m_container.read(printerServiceProvider).printReceipt(receipt);
+        auto printing = m_parts.printer.printReceipt(receipt);
         const PrintResult result = co_await std::move(printing);
         if (!result.ok) {
             co_return failure(texts::paymentReceiptPrintFailed, result.message.value_or(QStringLiteral("—")));
@@ -155,11 +146,11 @@ QCoro::Task<void> AfterPaymentReceipts::runPartial(Piastres amountPiastres, QLis
                                                    Piastres balancePiastres)
 {
     try {
-        const TenantConfig config = m_container.read(tenantConfigProvider).value();
-        const ReceiptContent receipt = buildPartialReceiptContent(
-            amountPiastres, tenders, balancePiastres, config,
-            payment::opensDrawer(tenders, currentPaymentMethods(m_container)), m_container.read(clockProvider).nowMs());
-        auto printing = m_container.read(printerServiceProvider).printReceipt(receipt);
+        const TenantConfig config = m_parts.config.value();
+        const ReceiptContent receipt =
+            buildPartialReceiptContent(amountPiastres, tenders, balancePiastres, config,
+                                       payment::opensDrawer(tenders, currentMethods()), m_parts.clock.nowMs());
+        auto printing = m_parts.printer.printReceipt(receipt);
         co_await std::move(printing);
     } catch (...) {
         // A partial receipt that does not print is not reported: the payment is stored either way.

@@ -1,19 +1,7 @@
 #include "features/payment/payment_commit.h"
 
-#include "core/platform/platform_providers.h"
-#include "core/repositories/customers_repository.h"
-#include "core/repositories/payment_methods_repository.h"
-#include "core/repositories/shifts_repository.h"
-#include "core/repositories/tables_repository.h"
-#include "core/session/current_actor.h"
-#include "core/session/pos_session_notifier.h"
-#include "core/session/tenant_config_notifier.h"
 #include "core/state/owned_wait.h"
-#include "features/cart/cart_notifier.h"
 #include "features/kitchen/kitchen_router.h"
-#include "features/payment/after_payment_receipts.h"
-#include "features/printer/printer_service.h"
-#include "features/printer/printer_settings_notifier.h"
 
 #include <QDateTime>
 
@@ -46,14 +34,13 @@ bool mustSendFirst(const CartState& cart)
 
 bool PaymentCommitService::tenantIsArabic() const
 {
-    return m_container.read(tenantConfigProvider).value().defaultLanguage == QLatin1String("ar");
+    return m_parts.config.value().defaultLanguage == QLatin1String("ar");
 }
 
 QCoro::Task<std::optional<QString>> PaymentCommitService::openShiftId()
 {
     const Guard alive(&m_lifetime);
-    auto waiting =
-        whenReady(m_container.read(activeShiftProvider), m_container.read(clockProvider), kShiftWaitMs, m_lifetime);
+    auto waiting = whenReady(m_parts.activeShift, m_parts.clock, kShiftWaitMs, m_lifetime);
     const std::optional<ShiftRow> shift = co_await std::move(waiting);
     if (!alive) {
         throw CommitsEnded();
@@ -66,7 +53,7 @@ QCoro::Task<PaymentCommitService::CommitShift> PaymentCommitService::shiftToComm
     if (!mayPay) {
         co_return CommitShift{.id = QString(), .refusal = CommitOutcome::Kind::notAllowed};
     }
-    if (!m_container.read(tenantConfigProvider).value().branchSettingsRead) {
+    if (!m_parts.config.value().branchSettingsRead) {
         co_return CommitShift{.id = QString(), .refusal = CommitOutcome::Kind::settingsNotRead};
     }
     auto shiftRead = openShiftId();
@@ -84,9 +71,9 @@ QCoro::Task<CommitOutcome> PaymentCommitService::commitOrder(CartState cart, Pay
     const Guard alive(&m_lifetime);
     std::optional<QString> orderId;
     try {
-        OrdersRepository& orders = m_container.read(ordersRepositoryProvider);
-        const PosSession session = m_container.read(posSessionProvider).value();
-        auto shiftRead = shiftToCommitTo(payment::mayPay(m_container.read(currentActorProvider).value(), kind));
+        OrdersRepository& orders = m_parts.orders;
+        const PosSession session = m_parts.session.value();
+        auto shiftRead = shiftToCommitTo(payment::mayPay(m_parts.actor.value(), kind));
         const CommitShift shift = co_await std::move(shiftRead);
         if (!alive || shift.refused()) {
             co_return CommitOutcome::of(alive ? shift.refusal : CommitOutcome::Kind::ignored);
@@ -95,7 +82,7 @@ QCoro::Task<CommitOutcome> PaymentCommitService::commitOrder(CartState cart, Pay
         if (mustSendFirst(cart)) {
             co_return CommitOutcome::of(CommitOutcome::Kind::unsentLines);
         }
-        const QList<PaymentInput> marked = payment::snapshotCashLike(payments, currentPaymentMethods(m_container));
+        const QList<PaymentInput> marked = payment::snapshotCashLike(payments, currentMethods());
         if (!cart.fireOrderId) {
             auto writing = orders.createFromCart(cart, marked, session, shiftId);
             orderId = co_await std::move(writing);
@@ -123,10 +110,9 @@ QCoro::Task<CommitOutcome> PaymentCommitService::commitOnAccount(CartState cart,
     const Guard alive(&m_lifetime);
     std::optional<QString> orderId;
     try {
-        OrdersRepository& orders = m_container.read(ordersRepositoryProvider);
-        const PosSession session = m_container.read(posSessionProvider).value();
-        auto shiftRead = shiftToCommitTo(
-            payment::mayPay(m_container.read(currentActorProvider).value(), payment::PaymentKind::onAccount));
+        OrdersRepository& orders = m_parts.orders;
+        const PosSession session = m_parts.session.value();
+        auto shiftRead = shiftToCommitTo(payment::mayPay(m_parts.actor.value(), payment::PaymentKind::onAccount));
         const CommitShift shift = co_await std::move(shiftRead);
         if (!alive || shift.refused()) {
             co_return CommitOutcome::of(alive ? shift.refusal : CommitOutcome::Kind::ignored);
@@ -164,11 +150,11 @@ QCoro::Task<CommitOutcome> PaymentCommitService::commitPartial(CartState cart, P
         co_return CommitOutcome::of(CommitOutcome::Kind::partialIsFull);
     }
     try {
-        const std::optional<QList<PaymentMethod>> methods = currentPaymentMethods(m_container);
+        const std::optional<QList<PaymentMethod>> methods = currentMethods();
         const bool cashLike = payment::isCashLikeMethod(methodId, methods.value_or(QList<PaymentMethod>{}));
-        const PosSession session = m_container.read(posSessionProvider).value();
-        auto shiftRead = shiftToCommitTo(
-            payment::mayPay(m_container.read(currentActorProvider).value(), payment::PaymentKind::partial, cashLike));
+        const PosSession session = m_parts.session.value();
+        auto shiftRead =
+            shiftToCommitTo(payment::mayPay(m_parts.actor.value(), payment::PaymentKind::partial, cashLike));
         const CommitShift shift = co_await std::move(shiftRead);
         if (!alive || shift.refused()) {
             co_return CommitOutcome::of(alive ? shift.refusal : CommitOutcome::Kind::ignored);
@@ -176,18 +162,16 @@ QCoro::Task<CommitOutcome> PaymentCommitService::commitPartial(CartState cart, P
         const QString& shiftId = shift.id;
         const QList<PaymentInput> marked = payment::snapshotCashLike(
             {PaymentInput{.method = methodId, .amountPiastres = amountPiastres, .providerRef = std::nullopt}},
-            currentPaymentMethods(m_container));
-        auto writing =
-            m_container.read(ordersRepositoryProvider)
-                .createPartialPayment(amountPiastres, *cart.fireOrderId, marked, session, shiftId, cart.tableId);
+            currentMethods());
+        auto writing = m_parts.orders.createPartialPayment(amountPiastres, *cart.fireOrderId, marked, session, shiftId,
+                                                           cart.tableId);
         co_await std::move(writing);
         if (!alive) {
             co_return CommitOutcome::of(CommitOutcome::Kind::stored);
         }
         // Printed whether or not the sheet is still open: the drawer must open for the cash just taken.
-        m_container.read(afterPaymentReceiptsProvider)
-            .printPartial(amountPiastres, marked, duePiastres - amountPiastres);
-        m_container.read(prepaidPiastresProvider, *cart.fireOrderId).reload();
+        m_parts.receipts.printPartial(amountPiastres, marked, duePiastres - amountPiastres);
+        m_parts.prepaidOf(*cart.fireOrderId).reload();
         co_return CommitOutcome::of(CommitOutcome::Kind::stored);
     } catch (const std::exception& error) {
         co_return CommitOutcome::failure(QString::fromUtf8(error.what()));
@@ -201,10 +185,10 @@ QCoro::Task<void> PaymentCommitService::finishSale(CartState cart, QString order
     if (creditCustomer && cart.customerId && !cart.customerId->isEmpty()) {
         credit(*cart.customerId, cart.totalPiastres());
     }
-    CartNotifier& cartHolder = m_container.read(cartProvider);
+    CartNotifier& cartHolder = m_parts.cart;
     if (cart.tableId) {
         try {
-            auto freeing = m_container.read(tablesRepositoryProvider).markFree(*cart.tableId);
+            auto freeing = m_parts.tables.markFree(*cart.tableId);
             co_await std::move(freeing);
         } catch (const std::exception&) {
             // A table already free refuses the change; the order is paid either way.
@@ -225,8 +209,7 @@ QCoro::Task<void> PaymentCommitService::finishSale(CartState cart, QString order
         }
     }
     cartHolder.clearCart();
-    m_container.read(afterPaymentReceiptsProvider)
-        .printAfterSale(afterwards, orderId, payments, cart.voidedLines, cart.tipPiastres);
+    m_parts.receipts.printAfterSale(afterwards, orderId, payments, cart.voidedLines, cart.tipPiastres);
     if (!cart.fireOrderId && cart.orderType == OrderType::takeaway) {
         auto tickets = printTakeawayTickets(cart, orderId, afterwards);
         co_await std::move(tickets);
@@ -239,28 +222,26 @@ QCoro::Task<void> PaymentCommitService::printTakeawayTickets(CartState cart, QSt
     const Guard alive(&m_lifetime);
     try {
         const bool arabic = tenantIsArabic();
-        auto numberRead = m_container.read(ordersRepositoryProvider).orderNumberFor(orderId);
+        auto numberRead = m_parts.orders.orderNumberFor(orderId);
         const std::optional<std::int64_t> number = co_await std::move(numberRead);
         if (!alive) {
             co_return;
         }
         const QString orderLabel = payment::kitchenOrderLabel(number, arabic);
-        const QString timeLabel = QDateTime::fromMSecsSinceEpoch(m_container.read(clockProvider).nowMs())
-                                      .toLocalTime()
-                                      .toString(Qt::ISODate)
-                                      .left(16);
-        const std::optional<PrinterSettings> settings = m_container.read(printerSettingsProvider).current();
+        const QString timeLabel =
+            QDateTime::fromMSecsSinceEpoch(m_parts.clock.nowMs()).toLocalTime().toString(Qt::ISODate).left(16);
+        const std::optional<PrinterSettings> settings = m_parts.printerSettings.current();
         const KitchenRouter::PrinterNameOf printerName =
             [settings](const QString& printerId) -> std::optional<QString> {
             const std::optional<PrinterDevice> device = settings ? settings->deviceById(printerId) : std::nullopt;
             return device ? std::optional<QString>(device->name) : std::nullopt;
         };
         const QList<RoutedKitchenTicket> tickets =
-            KitchenRouter::route(cart, m_container.read(posSessionProvider).value().cashierName, timeLabel,
+            KitchenRouter::route(cart, m_parts.session.value().cashierName, timeLabel,
                                  arabic ? QStringLiteral("ar") : QStringLiteral("en"), orderLabel, printerName);
         if (!tickets.isEmpty()) {
             // Not waited for: what the kitchen printers answer is not the cashier's concern here.
-            m_container.read(printerServiceProvider).printKitchenTickets(tickets);
+            m_parts.printer.printKitchenTickets(tickets);
         }
     } catch (const std::exception& error) {
         if (alive) {
@@ -272,8 +253,7 @@ QCoro::Task<void> PaymentCommitService::printTakeawayTickets(CartState cart, QSt
 QCoro::Task<void> PaymentCommitService::credit(QString customerId, Piastres totalPiastres)
 {
     try {
-        auto crediting =
-            m_container.read(customersRepositoryProvider).recordOrderAttribution(customerId, totalPiastres);
+        auto crediting = m_parts.customers.recordOrderAttribution(customerId, totalPiastres);
         co_await std::move(crediting);
     } catch (...) {
         // A credit that fails is not the sale's failure; the customer's counters are the back office's to mend.

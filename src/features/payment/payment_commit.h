@@ -15,18 +15,31 @@
 //
 // Every commit checks again, at the moment it runs, that the actor may take that kind of payment.
 #include "core/models/cart.h"
+#include "core/platform/platform_providers.h"
+#include "core/repositories/customers_repository.h"
 #include "core/repositories/order_document.h"
 #include "core/repositories/orders_repository.h"
+#include "core/repositories/payment_methods_repository.h"
+#include "core/repositories/shifts_repository.h"
+#include "core/repositories/tables_repository.h"
+#include "core/session/current_actor.h"
+#include "core/session/pos_session_notifier.h"
+#include "core/session/tenant_config_notifier.h"
 #include "core/state/container.h"
 #include "core/state/lifetime.h"
 #include "core/state/loaded_value.h"
+#include "features/cart/cart_notifier.h"
+#include "features/payment/after_payment_receipts.h"
 #include "features/payment/payment_notice.h"
 #include "features/payment/payment_rules.h"
+#include "features/printer/printer_service.h"
+#include "features/printer/printer_settings_notifier.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace velbay {
@@ -73,7 +86,25 @@ struct CommitOutcome {
 
 class PaymentCommitService {
 public:
-    explicit PaymentCommitService(Container& container) : m_container(container) {}
+    // What a commit reads and writes. `prepaidOf` is the running sum of partial payments of an order.
+    struct Parts {
+        OrdersRepository& orders;
+        TablesRepository& tables;
+        CustomersRepository& customers;
+        PosSessionNotifier& session;
+        CurrentActorNotifier& actor;
+        TenantConfigNotifier& config;
+        ActiveShiftNotifier& activeShift;
+        LoadedValue<QList<PaymentMethod>>& methods;
+        CartNotifier& cart;
+        AfterPaymentReceipts& receipts;
+        PrinterSettingsNotifier& printerSettings;
+        PrinterService& printer;
+        Clock& clock;
+        std::function<LoadedValue<Piastres>&(const QString& orderId)> prepaidOf;
+    };
+
+    explicit PaymentCommitService(Parts parts) : m_parts(std::move(parts)) {}
     PaymentCommitService(const PaymentCommitService&) = delete;
     PaymentCommitService& operator=(const PaymentCommitService&) = delete;
 
@@ -111,13 +142,12 @@ private:
     QCoro::Task<void> printTakeawayTickets(CartState cart, QString orderId, PaymentMessenger afterwards);
     QCoro::Task<void> credit(QString customerId, Piastres totalPiastres);
     bool tenantIsArabic() const;
+    // The methods last read, none while they load or when the read failed.
+    std::optional<QList<PaymentMethod>> currentMethods() const { return m_parts.methods.value().data; }
 
-    Container& m_container;
+    Parts m_parts;
     Lifetime m_lifetime;
 };
-
-inline const Provider<PaymentCommitService> paymentCommitServiceProvider{
-    "paymentCommitServiceProvider", [](Container& c) { return std::make_unique<PaymentCommitService>(c); }};
 
 // What partial payments have taken on an order so far. The payment sheet reloads it when it opens; a
 // partial payment reloads it once stored.
@@ -126,6 +156,27 @@ inline const FamilyProvider<LoadedValue<Piastres>, QString> prepaidPiastresProvi
         auto& orders = c.read(ordersRepositoryProvider);
         return std::make_unique<LoadedValue<Piastres>>(
             [&orders, orderId] { return orders.sumPartialPaymentsFor(orderId); });
+    }};
+
+inline const Provider<PaymentCommitService> paymentCommitServiceProvider{
+    "paymentCommitServiceProvider", [](Container& c) {
+        return std::make_unique<PaymentCommitService>(
+            PaymentCommitService::Parts{.orders = c.read(ordersRepositoryProvider),
+                                        .tables = c.read(tablesRepositoryProvider),
+                                        .customers = c.read(customersRepositoryProvider),
+                                        .session = c.read(posSessionProvider),
+                                        .actor = c.read(currentActorProvider),
+                                        .config = c.read(tenantConfigProvider),
+                                        .activeShift = c.read(activeShiftProvider),
+                                        .methods = c.read(paymentMethodsProvider),
+                                        .cart = c.read(cartProvider),
+                                        .receipts = c.read(afterPaymentReceiptsProvider),
+                                        .printerSettings = c.read(printerSettingsProvider),
+                                        .printer = c.read(printerServiceProvider),
+                                        .clock = c.read(clockProvider),
+                                        .prepaidOf = [&c](const QString& orderId) -> LoadedValue<Piastres>& {
+                                            return c.read(prepaidPiastresProvider, orderId);
+                                        }});
     }};
 
 }  // namespace velbay

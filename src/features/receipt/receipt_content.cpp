@@ -223,22 +223,21 @@ ReceiptContent buildReceiptContent(const QString& cashierName, const std::option
     return receipt;
 }
 
-QCoro::Task<std::optional<QString>> resolveTableLabel(Container& container, std::optional<QString> tableId)
+QCoro::Task<std::optional<QString>> resolveTableLabel(TablesRepository& tables, std::optional<QString> tableId)
 {
     if (!tableId || tableId->isEmpty()) {
         co_return std::nullopt;
     }
-    auto lookup = container.read(tablesRepositoryProvider).findById(*tableId);
+    auto lookup = tables.findById(*tableId);
     const std::optional<TableRow> table = co_await std::move(lookup);
     co_return table ? std::optional<QString>(table->label) : std::nullopt;
 }
 
 QCoro::Task<QHash<QString, QString>> resolveReceiptProductNames(bool isAr, std::vector<OrderItemRow> items,
-                                                                Container& container)
+                                                                AppDatabase& db, PosSessionNotifier& session)
 {
-    const PosSession session = container.read(posSessionProvider).value();
-    auto reading =
-        container.read(appDatabaseProvider).run(&ProductsDao::listForBranch, session.tenantId, session.branchId);
+    const PosSession signedIn = session.value();
+    auto reading = db.run(&ProductsDao::listForBranch, signedIn.tenantId, signedIn.branchId);
     const std::vector<ProductRow> products = co_await std::move(reading);
     co_return mapProductNames(items, products, isAr);
 }

@@ -4,19 +4,21 @@
 // reprint prints later. The inputs are gathered the same way by both (the order and its items, the
 // customer, the product names, the table label, the branch's order-number setting, the cashier), then
 // turned into a ReceiptContent by one pure function and handed to PrinterService::printReceipt:
-//     const auto names = co_await resolveReceiptProductNames(isAr, items, container);
-//     const auto table = co_await resolveTableLabel(container, order->tableId);
+//     const auto names = co_await resolveReceiptProductNames(isAr, items, db, session);
+//     const auto table = co_await resolveTableLabel(tables, order->tableId);
 //     const ReceiptContent receipt = buildReceiptContent(cashier, customer, items, order, tenders, names,
 //                                                        showNumber, table, config, clock.nowMs(), {...});
 // The receipt speaks the tenant's language (Arabic when its default language is "ar"), never the screen's.
 // Missing data never fails the builder: an absent order, customer, table or product name has its fallback.
+#include "core/db/app_database.h"
 #include "core/db/tables/customers_table.h"
 #include "core/db/tables/order_items_table.h"
 #include "core/db/tables/orders_table.h"
 #include "core/db/tables/products_table.h"
 #include "core/repositories/order_document.h"
+#include "core/repositories/tables_repository.h"
+#include "core/session/pos_session_notifier.h"
 #include "core/session/tenant_config.h"
-#include "core/state/container.h"
 #include "features/printer/print_content.h"
 
 #include <QCoro/QCoroTask>
@@ -52,11 +54,11 @@ ReceiptContent buildReceiptContent(const QString& cashierName, const std::option
 
 // The label of the local restaurant table with that id (any tenant or branch); none for no id, an empty
 // id or an unknown table. Database failures reach the caller.
-QCoro::Task<std::optional<QString>> resolveTableLabel(Container& container, std::optional<QString> tableId);
+QCoro::Task<std::optional<QString>> resolveTableLabel(TablesRepository& tables, std::optional<QString> tableId);
 
 // Product id -> printed name for the items, from the session branch's local products.
 QCoro::Task<QHash<QString, QString>> resolveReceiptProductNames(bool isAr, std::vector<OrderItemRow> items,
-                                                                Container& container);
+                                                                AppDatabase& db, PosSessionNotifier& session);
 
 // The synchronous core of resolveReceiptProductNames: the preferred language's name, else the other
 // language's, else the product id; a product the catalogue lacks is named by its id.

@@ -390,14 +390,16 @@ TEST_F(ReceiptLookUpTest, TableLabelsAndProductNamesFromTheLocalTables)
     };
     test::await(db.run(store));
 
-    EXPECT_EQ(test::await(resolveTableLabel(container, QStringLiteral("tb1"))), QStringLiteral("T4"))
+    EXPECT_EQ(test::await(resolveTableLabel(container.read(tablesRepositoryProvider), QStringLiteral("tb1"))),
+              QStringLiteral("T4"))
         << "looked up by id alone";
-    EXPECT_EQ(test::await(resolveTableLabel(container, QStringLiteral("nope"))), std::nullopt);
-    EXPECT_EQ(test::await(resolveTableLabel(container, QString())), std::nullopt);
-    EXPECT_EQ(test::await(resolveTableLabel(container, std::nullopt)), std::nullopt);
+    EXPECT_EQ(test::await(resolveTableLabel(container.read(tablesRepositoryProvider), QStringLiteral("nope"))),
+              std::nullopt);
+    EXPECT_EQ(test::await(resolveTableLabel(container.read(tablesRepositoryProvider), QString())), std::nullopt);
+    EXPECT_EQ(test::await(resolveTableLabel(container.read(tablesRepositoryProvider), std::nullopt)), std::nullopt);
 
     const std::vector<OrderItemRow> items = {item("tea", 1, 1), item("latte", 1, 1)};
-    EXPECT_EQ(test::await(resolveReceiptProductNames(true, items, container)),
+    EXPECT_EQ(test::await(resolveReceiptProductNames(true, items, db, container.read(posSessionProvider))),
               (QHash<QString, QString>{{QStringLiteral("tea"), QStringLiteral("شاي")},
                                        {QStringLiteral("latte"), QStringLiteral("latte")}}))
         << "another branch's product is not this branch's catalogue";
