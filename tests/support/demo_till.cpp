@@ -4,6 +4,8 @@
 #include "core/cloud/cloud_await.h"
 #include "core/cloud/cloud_providers.h"
 #include "core/cloud/functions_client.h"
+#include "core/db/app_database_provider.h"
+#include "core/db/daos/shifts_dao.h"
 #include "core/platform/platform_providers.h"
 #include "core/session/pos_session_notifier.h"
 #include "shared/l10n/locale_notifier.h"
@@ -32,6 +34,21 @@ void startDemoCashierTill(Container& container, const cloud::CloudSettings& sett
                         .roleId = QStringLiteral("cashier"),
                         .tenantId = QStringLiteral("demo")});
     session.selectBranch(QStringLiteral("br_downtown"), QStringLiteral("Downtown"));
+}
+
+ShiftRow storeDemoShift(Container& container, const QString& id, std::int64_t openedAtMs)
+{
+    ShiftRow shift;
+    shift.id = id;
+    shift.tenantId = QStringLiteral("demo");
+    shift.branchId = QStringLiteral("br_downtown");
+    shift.cashierId = QStringLiteral("u_cashier");
+    shift.openedAtUtcMs = openedAtMs;
+    shift.openingCashPiastres = 10'000;
+    shift.status = ShiftStatus::open;
+    shift.updatedAtUtcMs = openedAtMs;
+    await(container.read(appDatabaseProvider).run([shift](Sql& sql) { ShiftsDao(sql).upsert(shift); }));
+    return shift;
 }
 
 }  // namespace velbay::test

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "core/cloud/cloud_settings.h"
+#include "core/db/tables/shifts_table.h"
 #include "core/state/container.h"
 
 #include <QNetworkAccessManager>
 #include <QStringList>
+
+#include <cstdint>
 
 namespace velbay::test {
 
@@ -14,5 +17,9 @@ namespace velbay::test {
 // back end's functions are out of reach while documents and sign-in still answer.
 void startDemoCashierTill(Container& container, const cloud::CloudSettings& settings, QNetworkAccessManager& network,
                           const QString& customToken, const QStringList& permissions, bool functionsDown);
+
+// Shift `id` of the demo cashier at Downtown, stored in the till's database open with 100.00 since
+// `openedAtMs`.
+ShiftRow storeDemoShift(Container& container, const QString& id, std::int64_t openedAtMs);
 
 }  // namespace velbay::test

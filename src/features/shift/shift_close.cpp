@@ -68,13 +68,19 @@ QCoro::Task<CloseOutcome> ShiftCloser::closeCounted(ShiftRow shift, Piastres cou
 {
     const PosSession session = m_session.value();
     CloseOutcome outcome;
-    outcome.closed = co_await m_shifts.closeShift(shift, countedPiastres, session.tenantId);
+    try {
+        outcome.closed = co_await m_shifts.closeShift(shift, countedPiastres, session.tenantId);
+    } catch (const std::exception& error) {
+        co_return CloseOutcome::failure(QString::fromUtf8(error.what()));
+    }
     if (const QString trimmed = visaRef.trimmed(); !trimmed.isEmpty()) {
-        outcome.visaRefSaved = co_await saveVisaRef(session.tenantId, shift.id, trimmed);
+        outcome.visaRefNotSaved = !co_await saveVisaRef(session.tenantId, shift.id, trimmed);
     }
     if (!deliveries.isEmpty()) {
-        outcome.deliveriesRecorded = co_await recordDeliveries(session, shift.id, deliveries);
+        outcome.deliveriesNotRecorded = !co_await recordDeliveries(session, shift.id, deliveries);
     }
+    outcome.kind = outcome.visaRefNotSaved || outcome.deliveriesNotRecorded ? CloseOutcome::Kind::cloudBehind
+                                                                            : CloseOutcome::Kind::closed;
     co_return outcome;
 }
 

@@ -36,11 +36,28 @@ struct ShiftSummaryReading {
 QCoro::Task<ShiftSummary> summarizeShift(AppDatabase& db, QString tenantId, QString shiftId,
                                          QSet<QString> cashMethodIds);
 
-// What became of the two cloud steps of a counted close; nothing for a step that had nothing to send.
+// What a counted close came to. The close-shift screen picks the words:
+//     closed       the shift is closed and every cloud step that had something to send went through
+//     cloudBehind  the shift is closed, but `deliveriesNotRecorded` and `visaRefNotSaved` name the cloud
+//                  steps that did not go through
+//     failed       the till could not write the close; the shift stays open; `error` is why
 struct CloseOutcome {
-    ShiftRow closed;
-    std::optional<bool> visaRefSaved;
-    std::optional<bool> deliveriesRecorded;
+    enum class Kind { closed, cloudBehind, failed };
+
+    Kind kind = Kind::failed;
+    ShiftRow closed;                     // closed, cloudBehind
+    bool deliveriesNotRecorded = false;  // cloudBehind
+    bool visaRefNotSaved = false;        // cloudBehind
+    QString error;                       // failed
+
+    static CloseOutcome failure(QString error)
+    {
+        return CloseOutcome{.kind = Kind::failed,
+                            .closed = {},
+                            .deliveriesNotRecorded = false,
+                            .visaRefNotSaved = false,
+                            .error = std::move(error)};
+    }
 };
 
 class ShiftCloser {
@@ -68,8 +85,8 @@ public:
 
     // Closes the shift with the counted cash (ShiftsRepository::closeShift), then merges the trimmed
     // card-settlement reference into the shift's cloud document when there is one, then hands the
-    // deliveries to "recordShiftDeliveries" when there are any. Fails only when the local close fails;
-    // the cloud steps' outcomes are reported, never thrown.
+    // deliveries to "recordShiftDeliveries" when there are any. A local close that fails is `failed` and
+    // nothing is sent to the cloud.
     QCoro::Task<CloseOutcome> closeCounted(ShiftRow shift, Piastres countedPiastres, QString visaRef,
                                            QList<CloseDelivery> deliveries);
     // A cashless close: closing cash 0, nothing else.

@@ -4,8 +4,8 @@
 // not take told after a close that stands.
 #include "app/app_flow.h"
 #include "core/db/app_database_provider.h"
-#include "core/db/daos/shifts_dao.h"
 #include "core/session/pos_session_notifier.h"
+#include "features/shift/shift_close.h"
 #include "features/shift/ui/close_shift_prompt.h"
 #include "features/shift/ui/close_shift_screen.h"
 #include "features/shift/ui/open_shift_screen.h"
@@ -61,9 +61,12 @@ protected:
         test::settle();
     }
 
-    void TearDown() override
+    void TearDown() override { stopTill(); }
+
+    void stopTill()
     {
         delete m_navigator;
+        m_navigator = nullptr;
         test::abortInFlight(network());
         // The staff list hashes the PINs it read on the thread pool and then resumes into the container.
         QThreadPool::globalInstance()->waitForDone();
@@ -93,17 +96,7 @@ protected:
     // Shift "shift-a" of the demo cashier at Downtown, open with 100.00.
     ShiftRow storeShift()
     {
-        ShiftRow shift;
-        shift.id = u("shift-a");
-        shift.tenantId = u("demo");
-        shift.branchId = u("br_downtown");
-        shift.cashierId = u("u_cashier");
-        shift.openedAtUtcMs = m_till->clock().nowMs() - 3'600'000;
-        shift.openingCashPiastres = 10'000;
-        shift.status = ShiftStatus::open;
-        shift.updatedAtUtcMs = shift.openedAtUtcMs;
-        run([shift](Sql& sql) { ShiftsDao(sql).upsert(shift); });
-        return shift;
+        return test::storeDemoShift(container(), u("shift-a"), m_till->clock().nowMs() - 3'600'000);
     }
     std::vector<ShiftRow> localShifts()
     {
@@ -195,6 +188,62 @@ TEST_F(ShiftFailuresTest, AReferenceTheCloudDidNotTakeIsToldAfterTheClose)
     EXPECT_EQ(localShifts().at(0).status, ShiftStatus::closed);
     EXPECT_TRUE(test::waitUntil([this] { return snackBar() == QString::fromUtf8(texts::visaRefNotSaved.en); }))
         << snackBar().toStdString();
+}
+
+// A counted close, without a window, names the cloud steps that did not go through; a close the till could
+// not write is a failure that leaves the shift open.
+TEST_F(ShiftFailuresTest, ACountedCloseNamesWhatDidNotGoThrough)
+{
+    using Kind = CloseOutcome::Kind;
+    const QList<CloseDelivery> toTreasury{
+        CloseDelivery{.amountPiastres = 5'000, .id = u("tr1"), .kind = u("treasury"), .name = u("Main")}};
+    const struct {
+        const char* name;
+        bool cloudDown;
+        bool unwritable;
+        QString visaRef;
+        QList<CloseDelivery> deliveries;
+        Kind kind;
+        bool visaRefNotSaved;
+        bool deliveriesNotRecorded;
+        QString stored;
+    } cases[] = {
+        {"nothing for the cloud", false, false, u("  "), {}, Kind::closed, false, false, ShiftStatus::closed},
+        {"a reference the cloud did not take",
+         true,
+         false,
+         u(" 4471 "),
+         {},
+         Kind::cloudBehind,
+         true,
+         false,
+         ShiftStatus::closed},
+        {"deliveries the cloud did not take", true, false, QString(), toTreasury, Kind::cloudBehind, false, true,
+         ShiftStatus::closed},
+        {"a close the till could not write", true, true, u("4471"), toTreasury, Kind::failed, false, false,
+         ShiftStatus::open},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        startTill(false, row.cloudDown);
+        const ShiftRow shift = storeShift();
+        if (row.unwritable) {
+            run([](Sql& sql) {
+                sql.execute("CREATE TRIGGER unclosable BEFORE UPDATE ON shifts BEGIN SELECT RAISE(ABORT, 'full'); END");
+                sql.execute(
+                    "CREATE TRIGGER unreplaceable BEFORE INSERT ON shifts WHEN EXISTS (SELECT 1 FROM shifts "
+                    "WHERE id = NEW.id) BEGIN SELECT RAISE(ABORT, 'full'); END");
+            });
+        }
+        const CloseOutcome outcome =
+            test::await(container().read(shiftCloserProvider).closeCounted(shift, 10'000, row.visaRef, row.deliveries));
+        EXPECT_EQ(outcome.kind, row.kind);
+        EXPECT_EQ(outcome.visaRefNotSaved, row.visaRefNotSaved);
+        EXPECT_EQ(outcome.deliveriesNotRecorded, row.deliveriesNotRecorded);
+        EXPECT_EQ(outcome.error.isEmpty(), row.kind != Kind::failed) << outcome.error.toStdString();
+        EXPECT_EQ(localShifts().at(0).status, row.stored);
+        stopTill();
+    }
 }
 
 }  // namespace

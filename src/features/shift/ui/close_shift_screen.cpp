@@ -524,28 +524,33 @@ QCoro::Task<void> CloseShiftScreen::done()
     const Guard alive = guard();
     setBusy(true);
     Container& c = container();
-    std::optional<CloseOutcome> outcome;
+    CloseOutcome outcome;
     try {
         outcome = co_await c.read(shiftCloserProvider).closeCounted(m_shift, m_counted, m_visaRef, m_deliveries);
     } catch (...) {
-        outcome.reset();
+        // Whatever stopped the close, the shift stays open and the cashier may try again.
+        outcome = CloseOutcome::failure(QString());
     }
     if (!alive) {
         co_return;
     }
-    if (!outcome) {
+    switch (outcome.kind) {
+    case CloseOutcome::Kind::failed:
         setBusy(false);
         showError();
         co_return;
+    case CloseOutcome::Kind::closed:
+    case CloseOutcome::Kind::cloudBehind:
+        break;
     }
     m_phase = Phase::report;
     setBusy(false);
     refresh();
     QStringList notices;
-    if (outcome->deliveriesRecorded == false) {
+    if (outcome.deliveriesNotRecorded) {
         notices.append(l10n()(texts::deliveriesNotRecorded));
     }
-    if (outcome->visaRefSaved == false) {
+    if (outcome.visaRefNotSaved) {
         notices.append(l10n()(texts::visaRefNotSaved));
     }
     if (!notices.isEmpty()) {

@@ -8,7 +8,6 @@
 #include "core/cloud/auth_client.h"
 #include "core/cloud/cloud_await.h"
 #include "core/db/app_database_provider.h"
-#include "core/db/daos/shifts_dao.h"
 #include "core/db/tables/cash_movements_table.h"
 #include "core/db/tables/orders_table.h"
 #include "core/db/tables/restaurant_tables_table.h"
@@ -119,17 +118,7 @@ protected:
     // Shift `id` of the demo cashier at Downtown, open with 100.00 since an hour before the till's clock.
     ShiftRow storeShift(const QString& id = u("shift-a"))
     {
-        ShiftRow shift;
-        shift.id = id;
-        shift.tenantId = u("demo");
-        shift.branchId = u("br_downtown");
-        shift.cashierId = u("u_cashier");
-        shift.openedAtUtcMs = m_till->clock().nowMs() - 3'600'000;
-        shift.openingCashPiastres = 10'000;
-        shift.status = ShiftStatus::open;
-        shift.updatedAtUtcMs = shift.openedAtUtcMs;
-        run([shift](Sql& sql) { ShiftsDao(sql).upsert(shift); });
-        return shift;
+        return test::storeDemoShift(container(), id, m_till->clock().nowMs() - 3'600'000);
     }
     void sell(const QString& id, const QString& shiftId, Piastres total, const char* payments,
               const QString& status = OrderStatus::paid, const QString& cashierId = u("u_cashier"))
