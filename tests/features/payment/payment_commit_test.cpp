@@ -18,6 +18,8 @@
 #include "features/payment/after_payment_receipts.h"
 #include "features/printer/printer_settings_notifier.h"
 #include "shared/l10n/locale_notifier.h"
+#include "support/branch_session.h"
+#include "support/cart_setup.h"
 #include "support/emulator_test.h"
 #include "support/event_loop.h"
 #include "support/fake_printer.h"
@@ -66,15 +68,7 @@ PaymentInput paid(const char* method, Piastres amount, Piastres change = 0)
 
 PrinterDevice printer(const QString& id, PrinterRole role, int port)
 {
-    PrinterDevice device;
-    device.id = id;
-    device.name = id;
-    device.role = role;
-    device.host = QStringLiteral("127.0.0.1");
-    device.port = port;
-    device.paperWidthChars = 48;
-    device.enabled = true;
-    return device;
+    return test::loopbackPrinter(id, id, role, port);
 }
 
 class PaymentCommitTest : public test::EmulatorTest {
@@ -114,15 +108,7 @@ protected:
 
     void signIn(const QString& branchId)
     {
-        PosSessionNotifier& session = container().read(posSessionProvider);
-        session.setTenant(QStringLiteral("t1"));
-        session.setCashier({.branchIds = {},
-                            .cashierId = QStringLiteral("u_cashier"),
-                            .cashierName = QStringLiteral("Cashier"),
-                            .permissions = {QStringLiteral("pos.payment.*")},
-                            .roleId = QStringLiteral("cashier"),
-                            .tenantId = QStringLiteral("t1")});
-        session.selectBranch(branchId, branchId);
+        test::signInAtBranch(container(), QStringLiteral("t1"), branchId, {QStringLiteral("pos.payment.*")});
     }
 
     Container& container() { return m_cloud->container(); }
@@ -131,26 +117,8 @@ protected:
     PaymentCommitService& commits() { return container().read(paymentCommitServiceProvider); }
     OrdersRepository& orders() { return container().read(ordersRepositoryProvider); }
 
-    void usePrinters(QList<PrinterDevice> devices)
-    {
-        auto& settings = container().read(printerSettingsProvider);
-        ASSERT_TRUE(test::waitUntil([&settings] { return !settings.value().isLoading(); }));
-        test::await(settings.save({PrinterSettings::kDefaultBridgeBaseUrl, std::move(devices)}));
-    }
-
-    // Makes `state` the till's cart, as recalling a held cart does.
-    void load(const CartState& state)
-    {
-        HeldCartRow row;
-        row.id = QStringLiteral("held-") + QString::number(++m_held);
-        row.tenantId = QStringLiteral("t1");
-        row.branchId = QStringLiteral("br1");
-        row.cashierId = QStringLiteral("u_cashier");
-        row.label = row.id;
-        row.cartJson = QString::fromStdString(state.toJson().dump());
-        test::await(db().run(&HeldCartsDao::insert, row));
-        test::await(cart().recallCart(row.id));
-    }
+    void usePrinters(QList<PrinterDevice> devices) { test::usePrinters(container(), std::move(devices)); }
+    void load(const CartState& state) { test::loadCart(container(), state); }
 
     // The selling screen's messenger: records what it is told after the sheet.
     PaymentMessenger afterwards()
@@ -228,7 +196,6 @@ protected:
     test::FakePrinter m_receipt;
     test::FakePrinter m_grill;
     QList<PaymentNotice> m_screenTold;
-    int m_held = 0;
 };
 
 TEST_F(PaymentCommitTest, NothingIsStoredWithoutAnOpenShift)

@@ -2,25 +2,20 @@
 // the payment methods of this run's Firestore emulator and a loopback receipt printer: the sale still ends,
 // its receipt still prints, and the cart is emptied.
 #include "core/cloud/cloud_await.h"
-#include "core/db/daos/held_carts_dao.h"
 #include "core/db/daos/orders_dao.h"
 #include "core/repositories/payment_methods_repository.h"
-#include "core/session/pos_session_notifier.h"
-#include "core/session/tenant_config_notifier.h"
 #include "features/cart/cart_notifier.h"
 #include "features/payment/payment_commit.h"
 #include "features/payment/ui/payment_sheet.h"
-#include "features/printer/printer_settings_notifier.h"
-#include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/modal.h"
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/screen.h"
-#include "support/branch_session.h"
+#include "support/cart_setup.h"
 #include "support/emulator_test.h"
 #include "support/event_loop.h"
 #include "support/fake_printer.h"
-#include "support/local_shift.h"
+#include "support/selling_till.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -50,30 +45,12 @@ protected:
         }
         m_cloud->put(QStringLiteral("tenants/t1/config/paymentMethods/items/cash"),
                      {{QStringLiteral("name"), Value("Cash")}, {QStringLiteral("cashLike"), Value(true)}});
-        m_cloud->put(QStringLiteral("tenants/t1/config/receipt"),
-                     {{QStringLiteral("receiptLanguage"), Value(QStringLiteral("en"))},
-                      {QStringLiteral("pricesIncludeVat"), Value(true)}});
-        container().read(localeProvider).setLocale(QStringLiteral("en"));
-        test::useLocalActiveShift(container());
-        test::signInAtBranch(container(), QStringLiteral("t1"), QStringLiteral("br1"),
-                             {QStringLiteral("pos.payment.cash")}, QStringLiteral("Downtown"));
-        auto& config = container().read(tenantConfigProvider);
-        ASSERT_TRUE(test::pollUntil(
-            m_cloud->clock(), container().read(cloudSettingsProvider).pollIntervals.configDocument.count(),
-            [&config] { return config.value().pricesIncludeVat && config.value().branchSettingsRead; }));
-        ASSERT_TRUE(test::openLocalShift(container(), m_cloud->clock().nowMs()));
-
-        auto& printers = container().read(printerSettingsProvider);
-        ASSERT_TRUE(test::waitUntil([&printers] { return !printers.value().isLoading(); }));
-        PrinterDevice receipt;
-        receipt.id = QStringLiteral("front");
-        receipt.name = QStringLiteral("Front");
-        receipt.role = PrinterRole::Receipt;
-        receipt.host = m_receipt.host();
-        receipt.port = m_receipt.port();
-        receipt.paperWidthChars = 48;
-        receipt.enabled = true;
-        test::await(printers.save({PrinterSettings::kDefaultBridgeBaseUrl, {receipt}}));
+        ASSERT_TRUE(test::startSellingTill(*m_cloud, {QStringLiteral("pos.payment.cash")}));
+        test::usePrinters(container(), {test::loopbackPrinter(QStringLiteral("front"), QStringLiteral("Front"),
+                                                              PrinterRole::Receipt, m_receipt.port())});
+        if (HasFatalFailure()) {
+            return;
+        }
 
         m_window.resize(1024, 600);
         m_navigator = new Navigator(&m_window);
@@ -109,15 +86,7 @@ protected:
         line.quantity = 1;
         line.unitPricePiastres = 5'000;
         state.lines = {line};
-        HeldCartRow row;
-        row.id = QStringLiteral("held-tea");
-        row.tenantId = QStringLiteral("t1");
-        row.branchId = QStringLiteral("br1");
-        row.cashierId = QStringLiteral("u_cashier");
-        row.label = row.id;
-        row.cartJson = QString::fromStdString(state.toJson().dump());
-        test::await(db().run(&HeldCartsDao::insert, row));
-        test::await(cart().recallCart(row.id));
+        test::loadCart(container(), state);
     }
     QPushButton* visibleButton(const QString& name)
     {

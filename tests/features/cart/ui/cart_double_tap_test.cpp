@@ -5,7 +5,6 @@
 #include "core/db/daos/tables_dao.h"
 #include "core/db/tables/products_table.h"
 #include "core/repositories/tables_repository.h"
-#include "core/session/pos_session_notifier.h"
 #include "features/cart/cart_notifier.h"
 #include "features/cart/ui/cart_panel.h"
 #include "features/printer/printer_settings_notifier.h"

@@ -12,7 +12,6 @@
 #include "core/db/daos/tables_dao.h"
 #include "core/repositories/tables_repository.h"
 #include "core/session/branch_users_notifier.h"
-#include "core/session/pos_session_notifier.h"
 #include "features/auth/ui/manager_override_dialog.h"
 #include "features/cart/bill_content.h"
 #include "features/cart/cart_entry.h"
@@ -34,6 +33,7 @@
 #include "shared/widgets/modal.h"
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/screen.h"
+#include "support/branch_session.h"
 #include "support/cart_setup.h"
 #include "support/cloud_clients.h"
 #include "support/emulator_test.h"
@@ -129,17 +129,10 @@ protected:
     }
 
     // Signs the cashier u_cashier (limit 10 %: not among the branch's users) in with `permissions`.
-    void signIn(QStringList permissions = {QStringLiteral("pos.payment.cash")})
+    void signIn(const QStringList& permissions = {QStringLiteral("pos.payment.cash")})
     {
-        PosSessionNotifier& session = container().read(posSessionProvider);
-        session.setTenant(QStringLiteral("t1"));
-        session.setCashier({.branchIds = {},
-                            .cashierId = QStringLiteral("u_cashier"),
-                            .cashierName = QStringLiteral("Cashier"),
-                            .permissions = std::move(permissions),
-                            .roleId = QStringLiteral("cashier"),
-                            .tenantId = QStringLiteral("t1")});
-        session.selectBranch(QStringLiteral("br1"), QStringLiteral("Downtown"));
+        test::signInAtBranch(container(), QStringLiteral("t1"), QStringLiteral("br1"), permissions,
+                             QStringLiteral("Downtown"));
     }
 
     CartPanel* open(QStringList permissions = {QStringLiteral("pos.payment.cash")})

@@ -4,7 +4,6 @@
 #include "features/payment/ui/payment_sheet.h"
 
 #include "core/cloud/cloud_await.h"
-#include "core/db/daos/held_carts_dao.h"
 #include "core/db/daos/orders_dao.h"
 #include "core/repositories/customers_repository.h"
 #include "core/repositories/shifts_repository.h"
@@ -17,9 +16,11 @@
 #include "shared/widgets/modal.h"
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/screen.h"
+#include "support/branch_session.h"
+#include "support/cart_setup.h"
 #include "support/emulator_test.h"
 #include "support/event_loop.h"
-#include "support/local_shift.h"
+#include "support/selling_till.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -71,17 +72,7 @@ protected:
         putMethod("cash", "Cash", "نقدي", true);
         putMethod("visa", "Visa", "فيزا", false);
         putMethod("talabat_pay", "Talabat Pay", "طلبات باي", false, QStringLiteral("ch-talabat"));
-        m_cloud->put(QStringLiteral("tenants/t1/config/receipt"),
-                     {{QStringLiteral("receiptLanguage"), Value(QStringLiteral("en"))},
-                      {QStringLiteral("pricesIncludeVat"), Value(true)}});
-        container().read(localeProvider).setLocale(QStringLiteral("en"));
-        test::useLocalActiveShift(container());
-        signIn(kEveryKey);
-        auto& config = container().read(tenantConfigProvider);
-        ASSERT_TRUE(test::pollUntil(
-            m_cloud->clock(), container().read(cloudSettingsProvider).pollIntervals.configDocument.count(),
-            [&config] { return config.value().pricesIncludeVat && config.value().branchSettingsRead; }));
-        ASSERT_TRUE(test::openLocalShift(container(), m_cloud->clock().nowMs()));
+        ASSERT_TRUE(test::startSellingTill(*m_cloud, kEveryKey));
         m_window.resize(1024, 600);
         m_navigator = new Navigator(&m_window);
         m_window.setCentralWidget(m_navigator);
@@ -109,17 +100,10 @@ protected:
         m_cloud->put(QStringLiteral("tenants/t1/config/paymentMethods/items/") + QString::fromLatin1(id), data);
     }
 
-    void signIn(QStringList permissions)
+    void signIn(const QStringList& permissions)
     {
-        PosSessionNotifier& session = container().read(posSessionProvider);
-        session.setTenant(QStringLiteral("t1"));
-        session.setCashier({.branchIds = {},
-                            .cashierId = QStringLiteral("u_cashier"),
-                            .cashierName = QStringLiteral("Cashier"),
-                            .permissions = std::move(permissions),
-                            .roleId = QStringLiteral("cashier"),
-                            .tenantId = QStringLiteral("t1")});
-        session.selectBranch(QStringLiteral("br1"), QStringLiteral("Downtown"));
+        test::signInAtBranch(container(), QStringLiteral("t1"), QStringLiteral("br1"), permissions,
+                             QStringLiteral("Downtown"));
     }
 
     Container& container() { return m_cloud->container(); }
@@ -129,15 +113,7 @@ protected:
     void load(CartState state)
     {
         state.vatIncluded = true;
-        HeldCartRow row;
-        row.id = QStringLiteral("held-") + QString::number(++m_held);
-        row.tenantId = QStringLiteral("t1");
-        row.branchId = QStringLiteral("br1");
-        row.cashierId = QStringLiteral("u_cashier");
-        row.label = row.id;
-        row.cartJson = QString::fromStdString(state.toJson().dump());
-        test::await(db().run(&HeldCartsDao::insert, row));
-        test::await(cart().recallCart(row.id));
+        test::loadCart(container(), state);
     }
     // A cart sent to the kitchen as order "fired", with `prepaid` taken by partial payments.
     void loadFired(Piastres total, Piastres prepaid, const QString& orderId = QStringLiteral("fired"))
@@ -263,7 +239,6 @@ protected:
     std::optional<std::optional<QString>> m_answer;
     QList<PaymentNotice> m_screenTold;
     int m_picks = 0;
-    int m_held = 0;
 };
 
 TEST_F(PaymentSheetTest, EachPaymentKeyOpensItsOwnTabs)
