@@ -13,6 +13,7 @@
 #include "shared/l10n/locale_notifier.h"
 #include "shared/l10n/texts.h"
 #include "shared/theme/app_theme.h"
+#include "shared/widgets/bottom_sheet.h"
 #include "shared/widgets/icons.h"
 #include "shared/widgets/modal.h"
 #include "shared/widgets/screen.h"
@@ -45,11 +46,13 @@ using payment::SplitTab;
 using payment::TabContext;
 using payment::TabPage;
 
-// The sheet: the refusal, or the header, the prepaid banner and the tabs the actor may use.
-class PaymentSheet : public QFrame {
+// The sheet: the refusal, or the header, the prepaid banner and the tabs the actor may use. It fits its
+// content, which asks for a short sheet for the refusal and a tall one for the payment.
+class PaymentSheet : public BottomSheet {
 public:
     PaymentSheet(Container& container, PaymentSheetHooks hooks, std::shared_ptr<std::optional<QString>> result)
-        : m_container(container),
+        : BottomSheet({.kind = BottomSheet::Height::FitContent, .percent = 0, .handle = true}),
+          m_container(container),
           m_hooks(std::move(hooks)),
           m_result(std::move(result)),
           m_pages(new QStackedWidget(this)),
@@ -64,14 +67,9 @@ public:
           m_banner(new QLabel),
           m_tabs(new QTabWidget)
     {
-        setObjectName(QStringLiteral("bottomSheet"));
         setProperty("role", QStringLiteral("paymentSheet"));
-        auto* outer = new QVBoxLayout(this);
-        outer->setContentsMargins(0, 6, 0, 0);
-        auto* handle = new QLabel(this);
-        handle->setObjectName(QStringLiteral("dragHandle"));
-        handle->setFixedSize(44, 5);
-        outer->addWidget(handle, 0, Qt::AlignHCenter);
+        auto* outer = new QVBoxLayout(body());
+        outer->setContentsMargins(0, 0, 0, 0);
         outer->addWidget(m_pages);
 
         // The refusal.
@@ -191,11 +189,11 @@ public:
             m_blockedMessage->setText(payment::sheetText(texts::paymentBlocked, isAr));
             m_cancel->setText(payment::sheetText(texts::cancel, isAr));
             m_pages->setCurrentWidget(m_blocked);
-            replaceIfResized(wasBlocked);
+            askForNewHeight(wasBlocked);
             return;
         }
         m_pages->setCurrentWidget(m_main);
-        replaceIfResized(wasBlocked);
+        askForNewHeight(wasBlocked);
         if (cart.fireOrderId && m_prepaidOf != cart.fireOrderId) {
             // The cart changed its order under the sheet: follow the new order's partial payments.
             m_prepaidOf = cart.fireOrderId;
@@ -228,16 +226,13 @@ public:
     }
 
 private:
-    // The refusal is a short sheet, the payment a tall one: a change between them keeps the sheet at the
-    // bottom with its new height.
-    void replaceIfResized(bool wasBlocked)
+    // The refusal is a short sheet, the payment a tall one: a change between them asks the frame to place
+    // the sheet again with its new height.
+    void askForNewHeight(bool wasBlocked)
     {
-        QWidget* over = parentWidget();
-        if (!over || wasBlocked == (m_pages->currentWidget() == m_blocked)) {
-            return;
+        if (wasBlocked != (m_pages->currentWidget() == m_blocked)) {
+            updateGeometry();
         }
-        const int height = std::min(sizeHint().height(), over->height() * 9 / 10);
-        setGeometry(geometry().x(), over->height() - height, width(), height);
     }
     void finish(std::optional<QString> id)
     {

@@ -13,6 +13,7 @@
 #include "features/payment/payment_commit.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
+#include "shared/widgets/bottom_sheet.h"
 #include "shared/widgets/modal.h"
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/screen.h"
@@ -254,6 +255,10 @@ TEST_F(PaymentSheetTest, EachPaymentKeyOpensItsOwnTabs)
     load(state);
     open();
     drain();
+    const auto* sheet = m_window.findChild<BottomSheet*>(QStringLiteral("bottomSheet"));
+    ASSERT_NE(sheet, nullptr) << "framed as every bottom sheet";
+    EXPECT_TRUE(sheet->heightRule().handle);
+    const int tall = sheet->height();
 
     const struct {
         const char* what;
@@ -279,6 +284,8 @@ TEST_F(PaymentSheetTest, EachPaymentKeyOpensItsOwnTabs)
         const bool blocked = c.tabs.isEmpty();
         EXPECT_EQ(find<QLabel>(QStringLiteral("blockedMessage")) != nullptr, blocked) << c.what;
         if (blocked) {
+            EXPECT_LT(sheet->height(), tall) << "the refusal is a short sheet";
+            EXPECT_EQ(sheet->geometry().bottom(), sheet->parentWidget()->height() - 1) << "on the window's bottom";
             EXPECT_EQ(
                 find<QLabel>(QStringLiteral("blockedMessage"))->text(),
                 QStringLiteral("You don't have permission to take payment. Only a cashier can settle the order."));
