@@ -11,7 +11,7 @@
 #include "shared/l10n/texts.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/icons.h"
-#include "shared/widgets/spinner_widget.h"
+#include "shared/widgets/state_page.h"
 #include "shared/widgets/touch_scrolling.h"
 
 #include <QHBoxLayout>
@@ -43,9 +43,8 @@ MenuPane::MenuPane(Container& container, QWidget* parent)
       m_chipRow(new QWidget),
       m_chipLayout(new QHBoxLayout(m_chipRow)),
       m_drillBar(new QPushButton(this)),
-      m_stack(new QStackedWidget(this)),
-      m_progress(new QWidget),
-      m_notice(new QLabel),
+      m_grids(new QStackedWidget),
+      m_page(new StatePage(m_grids, this)),
       m_categoryGrid(new MenuGridView(MenuGridView::Kind::categories, *m_pictures)),
       m_productGrid(new MenuGridView(MenuGridView::Kind::products, *m_pictures))
 {
@@ -94,21 +93,15 @@ MenuPane::MenuPane(Container& container, QWidget* parent)
     });
     column->addWidget(m_drillBar);
 
-    auto* progressLayout = new QVBoxLayout(m_progress);
-    progressLayout->addStretch();
-    progressLayout->addWidget(new SpinnerWidget(36, AppTheme::indigo, m_progress), 0, Qt::AlignCenter);
-    progressLayout->addStretch();
-    m_notice->setObjectName(QStringLiteral("menuNotice"));
-    m_notice->setAlignment(Qt::AlignCenter);
-    m_notice->setWordWrap(true);
-    m_notice->setProperty("role", QStringLiteral("muted"));
-    m_stack->addWidget(m_progress);
-    m_stack->addWidget(m_notice);
-    m_stack->addWidget(m_categoryGrid);
-    m_stack->addWidget(m_productGrid);
+    for (QLabel* notice : {m_page->errorMessage(), m_page->emptyMessage()}) {
+        notice->setObjectName(QStringLiteral("menuNotice"));
+        notice->setProperty("role", QStringLiteral("muted"));
+    }
+    m_grids->addWidget(m_categoryGrid);
+    m_grids->addWidget(m_productGrid);
     enableTouchScrolling(*m_categoryGrid);
     enableTouchScrolling(*m_productGrid);
-    column->addWidget(m_stack, 1);
+    column->addWidget(m_page, 1);
 
     // Either grid may lead with category cards: a tap on one goes down into it.
     for (MenuGridView* grid : {m_categoryGrid, m_productGrid}) {
@@ -165,7 +158,16 @@ MenuPricing MenuPane::menuPricing() const
 
 QString MenuPane::notice() const
 {
-    return m_stack->currentWidget() == m_notice ? m_notice->text() : QString();
+    switch (m_page->state()) {
+    case StatePage::State::error:
+        return m_page->errorMessage()->text();
+    case StatePage::State::empty:
+        return m_page->emptyMessage()->text();
+    case StatePage::State::loading:
+    case StatePage::State::content:
+        break;
+    }
+    return QString();
 }
 
 void MenuPane::refreshChips()
@@ -267,21 +269,22 @@ void MenuPane::refreshGrid()
     }
     if (content.kind == MenuGridContent::Kind::categories && content.products.empty()) {
         m_categoryGrid->cards().setCategories(std::move(content.categories), arabic);
-        m_stack->setCurrentWidget(m_categoryGrid);
+        m_grids->setCurrentWidget(m_categoryGrid);
+        m_page->setState(StatePage::State::content);
         return;
     }
+    m_page->errorMessage()->setText(l10n(texts::somethingWentWrong));
+    m_page->emptyMessage()->setText(l10n(texts::posNoItems));
     if (products.isLoading()) {
-        m_stack->setCurrentWidget(m_progress);
+        m_page->setState(StatePage::State::loading);
         return;
     }
     if (!products.isReady()) {
-        m_notice->setText(l10n(texts::somethingWentWrong));
-        m_stack->setCurrentWidget(m_notice);
+        m_page->setState(StatePage::State::error);
         return;
     }
     if (content.products.empty()) {
-        m_notice->setText(l10n(texts::posNoItems));
-        m_stack->setCurrentWidget(m_notice);
+        m_page->setState(StatePage::State::empty);
         return;
     }
     const AsyncValue<QSet<QString>>& unavailable = m_container.read(branchUnavailableProvider).value();
@@ -290,7 +293,8 @@ void MenuPane::refreshGrid()
     m_pricedChannel = pricing.channelId;
     m_productGrid->cards().setCards(std::move(content.categories), std::move(content.products),
                                     std::move(unavailableIds), std::move(pricing), arabic);
-    m_stack->setCurrentWidget(m_productGrid);
+    m_grids->setCurrentWidget(m_productGrid);
+    m_page->setState(StatePage::State::content);
 }
 
 }  // namespace velbay

@@ -27,6 +27,7 @@ class MenuGridView;
 class MenuPictures;
 struct MenuPricing;
 class StateHolderBase;
+class StatePage;
 
 class MenuPane : public QWidget {
     Q_OBJECT
@@ -60,9 +61,8 @@ private:
     QHBoxLayout* m_chipLayout;
     QList<QPushButton*> m_chips;
     QPushButton* m_drillBar;
-    QStackedWidget* m_stack;
-    QWidget* m_progress;
-    QLabel* m_notice;
+    QStackedWidget* m_grids;
+    StatePage* m_page;
     MenuGridView* m_categoryGrid;
     MenuGridView* m_productGrid;
     std::optional<QString> m_pricedChannel;  // the channel the product cards were priced for
