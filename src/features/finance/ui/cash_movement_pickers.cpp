@@ -6,6 +6,7 @@
 #include "shared/l10n/texts.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/icons.h"
+#include "shared/widgets/state_page.h"
 #include "shared/widgets/text_alignment.h"
 
 #include <QComboBox>
@@ -64,28 +65,36 @@ QLabel* notice(const QString& text, const char* name, QWidget* parent)
     return label;
 }
 
-QLabel* failure(Container& container, QWidget* parent)
+// The page of a picker of one loaded list, around `shown` (where the list goes); `emptyName` names the
+// message of an empty list, for the theme and tests.
+StatePage* pickerPage(QWidget* shown, QWidget* picker, const char* emptyName)
 {
-    return notice(textOf(container)(texts::somethingWentWrong), "loadFailed", parent);
+    auto* page = new StatePage(shown, picker);
+    page->errorMessage()->setObjectName(QStringLiteral("loadFailed"));
+    page->emptyMessage()->setObjectName(QString::fromLatin1(emptyName));
+    return page;
 }
 
 // Starts a redraw of a view of one loaded list: a fresh, empty column. While the list loads, or when it
-// failed, the column shows that and nothing is answered; otherwise the column is the caller's to fill.
+// failed, the page shows that and nothing is answered; otherwise the page shows the column, the caller's
+// to fill.
 template <class T>
-QVBoxLayout* listColumn(Container& container, QVBoxLayout* layout, QPointer<QWidget>& content,
+QVBoxLayout* listColumn(Container& container, StatePage& page, QVBoxLayout* layout, QPointer<QWidget>& content,
                         const AsyncValue<T>& loaded)
 {
     QWidget* fresh = freshContent(layout, content);
     auto* column = new QVBoxLayout(fresh);
     column->setContentsMargins(0, 0, 0, 0);
+    page.errorMessage()->setText(textOf(container)(texts::somethingWentWrong));
     if (loaded.isLoading()) {
-        column->addWidget(loadingBar(fresh));
+        page.setState(StatePage::State::loading);
         return nullptr;
     }
     if (loaded.hasFailed() || !loaded.data) {
-        column->addWidget(failure(container, fresh));
+        page.setState(StatePage::State::error);
         return nullptr;
     }
+    page.setState(StatePage::State::content);
     return column;
 }
 
@@ -169,9 +178,16 @@ void ExpenseCategoryCard::mouseReleaseEvent(QMouseEvent* event)
 }
 
 ExpenseCategoryGrid::ExpenseCategoryGrid(Container& container, QWidget* parent)
-    : QWidget(parent), m_container(container), m_layout(new QVBoxLayout(this))
+    : QWidget(parent),
+      m_container(container),
+      m_shown(new QWidget),
+      m_page(pickerPage(m_shown, this, "noCategories")),
+      m_layout(new QVBoxLayout(m_shown))
 {
     setObjectName(QStringLiteral("categoryGrid"));
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(m_page);
     m_layout->setContentsMargins(0, 0, 0, 0);
     connect(&container.read(expenseCategoriesProvider), &StateHolderBase::changed, this, &ExpenseCategoryGrid::rebuild);
 }
@@ -199,7 +215,7 @@ void ExpenseCategoryGrid::rebuild()
 {
     m_built = true;
     const auto& loaded = m_container.read(expenseCategoriesProvider).value();
-    QVBoxLayout* column = listColumn(m_container, m_layout, m_content, loaded);
+    QVBoxLayout* column = listColumn(m_container, *m_page, m_layout, m_content, loaded);
     if (!column) {
         return;
     }
@@ -207,7 +223,8 @@ void ExpenseCategoryGrid::rebuild()
     const AppLocalizations& text = textOf(m_container);
     const QList<ExpenseCategory> offered = offeredCategories(*loaded.data, m_allowPurchase);
     if (offered.isEmpty()) {
-        column->addWidget(notice(text(texts::noExpenseCategories), "noCategories", content));
+        m_page->emptyMessage()->setText(text(texts::noExpenseCategories));
+        m_page->setState(StatePage::State::empty);
         return;
     }
     auto* heading = new QLabel(text(texts::expenseCategoryHeading), content);
@@ -411,9 +428,16 @@ void ExpenseItemList::rebuild()
 // --- Purchases --------------------------------------------------------------------------------------
 
 StockItemPicker::StockItemPicker(Container& container, QWidget* parent)
-    : QWidget(parent), m_container(container), m_layout(new QVBoxLayout(this))
+    : QWidget(parent),
+      m_container(container),
+      m_shown(new QWidget),
+      m_page(pickerPage(m_shown, this, "noStockItems")),
+      m_layout(new QVBoxLayout(m_shown))
 {
     setObjectName(QStringLiteral("stockItemPicker"));
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(m_page);
     m_layout->setContentsMargins(0, 0, 0, 0);
     connect(&container.read(inventoryItemsProvider), &StateHolderBase::changed, this, &StockItemPicker::rebuild);
     rebuild();
@@ -432,7 +456,7 @@ void StockItemPicker::rebuild()
 {
     m_combo = nullptr;
     const auto& loaded = m_container.read(inventoryItemsProvider).value();
-    QVBoxLayout* column = listColumn(m_container, m_layout, m_content, loaded);
+    QVBoxLayout* column = listColumn(m_container, *m_page, m_layout, m_content, loaded);
     if (!column) {
         return;
     }
@@ -445,7 +469,8 @@ void StockItemPicker::rebuild()
         }
     }
     if (active.isEmpty()) {
-        column->addWidget(notice(text(texts::noStockItems), "noStockItems", content));
+        m_page->emptyMessage()->setText(text(texts::noStockItems));
+        m_page->setState(StatePage::State::empty);
         return;
     }
     auto* label = new QLabel(text(texts::expenseItemHeading), content);

@@ -32,6 +32,7 @@ class QVBoxLayout;
 namespace velbay {
 
 class AppLocalizations;
+class StatePage;
 
 // One category's tile: its name, "Purchase to stock" or its number of items, chosen or not.
 class ExpenseCategoryCard : public QFrame {
@@ -77,6 +78,8 @@ signals:
 
 private:
     Container& m_container;
+    QWidget* m_shown;
+    StatePage* m_page;
     QVBoxLayout* m_layout;
     QPointer<QWidget> m_content;
     std::optional<QString> m_chosenId;
@@ -160,6 +163,8 @@ signals:
 
 private:
     Container& m_container;
+    QWidget* m_shown;
+    StatePage* m_page;
     QVBoxLayout* m_layout;
     QPointer<QWidget> m_content;
     QComboBox* m_combo = nullptr;

@@ -226,7 +226,10 @@ TEST_F(CashMovementSheetTest, CustomAfterAPurchaseCategoryIsAPlainCustomExpense)
     tap(card(QStringLiteral("Stock purchase")));
     EXPECT_TRUE(part("stockItemPicker")->isVisible());
     // No inventory mirror yet on this till.
-    ASSERT_TRUE(test::waitUntil([this] { return part<QLabel>("noStockItems") != nullptr; }));
+    ASSERT_TRUE(test::waitUntil([this] {
+        const auto* none = part<QLabel>("noStockItems");
+        return none && none->isVisible();
+    }));
     EXPECT_FALSE(part("expenseItemList")->isVisible());
     part<QCheckBox>("customExpenseBox")->setChecked(true);
     EXPECT_FALSE(part("stockItemPicker")->isVisible());
