@@ -29,6 +29,11 @@ public:
         });
         connect(m_upstream, &QTcpSocket::readyRead, this, [this] {
             const QByteArray answer = m_upstream->readAll();
+            if (!m_clientGone && m_cutAtAnswer == m_answered) {
+                m_clientGone = true;
+                m_client->abort();
+            }
+            ++m_answered;
             if (!m_clientGone) {
                 m_client->write(answer);
             }
@@ -47,6 +52,7 @@ private:
     struct Outgoing {
         QByteArray bytes;
         bool waiting = false;  // held, and its delay has not passed yet
+        bool cut = false;      // the client's connection ends when its answer comes
     };
 
     void readRequests()
@@ -77,7 +83,7 @@ private:
             m_buffer.remove(0, total);
 
             const Rule* rule = m_proxy.take(request);
-            if (rule != nullptr && !rule->hold) {
+            if (rule != nullptr && rule->kind == Rule::Kind::fail) {
                 const QByteArray body =
                     R"({"error":{"code":503,"message":"The network failed.","status":"UNAVAILABLE"}})";
                 m_client->write(
@@ -86,7 +92,8 @@ private:
                 m_client->disconnectFromHost();
                 return;
             }
-            if (rule != nullptr) {
+            outgoing.cut = rule != nullptr && rule->kind == Rule::Kind::cut;
+            if (rule != nullptr && rule->kind == Rule::Kind::hold) {
                 outgoing.waiting = true;
                 ++m_holding;
                 const qsizetype index = m_sent + static_cast<qsizetype>(m_queue.size());
@@ -105,6 +112,9 @@ private:
     void send()
     {
         while (!m_queue.empty() && !m_queue.front().waiting) {
+            if (m_queue.front().cut && m_cutAtAnswer < 0) {
+                m_cutAtAnswer = m_sent;
+            }
             m_upstream->write(m_queue.front().bytes);
             m_queue.pop_front();
             ++m_sent;
@@ -127,6 +137,9 @@ private:
     qsizetype m_sent = 0;  // requests written to the server so far: the index of m_queue's front
     int m_holding = 0;
     int m_unanswered = 0;
+    // Answers are taken to come one read each, in order: the answer numbered m_cutAtAnswer ends the client.
+    qsizetype m_answered = 0;
+    qsizetype m_cutAtAnswer = -1;
     bool m_clientGone = false;
 };
 
@@ -151,12 +164,17 @@ QString FaultProxy::origin() const
 
 void FaultProxy::failNext(Match match, int times)
 {
-    m_rules.append({std::move(match), false, std::chrono::milliseconds{0}, times});
+    m_rules.append({std::move(match), Rule::Kind::fail, std::chrono::milliseconds{0}, times});
 }
 
 void FaultProxy::holdNext(Match match, std::chrono::milliseconds delay, int times)
 {
-    m_rules.append({std::move(match), true, delay, times});
+    m_rules.append({std::move(match), Rule::Kind::hold, delay, times});
+}
+
+void FaultProxy::cutAfterNext(Match match, int times)
+{
+    m_rules.append({std::move(match), Rule::Kind::cut, std::chrono::milliseconds{0}, times});
 }
 
 void FaultProxy::onConnection()
@@ -172,7 +190,17 @@ const FaultProxy::Rule* FaultProxy::take(const Request& request)
     for (Rule& rule : m_rules) {
         if (rule.remaining > 0 && rule.match(request)) {
             --rule.remaining;
-            ++(rule.hold ? m_held : m_failed);
+            switch (rule.kind) {
+            case Rule::Kind::fail:
+                ++m_failed;
+                break;
+            case Rule::Kind::hold:
+                ++m_held;
+                break;
+            case Rule::Kind::cut:
+                ++m_cut;
+                break;
+            }
             return &rule;
         }
     }

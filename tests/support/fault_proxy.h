@@ -17,7 +17,10 @@ namespace velbay::test {
 //   - fail: the request never reaches the server; the client gets "503 Service Unavailable";
 //   - hold: the request reaches the server only after a delay of real time, even when the client gave
 //     up on it meanwhile (a write stuck in the network and delivered late); its answer goes back to the
-//     client if the client still listens.
+//     client if the client still listens;
+//   - cut: the request reaches the server and is carried out, but the proxy closes the client's connection
+//     before any byte of the answer (a peer that resets a reused connection): Qt then sends the same
+//     request once more on a new connection, so the server receives it twice.
 // Every other request and answer passes unchanged. Each client connection gets its own connection to
 // the server, so a held request delays only what follows it on the same connection.
 class FaultProxy : public QObject {
@@ -38,9 +41,11 @@ public:
     // The next `times` requests that `match` selects are failed / held for `delay`.
     void failNext(Match match, int times = 1);
     void holdNext(Match match, std::chrono::milliseconds delay, int times = 1);
+    void cutAfterNext(Match match, int times = 1);
 
     int failed() const { return m_failed; }
     int held() const { return m_held; }
+    int cut() const { return m_cut; }
     // Held requests already passed on to the server.
     int delivered() const { return m_delivered; }
     // Every request seen, in order of arrival.
@@ -48,8 +53,9 @@ public:
 
 private:
     struct Rule {
+        enum class Kind { fail, hold, cut };
         Match match;
-        bool hold = false;
+        Kind kind = Kind::fail;
         std::chrono::milliseconds delay{0};
         int remaining = 0;
     };
@@ -66,6 +72,7 @@ private:
     QList<Request> m_requests;
     int m_failed = 0;
     int m_held = 0;
+    int m_cut = 0;
     int m_delivered = 0;
 
     friend class Session;

@@ -129,7 +129,9 @@ QCoro::Task<ShiftRow> ShiftsRepository::closeShift(ShiftRow shift, std::int64_t 
     };
     co_await m_db.transaction(storeWithUpsert);
 
-    // Best effort: the queued close reaches the cloud later whatever happens here.
+    // Best effort: the queued close reaches the cloud later whatever happens here. Every member is set,
+    // none counted, so a second copy of this merge (Qt resends a request once on a reset connection) or
+    // the queued close after it writes the same close again.
     try {
         const cloud::DocumentPath document =
             cloud::tenantDocument(tenantId).collection(QStringLiteral("shifts")).document(closed.id);

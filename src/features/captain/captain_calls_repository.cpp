@@ -24,6 +24,8 @@ QCoro::Task<QString> CaptainCallsRepository::call(QString branchId, std::optiona
                     {QStringLiteral("orderId"), textOrNull(orderId)},
                     {QStringLiteral("status"), cloud::Value(QStringLiteral("open"))},
                     {QStringLiteral("createdAt"), cloud::Value(m_clock.nowMs())}};
+    // The id is chosen here once, so a copy of the request resent on a reset connection writes the same
+    // call again rather than a second one.
     co_await m_store.set(path, std::move(data));
     co_return id;
 }

@@ -153,12 +153,21 @@ QCoro::Task<void> FinanceRepository::addTip(Tip tip)
     total.increment({QStringLiteral("totalTips_piastres")}, tip.amountPiastres);
     const QList<cloud::Write> writes = {
         total,
-        cloud::Write::create(shift.collection(QStringLiteral("tips")).document(cloud::newAutoId()),
+        cloud::Write::create(shift.collection(QStringLiteral("tips")).document(tip.id),
                              {{QStringLiteral("amountPiastres"), tip.amountPiastres},
                               {QStringLiteral("byName"), tip.byName},
                               {QStringLiteral("at"), now}}),
     };
-    co_await m_store.commit(writes);
+    try {
+        co_await m_store.commit(writes);
+    } catch (const cloud::CloudError& error) {
+        // The tip's document exists only together with its increment, so finding it there means an
+        // earlier copy of this very commit (a resend of the request, or a retry after an unknown
+        // outcome) has already counted the tip.
+        if (error.code() != cloud::codes::AlreadyExists) {
+            throw;
+        }
+    }
 }
 
 cloud::ListenerHandle FinanceRepository::watchTreasuries(const QString& tenantId, TargetsCallback onList,

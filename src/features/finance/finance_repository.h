@@ -119,11 +119,14 @@ public:
     struct Tip {
         std::int64_t amountPiastres = 0;
         QString byName;
+        QString id;  // the tip document's id, chosen once per tip (cloud::newAutoId) and kept for its retries
         QString shiftId;
         QString tenantId;
     };
-    // Raises the shift's tip total and adds the tip's own document, both or neither, so that a retry
-    // after a failure never counts a tip twice. Document-store errors reach the caller as they are.
+    // Raises the shift's tip total and creates the tip's document `id`, both or neither, so that neither
+    // a retry of the same tip nor the network's resend of the request ever counts it twice. A tip whose
+    // document is already there has landed before and succeeds without counting again. Other
+    // document-store errors reach the caller as they are.
     QCoro::Task<void> addTip(Tip tip);
 
     // Live lists of the tenant's treasuries and custodies that the dashboard has not deleted, in the

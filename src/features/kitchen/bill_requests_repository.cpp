@@ -16,6 +16,8 @@ QCoro::Task<bool> BillRequestsRepository::request(QString tenantId, QString bran
                            {QStringLiteral("billPrinted"), cloud::Value(false)},
                            {QStringLiteral("billRequestedAt"), cloud::Value(m_clock.nowMs())},
                            {QStringLiteral("billRequest"), cloud::Value(receiptContentToCloud(bill))}};
+        // Values only: a copy that Qt resends at once on a reset connection lands before any relay could
+        // have printed and cleared the request, so it asks for the same one bill.
         auto merging = m_store.merge(order, std::move(request));
         co_await std::move(merging);
         co_return true;

@@ -8,6 +8,7 @@ QCoro::Task<TipOutcome> TipService::addTip(QString shiftId, Piastres amount)
     try {
         auto adding = m_finance.addTip({.amountPiastres = amount,
                                         .byName = session.cashierName,
+                                        .id = cloud::newAutoId(),
                                         .shiftId = shiftId,
                                         .tenantId = session.tenantId});
         co_await std::move(adding);

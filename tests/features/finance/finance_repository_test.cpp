@@ -4,14 +4,18 @@
 
 #include "core/cloud/cloud_await.h"
 #include "core/cloud/cloud_error.h"
+#include "core/cloud/firestore_store.h"
 #include "features/finance/money_targets.h"
 #include "support/cloud_clients.h"
 #include "support/emulator_container.h"
 #include "support/fake_clock.h"
+#include "support/fault_proxy.h"
 #include "support/http_stub.h"
 #include "support/local_backend_fixture.h"
 
 #include <QTest>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -269,9 +273,9 @@ TEST_F(FinanceRepositoryTest, TheBackEndsAnswersReachTheScreensAsTheyNeedThem)
 TEST_F(FinanceRepositoryTest, TwoTipsSumAndAFailedBatchWritesNeitherHalf)
 {
     auto t = backendTill();
-    await(t->finance.addTip({500, "Demo Cashier", "s_tips", "demo"}));
+    await(t->finance.addTip({500, "Demo Cashier", "tip_first", "s_tips", "demo"}));
     m_clock.advance(1'000);
-    await(t->finance.addTip({250, "Demo Cashier", "s_tips", "demo"}));
+    await(t->finance.addTip({250, "Demo Cashier", "tip_second", "s_tips", "demo"}));
 
     const auto shift =
         await(adminStore().get(cloud::DocumentPath::parse(QStringLiteral("tenants/demo/shifts/s_tips"))));
@@ -290,11 +294,46 @@ TEST_F(FinanceRepositoryTest, TwoTipsSumAndAFailedBatchWritesNeitherHalf)
     // The rules refuse the total of a shift document that names another tenant; its tip, which they
     // would allow alone, must not be written either.
     admin("PUT", QStringLiteral("docs/tenants/demo/shifts/s_foreign"), {{"tenantId", "other"}, {"status", "open"}});
-    EXPECT_THROW(await(t->finance.addTip({500, "Demo Cashier", "s_foreign", "demo"})), cloud::CloudError);
+    EXPECT_THROW(await(t->finance.addTip({500, "Demo Cashier", "tip_foreign", "s_foreign", "demo"})),
+                 cloud::CloudError);
     EXPECT_TRUE(documents(QStringLiteral("shifts/s_foreign/tips")).isEmpty());
     const auto foreign =
         await(adminStore().get(cloud::DocumentPath::parse(QStringLiteral("tenants/demo/shifts/s_foreign"))));
     EXPECT_EQ(foreign.field(QStringLiteral("totalTips_piastres")), nullptr);
+}
+
+TEST_F(FinanceRepositoryTest, ATipsCommitArrivingTwiceCountsOnceAndSucceeds)
+{
+    // The second copy of a tip's commit comes from the cashier's till retrying the same tip, or from Qt
+    // resending the request after the proxy cut the connection before the first copy's answer.
+    test::FaultProxy proxy(settings().firestoreOrigin);
+    cloud::CloudSettings throughProxy = settings();
+    throughProxy.firestoreOrigin = proxy.origin();
+    cloud::FirestoreDocumentStore cutStore(throughProxy, &network(), m_cashier.auth.get(), &m_clock);
+    Till cutTill(settings(), network(), *m_cashier.auth, cutStore, m_clock, FinanceRepository::kCallLimit);
+    const auto isCommit = [](const test::FaultProxy::Request& request) { return request.path.endsWith(":commit"); };
+    proxy.cutAfterNext(isCommit);
+    auto direct = backendTill();
+
+    const auto shiftTotal = [this] {
+        const auto shift =
+            await(adminStore().get(cloud::DocumentPath::parse(QStringLiteral("tenants/demo/shifts/s_twice"))));
+        const cloud::Value* total = shift.field(QStringLiteral("totalTips_piastres"));
+        return total ? total->intValue().value_or(-1) : 0;
+    };
+    const FinanceRepository::Tip retried{500, "Demo Cashier", "tip_retried", "s_twice", "demo"};
+    await(direct->finance.addTip(retried));
+    EXPECT_NO_THROW(await(direct->finance.addTip(retried))) << "a tip that has landed is no failure";
+    EXPECT_EQ(shiftTotal(), 500);
+
+    EXPECT_NO_THROW(await(cutTill.finance.addTip({250, "Demo Cashier", "tip_resent", "s_twice", "demo"})));
+    EXPECT_EQ(proxy.cut(), 1);
+    EXPECT_EQ(std::count_if(proxy.requests().begin(), proxy.requests().end(),
+                            [&](const test::FaultProxy::Request& request) { return isCommit(request); }),
+              2)
+        << "the cut request was not sent again";
+    EXPECT_EQ(shiftTotal(), 750);
+    EXPECT_EQ(documents(QStringLiteral("shifts/s_twice/tips")).size(), 2);
 }
 
 TEST_F(FinanceRepositoryTest, ListsShowTheTargetsNotDeletedAndNeedATenant)
