@@ -77,6 +77,17 @@ bool endsSession(const QString& code)
            code == QLatin1String("invalid-grant-type") || code == QLatin1String("missing-refresh-token");
 }
 
+// The exchange of a refresh token for a new ID token.
+HttpRequest refreshTokenRequest(const CloudSettings& settings, const QString& refreshToken)
+{
+    HttpRequest request;
+    request.verb = "POST";
+    request.url = settings.refreshTokenUrl();
+    request.contentType = "application/x-www-form-urlencoded";
+    request.body = "grant_type=refresh_token&refresh_token=" + QUrl::toPercentEncoding(refreshToken);
+    return request;
+}
+
 }  // namespace
 
 AuthClient::AuthClient(CloudSettings settings, QNetworkAccessManager* network, Clock* clock, QObject* parent)
@@ -122,7 +133,47 @@ QCoro::Task<QString> AuthClient::signInWithCustomToken(QString customToken)
     m_session = session;
     ++m_generation;
     emit userChanged();
+    emit refreshTokenChanged();
     co_return session.uid;
+}
+
+QCoro::Task<QString> AuthClient::signInWithRefreshToken(QString refreshToken)
+{
+    QPointer<AuthClient> self(this);
+    const QStringList secrets = {refreshToken, m_settings.apiKey};
+    const HttpAnswer answer =
+        co_await sendHttp(m_network, refreshTokenRequest(m_settings, refreshToken), m_settings.defaultDeadline);
+    if (!self) {
+        throw CloudError(codes::Cancelled, QStringLiteral("Sign-in was cancelled."));
+    }
+    if (answer.status != 200) {
+        throw refusal(answer, secrets);
+    }
+    const nlohmann::json body = parseObject(answer.body);
+    Session session;
+    session.idToken = text(body, "id_token");
+    session.refreshToken = text(body, "refresh_token");
+    if (session.refreshToken.isEmpty()) {
+        session.refreshToken = refreshToken;
+    }
+    session.expiresAtMs = m_clock.nowMs() + lifetimeMs(body, "expires_in");
+    session.uid = text(body, "user_id");
+    if (session.uid.isEmpty()) {
+        session.uid = uidOfIdToken(session.idToken);
+    }
+    if (session.idToken.isEmpty() || session.uid.isEmpty()) {
+        throw CloudError(codes::Internal, QStringLiteral("The auth service answered without an ID token."));
+    }
+    m_session = session;
+    ++m_generation;
+    emit userChanged();
+    emit refreshTokenChanged();
+    co_return session.uid;
+}
+
+QString AuthClient::refreshToken() const
+{
+    return m_session ? m_session->refreshToken : QString();
 }
 
 std::optional<QString> AuthClient::currentUid() const
@@ -162,11 +213,7 @@ QCoro::Task<void> AuthClient::refresh()
     m_refreshing = true;
     const std::uint64_t generation = m_generation;
     const QString refreshToken = m_session->refreshToken;
-    HttpRequest request;
-    request.verb = "POST";
-    request.url = m_settings.refreshTokenUrl();
-    request.contentType = "application/x-www-form-urlencoded";
-    request.body = "grant_type=refresh_token&refresh_token=" + QUrl::toPercentEncoding(refreshToken);
+    const HttpRequest request = refreshTokenRequest(m_settings, refreshToken);
     const QStringList secrets = {refreshToken, m_settings.apiKey};
 
     HttpAnswer answer;
@@ -200,7 +247,8 @@ QCoro::Task<void> AuthClient::refresh()
             const QString previousUid = m_session->uid;
             m_session->idToken = idToken;
             const QString newRefreshToken = text(body, "refresh_token");
-            if (!newRefreshToken.isEmpty()) {
+            const bool tokenReplaced = !newRefreshToken.isEmpty() && newRefreshToken != m_session->refreshToken;
+            if (tokenReplaced) {
                 m_session->refreshToken = newRefreshToken;
             }
             m_session->expiresAtMs = m_clock.nowMs() + lifetimeMs(body, "expires_in");
@@ -209,6 +257,9 @@ QCoro::Task<void> AuthClient::refresh()
             if (!uid.isEmpty() && uid != previousUid) {
                 m_session->uid = uid;
                 emit userChanged();
+            }
+            if (tokenReplaced) {
+                emit refreshTokenChanged();
             }
         }
     }
@@ -223,6 +274,7 @@ void AuthClient::signOut() noexcept
     if (hadUser) {
         try {
             emit userChanged();
+            emit refreshTokenChanged();
         } catch (...) {
             // Signing out must not fail because of a listener.
         }
