@@ -308,9 +308,13 @@ TEST_F(CloudSessionRenewalTest, AnotherCashiersPinSendsNothingAndLeavesNoCloudUs
     networkReturns();
     ASSERT_TRUE(test::waitUntil([this] { return m_pinWanted == 1; }));
 
+    // Not even for a moment: the sync engine would deliver under that identity.
+    int identities = 0;
+    QObject::connect(&auth(), &cloud::AuthClient::userChanged, &auth(), [&identities] { ++identities; });
     const SignInOutcome outcome = test::await(renewal().sendWithPin(kShiftLeadPin));
     ASSERT_EQ(outcome.kind, Kind::refused);
     EXPECT_EQ(outcome.refusal->status(), pin_sign_in::kOtherCashier);
+    EXPECT_EQ(identities, 0);
     EXPECT_FALSE(auth().currentUid());
     EXPECT_EQ(session().value().cashierId, kCashierUid);
     test::settle();
