@@ -77,6 +77,44 @@ bool endsSession(const QString& code)
            code == QLatin1String("invalid-grant-type") || code == QLatin1String("missing-refresh-token");
 }
 
+// The member names of a sign-in answer: the identity toolkit's, or the secure token service's.
+struct TokenAnswerKeys {
+    const char* idToken;
+    const char* refreshToken;
+    const char* uid;
+    const char* expiresIn;
+};
+constexpr TokenAnswerKeys kCustomTokenAnswer{"idToken", "refreshToken", "localId", "expiresIn"};
+constexpr TokenAnswerKeys kRefreshTokenAnswer{"id_token", "refresh_token", "user_id", "expires_in"};
+
+struct IssuedTokens {
+    QString idToken;
+    QString refreshToken;  // "" when the answer names none
+    QString uid;
+    std::int64_t lifetimeMs = 0;
+};
+
+// The tokens of a sign-in's answer; throws the refusal, or "internal" when no ID token or user is named.
+IssuedTokens issuedTokens(const HttpAnswer& answer, const QStringList& secrets, const TokenAnswerKeys& keys)
+{
+    if (answer.status != 200) {
+        throw refusal(answer, secrets);
+    }
+    const nlohmann::json body = parseObject(answer.body);
+    IssuedTokens issued;
+    issued.idToken = text(body, keys.idToken);
+    issued.refreshToken = text(body, keys.refreshToken);
+    issued.lifetimeMs = lifetimeMs(body, keys.expiresIn);
+    issued.uid = text(body, keys.uid);
+    if (issued.uid.isEmpty()) {
+        issued.uid = uidOfIdToken(issued.idToken);
+    }
+    if (issued.idToken.isEmpty() || issued.uid.isEmpty()) {
+        throw CloudError(codes::Internal, QStringLiteral("The auth service answered without an ID token."));
+    }
+    return issued;
+}
+
 // The exchange of a refresh token for a new ID token.
 HttpRequest refreshTokenRequest(const CloudSettings& settings, const QString& refreshToken)
 {
@@ -115,26 +153,15 @@ QCoro::Task<QString> AuthClient::signInWithCustomToken(QString customToken)
     if (!self) {
         throw CloudError(codes::Cancelled, QStringLiteral("Sign-in was cancelled."));
     }
-    if (answer.status != 200) {
-        throw refusal(answer, secrets);
-    }
-    const nlohmann::json body = parseObject(answer.body);
-    Session session;
-    session.idToken = text(body, "idToken");
-    session.refreshToken = text(body, "refreshToken");
-    session.expiresAtMs = m_clock.nowMs() + lifetimeMs(body, "expiresIn");
-    session.uid = text(body, "localId");
-    if (session.uid.isEmpty()) {
-        session.uid = uidOfIdToken(session.idToken);
-    }
-    if (session.idToken.isEmpty() || session.uid.isEmpty()) {
-        throw CloudError(codes::Internal, QStringLiteral("The auth service answered without an ID token."));
-    }
-    m_session = session;
+    const IssuedTokens issued = issuedTokens(answer, secrets, kCustomTokenAnswer);
+    m_session = Session{.uid = issued.uid,
+                        .idToken = issued.idToken,
+                        .refreshToken = issued.refreshToken,
+                        .expiresAtMs = m_clock.nowMs() + issued.lifetimeMs};
     ++m_generation;
     emit userChanged();
     emit refreshTokenChanged();
-    co_return session.uid;
+    co_return issued.uid;
 }
 
 QCoro::Task<QString> AuthClient::signInWithRefreshToken(QString refreshToken)
@@ -146,29 +173,15 @@ QCoro::Task<QString> AuthClient::signInWithRefreshToken(QString refreshToken)
     if (!self) {
         throw CloudError(codes::Cancelled, QStringLiteral("Sign-in was cancelled."));
     }
-    if (answer.status != 200) {
-        throw refusal(answer, secrets);
-    }
-    const nlohmann::json body = parseObject(answer.body);
-    Session session;
-    session.idToken = text(body, "id_token");
-    session.refreshToken = text(body, "refresh_token");
-    if (session.refreshToken.isEmpty()) {
-        session.refreshToken = refreshToken;
-    }
-    session.expiresAtMs = m_clock.nowMs() + lifetimeMs(body, "expires_in");
-    session.uid = text(body, "user_id");
-    if (session.uid.isEmpty()) {
-        session.uid = uidOfIdToken(session.idToken);
-    }
-    if (session.idToken.isEmpty() || session.uid.isEmpty()) {
-        throw CloudError(codes::Internal, QStringLiteral("The auth service answered without an ID token."));
-    }
-    m_session = session;
+    const IssuedTokens issued = issuedTokens(answer, secrets, kRefreshTokenAnswer);
+    m_session = Session{.uid = issued.uid,
+                        .idToken = issued.idToken,
+                        .refreshToken = issued.refreshToken.isEmpty() ? refreshToken : issued.refreshToken,
+                        .expiresAtMs = m_clock.nowMs() + issued.lifetimeMs};
     ++m_generation;
     emit userChanged();
     emit refreshTokenChanged();
-    co_return session.uid;
+    co_return issued.uid;
 }
 
 QString AuthClient::refreshToken() const
