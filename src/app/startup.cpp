@@ -8,6 +8,7 @@
 #include "core/platform/platform_providers.h"
 #include "core/session/pos_session_notifier.h"
 #include "core/sync/sync_providers.h"
+#include "features/auth/ui/send_waiting_orders_prompt.h"
 #include "features/printer/printer_discovery.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/touch_scrolling.h"
@@ -119,7 +120,12 @@ int runTill(QApplication& application, const cloud::CloudSettings& cloud, Window
     installTouchScrolling(application);
     VelbayApp window(container);
     QObject::connect(
-        &window, &VelbayApp::firstFrameShown, &window, [&container] { startSyncEngine(container); },
+        &window, &VelbayApp::firstFrameShown, &window,
+        [&container, &window] {
+            startSyncEngine(container);
+            // Over every screen, never modal: the PIN that sends what a cashier signed in offline has sold.
+            new SendWaitingOrdersPrompt(container, &window);
+        },
         Qt::SingleShotConnection);
     // A till owns its display; a window is for development.
     if (mode == WindowMode::windowed) {

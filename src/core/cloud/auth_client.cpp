@@ -77,6 +77,55 @@ bool endsSession(const QString& code)
            code == QLatin1String("invalid-grant-type") || code == QLatin1String("missing-refresh-token");
 }
 
+// The member names of a sign-in answer: the identity toolkit's, or the secure token service's.
+struct TokenAnswerKeys {
+    const char* idToken;
+    const char* refreshToken;
+    const char* uid;
+    const char* expiresIn;
+};
+constexpr TokenAnswerKeys kCustomTokenAnswer{"idToken", "refreshToken", "localId", "expiresIn"};
+constexpr TokenAnswerKeys kRefreshTokenAnswer{"id_token", "refresh_token", "user_id", "expires_in"};
+
+struct IssuedTokens {
+    QString idToken;
+    QString refreshToken;  // "" when the answer names none
+    QString uid;
+    std::int64_t lifetimeMs = 0;
+};
+
+// The tokens of a sign-in's answer; throws the refusal, or "internal" when no ID token or user is named.
+IssuedTokens issuedTokens(const HttpAnswer& answer, const QStringList& secrets, const TokenAnswerKeys& keys)
+{
+    if (answer.status != 200) {
+        throw refusal(answer, secrets);
+    }
+    const nlohmann::json body = parseObject(answer.body);
+    IssuedTokens issued;
+    issued.idToken = text(body, keys.idToken);
+    issued.refreshToken = text(body, keys.refreshToken);
+    issued.lifetimeMs = lifetimeMs(body, keys.expiresIn);
+    issued.uid = text(body, keys.uid);
+    if (issued.uid.isEmpty()) {
+        issued.uid = uidOfIdToken(issued.idToken);
+    }
+    if (issued.idToken.isEmpty() || issued.uid.isEmpty()) {
+        throw CloudError(codes::Internal, QStringLiteral("The auth service answered without an ID token."));
+    }
+    return issued;
+}
+
+// The exchange of a refresh token for a new ID token.
+HttpRequest refreshTokenRequest(const CloudSettings& settings, const QString& refreshToken)
+{
+    HttpRequest request;
+    request.verb = "POST";
+    request.url = settings.refreshTokenUrl();
+    request.contentType = "application/x-www-form-urlencoded";
+    request.body = "grant_type=refresh_token&refresh_token=" + QUrl::toPercentEncoding(refreshToken);
+    return request;
+}
+
 }  // namespace
 
 AuthClient::AuthClient(CloudSettings settings, QNetworkAccessManager* network, Clock* clock, QObject* parent)
@@ -104,25 +153,40 @@ QCoro::Task<QString> AuthClient::signInWithCustomToken(QString customToken)
     if (!self) {
         throw CloudError(codes::Cancelled, QStringLiteral("Sign-in was cancelled."));
     }
-    if (answer.status != 200) {
-        throw refusal(answer, secrets);
-    }
-    const nlohmann::json body = parseObject(answer.body);
-    Session session;
-    session.idToken = text(body, "idToken");
-    session.refreshToken = text(body, "refreshToken");
-    session.expiresAtMs = m_clock.nowMs() + lifetimeMs(body, "expiresIn");
-    session.uid = text(body, "localId");
-    if (session.uid.isEmpty()) {
-        session.uid = uidOfIdToken(session.idToken);
-    }
-    if (session.idToken.isEmpty() || session.uid.isEmpty()) {
-        throw CloudError(codes::Internal, QStringLiteral("The auth service answered without an ID token."));
-    }
-    m_session = session;
+    const IssuedTokens issued = issuedTokens(answer, secrets, kCustomTokenAnswer);
+    m_session = Session{.uid = issued.uid,
+                        .idToken = issued.idToken,
+                        .refreshToken = issued.refreshToken,
+                        .expiresAtMs = m_clock.nowMs() + issued.lifetimeMs};
     ++m_generation;
     emit userChanged();
-    co_return session.uid;
+    emit refreshTokenChanged();
+    co_return issued.uid;
+}
+
+QCoro::Task<QString> AuthClient::signInWithRefreshToken(QString refreshToken)
+{
+    QPointer<AuthClient> self(this);
+    const QStringList secrets = {refreshToken, m_settings.apiKey};
+    const HttpAnswer answer =
+        co_await sendHttp(m_network, refreshTokenRequest(m_settings, refreshToken), m_settings.defaultDeadline);
+    if (!self) {
+        throw CloudError(codes::Cancelled, QStringLiteral("Sign-in was cancelled."));
+    }
+    const IssuedTokens issued = issuedTokens(answer, secrets, kRefreshTokenAnswer);
+    m_session = Session{.uid = issued.uid,
+                        .idToken = issued.idToken,
+                        .refreshToken = issued.refreshToken.isEmpty() ? refreshToken : issued.refreshToken,
+                        .expiresAtMs = m_clock.nowMs() + issued.lifetimeMs};
+    ++m_generation;
+    emit userChanged();
+    emit refreshTokenChanged();
+    co_return issued.uid;
+}
+
+QString AuthClient::refreshToken() const
+{
+    return m_session ? m_session->refreshToken : QString();
 }
 
 std::optional<QString> AuthClient::currentUid() const
@@ -162,11 +226,7 @@ QCoro::Task<void> AuthClient::refresh()
     m_refreshing = true;
     const std::uint64_t generation = m_generation;
     const QString refreshToken = m_session->refreshToken;
-    HttpRequest request;
-    request.verb = "POST";
-    request.url = m_settings.refreshTokenUrl();
-    request.contentType = "application/x-www-form-urlencoded";
-    request.body = "grant_type=refresh_token&refresh_token=" + QUrl::toPercentEncoding(refreshToken);
+    const HttpRequest request = refreshTokenRequest(m_settings, refreshToken);
     const QStringList secrets = {refreshToken, m_settings.apiKey};
 
     HttpAnswer answer;
@@ -200,7 +260,8 @@ QCoro::Task<void> AuthClient::refresh()
             const QString previousUid = m_session->uid;
             m_session->idToken = idToken;
             const QString newRefreshToken = text(body, "refresh_token");
-            if (!newRefreshToken.isEmpty()) {
+            const bool tokenReplaced = !newRefreshToken.isEmpty() && newRefreshToken != m_session->refreshToken;
+            if (tokenReplaced) {
                 m_session->refreshToken = newRefreshToken;
             }
             m_session->expiresAtMs = m_clock.nowMs() + lifetimeMs(body, "expires_in");
@@ -209,6 +270,9 @@ QCoro::Task<void> AuthClient::refresh()
             if (!uid.isEmpty() && uid != previousUid) {
                 m_session->uid = uid;
                 emit userChanged();
+            }
+            if (tokenReplaced) {
+                emit refreshTokenChanged();
             }
         }
     }
@@ -223,6 +287,7 @@ void AuthClient::signOut() noexcept
     if (hadUser) {
         try {
             emit userChanged();
+            emit refreshTokenChanged();
         } catch (...) {
             // Signing out must not fail because of a listener.
         }

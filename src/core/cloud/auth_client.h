@@ -17,7 +17,8 @@ class QNetworkAccessManager;
 namespace velbay::cloud {
 
 // The signed-in cloud identity: custom-token sign-in and the ID token the other clients send.
-// Tokens live in memory only; every start is signed out.
+// Tokens live in memory; every start is signed out until a sign-in, or a refresh token the device kept,
+// makes a session.
 //
 // Failures throw CloudError. A refusal by the auth service keeps the service's own code, derived from
 // its message ("INVALID_CUSTOM_TOKEN" -> code "invalid-custom-token", message "INVALID_CUSTOM_TOKEN");
@@ -32,6 +33,13 @@ public:
 
     // Exchanges a custom token for an ID token and a refresh token; answers the uid.
     QCoro::Task<QString> signInWithCustomToken(QString customToken);
+
+    // Resumes the session of a refresh token kept from an earlier sign-in, without asking anyone: exchanges
+    // it for an ID token and answers the uid. A refusal throws as a refresh does and changes nothing.
+    QCoro::Task<QString> signInWithRefreshToken(QString refreshToken);
+
+    // The refresh token of the signed-in user, "" when signed out. A secret, for the device's keeping only.
+    QString refreshToken() const;
 
     // The signed-in uid, or nothing.
     std::optional<QString> currentUid() const;
@@ -50,6 +58,8 @@ public:
 Q_SIGNALS:
     // Sign-in, sign-out, or a refresh that named another user.
     void userChanged();
+    // The refresh token changed: a sign-in, a refresh that replaced it, or a sign-out.
+    void refreshTokenChanged();
     // Internal: a refresh in flight has ended (others waiting on it go on).
     void refreshSettled();
 

@@ -22,7 +22,7 @@ AuthRepository::AuthRepository(cloud::FunctionsClient& functions, cloud::AuthCli
 {
 }
 
-QCoro::Task<PinSignInResult> AuthRepository::signInWithPin(QString pin, QString tenantId)
+QCoro::Task<PinSignInResult> AuthRepository::signInWithPin(QString pin, QString tenantId, QString onlyUid)
 {
     nlohmann::ordered_json arguments;
     arguments["tenantId"] = tenantId.toStdString();
@@ -60,6 +60,11 @@ QCoro::Task<PinSignInResult> AuthRepository::signInWithPin(QString pin, QString 
     const auto result = body.find("result");
     const auto answer =
         pin_sign_in::parseResult(result == body.end() ? nlohmann::json() : nlohmann::json(*result), tenantId);
+    if (!onlyUid.isEmpty() && answer.result.uid != onlyUid) {
+        diagLog(QStringLiteral("pinSignIn answered another user than the one asked for"));
+        throw PinSignInException(pin_sign_in::kOtherCashier,
+                                 QStringLiteral("The PIN belongs to someone other than the signed-in cashier."));
+    }
 
     try {
         co_await m_auth.signInWithCustomToken(answer.customToken);

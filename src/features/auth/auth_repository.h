@@ -28,8 +28,9 @@ public:
     // could not be reached (the caller may then try the staff cached on the device), "malformed-response"
     // for an answer that cannot be read, the auth service's code when it refuses the token, and otherwise
     // the server's status in lower case ("permission-denied" for a wrong PIN, "not-found" for an unknown
-    // restaurant code).
-    QCoro::Task<PinSignInResult> signInWithPin(QString pin, QString tenantId);
+    // restaurant code). With `onlyUid`, a PIN of anyone else is refused before any identity is taken, with
+    // pin_sign_in::kOtherCashier.
+    QCoro::Task<PinSignInResult> signInWithPin(QString pin, QString tenantId, QString onlyUid = {});
 
     // Forgets the signed-in cloud identity. Local only; cannot fail.
     void signOut();

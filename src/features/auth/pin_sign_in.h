@@ -42,6 +42,8 @@ private:
 namespace pin_sign_in {
 
 inline const QString kMalformedResponse = QStringLiteral("malformed-response");
+// The PIN of someone other than the cashier it was asked for.
+inline const QString kOtherCashier = QStringLiteral("other-cashier");
 inline const QString kIncompleteMessage = QStringLiteral("pinSignIn returned an incomplete response.");
 
 struct Answer {

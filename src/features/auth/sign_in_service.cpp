@@ -100,6 +100,23 @@ QCoro::Task<SignInOutcome> SignInService::signInOffline(QString pin, QString ten
     co_return signedIn;
 }
 
+QCoro::Task<SignInOutcome> SignInService::connectSignedInCashier(QString pin)
+{
+    const PosSession session = m_session.value();
+    try {
+        const PinSignInResult result = co_await m_auth.signInWithPin(pin, session.tenantId, session.cashierId);
+        if (m_session.value().cashierId != result.uid) {
+            // The cashier left while the PIN was checked: nobody delivers under another's name.
+            m_identity.signOut();
+            co_return refusedWith(
+                PinSignInException(pin_sign_in::kOtherCashier, QStringLiteral("The cashier has signed out.")));
+        }
+        co_return outcome(SignInOutcome::Kind::signedIn);
+    } catch (const PinSignInException& error) {
+        co_return refusedWith(error);
+    }
+}
+
 void SignInService::signOut() noexcept
 {
     signOutTill(m_identity, m_session);

@@ -51,6 +51,11 @@ public:
     // check, a damaged staff cache), after signing out whatever was signed in.
     QCoro::Task<SignInOutcome> signIn(QString pin, Guard wanted);
 
+    // Gives the cashier signed in offline a cloud identity again, by the same PIN sign-in, without touching
+    // the session: signedIn once the cloud knows the PIN as that cashier's; otherwise refused with the
+    // refusal's status, pin_sign_in::kOtherCashier for anyone else's PIN (no identity is taken for it). Throws nothing.
+    QCoro::Task<SignInOutcome> connectSignedInCashier(QString pin);
+
     // The name the session shows: the trimmed name, else the role id, else the uid.
     static QString displayNameFor(const PinSignInResult& result);
 

@@ -57,6 +57,21 @@ inline constexpr PluralPair syncPending{{.other = "# pending sync"},
                                          .many = "# طلبًا في انتظار المزامنة"}};
 inline constexpr PluralPair syncBlocked{{.other = "# blocked"}, {.other = "# عمليات معلقة", .one = "# عملية معلقة"}};
 
+// The prompt for the PIN of a cashier signed in offline, once the network is back and orders wait to be sent.
+inline constexpr TextPair sendWaitingTitle{"Send waiting orders", "إرسال الطلبات المنتظرة"};
+inline constexpr TextPair sendWaitingExplanation{
+    "The network is back. Enter your PIN to send the orders kept on this till. You can go on selling meanwhile.",
+    "عادت الشبكة. أدخل رمزك لإرسال الطلبات المحفوظة على هذا الجهاز. يمكنك متابعة البيع في الأثناء."};
+inline constexpr TextPair sendWaitingLater{"Later", "لاحقًا"};
+inline constexpr TextPair sendWaitingWrongPin{"Wrong PIN. The orders stay on this till until they are sent.",
+                                              "رمز خاطئ. تبقى الطلبات على هذا الجهاز حتى تُرسل."};
+inline constexpr TextPair sendWaitingOtherCashier{
+    "This is another cashier's PIN. Enter the PIN of the cashier signed in.",
+    "هذا رمز كاشير آخر. أدخل رمز الكاشير المسجّل دخوله."};
+inline constexpr TextPair sendWaitingUnreachable{
+    "The cloud cannot be reached yet. The orders stay on this till; try again shortly.",
+    "تعذّر الوصول إلى السحابة بعد. تبقى الطلبات على هذا الجهاز؛ حاول مرة أخرى بعد قليل."};
+
 // A session refused by the session guard; the bodies are written around the platform or the limit.
 inline constexpr TextPair sessionRefusedOk{"OK", "حسنًا"};
 inline constexpr TextPair accountAlreadyOpenTitle{"Account already open", "الحساب مفتوح بالفعل"};
