@@ -196,17 +196,46 @@ void CartNotifier::removeLine(const QString& lineId)
     store(value().copyWith({.lines = std::move(lines)}), Promotions::rerun);
 }
 
-void CartNotifier::voidLine(const QString& lineId)
+void CartNotifier::voidLine(const QString& lineId, std::optional<std::int64_t> units)
 {
     QList<CartLine> lines = value().lines;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (lines[i].lineId == lineId) {
             QList<CartLine> voided = value().voidedLines;
-            voided.append(lines.takeAt(i));
+            const CartLine line = lines[i];
+            if (!units || *units >= line.quantity) {
+                voided.append(lines.takeAt(i));
+            } else if (*units > 0) {
+                voided.append(line.copyWith({.quantity = *units, .sentQty = std::min(*units, line.sentQty)}));
+                lines[i] = line.copyWith(
+                    {.quantity = line.quantity - *units, .sentQty = std::max<std::int64_t>(0, line.sentQty - *units)});
+            } else {
+                return;
+            }
             store(value().copyWith({.lines = std::move(lines), .voidedLines = std::move(voided)}), Promotions::rerun);
             return;
         }
     }
+}
+
+CartNotifier::UnitTaken CartNotifier::takeOneUnit(const QString& lineId)
+{
+    const std::optional<CartLine> line = lineById(lineId);
+    if (!line) {
+        return UnitTaken::lineGone;
+    }
+    if (line->unsentQty() == 0) {
+        return UnitTaken::needsVoid;
+    }
+    if (line->quantity < 2) {
+        removeLine(lineId);
+        return UnitTaken::lineRemoved;
+    }
+    // An unsent unit goes: the sent ones stay counted as sent.
+    changeLine(lineId, [](const CartLine& current) -> std::optional<CartLine> {
+        return current.copyWith({.quantity = current.quantity - 1});
+    });
+    return UnitTaken::taken;
 }
 
 void CartNotifier::addLineNote(const QString& lineId, const std::optional<QString>& note)

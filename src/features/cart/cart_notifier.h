@@ -106,8 +106,14 @@ public:
     void updateQtyByLineId(const QString& lineId, std::int64_t quantity);
     // Drops every line with the id. Re-runs promotions, also when nothing was removed.
     void removeLine(const QString& lineId);
-    // Moves the line, unchanged, to the voided lines, which no total counts. Re-runs promotions.
-    void voidLine(const QString& lineId);
+    // Moves `units` of the line (all of them when none or at least its quantity) to the voided lines,
+    // which no total counts; the line keeps the rest, its sent units lowered with them. Re-runs promotions.
+    void voidLine(const QString& lineId, std::optional<std::int64_t> units = std::nullopt);
+    // What "−" on a line came to.
+    enum class UnitTaken { taken, lineRemoved, needsVoid, lineGone };
+    // "−" takes one unit, never more: an unsent unit leaves at once (the line goes with its last unit);
+    // when every unit is already sent, the unit can only leave through a void and nothing changes here.
+    UnitTaken takeOneUnit(const QString& lineId);
     // The kitchen note; an empty (or blank) text removes it, none leaves it. Re-runs promotions.
     void addLineNote(const QString& lineId, const std::optional<QString>& note);
     // The discount of the whole line. Re-runs promotions.

@@ -76,7 +76,7 @@ QCoro::Task<SentLineVoidOutcome> SentLineVoidService::voidNow(CartLine line, Man
             co_return sentLineVoidOutcome(SentLineVoidOutcome::Kind::failed);
         }
     }
-    m_cart.voidLine(line.lineId);
+    m_cart.voidLine(line.lineId, line.quantity);
     auto closing = closeOrderOf(m_cart.value(), std::move(approval), session);
     const bool closed = co_await std::move(closing);
     co_return sentLineVoidOutcome(closed ? SentLineVoidOutcome::Kind::voided

@@ -47,7 +47,8 @@ public:
     SentLineVoidService(const SentLineVoidService&) = delete;
     SentLineVoidService& operator=(const SentLineVoidService&) = delete;
 
-    // `line` as the cashier asked for its void; its VOID ticket is in Arabic when `arabic`.
+    // `line` as the cashier asked for its void: a quantity below the cart line's voids that many of its
+    // units and the line keeps the rest. Its VOID ticket is in Arabic when `arabic`.
     QCoro::Task<SentLineVoidOutcome> voidLine(CartLine line, ManagerOverrideResult approval,
                                               VoidDisposition disposition, bool arabic);
 

@@ -207,13 +207,17 @@ QLabel#sentBadgeText { font-size: 10pt; font-weight: 600; }
 QLabel#discountArrow { color: %2; }
 QLabel#discountTitle { font-weight: 600; }
 QLabel#discountAmount { color: %14; font-weight: 700; }
-QLabel#totalLabel { font-size: 14pt; }
-QLabel#totalValue { font-size: 14pt; font-weight: 700; }
+QLabel#totalLabel { font-size: 10pt; }
+QLabel#totalValue { font-size: 10pt; font-weight: 700; }
 QLabel#totalLabel[kind="tax"], QLabel#totalValue[kind="tax"] { color: %5; }
 QLabel#totalValue[kind="discount"] { color: %14; }
 QLabel#totalValue[kind="promotion"] { color: %19; }
-QLabel#totalLabel[kind="total"] { font-size: 18pt; font-weight: 700; }
-QLabel#totalValue[kind="total"] { font-size: 22pt; }
+QLabel#totalLabel[kind="total"] { font-size: 12pt; font-weight: 700; }
+QLabel#totalValue[kind="total"] { font-size: 18pt; }
+QPushButton#discountHeader { min-height: 32px; }
+QWidget#holdRecallBar QPushButton { min-height: 38px; }
+QFrame#orderContextBanner QLabel { min-height: 0; }
+QFrame#qtyControl QToolButton { padding: 2px 6px; }
 QPushButton#chargeButton { font-size: 16pt; }
 QLabel#recallIcon { color: %2; font-size: 18pt; }
 QLabel#recallTitle { font-size: 16pt; font-weight: 700; }
@@ -224,7 +228,7 @@ QLabel#heldTotal { font-weight: 700; }
 QToolButton#heldDiscard { color: %14; }
 QToolButton#lineMenu::menu-indicator { image: none; width: 0; }
 QPushButton#sendToKitchenButton { border: 1px solid %2; font-weight: 700; }
-QWidget#kitchenRow QPushButton { padding: 0 6px; }
+QWidget#kitchenRow QPushButton { padding: 0 6px; min-height: 40px; }
 )")
                .arg(css(pageBackground), css(indigo), css(border), css(titleText), css(mutedText))
                .arg(cardRadius)

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QScroller>
 #include <QScrollerProperties>
 
@@ -30,6 +31,41 @@ private:
     {
         return qobject_cast<const QScrollArea*>(&area) != nullptr ||
                qobject_cast<const QAbstractItemView*>(&area) != nullptr;
+    }
+};
+
+// A drag tells the area where its content is, and Qt reads that position as the horizontal scroll bar's
+// value; under right to left the value runs from the right edge, so the page moved against the finger.
+// This tells and takes the position mirrored. Installed on the viewport after the area's own filter, it
+// sees the drag first.
+class MirroredDragFilter : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::ScrollPrepare && event->type() != QEvent::Scroll) {
+            return false;
+        }
+        auto* viewport = static_cast<QWidget*>(watched);
+        auto* area = qobject_cast<QScrollArea*>(viewport->parentWidget());
+        if (!area || area->layoutDirection() != Qt::RightToLeft) {
+            return false;
+        }
+        QScrollBar* across = area->horizontalScrollBar();
+        QScrollBar* down = area->verticalScrollBar();
+        if (event->type() == QEvent::ScrollPrepare) {
+            auto* prepare = static_cast<QScrollPrepareEvent*>(event);
+            prepare->setViewportSize(QSizeF(viewport->size()));
+            prepare->setContentPosRange(QRectF(0, 0, across->maximum(), down->maximum()));
+            prepare->setContentPos(QPointF(across->maximum() - across->value(), down->value()));
+            prepare->accept();
+            return true;
+        }
+        const QPointF position = static_cast<QScrollEvent*>(event)->contentPos();
+        across->setValue(across->maximum() - qRound(position.x()));
+        down->setValue(qRound(position.y()));
+        return true;
     }
 };
 
@@ -60,6 +96,9 @@ void enableTouchScrolling(QAbstractScrollArea& area)
     properties.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy,
                                QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
     scroller->setScrollerProperties(properties);
+    if (qobject_cast<QScrollArea*>(&area)) {
+        viewport->installEventFilter(new MirroredDragFilter(viewport));
+    }
 }
 
 }  // namespace velbay

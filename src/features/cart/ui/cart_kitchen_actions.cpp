@@ -64,9 +64,10 @@ CartKitchenActions::CartKitchenActions(CartPanel& panel)
     : QObject(&panel), m_panel(panel), m_send(new QPushButton(&panel))
 {
     m_send->setObjectName(QStringLiteral("sendToKitchenButton"));
-    m_send->setFixedHeight(48);
+    m_send->setFixedHeight(44);
     connect(m_send, &QPushButton::clicked, this, [this] { send(!m_panel.cart().value().hasUnsentKitchenItems()); });
-    connect(&panel, &CartPanel::sentLineVoidRequested, this, [this](const QString& lineId) { voidSentLine(lineId); });
+    connect(&panel, &CartPanel::sentLineVoidRequested, this,
+            [this](const QString& lineId, std::int64_t units) { voidSentLine(lineId, units); });
 }
 
 void CartKitchenActions::refresh()
@@ -126,16 +127,17 @@ QCoro::Task<void> CartKitchenActions::send(bool resendAll)
     }
 }
 
-QCoro::Task<void> CartKitchenActions::voidSentLine(QString lineId)
+QCoro::Task<void> CartKitchenActions::voidSentLine(QString lineId, std::int64_t units)
 {
     // Minus and a swipe, or two quick taps, ask twice: one void is enough.
     if (m_voiding.contains(lineId)) {
         co_return;
     }
-    const std::optional<CartLine> line = m_panel.lineById(lineId);
-    if (!line) {
+    std::optional<CartLine> line = m_panel.lineById(lineId);
+    if (!line || units <= 0) {
         co_return;
     }
+    line = line->copyWith({.quantity = std::min(units, line->quantity)});
     const Guard alive = m_panel.guard();
     m_voiding.insert(lineId);
     try {

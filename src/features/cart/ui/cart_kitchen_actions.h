@@ -43,7 +43,7 @@ public:
     void refresh();
 
     QCoro::Task<void> send(bool resendAll);
-    QCoro::Task<void> voidSentLine(QString lineId);
+    QCoro::Task<void> voidSentLine(QString lineId, std::int64_t units);
 
 private:
     CartPanel& m_panel;

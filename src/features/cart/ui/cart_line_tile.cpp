@@ -70,7 +70,7 @@ CartLineTile::CartLineTile(const CartLine& line, const AppLocalizations& l10n, Q
     m_content->setObjectName(QStringLiteral("lineContent"));
     m_content->setAttribute(Qt::WA_StyledBackground);
     auto* row = new QHBoxLayout(m_content);
-    row->setContentsMargins(8, 6, 4, 6);
+    row->setContentsMargins(8, 2, 4, 2);
     row->setSpacing(8);
 
     auto* texts = new QVBoxLayout;

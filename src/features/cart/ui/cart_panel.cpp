@@ -36,7 +36,7 @@
 namespace velbay {
 namespace {
 
-constexpr int kChargeHeight = 54;
+constexpr int kChargeHeight = 50;
 // The lines keep room for about two tiles however short the window.
 constexpr int kLinesMinHeight = 120;
 const QString kPaymentCash = QStringLiteral("pos.payment.cash");
@@ -47,6 +47,7 @@ QFrame* divider(QWidget* parent)
     auto* line = new QFrame(parent);
     line->setObjectName(QStringLiteral("divider"));
     line->setFrameShape(QFrame::HLine);
+    line->setFixedHeight(1);
     return line;
 }
 
@@ -84,12 +85,26 @@ CartPanel::CartPanel(Container& container, ChargeAction onCharge, QWidget* paren
     setObjectName(QStringLiteral("cartPanel"));
     setAttribute(Qt::WA_StyledBackground);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 8, 0, 12);
-    column->setSpacing(6);
+    column->setContentsMargins(0, 4, 0, 8);
+    column->setSpacing(2);
 
-    // Everything down to the totals shares one area that scrolls only when the window is too short for it
-    // (a 600-pixel screen, a delivery form); the hold, kitchen and Charge buttons below stay in view, and
-    // Charge carries the total. Where the height allows, the area fits exactly and the lines alone scroll.
+    // Hold, Recall and New order head the column, above everything that comes and goes with the order
+    // type, the table and the lines: nothing above them can push them, so a finger aimed at one never lands
+    // on a row that has just appeared there.
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(12, 0, 12, 0);
+    top->setSpacing(8);
+    top->addWidget(m_holdRecall, 1);
+    m_newOrder->setObjectName(QStringLiteral("newOrderButton"));
+    m_newOrder->setProperty("role", QStringLiteral("link"));
+    top->addWidget(m_newOrder);
+    column->addLayout(top);
+    connect(m_newOrder, &QPushButton::clicked, this, [this] { startNewOrder(); });
+
+    // Everything down to the discount shares one area that scrolls only when the window is too short for
+    // it (a delivery form on a 600-pixel screen); the kitchen and Charge buttons below stay in view, and
+    // Charge carries the total. Where the height allows, the area fits exactly and the lines alone scroll:
+    // the discount at its foot then keeps its place whatever the lines and the totals hold.
     m_upper->setObjectName(QStringLiteral("cartUpper"));
     m_upper->setProperty("role", QStringLiteral("plain"));
     m_upper->setFrameShape(QFrame::NoFrame);
@@ -98,16 +113,7 @@ CartPanel::CartPanel(Container& container, ChargeAction onCharge, QWidget* paren
     auto* upper = new QWidget;
     auto* upperColumn = new QVBoxLayout(upper);
     upperColumn->setContentsMargins(0, 0, 0, 0);
-    upperColumn->setSpacing(6);
-
-    auto* top = new QHBoxLayout;
-    top->setContentsMargins(12, 0, 12, 0);
-    top->addStretch();
-    m_newOrder->setObjectName(QStringLiteral("newOrderButton"));
-    m_newOrder->setProperty("role", QStringLiteral("link"));
-    top->addWidget(m_newOrder);
-    upperColumn->addLayout(top);
-    connect(m_newOrder, &QPushButton::clicked, this, [this] { startNewOrder(); });
+    upperColumn->setSpacing(2);
 
     for (QWidget* context : std::initializer_list<QWidget*>{m_orderType, m_channel}) {
         auto* padded = new QHBoxLayout;
@@ -141,9 +147,8 @@ CartPanel::CartPanel(Container& container, ChargeAction onCharge, QWidget* paren
     upperColumn->addWidget(m_linesArea, 1);
 
     upperColumn->addWidget(divider(upper));
-    upperColumn->addWidget(m_discounts);
-    upperColumn->addWidget(divider(upper));
     upperColumn->addWidget(m_totals);
+    upperColumn->addWidget(m_discounts);
     m_upper->setWidget(upper);
     column->addWidget(m_upper, 1);
 
@@ -158,9 +163,6 @@ CartPanel::CartPanel(Container& container, ChargeAction onCharge, QWidget* paren
     captain->setContentsMargins(12, 0, 12, 0);
     captain->addWidget(m_bill->callCaptainButton());
     column->addWidget(m_captainSlot);
-    // Hold and Recall sit on Charge, below the rows that come and go with the order type and the table:
-    // a finger aimed at Recall never lands on a row that has just appeared where Recall was.
-    column->addWidget(m_holdRecall);
 
     m_charge->setObjectName(QStringLiteral("chargeButton"));
     m_charge->setProperty("role", QStringLiteral("primary"));
@@ -390,16 +392,8 @@ QCoro::Task<void> CartPanel::startNewOrder()
 
 void CartPanel::minus(const QString& lineId)
 {
-    const std::optional<CartLine> line = lineById(lineId);
-    if (!line) {
-        return;
-    }
-    if (isSent(*line)) {
-        emit sentLineVoidRequested(lineId);
-    } else if (line->quantity < 2) {
-        cart().removeLine(lineId);
-    } else {
-        cart().updateQtyByLineId(lineId, line->quantity - 1);
+    if (cart().takeOneUnit(lineId) == CartNotifier::UnitTaken::needsVoid) {
+        emit sentLineVoidRequested(lineId, 1);
     }
 }
 
@@ -417,7 +411,7 @@ void CartPanel::swipe(const QString& lineId)
         return;
     }
     if (isSent(*line)) {
-        emit sentLineVoidRequested(lineId);
+        emit sentLineVoidRequested(lineId, line->quantity);
         return;
     }
     const AppLocalizations& l10n = this->l10n();
@@ -463,7 +457,7 @@ QCoro::Task<void> CartPanel::editQty(QString lineId)
             co_return;
         }
         if (isSent(*current) && *quantity < current->quantity) {
-            emit sentLineVoidRequested(lineId);
+            emit sentLineVoidRequested(lineId, current->quantity - *quantity);
             co_return;
         }
         cart().updateQtyByLineId(lineId, *quantity);

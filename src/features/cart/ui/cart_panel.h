@@ -7,8 +7,8 @@
 // does:
 //     auto* panel = new CartPanel(container(), [this]() -> QCoro::Task<void> { co_await showPaymentSheet(...); });
 // Its flows await dialogs and the database; after each wait they go on only while the panel is still
-// on its screen (guard()). A line already sent to the kitchen is never simply removed: the minus, a
-// swipe and a lower quantity ask for its void through sentLineVoidRequested().
+// on its screen (guard()). A line already sent to the kitchen is never simply removed: the minus (one
+// unit), a swipe (the line) and a lower quantity ask for a void through sentLineVoidRequested().
 #include "core/models/cart.h"
 #include "core/repositories/discounts_repository.h"
 #include "core/state/container.h"
@@ -76,8 +76,8 @@ public:
     QWidget* captainSlot() const { return m_captainSlot; }
 
 signals:
-    // The cashier asked to void a line already sent to the kitchen (once per request).
-    void sentLineVoidRequested(const QString& lineId);
+    // The cashier asked to void `units` of a line already sent to the kitchen (once per request).
+    void sentLineVoidRequested(const QString& lineId, std::int64_t units);
 
 protected:
     void showEvent(QShowEvent* event) override;

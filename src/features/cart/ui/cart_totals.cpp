@@ -3,7 +3,6 @@
 #include "shared/l10n/texts.h"
 #include "shared/widgets/text_alignment.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -36,11 +35,18 @@ QString kindName(CartTotals::Kind kind)
 
 }  // namespace
 
-CartTotals::CartTotals(QWidget* parent) : QWidget(parent), m_rows(new QVBoxLayout(this))
+CartTotals::CartTotals(QWidget* parent) : QWidget(parent), m_rows(new QVBoxLayout), m_total(new QVBoxLayout)
 {
     setObjectName(QStringLiteral("cartTotals"));
-    m_rows->setContentsMargins(12, 6, 12, 6);
-    m_rows->setSpacing(4);
+    auto* columns = new QHBoxLayout(this);
+    columns->setContentsMargins(12, 2, 12, 2);
+    columns->setSpacing(16);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(0);
+    m_total->setContentsMargins(0, 0, 0, 0);
+    m_total->setSpacing(0);
+    columns->addLayout(m_rows, 3);
+    columns->addLayout(m_total, 2);
 }
 
 QList<CartTotals::Row> CartTotals::rowsFor(const CartState& cart, const AppLocalizations& l10n)
@@ -63,17 +69,30 @@ QList<CartTotals::Row> CartTotals::rowsFor(const CartState& cart, const AppLocal
 
 void CartTotals::display(const CartState& cart, const AppLocalizations& l10n)
 {
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        delete item->widget();
-        delete item->layout();
-        delete item;
+    for (QVBoxLayout* column : {m_rows, m_total}) {
+        while (QLayoutItem* item = column->takeAt(0)) {
+            delete item->widget();
+            delete item->layout();
+            delete item;
+        }
     }
     for (const Row& row : rowsFor(cart, l10n)) {
         if (row.kind == Kind::total) {
-            auto* divider = new QFrame(this);
-            divider->setObjectName(QStringLiteral("divider"));
-            divider->setFrameShape(QFrame::HLine);
-            m_rows->addWidget(divider);
+            // The label over the amount, both at the column's end.
+            auto* label = new QLabel(row.label, this);
+            auto* value = new QLabel(row.value, this);
+            label->setObjectName(QStringLiteral("totalLabel"));
+            value->setObjectName(QStringLiteral("totalValue"));
+            for (QLabel* part : {label, value}) {
+                part->setProperty("kind", kindName(row.kind));
+                part->setAlignment(Qt::AlignVCenter | Qt::AlignTrailing);
+            }
+            label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            m_total->addStretch();
+            m_total->addWidget(label);
+            m_total->addWidget(value);
+            m_total->addStretch();
+            continue;
         }
         auto* line = new QWidget(this);
         auto* layout = new QHBoxLayout(line);
@@ -87,6 +106,7 @@ void CartTotals::display(const CartState& cart, const AppLocalizations& l10n)
         }
         // A tax's label is shown as the tenant wrote it, in either script; it keeps to the row's start.
         alignToStart(label, l10n.direction());
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         value->setAlignment(Qt::AlignVCenter | Qt::AlignTrailing);
         layout->addWidget(label, 1);
         layout->addWidget(value);

@@ -1,7 +1,8 @@
 #pragma once
 
 // The totals under the cart's lines: Subtotal, the order discount, one row per applied promotion, one
-// muted row per tax line, and the Total (delivery fee and tip inside it, without rows of their own).
+// muted row per tax line, and the Total (delivery fee and tip inside it, without rows of their own). The
+// Total stands beside the other rows rather than under them, so the cart keeps its height for lines.
 #include "core/models/cart.h"
 #include "shared/l10n/app_localizations.h"
 
@@ -33,6 +34,7 @@ public:
 
 private:
     QVBoxLayout* m_rows;
+    QVBoxLayout* m_total;
 };
 
 }  // namespace velbay

@@ -36,7 +36,7 @@ DiscountSection::DiscountSection(CartPanel& panel, QWidget* parent)
 {
     setObjectName(QStringLiteral("discountSection"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 4, 12, 4);
+    column->setContentsMargins(12, 0, 12, 0);
     column->setSpacing(6);
 
     m_header->setObjectName(QStringLiteral("discountHeader"));

@@ -247,7 +247,7 @@ HoldRecallBar::HoldRecallBar(CartPanel& panel, QWidget* parent)
 {
     setObjectName(QStringLiteral("holdRecallBar"));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 4, 12, 4);
+    row->setContentsMargins(0, 0, 0, 0);
     m_hold->setObjectName(QStringLiteral("holdButton"));
     m_recall->setObjectName(QStringLiteral("recallButton"));
     row->addWidget(m_hold, 1);

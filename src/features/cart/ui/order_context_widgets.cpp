@@ -178,7 +178,7 @@ OrderContextBanner::OrderContextBanner(QWidget* parent)
 {
     setObjectName(QStringLiteral("orderContextBanner"));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 8, 12, 8);
+    row->setContentsMargins(12, 5, 12, 5);
     m_icon->setObjectName(QStringLiteral("bannerIcon"));
     m_text->setObjectName(QStringLiteral("bannerText"));
     m_location->setObjectName(QStringLiteral("bannerLocation"));

@@ -85,7 +85,7 @@ PosMenuScreen::PosMenuScreen(Container& container)
       m_topBar(new TopBar(this)),
       m_actionScroll(new QScrollArea),
       m_actionBar(new QWidget),
-      m_shiftStrip(new QLabel(this)),
+      m_shiftStrip(new QLabel),
       m_views(new QStackedWidget(this)),
       m_syncingView(new QWidget),
       m_syncingText(new QLabel),
@@ -163,8 +163,14 @@ PosMenuScreen::PosMenuScreen(Container& container)
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
+    // The shift's strip heads the menu only: the cart beside it keeps the height for its lines.
+    auto* menuColumn = new QVBoxLayout;
+    menuColumn->setContentsMargins(0, 0, 0, 0);
+    menuColumn->setSpacing(0);
+    menuColumn->addWidget(m_shiftStrip);
     m_menu = new MenuPane(container, m_body);
-    row->addWidget(m_menu, 1);
+    menuColumn->addWidget(m_menu, 1);
+    row->addLayout(menuColumn, 1);
     m_cart = new CartPanel(
         container, [this]() -> QCoro::Task<void> { return charge(false); }, m_body);
     m_cart->setFixedWidth(kCartWidth);
@@ -185,7 +191,6 @@ PosMenuScreen::PosMenuScreen(Container& container)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_topBar);
-    layout->addWidget(m_shiftStrip);
     layout->addWidget(m_views, 1);
 
     connect(m_menu, &MenuPane::productTapped, this, [this](const ProductRow& product) { tapProduct(product); });

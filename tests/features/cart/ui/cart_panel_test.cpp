@@ -1215,6 +1215,45 @@ TEST_F(CartPanelTest, VoidingSentLinesRecordsPrintsAndEndsTheOrderWithItsLastLin
     EXPECT_EQ(kitchen.jobs().size(), printed) << "one VOID ticket for the two requests";
 }
 
+// "−" takes one unit, never the line: an unsent unit at once, a sent one through its approved void, which
+// records, prints and books that one unit while the line keeps the others.
+TEST_F(CartPanelTest, MinusTakesOneUnitAndASentUnitOnlyThroughItsVoid)
+{
+    open();
+    test::FakePrinter kitchen;
+    fireDineIn(kitchen, {kCake});
+    const QString cakeLine = state().lines.at(0).lineId;
+    cart().updateQtyByLineId(cakeLine, 3);
+    cart().markAllSent();
+    test::settle();
+    const int printed = static_cast<int>(kitchen.jobs().size());
+
+    lineButton(0, "qtyMinus");
+    approve();
+    pressInDialog("wasteButton");
+    EXPECT_EQ(awaitSnackBar(), QStringLiteral("Item voided"));
+    ASSERT_EQ(state().lines.size(), 1);
+    EXPECT_EQ(state().lines.at(0).quantity, 2);
+    EXPECT_EQ(state().lines.at(0).sentQty, 2);
+    ASSERT_EQ(state().voidedLines.size(), 1);
+    EXPECT_EQ(state().voidedLines.at(0).quantity, 1);
+    ASSERT_EQ(audits().size(), 1U);
+    EXPECT_EQ(audits().back()["payload"]["quantity"], 1);
+    ASSERT_TRUE(kitchen.waitForJobs(printed + 1));
+    EXPECT_TRUE(kitchen.lastJob().plainText().contains(QStringLiteral("1 x Cake")))
+        << kitchen.lastJob().plainText().toStdString();
+    EXPECT_EQ(stockOf("cake"), 9);
+
+    // With an unsent unit on the line, "−" takes that one and asks nothing.
+    dismissSnackBar();
+    lineButton(0, "qtyPlus");
+    lineButton(0, "qtyMinus");
+    EXPECT_FALSE(approvalOpen());
+    EXPECT_EQ(state().lines.at(0).quantity, 2);
+    EXPECT_EQ(state().lines.at(0).sentQty, 2);
+    EXPECT_EQ(audits().size(), 1U);
+}
+
 TEST_F(CartPanelTest, TheTableStaysWhenItsOrderCannotBeVoided)
 {
     open();

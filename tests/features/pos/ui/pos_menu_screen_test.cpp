@@ -408,6 +408,61 @@ TEST_F(PosMenuScreenTest, AtTheSmallestWindowTheCartKeepsItsButtonsInView)
     }
 }
 
+// The part of `widget` on screen: its rectangle in the window, cut by every ancestor that clips it (a
+// scroll area's viewport shows only what is scrolled into it).
+QRect shownRect(const QWidget* widget, const QWidget* window)
+{
+    QRect shown(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    for (const QWidget* above = widget->parentWidget(); above && above != window; above = above->parentWidget()) {
+        shown &= QRect(above->mapTo(window, QPoint(0, 0)), above->size());
+    }
+    return shown & window->rect();
+}
+
+// A cashier sees the order at a glance on the smallest screen: four lines, each name and price whole, and
+// the total, with nothing scrolled, in both languages and with the shift strip and the kitchen row shown.
+TEST_F(PosMenuScreenTest, AtTheSmallestWindowFourLinesAndTheTotalShowWithoutScrolling)
+{
+    startTill();
+    seedLocalMenu();
+    ASSERT_TRUE(test::openLocalShift(container(), QDateTime::currentMSecsSinceEpoch()));
+    open({1024, 600});
+    ASSERT_TRUE(awaitMenu());
+    CartNotifier& cart = container().read(cartProvider);
+    const std::vector<ProductRow> products = localProducts();
+    ASSERT_GE(products.size(), 4U);
+    for (const char* language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        container().read(localeProvider).setLocale(QString::fromLatin1(language));
+        cart.clearCart();
+        cart.setOrderType(OrderType::dineIn);
+        for (std::size_t i = 0; i < 4; ++i) {
+            cart.addProduct(products.at(i));
+        }
+        test::settle();
+        ASSERT_TRUE(m_screen->cartPanel()->isVisible());
+        const QList<CartLineTile*> tiles = m_screen->cartPanel()->findChildren<CartLineTile*>();
+        std::vector<QWidget*> wanted;
+        for (CartLineTile* tile : tiles) {
+            if (tile->isVisible()) {
+                wanted.push_back(tile);
+            }
+        }
+        ASSERT_EQ(wanted.size(), 4U);
+        for (QLabel* label : m_screen->cartPanel()->findChildren<QLabel*>()) {
+            if (label->isVisible() && label->property("kind").toString() == QStringLiteral("total")) {
+                wanted.push_back(label);
+            }
+        }
+        ASSERT_EQ(wanted.size(), 6U) << "the total's label and value";
+        for (QWidget* widget : wanted) {
+            const QRect whole(widget->mapTo(&m_window, QPoint(0, 0)), widget->size());
+            EXPECT_EQ(shownRect(widget, &m_window), whole)
+                << widget->objectName().toStdString() << " at " << whole.y() << "+" << whole.height();
+        }
+    }
+}
+
 TEST_F(PosMenuScreenTest, TheShiftStripTellsTheOpeningInLocalTime)
 {
     startTill();
