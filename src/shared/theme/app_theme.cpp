@@ -188,7 +188,7 @@ QPushButton[role="segment"]:checked { background: %2; color: white; border-color
 QLineEdit[dense="true"] { padding: 4px 8px; min-height: 22px; font-size: 12pt; }
 QWidget#cartPanel { background: white; }
 QFrame#divider { color: %3; }
-QPushButton#newOrderButton { min-height: 32px; }
+QPushButton#newOrderButton { min-height: 32px; padding: 0 6px; }
 QFrame#orderContextBanner { background: rgba(79, 70, 229, 18); border-radius: 8px; }
 QLabel#bannerText, QLabel#bannerIcon, QLabel#bannerLocation { color: %2; font-weight: 700; }
 QLabel#cartEmpty { font-size: 13pt; }
@@ -215,7 +215,7 @@ QLabel#totalValue[kind="promotion"] { color: %19; }
 QLabel#totalLabel[kind="total"] { font-size: 12pt; font-weight: 700; }
 QLabel#totalValue[kind="total"] { font-size: 18pt; }
 QPushButton#discountHeader { min-height: 32px; }
-QWidget#holdRecallBar QPushButton { min-height: 38px; }
+QWidget#holdRecallBar QPushButton { min-height: 38px; padding: 0 8px; }
 QFrame#orderContextBanner QLabel { min-height: 0; }
 QFrame#qtyControl QToolButton { padding: 2px 6px; }
 QPushButton#chargeButton { font-size: 16pt; }

@@ -250,7 +250,8 @@ HoldRecallBar::HoldRecallBar(CartPanel& panel, QWidget* parent)
     row->setContentsMargins(0, 0, 0, 0);
     m_hold->setObjectName(QStringLiteral("holdButton"));
     m_recall->setObjectName(QStringLiteral("recallButton"));
-    row->addWidget(m_hold, 1);
+    // Hold's words never change; Recall's count does, so Recall takes the room left and Hold never moves.
+    row->addWidget(m_hold);
     row->addWidget(m_recall, 1);
     connect(m_hold, &QPushButton::clicked, this, [this] { promptHold(); });
     connect(m_recall, &QPushButton::clicked, this, [this] { promptRecall(); });

@@ -460,6 +460,16 @@ TEST_F(PosMenuScreenTest, AtTheSmallestWindowFourLinesAndTheTotalShowWithoutScro
             EXPECT_EQ(shownRect(widget, &m_window), whole)
                 << widget->objectName().toStdString() << " at " << whole.y() << "+" << whole.height();
         }
+        // The row above the lines holds three buttons side by side: none may cut its words.
+        for (const char* name : {"holdButton", "recallButton", "newOrderButton"}) {
+            auto* button = part<QPushButton>(QString::fromLatin1(name));
+            ASSERT_NE(button, nullptr) << name;
+            EXPECT_GE(button->width(), button->sizeHint().width()) << name << ": " << button->text().toStdString();
+        }
+        if (const QString folder = qEnvironmentVariable("VELBAY_SCREENSHOT_DIR"); !folder.isEmpty()) {
+            m_window.grab().save(
+                QDir(folder).filePath(QStringLiteral("pos_cart_1024_%1.png").arg(QLatin1String(language))));
+        }
     }
 }
 
