@@ -11,6 +11,7 @@
 // flight" until its marks are merged, and the ids this till printed are remembered until a delivery shows
 // them marked (and merged again while it does not): no item prints twice on one till. A document that
 // cannot be read ("items" not a list, "relayPrinted" not an object) is passed over; the others are handled.
+#include "features/kitchen/kitchen_fire_service.h"
 #include "features/kitchen/printing_relay.h"
 #include "features/printer/print_content.h"
 
@@ -26,6 +27,10 @@ public:
 
     // Orders whose print or marking is running now.
     const QSet<QString>& inFlight() const { return m_inFlight; }
+    // From now on, and at once, each delivery acted on also prints the tickets this till's sends left
+    // marked (KitchenFireService::printMarked, which waits for a send in progress and so never prints a
+    // ticket that send still holds).
+    void printMarksOf(KitchenFireService& sends);
 
 protected:
     cloud::Query watchedOrders(const cloud::CollectionPath& orders, const QString& branchId) const override;
@@ -43,6 +48,10 @@ private:
     QList<RoutedKitchenTicket> tickets(const cloud::Map& order, const QList<RelayItem>& items,
                                        const PrinterSettings& settings) const;
 
+    QCoro::Task<> printMarks();
+
+    KitchenFireService* m_sends = nullptr;
+    bool m_printingMarks = false;
     QSet<QString> m_inFlight;
     // Per order, the item ids this till printed that no delivery has shown marked yet.
     QHash<QString, QSet<QString>> m_printedUnseen;
