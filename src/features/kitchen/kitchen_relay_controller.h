@@ -18,6 +18,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <functional>
+
 namespace velbay {
 
 class KitchenRelayController : public PrintingRelay {
@@ -27,10 +29,10 @@ public:
 
     // Orders whose print or marking is running now.
     const QSet<QString>& inFlight() const { return m_inFlight; }
-    // From now on, and at once, each delivery acted on also prints the tickets this till's sends left
-    // marked (KitchenFireService::printMarked, which waits for a send in progress and so never prints a
-    // ticket that send still holds).
-    void printMarksOf(KitchenFireService& sends);
+    // From now on each delivery acted on also prints the tickets this till's sends left marked
+    // (KitchenFireService::printMarked, which waits for a send in progress and so never prints a ticket that
+    // send still holds). The service is asked for at the first delivery: by then the session it reads is set.
+    void printMarksOf(std::function<KitchenFireService&()> sends);
 
 protected:
     cloud::Query watchedOrders(const cloud::CollectionPath& orders, const QString& branchId) const override;
@@ -50,7 +52,7 @@ private:
 
     QCoro::Task<> printMarks();
 
-    KitchenFireService* m_sends = nullptr;
+    std::function<KitchenFireService&()> m_sends;
     bool m_printingMarks = false;
     QSet<QString> m_inFlight;
     // Per order, the item ids this till printed that no delivery has shown marked yet.
