@@ -9,6 +9,7 @@
 #include "core/db/tables/held_carts_table.h"
 #include "core/db/tables/inventory_items_table.h"
 #include "core/db/tables/inventory_levels_table.h"
+#include "core/db/tables/kitchen_print_marks_table.h"
 #include "core/db/tables/order_items_table.h"
 #include "core/db/tables/orders_table.h"
 #include "core/db/tables/products_table.h"
@@ -54,10 +55,23 @@ void apply(Sql& sql, const SchemaAction& action)
 const std::vector<const TableInfo*>& allSchemaEntities()
 {
     static const std::vector<const TableInfo*> tables{
-        &CategoryRow::table(),      &ProductRow::table(),        &OrderRow::table(),      &OrderItemRow::table(),
-        &ShiftRow::table(),         &HeldCartRow::table(),       &CustomerRow::table(),   &StockMovementRow::table(),
-        &TableRow::table(),         &CashMovementRow::table(),   &RefundRow::table(),     &SyncQueueRow::table(),
-        &InventoryItemRow::table(), &InventoryLevelRow::table(), &RecipeLineRow::table(), &ConfigCopyRow::table(),
+        &CategoryRow::table(),
+        &ProductRow::table(),
+        &OrderRow::table(),
+        &OrderItemRow::table(),
+        &ShiftRow::table(),
+        &HeldCartRow::table(),
+        &CustomerRow::table(),
+        &StockMovementRow::table(),
+        &TableRow::table(),
+        &CashMovementRow::table(),
+        &RefundRow::table(),
+        &SyncQueueRow::table(),
+        &InventoryItemRow::table(),
+        &InventoryLevelRow::table(),
+        &RecipeLineRow::table(),
+        &ConfigCopyRow::table(),
+        &KitchenPrintMarkRow::table(),
     };
     return tables;
 }
@@ -126,6 +140,7 @@ const std::vector<UpgradeStep>& upgradeSteps()
           add(inventoryItems, "default_count_interval_days")}},
         {30, {add(SyncQueueRow::table(), "target_document")}, [](Sql& sql) { SyncQueueDao(sql).fillMissingTargets(); }},
         {31, {create(ConfigCopyRow::table())}},
+        {32, {create(KitchenPrintMarkRow::table())}},
     };
     return steps;
 }

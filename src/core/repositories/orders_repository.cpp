@@ -1,5 +1,7 @@
 #include "core/repositories/orders_repository.h"
 
+#include "core/db/daos/held_carts_dao.h"
+#include "core/db/daos/kitchen_print_marks_dao.h"
 #include "core/db/daos/orders_dao.h"
 #include "core/db/daos/sync_queue_dao.h"
 #include "core/models/json_fields.h"
@@ -27,7 +29,10 @@ Partial<OrderItemRow> itemInsert(const CartLine& line, const QString& orderId, s
             .set(&OrderItemRow::kitchenPrinterIdsJson,
                  QString::fromStdString(json_fields::textArray(line.kitchenPrinterIds).dump()))
             .set(&OrderItemRow::modifierSummaryAr, line.configurationSummary(true))
-            .set(&OrderItemRow::modifierSummaryEn, line.configurationSummary(false));
+            .set(&OrderItemRow::modifierSummaryEn, line.configurationSummary(false))
+            .set(&OrderItemRow::categoryId, line.categoryId)
+            .set(&OrderItemRow::nameSnapshotAr, std::optional<QString>(line.nameAr))
+            .set(&OrderItemRow::nameSnapshotEn, std::optional<QString>(line.nameEn));
     if (kitchenPrinted) {
         item.set(&OrderItemRow::kitchenPrinted, true);
     }
@@ -54,8 +59,9 @@ std::vector<Partial<OrderItemRow>> itemInserts(const CartState& cart, const QStr
 
 // Makes a stored order's lines those of the cart that settles it, so that its receipt and its records tell
 // what was paid: a stored line takes the cart's quantity, price, discount, note and configuration and keeps
-// its kitchen state; a line new since the kitchen send is added; a voided line stays as "voided"; a line
-// the cart no longer has is removed.
+// its kitchen state; a line new since the kitchen send is added; a voided line stays as "voided". A line the
+// cart lacks stays too: every stored line went to the kitchen, and a cart that lacks one (a tab saved before
+// the send) must not erase what was cooked.
 void replaceItemsWithCart(OrdersDao& orders, const CartState& cart, const QString& orderId, std::int64_t nowMs)
 {
     QHash<QString, OrderItemRow> stored;
@@ -89,8 +95,17 @@ void replaceItemsWithCart(OrdersDao& orders, const CartState& cart, const QStrin
     for (const CartLine& line : cart.voidedLines) {
         sync(line, QStringLiteral("voided"));
     }
-    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
-        orders.deleteItem(it.key());
+}
+
+// The tab and the marks that go with a kitchen send's order.
+void writeKitchenSendRecord(Sql& sql, const KitchenSendRecord& record)
+{
+    if (record.tab) {
+        HeldCartsDao(sql).insert(*record.tab);
+    }
+    KitchenPrintMarksDao marks(sql);
+    for (const KitchenPrintMarkRow& mark : record.marks) {
+        marks.insert(mark);
     }
 }
 
@@ -387,10 +402,10 @@ QCoro::Task<std::int64_t> OrdersRepository::nextLocalOrderNumber(QString branchI
 QCoro::Task<QString> OrdersRepository::createKitchenOrder(CartState cart, bool isAr, std::int64_t localOrderNumber,
                                                           QString orderId, QSet<QString> printedLineIds,
                                                           PosSession session, QString shiftId,
-                                                          std::optional<QString> tableLabel)
+                                                          std::optional<QString> tableLabel, KitchenSendRecord record)
 {
     const std::int64_t now = m_clock.nowMs();
-    const auto write = [cart, isAr, localOrderNumber, orderId, printedLineIds, session, shiftId, tableLabel,
+    const auto write = [cart, isAr, localOrderNumber, orderId, printedLineIds, session, shiftId, tableLabel, record,
                         now](Sql& sql) {
         std::vector<Partial<OrderItemRow>> items;
         for (const CartLine& line : cart.lines) {
@@ -402,6 +417,7 @@ QCoro::Task<QString> OrdersRepository::createKitchenOrder(CartState cart, bool i
                 .set(&OrderRow::localOrderNumber, std::optional<std::int64_t>(localOrderNumber)),
             items);
         enqueueOrderCommit(sql, cart, session, kitchenCommit(now, orderId, shiftId, isAr, tableLabel));
+        writeKitchenSendRecord(sql, record);
     };
     co_await m_db.transaction(write);
     co_return orderId;
@@ -409,10 +425,11 @@ QCoro::Task<QString> OrdersRepository::createKitchenOrder(CartState cart, bool i
 
 QCoro::Task<void> OrdersRepository::appendKitchenItems(CartState cart, bool isAr, QString orderId,
                                                        QSet<QString> printedLineIds, PosSession session,
-                                                       QString shiftId, std::optional<QString> tableLabel)
+                                                       QString shiftId, std::optional<QString> tableLabel,
+                                                       KitchenSendRecord record)
 {
     const std::int64_t now = m_clock.nowMs();
-    const auto write = [cart, isAr, orderId, printedLineIds, session, shiftId, tableLabel, now](Sql& sql) {
+    const auto write = [cart, isAr, orderId, printedLineIds, session, shiftId, tableLabel, record, now](Sql& sql) {
         OrdersDao orders(sql);
         QHash<QString, std::int64_t> storedQty;
         for (const OrderItemRow& item : orders.itemsFor(orderId)) {
@@ -428,6 +445,27 @@ QCoro::Task<void> OrdersRepository::appendKitchenItems(CartState cart, bool isAr
             }
         }
         orders.markSentToKitchen(orderId, cart.totalPiastres(), now);
+        enqueueOrderCommit(sql, cart, session, kitchenCommit(now, orderId, shiftId, isAr, tableLabel));
+        writeKitchenSendRecord(sql, record);
+    };
+    co_await m_db.transaction(write);
+}
+
+QCoro::Task<void> OrdersRepository::settleKitchenPrint(CartState cart, bool isAr, QString orderId, QStringList markIds,
+                                                       QSet<QString> unprintedLineIds, PosSession session,
+                                                       QString shiftId, std::optional<QString> tableLabel)
+{
+    const std::int64_t now = m_clock.nowMs();
+    const auto write = [cart, isAr, orderId, markIds, unprintedLineIds, session, shiftId, tableLabel, now](Sql& sql) {
+        KitchenPrintMarksDao(sql).deleteByIds(markIds);
+        if (unprintedLineIds.isEmpty()) {
+            return;
+        }
+        Partial<OrderItemRow> unprinted;
+        unprinted.set(&OrderItemRow::kitchenPrinted, false);
+        for (const QString& lineId : unprintedLineIds) {
+            sql.update(unprinted, R"("id" = ? AND "order_id" = ?)", lineId, orderId);
+        }
         enqueueOrderCommit(sql, cart, session, kitchenCommit(now, orderId, shiftId, isAr, tableLabel));
     };
     co_await m_db.transaction(write);

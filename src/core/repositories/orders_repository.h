@@ -11,6 +11,8 @@
 // OrdersSyncListener.
 
 #include "core/db/app_database_provider.h"
+#include "core/db/tables/held_carts_table.h"
+#include "core/db/tables/kitchen_print_marks_table.h"
 #include "core/db/tables/order_items_table.h"
 #include "core/db/tables/orders_table.h"
 #include "core/db/watched_query.h"
@@ -40,6 +42,13 @@ public:
     QString message() const { return QString::fromStdString(what()); }
 };
 
+// What a kitchen send writes with its order, in the same transaction: the table's tab as it stands after the
+// send, and a mark for each ticket still to print.
+struct KitchenSendRecord {
+    std::optional<HeldCartRow> tab = std::nullopt;
+    std::vector<KitchenPrintMarkRow> marks = {};
+};
+
 class OrdersRepository {
 public:
     // `zone` decides where a business day starts for the daily number: the machine's zone, or a test's.
@@ -52,7 +61,8 @@ public:
     QCoro::Task<QString> createFromCart(CartState cart, QList<PaymentInput> tenders, PosSession session,
                                         QString shiftId);
     // Pays an order that went to the kitchen (the cart's fireOrderId). A stored order's lines become the
-    // paid cart's (each stored line keeping its kitchen state, voided lines kept as "voided"); one fired on
+    // paid cart's (each stored line keeping its kitchen state, voided lines kept as "voided", a line the
+    // cart lacks kept as it is: the kitchen cooked it); one fired on
     // another till is stored here now, without a local number. `overrideTotalPiastres` (what is still due
     // after partial payments) replaces the cart's total. The paying shift owns the order from then on.
     QCoro::Task<void> markExistingOrderPaid(CartState cart, QString orderId,
@@ -81,14 +91,21 @@ public:
     // ---- kitchen and voids ----
 
     // The first kitchen send of a cart: the order "sent_to_kitchen" with every line, each marked printed
-    // when its id is in `printedLineIds`. Answers `orderId`.
+    // when its id is in `printedLineIds`, with what `record` holds. Answers `orderId`.
     QCoro::Task<QString> createKitchenOrder(CartState cart, bool isAr, std::int64_t localOrderNumber, QString orderId,
                                             QSet<QString> printedLineIds, PosSession session, QString shiftId,
-                                            std::optional<QString> tableLabel);
+                                            std::optional<QString> tableLabel, KitchenSendRecord record = {});
     // A later send of the same cart: new lines are added, a changed quantity is written, nothing else of
     // a stored line changes and no line is ever deleted (one removed from the cart keeps its row).
     QCoro::Task<void> appendKitchenItems(CartState cart, bool isAr, QString orderId, QSet<QString> printedLineIds,
-                                         PosSession session, QString shiftId, std::optional<QString> tableLabel);
+                                         PosSession session, QString shiftId, std::optional<QString> tableLabel,
+                                         KitchenSendRecord record = {});
+    // After a send's tickets went to their printers: its marks are removed and the lines of `unprintedLineIds`
+    // (no printer took them) are recorded unprinted, the order document queued again with them, so that the
+    // kitchen relay prints them.
+    QCoro::Task<void> settleKitchenPrint(CartState cart, bool isAr, QString orderId, QStringList markIds,
+                                         QSet<QString> unprintedLineIds, PosSession session, QString shiftId,
+                                         std::optional<QString> tableLabel);
     // An approved void of the whole order. An id that is not stored still queues its patch.
     QCoro::Task<void> voidOrder(QString orderId, QString reason, QString tenantId, QString approvedByUserId);
 

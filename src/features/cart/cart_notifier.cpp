@@ -9,6 +9,7 @@
 #include "core/services/promotions_engine.h"
 #include "core/utils/ids.h"
 #include "features/cart/cart_from_incoming.h"
+#include "features/cart/cart_from_local_order.h"
 #include "features/cart/kitchen_routing.h"
 #include "features/cart/remote_order_cart.h"
 
@@ -411,11 +412,11 @@ QCoro::Task<void> CartNotifier::saveTableTab()
     if (!tableId) {
         co_return;
     }
-    QString label = QStringLiteral("table:") + *tableId;
+    std::optional<QString> label;
     try {
         auto lookup = m_sources.tables.findById(*tableId);
         const std::optional<TableRow> table = co_await std::move(lookup);
-        if (table && !table->label.trimmed().isEmpty()) {
+        if (table) {
             label = table->label;
         }
     } catch (const std::exception&) {
@@ -426,7 +427,15 @@ QCoro::Task<void> CartNotifier::saveTableTab()
     if (!alive || value().tableId != tableId) {
         co_return;
     }
-    co_await m_sources.db.run(&HeldCartsDao::insert, rowFor(tableTabId(*tableId), label, value()));
+    co_await m_sources.db.run(&HeldCartsDao::insert, tableTabOf(value(), label));
+}
+
+HeldCartRow CartNotifier::tableTabOf(const CartState& sent, const std::optional<QString>& tableLabel) const
+{
+    const QString tableId = sent.tableId.value_or(QString());
+    const QString label =
+        tableLabel && !tableLabel->trimmed().isEmpty() ? *tableLabel : QStringLiteral("table:") + tableId;
+    return rowFor(tableTabId(tableId), label, sent);
 }
 
 QCoro::Task<std::optional<CartState>> CartNotifier::cartFromRemoteOrder(QString orderId)
@@ -454,6 +463,19 @@ QCoro::Task<void> CartNotifier::openTable(QString tableId)
     if (!alive) {
         co_return;
     }
+    // What this till's sends recorded for the table: a tab written before a send (or lost) is brought level
+    // with it, so that every line the kitchen was sent is billed.
+    const std::optional<OrderRow> sentOrder = co_await m_sources.db.run(&OrdersDao::openKitchenOrderOfTable, tableId);
+    if (!alive) {
+        co_return;
+    }
+    std::vector<OrderItemRow> sentItems;
+    if (sentOrder) {
+        sentItems = co_await m_sources.db.run(&OrdersDao::itemsFor, sentOrder->id);
+        if (!alive) {
+            co_return;
+        }
+    }
     if (tab) {
         const CartState saved = readStoredCart(tab->cartJson);
         bool stale = false;
@@ -465,7 +487,9 @@ QCoro::Task<void> CartNotifier::openTable(QString tableId)
             stale = order && OrderStatus::isSettled(order->status);
         }
         if (!stale) {
-            store(withTaxConfig(saved), Promotions::rerun);
+            const bool behind = sentOrder && (!saved.fireOrderId || saved.fireOrderId->isEmpty() ||
+                                              *saved.fireOrderId == sentOrder->id);
+            store(withTaxConfig(behind ? withLocalOrderLines(saved, *sentOrder, sentItems) : saved), Promotions::rerun);
             co_return;
         }
         co_await m_sources.db.run(&HeldCartsDao::deleteById, tabId);
@@ -490,6 +514,9 @@ QCoro::Task<void> CartNotifier::openTable(QString tableId)
         cart = CartState::empty;
         cart->tableId = tableId;
         cart->orderType = OrderType::dineIn;
+        if (sentOrder) {
+            cart = withLocalOrderLines(*std::move(cart), *sentOrder, sentItems);
+        }
     }
     store(withTaxConfig(*std::move(cart)), Promotions::rerun);
 }

@@ -154,7 +154,7 @@ public:
     QCoro::Task<void> recallCart(QString heldId);
     // Stores the cart as its table's tab (labelled with the table's label, else "table:<id>"), when it
     // has a table and is still that table's cart when the write is made.
-    QCoro::Task<void> saveTableTab() override;
+    QCoro::Task<void> saveTableTab();
     // Replaces the cart with the table's tab; a tab whose order was settled on this till is deleted
     // instead, and the table's cloud order (if still open) or a new dine-in cart for the table is used.
     // A tab that cannot be read fails with CartFormatError.
@@ -174,6 +174,7 @@ public:
     void setFireOrderId(const std::optional<QString>& orderId) override;
     // The cart as it is now.
     CartState cartToFire() const override { return value(); }
+    HeldCartRow tableTabOf(const CartState& sent, const std::optional<QString>& tableLabel) const override;
 
     // The first line with the id, as it is now; none when the cart has no such line.
     std::optional<CartLine> lineById(const QString& lineId) const;

@@ -2,10 +2,11 @@
 
 // The cart a kitchen fire works on, handed to the fire by whoever holds it. The fire reads it only when its
 // turn comes (a fire that waited for another works on the cart as it is by then) and tells it what went
-// out: the order the lines now belong to, which lines count as sent, and that a table's tab is to be saved.
+// out: the order the lines now belong to and which lines count as sent. The table's tab is written by the
+// fire itself, with the order, from the row the holder makes of the cart as the send leaves it.
+#include "core/db/tables/held_carts_table.h"
 #include "core/models/cart.h"
 
-#include <QCoro/QCoroTask>
 #include <QSet>
 #include <QString>
 
@@ -23,7 +24,8 @@ public:
     virtual void setFireOrderId(const std::optional<QString>& orderId) = 0;
     virtual void markLinesSent(const QSet<QString>& lineIds) = 0;
     virtual void markAllSent() = 0;
-    virtual QCoro::Task<void> saveTableTab() = 0;
+    // The tab of the cart's table holding `sent`; `tableLabel` is the table's label when it could be read.
+    virtual HeldCartRow tableTabOf(const CartState& sent, const std::optional<QString>& tableLabel) const = 0;
 
 protected:
     ~FiredCart() = default;

@@ -1,10 +1,14 @@
 #include "features/kitchen/kitchen_fire_service.h"
 
+#include "core/db/daos/kitchen_print_marks_dao.h"
 #include "core/utils/ids.h"
 #include "features/kitchen/kitchen_router.h"
 #include "features/kitchen/kitchen_ticket_helpers.h"
+#include "features/kitchen/kitchen_ticket_record.h"
 
 #include <QSet>
+
+#include <algorithm>
 
 #include <stdexcept>
 
@@ -43,6 +47,18 @@ QStringList destinationsOf(const CartLine& line, const std::optional<QString>& f
     return fallbackPrinterId ? QStringList{*fallbackPrinterId} : QStringList{};
 }
 
+// The cart as a send leaves it: the order's id and the lines of the batch sent.
+CartState sentCartOf(CartState cart, const QString& orderId, const QSet<QString>& sentLineIds, bool allSent)
+{
+    cart.fireOrderId = orderId;
+    for (CartLine& line : cart.lines) {
+        if (allSent || sentLineIds.contains(line.lineId)) {
+            line.sentQty = line.quantity;
+        }
+    }
+    return cart;
+}
+
 // The table's label; a missing table or a failed look-up prints no label rather than stopping the send.
 QCoro::Task<std::optional<QString>> tableLabelOf(TablesRepository& tables, std::optional<QString> tableId)
 {
@@ -60,7 +76,7 @@ QCoro::Task<std::optional<QString>> tableLabelOf(TablesRepository& tables, std::
 
 }  // namespace
 
-QCoro::Task<KitchenFireResult> KitchenFireService::fire(FiredCart& cart, bool resendAll)
+QCoro::Task<void> KitchenFireService::takeTurn()
 {
     const Guard alive(&m_lifetime);
     if (m_firing) {
@@ -73,9 +89,20 @@ QCoro::Task<KitchenFireResult> KitchenFireService::fire(FiredCart& cart, bool re
         // passTurn() kept m_firing set for this call.
     }
     m_firing = true;
+}
+
+template <class R, class... Params, class... Args>
+QCoro::Task<R> KitchenFireService::inTurn(QCoro::Task<R> (KitchenFireService::*work)(Params...), Args&&... args)
+{
+    const Guard alive(&m_lifetime);
+    auto turn = takeTurn();
+    co_await std::move(turn);
+    if (!alive) {
+        throw KitchenServiceEnded();
+    }
     try {
-        auto firing = fireNow(cart, resendAll);
-        KitchenFireResult result = co_await std::move(firing);
+        auto working = (this->*work)(std::forward<Args>(args)...);
+        R result = co_await std::move(working);
         if (alive) {
             passTurn();
         }
@@ -86,6 +113,56 @@ QCoro::Task<KitchenFireResult> KitchenFireService::fire(FiredCart& cart, bool re
         }
         throw;
     }
+}
+
+QCoro::Task<KitchenFireResult> KitchenFireService::fire(FiredCart& cart, bool resendAll)
+{
+    auto firing = inTurn(&KitchenFireService::fireNow, cart, resendAll);
+    co_return co_await std::move(firing);
+}
+
+QCoro::Task<int> KitchenFireService::printMarked()
+{
+    auto printing = inTurn(&KitchenFireService::printMarkedNow);
+    co_return co_await std::move(printing);
+}
+
+QCoro::Task<int> KitchenFireService::printMarkedNow()
+{
+    const Guard alive(&m_lifetime);
+    AppDatabase& db = m_parts.db;
+    const std::vector<KitchenPrintMarkRow> marks = co_await db.run(&KitchenPrintMarksDao::all);
+    if (!alive) {
+        throw KitchenServiceEnded();
+    }
+    int printed = 0;
+    for (const KitchenPrintMarkRow& mark : marks) {
+        QList<RoutedKitchenTicket> ticket;
+        try {
+            ticket.append(RoutedKitchenTicket{mark.printerId, kitchenTicketFromRecord(mark.ticketJson)});
+        } catch (const std::exception&) {
+            // A mark no send of this till wrote cannot be printed; it would only stand in the way.
+        }
+        bool taken = ticket.isEmpty();
+        if (!taken) {
+            auto printing = m_parts.printers.printKitchenTickets(ticket);
+            const QMap<QString, PrintResult> results = co_await std::move(printing);
+            if (!alive) {
+                throw KitchenServiceEnded();
+            }
+            taken = results.value(mark.printerId).ok;
+            printed += taken ? 1 : 0;
+        }
+        // Each mark goes as soon as its ticket is out, so that a stop in between repeats one ticket at most.
+        if (taken) {
+            const auto removeMark = [markId = mark.id](Sql& sql) { KitchenPrintMarksDao(sql).deleteByIds({markId}); };
+            co_await db.run(removeMark);
+            if (!alive) {
+                throw KitchenServiceEnded();
+            }
+        }
+    }
+    co_return printed;
 }
 
 void KitchenFireService::passTurn()
@@ -102,6 +179,17 @@ void KitchenFireService::passTurn()
 QCoro::Task<KitchenFireResult> KitchenFireService::fireNow(FiredCart& cartHolder, bool resendAll)
 {
     const Guard alive(&m_lifetime);
+    try {
+        auto marked = printMarkedNow();
+        co_await std::move(marked);
+    } catch (const KitchenServiceEnded&) {
+        throw;
+    } catch (const std::exception&) {
+        // Marks that cannot be printed now stay for the next time; this send goes on.
+    }
+    if (!alive) {
+        throw KitchenServiceEnded();
+    }
     const CartState cart = cartHolder.cartToFire();
     const PosSession session = m_parts.session.value();
     const std::optional<ShiftRow> shift = m_parts.activeShift.value().data.value_or(std::optional<ShiftRow>{});
@@ -151,73 +239,101 @@ QCoro::Task<KitchenFireResult> KitchenFireService::fireNow(FiredCart& cartHolder
         KitchenRouter::route(batch, session.cashierName, kitchenClockText(m_parts.clock.nowMs()),
                              arabic ? QStringLiteral("ar") : QStringLiteral("en"),
                              QLatin1Char('#') + QString::number(*number), printerName, fallbackPrinterId, tableLabel);
-    auto printing = m_parts.printers.printKitchenTickets(tickets);
-    const QMap<QString, PrintResult> results = co_await std::move(printing);
-    if (!alive) {
-        throw KitchenServiceEnded();
-    }
-
-    QSet<QString> answered;
-    bool warning = false;
-    for (auto it = results.cbegin(); it != results.cend(); ++it) {
-        if (it.value().ok) {
-            answered.insert(it.key());
-        } else {
-            warning = true;
-        }
-    }
-    QSet<QString> sentLineIds;
-    QSet<QString> printedLineIds;
-    for (const CartLine& line : batch.lines) {
-        sentLineIds.insert(line.lineId);
-        for (const QString& printerId : destinationsOf(line, fallbackPrinterId)) {
-            if (answered.contains(printerId)) {
-                printedLineIds.insert(line.lineId);
-                break;
-            }
-        }
-    }
     const int ticketCount = static_cast<int>(tickets.size());
     if (batch.lines.isEmpty()) {
         co_return KitchenFireResult{
             .ticketCount = ticketCount, .fullReprint = fullReprint, .errorCode = KitchenFireResult::kPrintFailed};
     }
 
-    if (!cart.fireOrderId) {
-        auto creating =
-            orders.createKitchenOrder(cart, arabic, *number, orderId, printedLineIds, session, shift->id, tableLabel);
-        co_await std::move(creating);
+    QSet<QString> sentLineIds;
+    QSet<QString> routedLineIds;  // lines some ticket carries: printed here, unless their printers fail
+    QSet<QString> ticketPrinters;
+    for (const RoutedKitchenTicket& ticket : tickets) {
+        ticketPrinters.insert(ticket.printerId);
+    }
+    for (const CartLine& line : batch.lines) {
+        sentLineIds.insert(line.lineId);
+        const QStringList destinations = destinationsOf(line, fallbackPrinterId);
+        if (std::any_of(destinations.cbegin(), destinations.cend(),
+                        [&ticketPrinters](const QString& id) { return ticketPrinters.contains(id); })) {
+            routedLineIds.insert(line.lineId);
+        }
+    }
+
+    const bool records = !cart.fireOrderId || !fullReprint;
+    QStringList markIds;
+    if (records) {
+        const CartState sent = sentCartOf(cart, orderId, sentLineIds, fullReprint);
+        KitchenSendRecord record;
+        if (cart.tableId) {
+            record.tab = cartHolder.tableTabOf(sent, tableLabel);
+        }
+        const std::int64_t now = m_parts.clock.nowMs();
+        for (const RoutedKitchenTicket& ticket : tickets) {
+            record.marks.push_back(KitchenPrintMarkRow{.id = newId(),
+                                                       .orderId = orderId,
+                                                       .printerId = ticket.printerId,
+                                                       .ticketJson = kitchenTicketRecord(ticket.content),
+                                                       .createdAtUtcMs = now});
+            markIds.append(record.marks.back().id);
+        }
+        if (!cart.fireOrderId) {
+            auto creating = orders.createKitchenOrder(cart, arabic, *number, orderId, routedLineIds, session, shift->id,
+                                                      tableLabel, std::move(record));
+            co_await std::move(creating);
+        } else {
+            auto appending = orders.appendKitchenItems(cart, arabic, orderId, routedLineIds, session, shift->id,
+                                                       tableLabel, std::move(record));
+            co_await std::move(appending);
+        }
         if (!alive) {
             throw KitchenServiceEnded();
         }
         cartHolder.setFireOrderId(orderId);
-    } else if (!fullReprint) {
-        auto appending =
-            orders.appendKitchenItems(cart, arabic, orderId, printedLineIds, session, shift->id, tableLabel);
-        co_await std::move(appending);
-        if (!alive) {
-            throw KitchenServiceEnded();
+        if (fullReprint) {
+            cartHolder.markAllSent();
+        } else {
+            cartHolder.markLinesSent(sentLineIds);
+        }
+        if (cart.tableId) {
+            try {
+                auto seating = tables.seat(*cart.tableId, orderId);
+                co_await std::move(seating);
+            } catch (const std::exception&) {
+                // The order and its tab are recorded; a table that cannot be seated now is seated by hand.
+            }
+            if (!alive) {
+                throw KitchenServiceEnded();
+            }
         }
     }
 
-    if (fullReprint) {
-        cartHolder.markAllSent();
-    } else {
-        cartHolder.markLinesSent(sentLineIds);
+    auto printing = m_parts.printers.printKitchenTickets(tickets);
+    const QMap<QString, PrintResult> results = co_await std::move(printing);
+    if (!alive) {
+        throw KitchenServiceEnded();
     }
+    QSet<QString> answered;
+    for (auto it = results.cbegin(); it != results.cend(); ++it) {
+        if (it.value().ok) {
+            answered.insert(it.key());
+        }
+    }
+    const bool warning = answered.size() < results.size();
 
-    if (cart.tableId) {
-        try {
-            auto seating = tables.seat(*cart.tableId, orderId);
-            co_await std::move(seating);
-        } catch (const std::exception&) {
-            // The order is recorded and printed; a table that cannot be seated now is seated by hand.
+    if (records) {
+        QSet<QString> unprintedLineIds;
+        for (const CartLine& line : batch.lines) {
+            const QStringList destinations = destinationsOf(line, fallbackPrinterId);
+            if (routedLineIds.contains(line.lineId) &&
+                std::none_of(destinations.cbegin(), destinations.cend(),
+                             [&answered](const QString& id) { return answered.contains(id); })) {
+                unprintedLineIds.insert(line.lineId);
+            }
         }
-        if (!alive) {
-            throw KitchenServiceEnded();
-        }
-        auto saving = cartHolder.saveTableTab();
-        co_await std::move(saving);
+        auto settling =
+            orders.settleKitchenPrint(cart, arabic, orderId, markIds, unprintedLineIds, session, shift->id, tableLabel);
+        co_await std::move(settling);
         if (!alive) {
             throw KitchenServiceEnded();
         }

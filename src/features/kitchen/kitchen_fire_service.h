@@ -6,18 +6,24 @@
 //     const KitchenFireResult result = co_await container.read(kitchenFireServiceProvider).fire(cart, false);
 //     if (!result.ok) ... *result.errorCode ...   // "no-kitchen-items", "no-shift", "print-failed"
 //
-// Firing prints first and records afterwards: the unsent units go to their kitchen printers (lines without
-// printers of their own to the first enabled kitchen printer, else receipt printer), then the order is
-// created ("sent_to_kitchen") or extended in the local database with its queued "order.commit", the lines
-// are marked sent and a table is seated and its tab saved. Every line of the batch counts as sent whether or
-// not a printer took it: the order record keeps each item's printed flag, and the kitchen relay prints what
-// no printer took. With nothing unsent, `resendAll` prints the whole cart again and records nothing new.
+// Firing records first and prints afterwards. In one transaction the order is created ("sent_to_kitchen")
+// or extended with its queued "order.commit", the table's tab is saved with the lines marked sent, and each
+// ticket is kept as a print mark; then the unsent units go to their kitchen printers (lines without
+// printers of their own to the first enabled kitchen printer, else receipt printer) and the marks go. A
+// till stopped between the two still has the marks: the next start, the kitchen relay or the next send
+// prints them (printMarked), so what the kitchen receives is always in the order and the tab. A printer
+// that stops between taking a ticket and its mark going gets that ticket once more: a copy too many, never
+// a line lost. Every line of the batch counts as sent whether or not a printer took it; the lines no
+// printer took are recorded unprinted (the order queued again) and the kitchen relay prints them. The table
+// is seated after the record. With nothing unsent, `resendAll` prints the whole cart again and records
+// nothing new.
 //
 // Refusals are results; the failures of the order writes and of the order-number look-up are thrown to the
-// caller with what was done before them standing (a failed record leaves the lines unsent and the cart
-// without a new order id, so the next send prints them again). Calls are served one at a time: a second
+// caller with what was done before them standing (a failed record prints nothing, leaves the lines unsent
+// and the cart without a new order id). Calls are served one at a time, print marks included: a second
 // fire made while one runs waits for it and then works on the cart as it is by then, so a double tap can
-// never make two orders of one cart.
+// never make two orders of one cart, and the marks of a send are never printed by another caller.
+#include "core/db/app_database_provider.h"
 #include "core/models/cart.h"
 #include "core/platform/clock.h"
 #include "core/platform/platform_providers.h"
@@ -67,6 +73,7 @@ public:
         PrinterService& printers;
         OrdersRepository& orders;
         TablesRepository& tables;
+        AppDatabase& db;
         Clock& clock;
     };
     explicit KitchenFireService(Parts parts) : m_parts(parts) {}
@@ -80,9 +87,18 @@ public:
     // printers (else the fallback printer), in the caller's language. Nothing is reported: a void ticket no
     // printer takes is lost.
     QCoro::Task<void> cancelLine(CartState cart, CartLine line, bool arabic, QString reason);
+    // Prints the tickets whose sends stopped before their printers took them, oldest first, each removed
+    // once its printer took it; one that no printer takes stays for the next time. Answers how many printed.
+    QCoro::Task<int> printMarked();
 
 private:
+    // Waits until no other fire or print of marks runs; throws once the service is gone.
+    QCoro::Task<void> takeTurn();
+    // Runs `work` in its turn and passes the turn on however it ends.
+    template <class R, class... Params, class... Args>
+    QCoro::Task<R> inTurn(QCoro::Task<R> (KitchenFireService::*work)(Params...), Args&&... args);
     QCoro::Task<KitchenFireResult> fireNow(FiredCart& cartHolder, bool resendAll);
+    QCoro::Task<int> printMarkedNow();
     // Hands the turn to the next waiting fire, or frees it.
     void passTurn();
 
@@ -102,6 +118,7 @@ inline const Provider<KitchenFireService> kitchenFireServiceProvider{
             .printers = c.read(printerServiceProvider),
             .orders = c.read(ordersRepositoryProvider),
             .tables = c.read(tablesRepositoryProvider),
+            .db = c.read(appDatabaseProvider),
             .clock = c.read(clockProvider),
         });
     }};

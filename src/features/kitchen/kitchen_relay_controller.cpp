@@ -195,8 +195,32 @@ cloud::Query KitchenRelayController::watchedOrders(const cloud::CollectionPath& 
         .where(QStringLiteral("status"), QStringLiteral("sent_to_kitchen"));
 }
 
+void KitchenRelayController::printMarksOf(std::function<KitchenFireService&()> sends)
+{
+    m_sends = std::move(sends);
+}
+
+QCoro::Task<> KitchenRelayController::printMarks()
+{
+    if (!m_sends || m_printingMarks) {
+        co_return;
+    }
+    QPointer<KitchenRelayController> self(this);
+    m_printingMarks = true;
+    try {
+        auto printing = m_sends().printMarked();
+        co_await std::move(printing);
+    } catch (...) {
+        // What did not print stays marked for the next delivery, send or start.
+    }
+    if (self) {
+        m_printingMarks = false;
+    }
+}
+
 void KitchenRelayController::act(const QString& tenantId, const QList<cloud::DocumentSnapshot>& orders)
 {
+    printMarks();
     QSet<QString> inView;
     for (const cloud::DocumentSnapshot& order : orders) {
         inView.insert(order.id());

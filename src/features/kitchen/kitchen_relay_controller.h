@@ -11,11 +11,14 @@
 // flight" until its marks are merged, and the ids this till printed are remembered until a delivery shows
 // them marked (and merged again while it does not): no item prints twice on one till. A document that
 // cannot be read ("items" not a list, "relayPrinted" not an object) is passed over; the others are handled.
+#include "features/kitchen/kitchen_fire_service.h"
 #include "features/kitchen/printing_relay.h"
 #include "features/printer/print_content.h"
 
 #include <QHash>
 #include <QSet>
+
+#include <functional>
 
 namespace velbay {
 
@@ -26,6 +29,10 @@ public:
 
     // Orders whose print or marking is running now.
     const QSet<QString>& inFlight() const { return m_inFlight; }
+    // From now on each delivery acted on also prints the tickets this till's sends left marked
+    // (KitchenFireService::printMarked, which waits for a send in progress and so never prints a ticket that
+    // send still holds). The service is asked for at the first delivery: by then the session it reads is set.
+    void printMarksOf(std::function<KitchenFireService&()> sends);
 
 protected:
     cloud::Query watchedOrders(const cloud::CollectionPath& orders, const QString& branchId) const override;
@@ -43,6 +50,10 @@ private:
     QList<RoutedKitchenTicket> tickets(const cloud::Map& order, const QList<RelayItem>& items,
                                        const PrinterSettings& settings) const;
 
+    QCoro::Task<> printMarks();
+
+    std::function<KitchenFireService&()> m_sends;
+    bool m_printingMarks = false;
     QSet<QString> m_inFlight;
     // Per order, the item ids this till printed that no delivery has shown marked yet.
     QHash<QString, QSet<QString>> m_printedUnseen;

@@ -184,8 +184,8 @@ std::int64_t rowCount(const QString& path, const std::string& table)
 TEST(Schema, NewFileHasEveryTableIndexAndVersion)
 {
     const Schema& fresh = freshSchema();
-    EXPECT_EQ(fresh.version, 31);
-    EXPECT_EQ(fresh.columns.size(), 16u);
+    EXPECT_EQ(fresh.version, 32);
+    EXPECT_EQ(fresh.columns.size(), 17u);
     EXPECT_EQ(fresh.indexes,
               (std::set<std::string>{"orders_tenant_shift", "orders_branch_created", "orders_branch_status",
                                      "orders_branch_unnumbered", "order_items_order", "refunds_order", "refunds_shift",
@@ -216,7 +216,7 @@ TEST(SchemaUpgrade, VersionOneFileReachesTheCurrentSchemaAndKeepsItsRows)
     });
     t.db.close();
     const Schema upgraded = schemaOf(t.db.filePath());
-    EXPECT_EQ(upgraded.version, 31);
+    EXPECT_EQ(upgraded.version, 32);
     EXPECT_EQ(upgraded.columnSets(), freshSchema().columnSets());
     EXPECT_EQ(upgraded.indexes, freshSchema().indexes);
 
@@ -244,7 +244,7 @@ TEST(SchemaUpgrade, LaterVersionsReachTheSameSchemaTwiceInARow)
         const Schema before = schemaOf(path);
 
         const Schema upgraded = openAndUpgrade(dir.path());
-        EXPECT_EQ(upgraded.version, 31) << version;
+        EXPECT_EQ(upgraded.version, 32) << version;
         EXPECT_EQ(upgraded.columnSets(), freshSchema().columnSets()) << version;
         for (const auto& [table, facts] : upgraded.columns) {
             if (!before.columns.contains(table)) {
@@ -258,7 +258,7 @@ TEST(SchemaUpgrade, LaterVersionsReachTheSameSchemaTwiceInARow)
         // As if the run had stopped before writing the version: it runs again without an error.
         setVersion(path, version);
         const Schema again = openAndUpgrade(dir.path());
-        EXPECT_EQ(again.version, 31) << version;
+        EXPECT_EQ(again.version, 32) << version;
         EXPECT_EQ(again.columns, upgraded.columns) << version;
     }
 }

@@ -197,6 +197,23 @@ TEST_F(OrdersRepositoryTest, PaidCartStoresItsRowsAndQueuesTheOrderThenEachTende
     EXPECT_EQ(queued().size(), 4U);
 }
 
+TEST_F(OrdersRepositoryTest, PayingACartThatLacksASentLineKeepsTheLine)
+{
+    // The cart is a tab saved before the send that added B: the kitchen cooked B all the same.
+    CartState cart = twoLineCart();
+    cart.fireOrderId = QStringLiteral("fired");
+    await(m_orders.createKitchenOrder(cart, true, 9, QStringLiteral("fired"), {}, session(), QStringLiteral("s1"),
+                                      std::nullopt));
+    CartState behind = cart;
+    behind.lines.removeLast();
+    await(m_orders.markExistingOrderPaid(behind, QStringLiteral("fired"), std::nullopt, {kCash}, session(),
+                                         QStringLiteral("s1")));
+    EXPECT_EQ(items(QStringLiteral("fired")).size(), 2U);
+    behind.customerId = QStringLiteral("c1");
+    await(m_orders.createOnAccountOrder(behind, session(), QStringLiteral("s1")));
+    EXPECT_EQ(items(QStringLiteral("fired")).size(), 2U) << "nor does charging it to an account";
+}
+
 TEST_F(OrdersRepositoryTest, PayingAFiredOrder)
 {
     // Stored here by its kitchen send: the lines stay as stored, only the order row changes.
@@ -252,7 +269,8 @@ TEST_F(OrdersRepositoryTest, PayingAFiredOrder)
 
 TEST_F(OrdersRepositoryTest, PayingAFiredOrderStoresThePaidLines)
 {
-    // Sent with A x2 (printed), B x1 and D x1; then A went up to 3, B was voided, D removed and C added.
+    // Sent with A x2 (printed), B x1 and D x1; then A went up to 3, B was voided, C added, and the cart
+    // paid lacks D.
     CartState sent = twoLineCart();
     sent.lines.append(line("D", 1, 700));
     sent.fireOrderId = QStringLiteral("fired");
@@ -278,10 +296,11 @@ TEST_F(OrdersRepositoryTest, PayingAFiredOrderStoresThePaidLines)
     } expected[] = {
         {"A", 3, 250, "pending", true, sentAt},  // its kitchen state stays
         {"B", 1, 0, "voided", false, 0},
-        {"C", 1, 0, "ready", false, 0},  // new since the send, for no kitchen
+        {"C", 1, 0, "ready", false, 0},         // new since the send, for no kitchen
+        {"D", 1, 0, "pending", false, sentAt},  // the kitchen was sent it: it stays as sent
     };
     const std::vector<OrderItemRow> stored = items(QStringLiteral("fired"));
-    ASSERT_EQ(stored.size(), std::size(expected)) << "D is gone with the cart";
+    ASSERT_EQ(stored.size(), std::size(expected));
     for (std::size_t i = 0; i < stored.size(); ++i) {
         const auto& e = expected[i];
         EXPECT_EQ(stored[i].id, QString::fromLatin1(e.id));

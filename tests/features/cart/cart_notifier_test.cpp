@@ -597,6 +597,56 @@ TEST_F(CartTest, OpeningATable)
     EXPECT_EQ(state(), before);
 }
 
+// The order this till's sends recorded for table T5 - two kofta and a tea sent, a soup voided - while its
+// tab is missing or was saved before the send that added the tea, and the cloud has no copy to read.
+TEST_F(CartTest, ATableIsBroughtLevelWithTheOrderItsSendsRecordedHere)
+{
+    const auto storeSentOrder = [](Sql& sql) {
+        const auto item = [](const char* id, std::int64_t qty, const char* status) {
+            return newOrderItemInsert(QString::fromLatin1(id), QStringLiteral("o-sent"), QStringLiteral("p-") + id, qty,
+                                      1'000)
+                .set(&OrderItemRow::itemStatus, QString::fromLatin1(status))
+                .set(&OrderItemRow::nameSnapshotEn, std::optional<QString>(QString::fromLatin1(id)))
+                .set(&OrderItemRow::kitchenPrinterIdsJson, QStringLiteral("[\"grill\"]"));
+        };
+        OrdersDao(sql).insertOrderWithItems(
+            newOrderInsert(QStringLiteral("o-sent"), QStringLiteral("t1"), QStringLiteral("br1"),
+                           OrderStatus::sentToKitchen, QStringLiteral("u_cashier"), QStringLiteral("s1"), 1, 1)
+                .set(&OrderRow::tableId, std::optional<QString>(QStringLiteral("T5"))),
+            {item("Kofta", 2, "pending"), item("Tea", 1, "pending"), item("Soup", 1, "voided")});
+    };
+    test::await(db().run(storeSentOrder));
+    storeTable(QStringLiteral("T5"), QStringLiteral("5"), QStringLiteral("o-sent"));
+
+    CartLine kofta;
+    kofta.lineId = QStringLiteral("Kofta");
+    kofta.productId = QStringLiteral("p-Kofta");
+    kofta.quantity = 2;
+    kofta.sentQty = 1;
+    kofta.unitPricePiastres = 1'000;
+    CartState savedBefore;
+    savedBefore.tableId = QStringLiteral("T5");
+    savedBefore.lines = {kofta};
+
+    for (const bool tabSaved : {true, false}) {
+        SCOPED_TRACE(tabSaved ? "a tab saved before the send" : "no tab");
+        if (tabSaved) {
+            storeTab(QStringLiteral("T5"), savedBefore);
+        }
+        cart().clearCart();
+        test::await(cart().openTable(QStringLiteral("T5")));
+        EXPECT_EQ(state().fireOrderId, QStringLiteral("o-sent"));
+        ASSERT_EQ(state().lines.size(), 2);
+        EXPECT_EQ(line(0).lineId, QStringLiteral("Kofta"));
+        EXPECT_EQ(line(0).quantity, 2);
+        EXPECT_EQ(line(1).lineId, QStringLiteral("Tea"));
+        EXPECT_EQ(line(1).nameEn, QStringLiteral("Tea"));
+        EXPECT_EQ(line(1).kitchenPrinterIds, QStringList{QStringLiteral("grill")});
+        EXPECT_FALSE(state().hasUnsentKitchenItems()) << "nothing the kitchen has goes again";
+        test::await(cart().closeTable(QStringLiteral("T5")));
+    }
+}
+
 TEST_F(CartTest, ACallCentreOrderBecomesTheCartWithTheBranchsProducts)
 {
     const Map order{

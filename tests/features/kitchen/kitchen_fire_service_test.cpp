@@ -361,17 +361,39 @@ TEST_F(KitchenFireServiceTest, AFailedRecordLeavesTheCartToBeSentAgain)
             "CREATE TRIGGER broken_queue BEFORE INSERT ON sync_queue WHEN NEW.operation = 'order.commit' "
             "BEGIN SELECT RAISE(ABORT, 'queue unavailable'); END");
     }));
-    load(cartOf({line("Kofta", 2, 0, {QStringLiteral("grill")})}));
+    load(cartOf({line("Kofta", 2, 0, {QStringLiteral("grill")})}, std::nullopt, QStringLiteral("t4")));
     EXPECT_ANY_THROW(fire());
-    EXPECT_TRUE(m_grill.waitForJobs(1)) << "printed before the record failed";
+    EXPECT_FALSE(m_grill.waitForJobs(1, 500)) << "the kitchen gets nothing that is not recorded";
     EXPECT_EQ(sentOf("Kofta"), 0);
     EXPECT_FALSE(cart().value().fireOrderId);
     EXPECT_EQ(orderCount(), 0);
+    EXPECT_FALSE(test::await(db().run(&HeldCartsDao::findById, tableTabId(QStringLiteral("t4")))));
+    EXPECT_EQ(test::await(service().printMarked()), 0) << "no ticket left marked";
 
     test::await(db().run([](Sql& sql) { sql.execute("DROP TRIGGER broken_queue"); }));
     ASSERT_TRUE(fire().ok) << "the next send prints and records them";
-    EXPECT_TRUE(m_grill.waitForJobs(2));
+    EXPECT_TRUE(m_grill.waitForJobs(1));
     EXPECT_EQ(orderCount(), 1);
+    EXPECT_EQ(test::await(service().printMarked()), 0) << "a printed ticket's mark is gone";
+    EXPECT_EQ(m_grill.jobs().size(), 1);
+}
+
+// Another caller of printMarked (the relay, a start) while a send's tickets are on their way: the bar never
+// reads, so the send holds its grill ticket's mark until the bar's printer is gone.
+TEST_F(KitchenFireServiceTest, MarksASendStillHoldsAreNotPrintedByAnotherCaller)
+{
+    auto stuckBar = std::make_unique<test::FakePrinter>(test::FakePrinter::Mode::NeverRead);
+    usePrinters({printer(QStringLiteral("grill"), PrinterRole::Kitchen, m_grill.port()),
+                 printer(QStringLiteral("bar"), PrinterRole::Kitchen, stuckBar->port())});
+    load(cartOf({line("Kofta", 1, 0, {QStringLiteral("grill")}), line("Tea", 1, 0, {QStringLiteral("bar")})}));
+    auto sending = service().fire(cart(), false);
+    ASSERT_TRUE(m_grill.waitForJobs(1));
+    auto relaying = service().printMarked();
+    EXPECT_FALSE(m_grill.waitForJobs(2, 1'500)) << "the grill's ticket is not printed again";
+    stuckBar.reset();
+    EXPECT_TRUE(test::await(std::move(sending)).ok);
+    EXPECT_EQ(test::await(std::move(relaying)), 0);
+    EXPECT_EQ(m_grill.jobs().size(), 1);
 }
 
 TEST_F(KitchenFireServiceTest, TwoSendsAtOnceMakeOneOrder)

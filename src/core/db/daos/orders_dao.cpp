@@ -117,6 +117,13 @@ int OrdersDao::deleteItem(const QString& itemId)
     return m_sql.remove<OrderItemRow>(byId, itemId);
 }
 
+std::optional<OrderRow> OrdersDao::openKitchenOrderOfTable(const QString& tableId)
+{
+    return m_sql.selectOne<OrderRow>(
+        R"(WHERE "table_id" = ? AND "status" = ? ORDER BY "created_at_utc_ms" DESC, rowid DESC)", tableId,
+        OrderStatus::sentToKitchen);
+}
+
 std::optional<OrderRow> OrdersDao::findById(const QString& id)
 {
     return m_sql.selectOne<OrderRow>(R"(WHERE "id" = ?)", id);

@@ -69,6 +69,8 @@ public:
     // ---- reads ----
 
     std::optional<OrderRow> findById(const QString& id);
+    // The newest order of the table still "sent_to_kitchen": the one its kitchen sends are adding to.
+    std::optional<OrderRow> openKitchenOrderOfTable(const QString& tableId);
     // The order's lines, in no defined order.
     std::vector<OrderItemRow> itemsFor(const QString& orderId);
     // Orders of the tenant and branch still waiting for the server's number, newest first, at most 60.
