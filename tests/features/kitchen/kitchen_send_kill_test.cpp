@@ -159,6 +159,7 @@ protected:
         }
         for (const auto& [lineId, one] : inOrder) {
             EXPECT_TRUE(printed.contains(lineId)) << lineId.toStdString() << " recorded, never printed";
+            EXPECT_TRUE(inTab.contains(lineId)) << lineId.toStdString() << " recorded, not in the tab";
         }
         EXPECT_LE(repeated, stops) << "a stop repeats one ticket at most";
         std::cout << printed.size() << " lines printed, " << repeated << " repeated, over " << stops << " stops\n";
@@ -179,7 +180,9 @@ protected:
                                                              .cashLike = true}},
                                                session, QStringLiteral("s1")));
         const std::vector<OrderItemRow> settled = test::await(db().run(&OrdersDao::itemsFor, orderId));
-        EXPECT_EQ(settled.size(), inOrder.size() + 1) << "paid with every line sent";
+        // A stop between saving the tab and recording its send leaves that line in the tab, unsent: the
+        // further send takes it with the new one, so the table is paid with every line of its tab.
+        EXPECT_EQ(settled.size(), static_cast<std::size_t>(more.lines.size())) << "paid with every line of the table";
         EXPECT_EQ(static_cast<std::size_t>(paid.lines.size()), settled.size()) << "the bill names every line";
     }
 
