@@ -106,6 +106,10 @@ CartLineTile::CartLineTile(const CartLine& line, const AppLocalizations& l10n, Q
     auto* subtitle = new QLabel(subtitleFor(line, l10n), m_content);
     subtitle->setObjectName(QStringLiteral("lineSubtitle"));
     subtitle->setWordWrap(true);
+    // Two lines of the theme's font (not of the default font the label has before it is polished), read
+    // from the top, so a longer text ends after its second line instead of showing a cut third one.
+    subtitle->ensurePolished();
+    subtitle->setAlignment(Qt::AlignTop | Qt::AlignLeading);
     subtitle->setMaximumHeight(2 * subtitle->fontMetrics().lineSpacing() + 2);
     subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(subtitle);
