@@ -181,9 +181,8 @@ protected:
         for (CartLine& l : state.lines) {
             l.sentQty = l.quantity;
         }
-        test::await(orders().createKitchenOrder(state, false, 7, orderId, {},
-                                                container().read(posSessionProvider).value(), QStringLiteral("s1"),
-                                                std::nullopt));
+        test::await(orders().createKitchenOrder(state, false, orderId, {}, container().read(posSessionProvider).value(),
+                                                QStringLiteral("s1"), std::nullopt));
         return state;
     }
     QStringList receiptCommands(int jobs)
