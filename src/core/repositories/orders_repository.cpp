@@ -399,28 +399,32 @@ QCoro::Task<std::int64_t> OrdersRepository::nextLocalOrderNumber(QString branchI
     co_return co_await m_db.run(read);
 }
 
-QCoro::Task<QString> OrdersRepository::createKitchenOrder(CartState cart, bool isAr, std::int64_t localOrderNumber,
-                                                          QString orderId, QSet<QString> printedLineIds,
-                                                          PosSession session, QString shiftId,
-                                                          std::optional<QString> tableLabel, KitchenSendRecord record)
+QCoro::Task<std::int64_t> OrdersRepository::createKitchenOrder(CartState cart, bool isAr, QString orderId,
+                                                               QSet<QString> printedLineIds, PosSession session,
+                                                               QString shiftId, std::optional<QString> tableLabel,
+                                                               KitchenSendRecordMaker makeRecord)
 {
     const std::int64_t now = m_clock.nowMs();
-    const auto write = [cart, isAr, localOrderNumber, orderId, printedLineIds, session, shiftId, tableLabel, record,
-                        now](Sql& sql) {
+    const auto write = [cart, isAr, orderId, printedLineIds, session, shiftId, tableLabel, makeRecord, now,
+                        zone = m_zone](Sql& sql) {
+        OrdersDao orders(sql);
+        const std::int64_t number = orders.nextDailyOrderNumber(session.branchId, now, zone);
         std::vector<Partial<OrderItemRow>> items;
         for (const CartLine& line : cart.lines) {
             items.push_back(
                 itemInsert(line, orderId, now, QStringLiteral("pending"), printedLineIds.contains(line.lineId)));
         }
-        OrdersDao(sql).insertOrderWithItems(
+        orders.insertOrderWithItems(
             cartOrderInsert(cart, orderId, session, shiftId, OrderStatus::sentToKitchen, cart.totalPiastres(), now)
-                .set(&OrderRow::localOrderNumber, std::optional<std::int64_t>(localOrderNumber)),
+                .set(&OrderRow::localOrderNumber, std::optional<std::int64_t>(number)),
             items);
         enqueueOrderCommit(sql, cart, session, kitchenCommit(now, orderId, shiftId, isAr, tableLabel));
-        writeKitchenSendRecord(sql, record);
+        if (makeRecord) {
+            writeKitchenSendRecord(sql, makeRecord(number));
+        }
+        return number;
     };
-    co_await m_db.transaction(write);
-    co_return orderId;
+    co_return co_await m_db.transaction(write);
 }
 
 QCoro::Task<void> OrdersRepository::appendKitchenItems(CartState cart, bool isAr, QString orderId,

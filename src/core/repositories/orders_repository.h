@@ -27,6 +27,7 @@
 #include <QTimeZone>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -48,6 +49,10 @@ struct KitchenSendRecord {
     std::optional<HeldCartRow> tab = std::nullopt;
     std::vector<KitchenPrintMarkRow> marks = {};
 };
+
+// Makes a first send's record once the order's number is taken, so that its tickets carry that number. It
+// runs on the database worker inside the write: it holds copies only.
+using KitchenSendRecordMaker = std::function<KitchenSendRecord(std::int64_t localOrderNumber)>;
 
 class OrdersRepository {
 public:
@@ -91,10 +96,12 @@ public:
     // ---- kitchen and voids ----
 
     // The first kitchen send of a cart: the order "sent_to_kitchen" with every line, each marked printed
-    // when its id is in `printedLineIds`, with what `record` holds. Answers `orderId`.
-    QCoro::Task<QString> createKitchenOrder(CartState cart, bool isAr, std::int64_t localOrderNumber, QString orderId,
-                                            QSet<QString> printedLineIds, PosSession session, QString shiftId,
-                                            std::optional<QString> tableLabel, KitchenSendRecord record = {});
+    // when its id is in `printedLineIds`, under the day's next number, taken in the same write so that no
+    // other order can take it too, with the record `makeRecord` makes for that number. Answers the number.
+    QCoro::Task<std::int64_t> createKitchenOrder(CartState cart, bool isAr, QString orderId,
+                                                 QSet<QString> printedLineIds, PosSession session, QString shiftId,
+                                                 std::optional<QString> tableLabel,
+                                                 KitchenSendRecordMaker makeRecord = {});
     // A later send of the same cart: new lines are added, a changed quantity is written, nothing else of
     // a stored line changes and no line is ever deleted (one removed from the cart keeps its row).
     QCoro::Task<void> appendKitchenItems(CartState cart, bool isAr, QString orderId, QSet<QString> printedLineIds,

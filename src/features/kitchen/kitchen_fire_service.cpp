@@ -74,6 +74,20 @@ QCoro::Task<std::optional<QString>> tableLabelOf(TablesRepository& tables, std::
     }
 }
 
+// What a kitchen ticket shows of its order: "#" and the order's number.
+QString sendOrderLabel(std::int64_t orderNumber)
+{
+    return QLatin1Char('#') + QString::number(orderNumber);
+}
+
+QList<RoutedKitchenTicket> numberedKitchenTickets(QList<RoutedKitchenTicket> tickets, std::int64_t orderNumber)
+{
+    for (RoutedKitchenTicket& ticket : tickets) {
+        ticket.content.orderLabel = sendOrderLabel(orderNumber);
+    }
+    return tickets;
+}
+
 }  // namespace
 
 QCoro::Task<void> KitchenFireService::takeTurn()
@@ -216,7 +230,8 @@ QCoro::Task<KitchenFireResult> KitchenFireService::fireNow(FiredCart& cartHolder
             throw KitchenServiceEnded();
         }
     }
-    if (!number) {
+    // A first send takes its number in the write that stores its order; its tickets get the number there.
+    if (!number && cart.fireOrderId) {
         auto next = orders.nextLocalOrderNumber(session.branchId);
         number = co_await std::move(next);
         if (!alive) {
@@ -235,10 +250,10 @@ QCoro::Task<KitchenFireResult> KitchenFireService::fireNow(FiredCart& cartHolder
         const std::optional<PrinterDevice> device = settings ? settings->deviceById(printerId) : std::nullopt;
         return device ? std::optional<QString>(device->name) : std::nullopt;
     };
-    const QList<RoutedKitchenTicket> tickets =
+    QList<RoutedKitchenTicket> tickets =
         KitchenRouter::route(batch, session.cashierName, kitchenClockText(m_parts.clock.nowMs()),
                              arabic ? QStringLiteral("ar") : QStringLiteral("en"),
-                             QLatin1Char('#') + QString::number(*number), printerName, fallbackPrinterId, tableLabel);
+                             number ? sendOrderLabel(*number) : QString(), printerName, fallbackPrinterId, tableLabel);
     const int ticketCount = static_cast<int>(tickets.size());
     if (batch.lines.isEmpty()) {
         co_return KitchenFireResult{
@@ -264,26 +279,34 @@ QCoro::Task<KitchenFireResult> KitchenFireService::fireNow(FiredCart& cartHolder
     QStringList markIds;
     if (records) {
         const CartState sent = sentCartOf(cart, orderId, sentLineIds, fullReprint);
-        KitchenSendRecord record;
+        std::optional<HeldCartRow> tab;
         if (cart.tableId) {
-            record.tab = cartHolder.tableTabOf(sent, tableLabel);
+            tab = cartHolder.tableTabOf(sent, tableLabel);
         }
-        const std::int64_t now = m_parts.clock.nowMs();
-        for (const RoutedKitchenTicket& ticket : tickets) {
-            record.marks.push_back(KitchenPrintMarkRow{.id = newId(),
-                                                       .orderId = orderId,
-                                                       .printerId = ticket.printerId,
-                                                       .ticketJson = kitchenTicketRecord(ticket.content),
-                                                       .createdAtUtcMs = now});
-            markIds.append(record.marks.back().id);
+        for (qsizetype i = 0; i < tickets.size(); ++i) {
+            markIds.append(newId());
         }
+        const KitchenSendRecordMaker recordOf = [tab, tickets, markIds, orderId,
+                                                 now = m_parts.clock.nowMs()](std::int64_t orderNumber) {
+            KitchenSendRecord record{.tab = tab};
+            const QList<RoutedKitchenTicket> numbered = numberedKitchenTickets(tickets, orderNumber);
+            for (qsizetype i = 0; i < numbered.size(); ++i) {
+                record.marks.push_back(KitchenPrintMarkRow{.id = markIds.at(i),
+                                                           .orderId = orderId,
+                                                           .printerId = numbered.at(i).printerId,
+                                                           .ticketJson = kitchenTicketRecord(numbered.at(i).content),
+                                                           .createdAtUtcMs = now});
+            }
+            return record;
+        };
         if (!cart.fireOrderId) {
-            auto creating = orders.createKitchenOrder(cart, arabic, *number, orderId, routedLineIds, session, shift->id,
-                                                      tableLabel, std::move(record));
-            co_await std::move(creating);
+            auto creating = orders.createKitchenOrder(cart, arabic, orderId, routedLineIds, session, shift->id,
+                                                      tableLabel, recordOf);
+            number = co_await std::move(creating);
+            tickets = numberedKitchenTickets(tickets, *number);
         } else {
             auto appending = orders.appendKitchenItems(cart, arabic, orderId, routedLineIds, session, shift->id,
-                                                       tableLabel, std::move(record));
+                                                       tableLabel, recordOf(*number));
             co_await std::move(appending);
         }
         if (!alive) {

@@ -202,7 +202,7 @@ TEST_F(OrdersRepositoryTest, PayingACartThatLacksASentLineKeepsTheLine)
     // The cart is a tab saved before the send that added B: the kitchen cooked B all the same.
     CartState cart = twoLineCart();
     cart.fireOrderId = QStringLiteral("fired");
-    await(m_orders.createKitchenOrder(cart, true, 9, QStringLiteral("fired"), {}, session(), QStringLiteral("s1"),
+    await(m_orders.createKitchenOrder(cart, true, QStringLiteral("fired"), {}, session(), QStringLiteral("s1"),
                                       std::nullopt));
     CartState behind = cart;
     behind.lines.removeLast();
@@ -219,8 +219,9 @@ TEST_F(OrdersRepositoryTest, PayingAFiredOrder)
     // Stored here by its kitchen send: the lines stay as stored, only the order row changes.
     CartState cart = twoLineCart();
     cart.fireOrderId = QStringLiteral("fired");
-    await(m_orders.createKitchenOrder(cart, true, 9, QStringLiteral("fired"), {QStringLiteral("A")}, session(),
-                                      QStringLiteral("s1"), QStringLiteral("T4")));
+    const std::int64_t number =
+        await(m_orders.createKitchenOrder(cart, true, QStringLiteral("fired"), {QStringLiteral("A")}, session(),
+                                          QStringLiteral("s1"), QStringLiteral("T4")));
     const auto linesBefore = items(QStringLiteral("fired"));
     m_clock.advance(60'000);
     await(m_orders.markExistingOrderPaid(cart, QStringLiteral("fired"), std::nullopt, {kCash}, session(),
@@ -234,7 +235,7 @@ TEST_F(OrdersRepositoryTest, PayingAFiredOrder)
     auto rows = queued();
     ASSERT_EQ(rows.size(), 3U) << "kitchen commit, paid commit, one capture";
     const Json doc = envelopeOf(rows[1])["order"];
-    EXPECT_EQ(doc["localOrderNumber"], 9);
+    EXPECT_EQ(doc["localOrderNumber"], number);
     EXPECT_EQ(doc["items"].size(), 2U);
     EXPECT_EQ(doc["items"][0]["kitchenPrinted"], true) << "read back from the stored line";
     EXPECT_EQ(doc["items"][1]["kitchenPrinted"], false);
@@ -274,7 +275,7 @@ TEST_F(OrdersRepositoryTest, PayingAFiredOrderStoresThePaidLines)
     CartState sent = twoLineCart();
     sent.lines.append(line("D", 1, 700));
     sent.fireOrderId = QStringLiteral("fired");
-    await(m_orders.createKitchenOrder(sent, true, 9, QStringLiteral("fired"), {QStringLiteral("A")}, session(),
+    await(m_orders.createKitchenOrder(sent, true, QStringLiteral("fired"), {QStringLiteral("A")}, session(),
                                       QStringLiteral("s1"), std::nullopt));
     const std::int64_t sentAt = m_clock.nowMs();
     m_clock.advance(60'000);
@@ -373,11 +374,11 @@ TEST_F(OrdersRepositoryTest, HouseAccount)
     CartState fired = twoLineCart("C", "D");
     fired.customerId = QStringLiteral("cu1");
     fired.fireOrderId = QStringLiteral("fired");
-    await(m_orders.createKitchenOrder(fired, true, 3, QStringLiteral("fired"), {}, session(), QStringLiteral("s1"),
-                                      std::nullopt));
+    const std::int64_t firedNumber = await(m_orders.createKitchenOrder(fired, true, QStringLiteral("fired"), {},
+                                                                       session(), QStringLiteral("s1"), std::nullopt));
     EXPECT_EQ(await(m_orders.createOnAccountOrder(fired, session(), QStringLiteral("s1"))), QStringLiteral("fired"));
     EXPECT_EQ(order(QStringLiteral("fired"))->status, OrderStatus::onAccount);
-    EXPECT_EQ(envelopeOf(queued().back())["order"]["localOrderNumber"], 3);
+    EXPECT_EQ(envelopeOf(queued().back())["order"]["localOrderNumber"], firedNumber);
 
     // After partial payments the account is charged only what is still due.
     CartState rest = twoLineCart("E", "F");
@@ -434,7 +435,7 @@ TEST_F(OrdersRepositoryTest, KitchenSendsAndResends)
     CartState cart = twoLineCart();
     cart.tableId = QStringLiteral("t4");
     const std::int64_t first = m_clock.nowMs();
-    await(m_orders.createKitchenOrder(cart, false, 5, QStringLiteral("k1"), {QStringLiteral("A")}, session(),
+    await(m_orders.createKitchenOrder(cart, false, QStringLiteral("k1"), {QStringLiteral("A")}, session(),
                                       QStringLiteral("s1"), QStringLiteral("T4")));
     auto lines = items(QStringLiteral("k1"));
     ASSERT_EQ(lines.size(), 2U);
@@ -443,7 +444,7 @@ TEST_F(OrdersRepositoryTest, KitchenSendsAndResends)
     EXPECT_EQ(lines[1].itemStatus, QStringLiteral("pending")) << "every line of a kitchen order waits";
     const OrderRow sent = *order(QStringLiteral("k1"));
     EXPECT_EQ(sent.status, OrderStatus::sentToKitchen);
-    EXPECT_EQ(sent.localOrderNumber, 5);
+    EXPECT_EQ(sent.localOrderNumber, 1) << "the day's first order";
     EXPECT_EQ(sent.paymentMethod, std::nullopt);
     EXPECT_EQ(sent.customerName, std::nullopt);
     Json doc = envelopeOf(queued()[0])["order"];
@@ -467,13 +468,13 @@ TEST_F(OrdersRepositoryTest, KitchenSendsAndResends)
     EXPECT_EQ(lines[2].id, QStringLiteral("C"));
     EXPECT_TRUE(lines[2].kitchenPrinted);
     EXPECT_EQ(order(QStringLiteral("k1"))->totalPiastres, resent.totalPiastres());
-    EXPECT_EQ(order(QStringLiteral("k1"))->localOrderNumber, 5);
+    EXPECT_EQ(order(QStringLiteral("k1"))->localOrderNumber, 1);
     const auto rows = queued();
     ASSERT_EQ(rows.size(), 2U);
     doc = envelopeOf(rows[1])["order"];
     EXPECT_EQ(doc["items"].size(), 2U) << "the document follows the cart";
     EXPECT_EQ(doc["kitchenPrinted"], true);
-    EXPECT_EQ(doc["localOrderNumber"], 5);
+    EXPECT_EQ(doc["localOrderNumber"], 1);
     EXPECT_EQ(doc["total_piastres"], resent.totalPiastres());
 }
 
@@ -513,7 +514,7 @@ TEST_F(OrdersRepositoryTest, AFailureAnywhereLeavesNothing)
     cart.customerId = QStringLiteral("cu1");
     CartState fired = cart;
     fired.fireOrderId = QStringLiteral("stored");
-    await(m_orders.createKitchenOrder(fired, true, 1, QStringLiteral("stored"), {}, session(), QStringLiteral("s1"),
+    await(m_orders.createKitchenOrder(fired, true, QStringLiteral("stored"), {}, session(), QStringLiteral("s1"),
                                       std::nullopt));
     const auto before = [this] {
         return std::make_tuple(m_db.run([](Sql& sql) { return sql.select<OrderRow>("ORDER BY rowid"); }),
@@ -557,8 +558,8 @@ TEST_F(OrdersRepositoryTest, AFailureAnywhereLeavesNothing)
          }},
         {"first kitchen send", "order.commit",
          [&] {
-             await(m_orders.createKitchenOrder(cart, true, 2, QStringLiteral("new"), {}, session(),
-                                               QStringLiteral("s1"), std::nullopt));
+             await(m_orders.createKitchenOrder(cart, true, QStringLiteral("new"), {}, session(), QStringLiteral("s1"),
+                                               std::nullopt));
          }},
         {"kitchen resend", "order.commit",
          [&] {

@@ -21,7 +21,11 @@
 #include "support/fake_printer.h"
 #include "support/local_shift.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace velbay {
 namespace {
@@ -156,6 +160,27 @@ protected:
     }
 
     void expectTheBarsItemsUnprintedButSent(int barPort);
+
+    // Pays a cart of its own after `roundTrips` turns on the database worker: started together with a send,
+    // its write lands between that send's statements at a point the row chooses (the worker runs in order).
+    QCoro::Task<QString> payAfterRoundTrips(int roundTrips)
+    {
+        AppDatabase& database = db();
+        for (int i = 0; i < roundTrips; ++i) {
+            const auto idle = [](Sql&) { return 0; };
+            co_await database.run(idle);
+        }
+        PaymentInput cash;
+        cash.method = QStringLiteral("cash");
+        cash.amountPiastres = 1'000;
+        cash.cashLike = true;
+        auto paying =
+            container()
+                .read(ordersRepositoryProvider)
+                .createFromCart(cartOf({line(QByteArray("Tea" + QByteArray::number(roundTrips)).constData(), 1, 0)}),
+                                {cash}, container().read(posSessionProvider).value(), QStringLiteral("s1"));
+        co_return co_await std::move(paying);
+    }
 
     test::FakePrinter m_grill;
     test::FakePrinter m_bar;
@@ -408,6 +433,34 @@ TEST_F(KitchenFireServiceTest, TwoSendsAtOnceMakeOneOrder)
     EXPECT_EQ(queued().size(), 1U);
     ASSERT_TRUE(m_grill.waitForJobs(1));
     EXPECT_EQ(m_grill.jobs().size(), 1);
+}
+
+// A paid order committed at any point of a first send, before or after the send stores its order.
+TEST_F(KitchenFireServiceTest, AnOrderPaidDuringAFirstSendNeverTakesItsNumber)
+{
+    const QRegularExpression printedNumber(QStringLiteral("#(\\d+)"));
+    std::set<std::int64_t> numbers;
+    const int rounds = 6;
+    for (int roundTrips = 0; roundTrips < rounds; ++roundTrips) {
+        const QByteArray kofta = "Kofta" + QByteArray::number(roundTrips);  // line ids are unique among orders
+        load(cartOf({line(kofta.constData(), 1, 0, {QStringLiteral("grill")})}));
+        auto sending = service().fire(cart(), false);
+        auto paying = payAfterRoundTrips(roundTrips);
+        ASSERT_TRUE(test::await(std::move(sending)).ok) << roundTrips;
+        const std::optional<OrderRow> paid = order(test::await(std::move(paying)));
+        const std::optional<OrderRow> sent = order(*cart().value().fireOrderId);
+        ASSERT_TRUE(paid && sent && paid->localOrderNumber && sent->localOrderNumber) << roundTrips;
+        EXPECT_NE(*sent->localOrderNumber, *paid->localOrderNumber) << "after " << roundTrips << " round trips";
+        numbers.insert(*sent->localOrderNumber);
+        numbers.insert(*paid->localOrderNumber);
+
+        ASSERT_TRUE(m_grill.waitForJobs(roundTrips + 1));
+        const QString ticket = textOf(m_grill.jobs().back());
+        EXPECT_EQ(printedNumber.match(ticket).captured(1).toLongLong(), *sent->localOrderNumber)
+            << "the ticket shows the stored number\n"
+            << ticket.toStdString();
+    }
+    EXPECT_EQ(numbers.size(), 2U * rounds) << "no number taken twice";
 }
 
 TEST_F(KitchenFireServiceTest, AVoidTicketNamesTheOrderByTheEndOfItsId)

@@ -181,9 +181,8 @@ protected:
         for (CartLine& l : state.lines) {
             l.sentQty = l.quantity;
         }
-        test::await(orders().createKitchenOrder(state, false, 7, orderId, {},
-                                                container().read(posSessionProvider).value(), QStringLiteral("s1"),
-                                                std::nullopt));
+        test::await(orders().createKitchenOrder(state, false, orderId, {}, container().read(posSessionProvider).value(),
+                                                QStringLiteral("s1"), std::nullopt));
         return state;
     }
     QStringList receiptCommands(int jobs)
@@ -458,7 +457,8 @@ TEST_F(PaymentCommitTest, ReceiptAfterTheSale)
     EXPECT_EQ(receipt.lines[0].quantity, 3) << "the paid quantity, not the one sent";
     EXPECT_EQ(receipt.lines[0].lineTotalPiastres, 15'000);
     EXPECT_EQ(receipt.voidedItemLabels, QStringList{QStringLiteral("2 x Steak")});
-    EXPECT_EQ(receipt.orderNumberLabel, QStringLiteral("Order# 7")) << "no branch document: the number shows";
+    EXPECT_EQ(receipt.orderNumberLabel, QStringLiteral("Order# %1").arg(*order(*id)->localOrderNumber))
+        << "no branch document: the number shows";
     EXPECT_EQ(receipt.cashierName, QStringLiteral("Cashier"));
 
     // A branch that hides order numbers.

@@ -35,8 +35,8 @@ TEST(PaidInNextShift, ThePayingShiftCountsTheSaleAndItsCash)
     cart.lines = {test::line("A", 2, 2'500, {QStringLiteral("grill")}), test::line("B", 1, 1'000)};
     cart.orderType = OrderType::dineIn;
     cart.fireOrderId = QStringLiteral("table4");
-    test::await(orders.createKitchenOrder(cart, true, 7, QStringLiteral("table4"), {QStringLiteral("A")},
-                                          test::session(), QStringLiteral("evening"), QStringLiteral("T4")));
+    test::await(orders.createKitchenOrder(cart, true, QStringLiteral("table4"), {QStringLiteral("A")}, test::session(),
+                                          QStringLiteral("evening"), QStringLiteral("T4")));
 
     // The evening closes with the table still eating: nothing taken, the drawer holds its float.
     const ShiftSummary eveningAtClose = summaryOf("evening");

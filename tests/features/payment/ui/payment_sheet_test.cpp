@@ -128,7 +128,7 @@ protected:
         const PosSession session = container().read(posSessionProvider).value();
         test::await(container()
                         .read(ordersRepositoryProvider)
-                        .createKitchenOrder(state, false, 4, orderId, {}, session, QStringLiteral("s1"), std::nullopt));
+                        .createKitchenOrder(state, false, orderId, {}, session, QStringLiteral("s1"), std::nullopt));
         if (prepaid > 0) {
             test::await(container()
                             .read(ordersRepositoryProvider)
