@@ -12,6 +12,7 @@
 #include "core/sync/sync_policy.h"
 #include "core/sync/sync_status.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSet>
 
@@ -288,7 +289,10 @@ QCoro::Task<std::vector<SyncEngine::Pick>> SyncEngine::pickDeliverable(std::int6
             co_return picks;
         }
         for (SyncQueueRow& row : page.rows) {
-            const QString target = syncop::targetDocument(row.operation, row.payload);
+            // The target was kept when the row was queued (or by the upgrade that added it); a row without
+            // one is read again from its payload.
+            const QString target =
+                row.targetDocument.isEmpty() ? syncop::targetDocument(row.operation, row.payload) : row.targetDocument;
             if (!picker.offer({row.id, row.status, row.nextAttemptUtcMs, target})) {
                 continue;
             }
@@ -509,10 +513,13 @@ void SyncEngine::forgetTimes(const std::vector<Pick>& picks, const std::vector<s
 QCoro::Task<void> SyncEngine::recordAttempts(const std::vector<Attempt>& attempts)
 {
     QPointer<SyncEngine> self(this);
-    // One commit for the whole batch: the queue file is written durably, and a commit per row would cost
-    // far more than the cloud writes themselves. A stop before this commit leaves the batch's rows
-    // pending and due, so they are written again, in order, by the next flush; the writes are merges of
-    // whole bodies, so the repetition changes nothing.
+    // Stored in slices of a few hundred rows, each one commit and one job on the database worker: one
+    // commit per row would cost far more than the cloud writes themselves, and one for the whole flush
+    // would keep a cashier's read waiting behind all of it. A stop between slices leaves the rows of the
+    // later ones pending and due, so they are written again, in order, by the next flush; the writes are
+    // merges of whole bodies, so the repetition changes nothing. The attempts come in wave order, so a
+    // document's rows are recorded in queue order, and the delivery hook of an early row still sees the
+    // document's later rows unfinished.
     struct Outcome {
         QString id;
         QString operation;
@@ -523,8 +530,8 @@ QCoro::Task<void> SyncEngine::recordAttempts(const std::vector<Attempt>& attempt
         std::optional<std::int64_t> nextAttempt;  // none: blocked
         bool countsAsRejection = false;
     };
-    std::vector<Outcome> outcomes;
-    outcomes.reserve(attempts.size());
+    auto outcomes = std::make_shared<std::vector<Outcome>>();
+    outcomes->reserve(attempts.size());
     for (const Attempt& attempt : attempts) {
         Outcome outcome{attempt.id,        attempt.operation, attempt.target, attempt.attemptedAtUtcMs,
                         attempt.delivered, attempt.error,     std::nullopt,   false};
@@ -539,35 +546,46 @@ QCoro::Task<void> SyncEngine::recordAttempts(const std::vector<Attempt>& attempt
                 }
             }
         }
-        outcomes.push_back(std::move(outcome));
+        outcomes->push_back(std::move(outcome));
     }
 
-    const auto record = [outcomes, hook = m_deliveryHook](Sql& sql) {
-        SyncQueueDao dao(sql);
-        for (const Outcome& outcome : outcomes) {
-            dao.markInFlight(outcome.id, outcome.attemptedAt);  // keeps the time of the attempt on the row
-            if (outcome.delivered) {
-                dao.markDone(outcome.id);
-                if (hook) {
-                    hook(sql, outcome.operation, outcome.target);
+    for (std::size_t from = 0; from < outcomes->size();) {
+        const auto recordSlice = [outcomes, from, hook = m_deliveryHook](Sql& sql) {
+            QElapsedTimer running;
+            running.start();
+            SyncQueueDao dao(sql);
+            std::size_t next = from;
+            while (next < outcomes->size()) {
+                const Outcome& outcome = (*outcomes)[next++];
+                dao.markInFlight(outcome.id, outcome.attemptedAt);  // keeps the time of the attempt on the row
+                if (outcome.delivered) {
+                    dao.markDone(outcome.id);
+                    if (hook) {
+                        hook(sql, outcome.operation, outcome.target);
+                    }
+                } else {
+                    if (outcome.countsAsRejection) {
+                        dao.incrementRetries(outcome.id);
+                    }
+                    if (outcome.nextAttempt) {
+                        dao.markFailure(outcome.id, outcome.error, *outcome.nextAttempt);
+                    } else {
+                        dao.markTerminal(outcome.id, outcome.error);
+                    }
                 }
-                continue;
+                if (next - from >= static_cast<std::size_t>(sync::kRecordSliceRows) ||
+                    running.elapsed() >= sync::kRecordSliceMs) {
+                    break;
+                }
             }
-            if (outcome.countsAsRejection) {
-                dao.incrementRetries(outcome.id);
-            }
-            if (outcome.nextAttempt) {
-                dao.markFailure(outcome.id, outcome.error, *outcome.nextAttempt);
-            } else {
-                dao.markTerminal(outcome.id, outcome.error);
-            }
+            return next;
+        };
+        from = co_await m_db.transaction(recordSlice);
+        if (!self) {
+            co_return;
         }
-    };
-    co_await m_db.transaction(record);
-    if (!self) {
-        co_return;
     }
-    for (const Outcome& outcome : outcomes) {
+    for (const Outcome& outcome : *outcomes) {
         if (outcome.delivered) {
             continue;
         }

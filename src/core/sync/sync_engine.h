@@ -39,8 +39,9 @@ class WatchedQuery;
 //
 // It flushes on its 30 s timer, when the network comes back, when a cloud user signs in, and when
 // blocked rows are put back; never while offline or while no cloud user is signed in. The outcomes of a
-// flush are stored in one transaction at its end (attempt time, done, or the error with the next
-// attempt), so the queue's bookkeeping stays cheap beside the cloud writes.
+// flush are stored at its end (attempt time, done, or the error with the next attempt) in a few short
+// transactions, so the queue's bookkeeping stays cheap beside the cloud writes and a screen's read never
+// waits behind the whole of it.
 class SyncEngine : public QObject {
     Q_OBJECT
 public:
@@ -110,7 +111,7 @@ private:
     Attempt attemptOf(const Pick& pick, std::int64_t attemptedAt) const;
     Attempt failed(const Pick& pick, std::int64_t attemptedAt, const std::exception_ptr& error) const;
     void forgetTimes(const std::vector<Pick>& picks, const std::vector<std::size_t>& rows);
-    // Stores the outcomes of a flush in one transaction, then reports the failures.
+    // Stores the outcomes of a flush in short slices, each one transaction, then reports the failures.
     QCoro::Task<void> recordAttempts(const std::vector<Attempt>& attempts);
 
     AppDatabase& m_db;

@@ -19,8 +19,14 @@ inline constexpr std::int64_t kWriteTimeoutMs = 30'000;
 inline constexpr int kRowsPerFlush = 500;
 // Writes per commit request: the store's own limit.
 inline constexpr int kWritesPerCommit = 500;
-// Unfinished rows read from the queue at a time, so a long backlog is never held whole.
-inline constexpr int kQueuePageRows = 500;
+// Unfinished rows read from the queue at a time, so a long backlog is never held whole, and a screen's
+// read queued behind one page waits for a short read, not a long one.
+inline constexpr int kQueuePageRows = 100;
+// The outcomes of a flush are stored in slices, each its own transaction and its own job on the database
+// worker, ended at this many rows or once it has run this long: a cashier's read issued meanwhile waits
+// for one slice, never for the whole flush's bookkeeping.
+inline constexpr int kRecordSliceRows = 200;
+inline constexpr std::int64_t kRecordSliceMs = 25;
 // Commits of one batch that may meet a document changed since its update time was read; each such
 // meeting reads the batch's documents again.
 inline constexpr int kPreconditionRounds = 3;

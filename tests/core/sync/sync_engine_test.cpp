@@ -23,6 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <map>
+#include <optional>
+
 namespace velbay {
 namespace {
 
@@ -517,6 +521,79 @@ TEST_F(SyncEngineTest, AFlushDeliversFiveHundredRowsInOneCommitAndTheTimerTheRes
     EXPECT_EQ(doneCount(), 1'001);
     EXPECT_EQ(m_scripted->commitSizes, (QList<qsizetype>{500, 500, 1}));
     EXPECT_TRUE(document(QStringLiteral("customers"), QStringLiteral("c1000")).exists);
+}
+
+// Five hundred rows of distinct customers, due now: one flush delivers them in one commit.
+std::vector<SyncQueueRow> queueFiveHundredCustomers(test::TempDatabase& db, test::FakeClock& clock)
+{
+    std::vector<SyncQueueRow> backlog;
+    for (int i = 0; i < 500; ++i) {
+        backlog.push_back(syncop::queueRow(
+            syncop::customerUpsert, envelope("customer", Json{{"id", QStringLiteral("c%1").arg(i).toStdString()}}),
+            clock.nowMs() + i));
+    }
+    db.run([backlog](Sql& sql) {
+        for (const SyncQueueRow& r : backlog) {
+            SyncQueueDao(sql).enqueue(r);
+        }
+    });
+    clock.advance(500);
+    return backlog;
+}
+
+TEST_F(SyncEngineTest, AReadIssuedWhileAFlushIsRecordedRunsBeforeItsLastRowIsRecorded)
+{
+    // A cashier's read issued while the flush stores its outcomes waits for a slice of them, not for all.
+    queueFiveHundredCustomers(m_db, m_clock);
+    std::atomic<int> recorded{0};
+    int recordedWhenRead = -1;
+    std::optional<QCoro::Task<void>> read;
+    const auto readOne = [&recorded, &recordedWhenRead](Sql& sql) {
+        recordedWhenRead = recorded.load();
+        sql.selectOne<SyncQueueRow>("WHERE \"id\" = ?", QStringLiteral("x"));
+    };
+    const auto issueRead = [this, &read, &readOne] { read.emplace(m_db.db.run(readOne)); };
+    m_engine->setDeliveryHook([this, &recorded, &issueRead](Sql&, const QString&, const QString&) {
+        if (recorded++ == 0) {  // on the worker: the screen's read is issued from the event loop
+            QMetaObject::invokeMethod(&m_db.db, issueRead, Qt::QueuedConnection);
+        }
+    });
+    start();
+    ASSERT_TRUE(read.has_value());
+    QCoro::waitFor(*read);
+    EXPECT_EQ(recorded.load(), 500);
+    EXPECT_GT(recordedWhenRead, 0);
+    EXPECT_LT(recordedWhenRead, 500);
+}
+
+TEST_F(SyncEngineTest, AFlushWhoseRecordingStopsHalfwayLeavesTheRestPendingForTheNextFlush)
+{
+    // A stop while the outcomes are stored keeps the slices stored before it; the rest stay pending and
+    // due, never in flight, and the next flush delivers them without counting a retry.
+    queueFiveHundredCustomers(m_db, m_clock);
+    int recorded = 0;
+    m_engine->setDeliveryHook([&recorded](Sql&, const QString&, const QString&) {
+        if (++recorded == 300) {
+            throw std::runtime_error("stopped");
+        }
+    });
+    EXPECT_THROW(test::await(m_engine->start()), std::runtime_error);
+    std::map<QString, int> byStatus;
+    for (const auto& r : rows()) {
+        ++byStatus[r.status];
+        EXPECT_EQ(r.retries, 0);
+    }
+    EXPECT_EQ(byStatus[SyncStatusText::inFlight], 0);
+    EXPECT_GT(byStatus[SyncStatusText::done], 0);
+    EXPECT_EQ(byStatus[SyncStatusText::done] + byStatus[SyncStatusText::pending], 500);
+
+    m_engine->setDeliveryHook(nullptr);
+    flush();
+    for (const auto& r : rows()) {
+        EXPECT_EQ(r.status, SyncStatusText::done);
+        EXPECT_EQ(r.retries, 0);
+    }
+    EXPECT_TRUE(document(QStringLiteral("customers"), QStringLiteral("c499")).exists);
 }
 
 TEST_F(SyncEngineTest, NothingFlowsWhileSignedOutOrOffline)
