@@ -132,6 +132,23 @@ protected:
         return row;
     }
 
+    // Rows of `count` distinct customers ("c0", "c1", ...), all due once the clock has moved past them.
+    void queueDueCustomers(int count)
+    {
+        std::vector<SyncQueueRow> backlog;
+        for (int i = 0; i < count; ++i) {
+            backlog.push_back(syncop::queueRow(
+                syncop::customerUpsert, envelope("customer", Json{{"id", QStringLiteral("c%1").arg(i).toStdString()}}),
+                m_clock.nowMs() + i));
+        }
+        m_db.run([backlog](Sql& sql) {
+            for (const SyncQueueRow& r : backlog) {
+                SyncQueueDao(sql).enqueue(r);
+            }
+        });
+        m_clock.advance(count);
+    }
+
     std::vector<SyncQueueRow> rows()
     {
         return m_db.run([](Sql& sql) { return sql.select<SyncQueueRow>("ORDER BY rowid"); });
@@ -491,18 +508,7 @@ TEST_F(SyncEngineTest, DocumentsChangedElsewhereAreLearntAgainAndNeverCountAgain
 TEST_F(SyncEngineTest, AFlushDeliversFiveHundredRowsInOneCommitAndTheTimerTheRest)
 {
     // A backlog of distinct documents goes out in commits of many rows, never a commit per row.
-    std::vector<SyncQueueRow> backlog;
-    for (int i = 0; i < 1'001; ++i) {
-        backlog.push_back(syncop::queueRow(
-            syncop::customerUpsert, envelope("customer", Json{{"id", QStringLiteral("c%1").arg(i).toStdString()}}),
-            m_clock.nowMs() + i));
-    }
-    m_db.run([backlog](Sql& sql) {
-        for (const SyncQueueRow& r : backlog) {
-            SyncQueueDao(sql).enqueue(r);
-        }
-    });
-    m_clock.advance(1'001);
+    queueDueCustomers(1'001);
     const auto doneCount = [this] {
         int done = 0;
         for (const auto& r : rows()) {
@@ -523,28 +529,10 @@ TEST_F(SyncEngineTest, AFlushDeliversFiveHundredRowsInOneCommitAndTheTimerTheRes
     EXPECT_TRUE(document(QStringLiteral("customers"), QStringLiteral("c1000")).exists);
 }
 
-// Five hundred rows of distinct customers, due now: one flush delivers them in one commit.
-std::vector<SyncQueueRow> queueFiveHundredCustomers(test::TempDatabase& db, test::FakeClock& clock)
-{
-    std::vector<SyncQueueRow> backlog;
-    for (int i = 0; i < 500; ++i) {
-        backlog.push_back(syncop::queueRow(
-            syncop::customerUpsert, envelope("customer", Json{{"id", QStringLiteral("c%1").arg(i).toStdString()}}),
-            clock.nowMs() + i));
-    }
-    db.run([backlog](Sql& sql) {
-        for (const SyncQueueRow& r : backlog) {
-            SyncQueueDao(sql).enqueue(r);
-        }
-    });
-    clock.advance(500);
-    return backlog;
-}
-
 TEST_F(SyncEngineTest, AReadIssuedWhileAFlushIsRecordedRunsBeforeItsLastRowIsRecorded)
 {
     // A cashier's read issued while the flush stores its outcomes waits for a slice of them, not for all.
-    queueFiveHundredCustomers(m_db, m_clock);
+    queueDueCustomers(500);  // one flush, one commit
     std::atomic<int> recorded{0};
     int recordedWhenRead = -1;
     std::optional<QCoro::Task<void>> read;
@@ -570,7 +558,7 @@ TEST_F(SyncEngineTest, AFlushWhoseRecordingStopsHalfwayLeavesTheRestPendingForTh
 {
     // A stop while the outcomes are stored keeps the slices stored before it; the rest stay pending and
     // due, never in flight, and the next flush delivers them without counting a retry.
-    queueFiveHundredCustomers(m_db, m_clock);
+    queueDueCustomers(500);  // one flush, one commit
     int recorded = 0;
     m_engine->setDeliveryHook([&recorded](Sql&, const QString&, const QString&) {
         if (++recorded == 300) {
