@@ -64,8 +64,10 @@ Backend::Backend(BackendSettings settings)
       m_static(QDir(m_settings.cloudDirectory).filePath(QStringLiteral("static"))),
       m_demoSeed(readSeed(QDir(m_settings.cloudDirectory).filePath(QStringLiteral("demo_seed.json")))),
       m_admin(std::make_unique<AdminApi>(*this)),
-      m_numbering(*m_stores, m_clock, m_network, m_settings.firestoreHostPort, m_settings.orderNumberPollInterval)
+      m_numbering(*m_stores, m_clock, m_network, m_settings.firestoreHostPort, m_settings.orderNumberPollInterval),
+      m_stockLedger(*m_stores, m_clock, m_numbering)
 {
+    m_numbering.addPass(m_stockLedger);
     const QString edgePath = QDir(m_settings.cloudDirectory).filePath(QStringLiteral("edge_seed.json"));
     if (QFile::exists(edgePath)) {
         m_edgeSeed = readSeed(edgePath);

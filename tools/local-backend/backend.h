@@ -5,6 +5,7 @@
 #include "local-backend/callable_functions.h"
 #include "local-backend/http_exchange.h"
 #include "local-backend/order_numbering.h"
+#include "local-backend/product_stock_ledger.h"
 #include "local-backend/project_clock.h"
 #include "local-backend/project_stores.h"
 #include "local-backend/seed.h"
@@ -88,8 +89,9 @@ private:
     std::optional<Seed> m_edgeSeed;
     QHash<QString, QList<CallRecord>> m_calls;
     std::unique_ptr<AdminApi> m_admin;
-    // Last, so that it stops before anything it uses goes.
+    // Last, so that they stop before anything they use goes; the numbering walks for the ledger too.
     OrderNumbering m_numbering;
+    ProductStockLedger m_stockLedger;
 };
 
 }  // namespace velbay::backend

@@ -1,5 +1,6 @@
 #include "local-backend/functions_catalog.h"
 
+#include "local-backend/apply_stocktake.h"
 #include "local-backend/create_expense_item.h"
 #include "local-backend/open_shift.h"
 #include "local-backend/pin_sign_in.h"
@@ -17,6 +18,7 @@ void registerFunctions(CallableRegistry& registry, SignInThrottle& throttle)
     addRecordPurchase(registry);
     addCreateExpenseItem(registry);
     addRecordShiftDeliveries(registry);
+    addApplyStocktake(registry);
 }
 
 }  // namespace velbay::backend

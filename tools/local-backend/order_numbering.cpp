@@ -119,6 +119,9 @@ void OrderNumbering::start()
 void OrderNumbering::forgetProject(const QString& projectId)
 {
     m_known.remove(projectId);
+    for (ProjectPass* other : std::as_const(m_passes)) {
+        other->forgetProject(projectId);
+    }
 }
 
 QString OrderNumbering::businessDay(std::int64_t ms)
@@ -145,6 +148,16 @@ QCoro::Task<> OrderNumbering::run()
             if (!self) {
                 co_return;
             }
+            for (ProjectPass* other : QList<ProjectPass*>(m_passes)) {
+                try {
+                    co_await other->pass(projectId);
+                } catch (const std::exception& error) {
+                    qDebug().noquote() << "a background pass of" << projectId << "failed:" << error.what();
+                }
+                if (!self) {
+                    co_return;
+                }
+            }
         }
         QTimer pause;
         pause.setSingleShot(true);
@@ -159,7 +172,8 @@ QCoro::Task<> OrderNumbering::run()
 QCoro::Task<> OrderNumbering::pass(QString projectId)
 {
     QPointer<OrderNumbering> self(this);
-    const QList<cloud::DocumentSnapshot> found = co_await orders(projectId);
+    const QStringList read{kBranchId, kOrderNumber, kServerOrderNumber, kCreatedAt, kLocalCreatedAt};
+    const QList<cloud::DocumentSnapshot> found = co_await collectionGroup(projectId, QStringLiteral("orders"), read);
     for (const cloud::DocumentSnapshot& order : found) {
         if (!self) {
             co_return;
@@ -177,9 +191,8 @@ QCoro::Task<> OrderNumbering::pass(QString projectId)
     }
 }
 
-// Every document of every "orders" collection, with only the fields the numbering reads. The store has
-// no collection-group query (the tills never need one), so this one request is made here.
-QCoro::Task<QList<cloud::DocumentSnapshot>> OrderNumbering::orders(QString projectId)
+QCoro::Task<QList<cloud::DocumentSnapshot>> OrderNumbering::collectionGroup(QString projectId, QString collectionId,
+                                                                            QStringList fields)
 {
     QNetworkRequest request(
         QUrl(QStringLiteral("http://%1/v1/projects/%2/databases/(default)/documents:runQuery")
@@ -187,14 +200,14 @@ QCoro::Task<QList<cloud::DocumentSnapshot>> OrderNumbering::orders(QString proje
     request.setTransferTimeout(20'000);
     request.setRawHeader("Authorization", "Bearer owner");
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    nlohmann::json fields = nlohmann::json::array();
-    for (const QString& field : {kBranchId, kOrderNumber, kServerOrderNumber, kCreatedAt, kLocalCreatedAt}) {
-        fields.push_back({{"fieldPath", field.toStdString()}});
+    nlohmann::json selected = nlohmann::json::array();
+    for (const QString& field : fields) {
+        selected.push_back({{"fieldPath", field.toStdString()}});
     }
-    const nlohmann::json query = {
-        {"structuredQuery",
-         {{"select", {{"fields", fields}}},
-          {"from", nlohmann::json::array({{{"collectionId", "orders"}, {"allDescendants", true}}})}}}};
+    const nlohmann::json query = {{"structuredQuery",
+                                   {{"select", {{"fields", selected}}},
+                                    {"from", nlohmann::json::array({{{"collectionId", collectionId.toStdString()},
+                                                                     {"allDescendants", true}}})}}}};
     const QByteArray body = QByteArray::fromStdString(query.dump());
     std::unique_ptr<QNetworkReply> reply(co_await m_network.post(request, body));
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <cstdint>
@@ -18,6 +19,15 @@ namespace velbay::backend {
 
 class ProjectClock;
 class ProjectStores;
+
+// Other background work of the back end that walks the same projects on the same beat as the numbering.
+class ProjectPass {
+public:
+    virtual ~ProjectPass() = default;
+    virtual QCoro::Task<> pass(QString projectId) = 0;
+    // What is remembered of a project, once its documents are wiped.
+    virtual void forgetProject(const QString& projectId) = 0;
+};
 
 // The server's order numbers, which a real back end gives on its own: every order document under
 // tenants/{t}/orders that has a "branchId" and no number gets the next number of its counter - one per
@@ -41,8 +51,15 @@ public:
                    QString firestoreHostPort, std::chrono::milliseconds interval, QObject* parent = nullptr);
 
     void start();
-    // What is remembered of a project, once its documents are wiped.
+    // What is remembered of a project, once its documents are wiped (here and by every added pass).
     void forgetProject(const QString& projectId);
+    // Runs `pass` on every project right after the numbering's own pass; `pass` must outlive this.
+    void addPass(ProjectPass& pass) { m_passes.append(&pass); }
+
+    // Every document of every `collectionId` collection of the project, with only `fields`. The store has
+    // no collection-group query (the tills never need one), so the passes make this one request here.
+    QCoro::Task<QList<cloud::DocumentSnapshot>> collectionGroup(QString projectId, QString collectionId,
+                                                                QStringList fields);
 
     // "YYYY-MM-DD" of the instant in Africa/Cairo; empty for an instant no calendar holds.
     static QString businessDay(std::int64_t ms);
@@ -54,7 +71,6 @@ private:
 
     QCoro::Task<> run();
     QCoro::Task<> pass(QString projectId);
-    QCoro::Task<QList<cloud::DocumentSnapshot>> orders(QString projectId);
     QCoro::Task<> settle(QString projectId, cloud::DocumentSnapshot order);
     QCoro::Task<> assign(QString projectId, cloud::DocumentSnapshot order, QString branchId);
 
@@ -66,6 +82,7 @@ private:
     bool m_started = false;
     QElapsedTimer m_lastFullPass;
     QHash<QString, Known> m_known;  // by project, then by order document path
+    QList<ProjectPass*> m_passes;
 };
 
 }  // namespace velbay::backend

@@ -40,7 +40,7 @@ QCoro::Task<nlohmann::ordered_json> recordPurchase(CallContext& call)
         throw purchaseInvalidArgument(QStringLiteral("qty must be above 0."));
     }
     if (qty > kLargestQuantity) {
-        throw invalidArgument(QStringLiteral("qty must not be above 1000000000."));
+        throw purchaseInvalidArgument(QStringLiteral("qty must not be above 1000000000."));
     }
     if (cost < 0) {
         throw purchaseInvalidArgument(QStringLiteral("costPiastres must not be below 0."));

@@ -2,8 +2,11 @@
 
 #include "core/cloud/tenant_paths.h"
 #include "core/db/daos/products_dao.h"
+#include "core/db/tables/sync_queue_table.h"
 #include "core/repositories/menu_documents.h"
+#include "core/sync/sync_operation.h"
 
+#include <map>
 #include <stdexcept>
 
 namespace velbay {
@@ -13,6 +16,24 @@ struct BranchCopy {
     std::vector<ProductRow> rows;
     std::vector<QString> ids;
 };
+
+// Per product, the sum of the deltas of the tenant's "stock.movement" queue rows not delivered yet.
+std::map<QString, double> undeliveredStockDeltas(Sql& sql, const QString& tenantId)
+{
+    std::map<QString, double> deltas;
+    sql.query(
+        "SELECT json_extract(payload, '$.movement.productId'), SUM(json_extract(payload, '$.movement.delta')) "
+        "FROM sync_queue WHERE operation = ? AND status <> ? AND json_extract(payload, '$.tenantId') = ? "
+        "GROUP BY 1",
+        {toSqlValue(syncop::stockMovement), toSqlValue(SyncStatusText::done), toSqlValue(tenantId)},
+        [&deltas](const SQLite::Statement& row) {
+            if (!row.getColumn(0).isNull() && !row.getColumn(1).isNull()) {
+                deltas[QString::fromStdString(row.getColumn(0).getString())] = row.getColumn(1).getDouble();
+            }
+            return true;
+        });
+    return deltas;
+}
 
 }  // namespace
 
@@ -42,7 +63,13 @@ QCoro::Task<void> ProductsRepository::syncFromFirestore(QString tenantId, QStrin
     }
     const auto replace = [copy, tenantId, branchId](Sql& sql) {
         ProductsDao products(sql);
-        for (const ProductRow& row : copy->rows) {
+        const std::map<QString, double> undelivered = undeliveredStockDeltas(sql, tenantId);
+        for (ProductRow row : copy->rows) {
+            // The cloud's figure lacks this till's movements still in the queue; without them a count
+            // right after the copy would correct them a second time.
+            if (const auto pending = undelivered.find(row.id); pending != undelivered.end()) {
+                row.stockQty += pending->second;
+            }
             products.upsertMirror(row);
         }
         products.deleteStaleForBranch(tenantId, branchId, copy->ids);

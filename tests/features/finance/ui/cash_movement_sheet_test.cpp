@@ -225,11 +225,14 @@ TEST_F(CashMovementSheetTest, CustomAfterAPurchaseCategoryIsAPlainCustomExpense)
     ASSERT_TRUE(test::waitUntil([this] { return card(QStringLiteral("Stock purchase")) != nullptr; }));
     tap(card(QStringLiteral("Stock purchase")));
     EXPECT_TRUE(part("stockItemPicker")->isVisible());
-    // No inventory mirror yet on this till.
+    // The till's inventory mirror starts empty; the catalogue copied from the cloud fills the picker with
+    // the tenant's nine active items.
     ASSERT_TRUE(test::waitUntil([this] {
-        const auto* none = part<QLabel>("noStockItems");
-        return none && none->isVisible();
+        const auto* items = part<QComboBox>("stockItemCombo");
+        return items && items->isVisible() && items->count() == 9;
     }));
+    const auto* none = part<QLabel>("noStockItems");
+    EXPECT_TRUE(none == nullptr || !none->isVisible());
     EXPECT_FALSE(part("expenseItemList")->isVisible());
     part<QCheckBox>("customExpenseBox")->setChecked(true);
     EXPECT_FALSE(part("stockItemPicker")->isVisible());

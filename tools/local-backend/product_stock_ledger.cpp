@@ -1,0 +1,95 @@
+#include "local-backend/product_stock_ledger.h"
+
+#include "local-backend/project_clock.h"
+#include "local-backend/project_stores.h"
+
+#include "core/cloud/cloud_error.h"
+#include "core/cloud/tenant_paths.h"
+
+#include <QDebug>
+
+#include <cmath>
+
+namespace velbay::backend {
+
+ProductStockLedger::ProductStockLedger(ProjectStores& stores, const ProjectClock& clock, OrderNumbering& walk)
+    : m_stores(stores), m_clock(clock), m_walk(walk)
+{
+}
+
+QCoro::Task<> ProductStockLedger::pass(QString projectId)
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    const QStringList read{QStringLiteral("productId"), QStringLiteral("delta")};
+    const QList<cloud::DocumentSnapshot> movements =
+        co_await m_walk.collectionGroup(projectId, QStringLiteral("stock_movements"), read);
+    for (const cloud::DocumentSnapshot& movement : movements) {
+        if (alive.expired()) {
+            co_return;
+        }
+        if (m_applied.value(projectId).contains(movement.path.toString())) {
+            continue;
+        }
+        try {
+            co_await apply(projectId, movement);
+        } catch (const cloud::CloudError& error) {
+            qDebug().noquote() << "stock movement" << movement.path.toString() << "not applied yet:" << error.what();
+        }
+    }
+}
+
+QCoro::Task<> ProductStockLedger::apply(QString projectId, cloud::DocumentSnapshot movement)
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    const QStringList segments = movement.path.segments();
+    const cloud::Value* product = movement.field(QStringLiteral("productId"));
+    const std::optional<QString> productId = product ? product->stringValue() : std::nullopt;
+    if (segments.size() != 4 || segments[0] != QLatin1String("tenants") || !productId || productId->isEmpty()) {
+        co_return;  // an ingredient movement, or one outside a tenant: not a product's
+    }
+    const cloud::Value* deltaValue = movement.field(QStringLiteral("delta"));
+    const std::optional<double> delta = deltaValue ? deltaValue->numberValue() : std::nullopt;
+    const cloud::DocumentPath tenant = cloud::tenantDocument(segments[1]);
+    const cloud::DocumentPath marker = tenant.collection(QStringLiteral("server_stock_ledger")).document(segments[3]);
+    cloud::DocumentStore& store = m_stores.forBackgroundWork(projectId);
+
+    QList<cloud::Write> writes;
+    writes.append(cloud::Write::create(marker, {{QStringLiteral("productId"), *productId},
+                                                {QStringLiteral("delta"), delta.value_or(0)},
+                                                {QStringLiteral("appliedAt"), m_clock.nowMs(projectId)}}));
+    std::optional<cloud::DocumentPath> productPath;
+    try {
+        productPath = tenant.collection(QStringLiteral("products")).document(*productId);
+    } catch (const cloud::CloudError&) {
+        // An id that names no document names no product either: the marker alone.
+    }
+    if (productPath && delta && std::isfinite(*delta)) {
+        const cloud::DocumentSnapshot stocked = co_await store.get(*productPath);
+        if (alive.expired()) {
+            co_return;
+        }
+        if (stocked.exists) {
+            cloud::Write increment = cloud::Write::merge(*productPath, {});
+            increment.increment({QStringLiteral("stockQty")}, *delta);
+            increment.mustExist = true;
+            writes.append(increment);
+        }
+    }
+    bool committed = true;
+    try {
+        co_await store.commit(writes);
+    } catch (const cloud::CloudError&) {
+        committed = false;
+    }
+    if (!committed && !alive.expired()) {
+        // The marker may be there already (an earlier run applied it): then it is done; else the next
+        // pass tries again.
+        const cloud::DocumentSnapshot applied = co_await store.get(marker);
+        committed = applied.exists;
+    }
+    if (committed && !alive.expired()) {
+        m_applied[projectId].insert(movement.path.toString());
+    }
+}
+
+}  // namespace velbay::backend
