@@ -210,11 +210,9 @@ TEST_F(HouseAccountsScreenTest, WithoutABranchNothingIsAskedAndNoAccountIsOpen)
 {
     startTill(QString());
     storeThreeAccounts();
-    m_screen = new HouseAccountsScreen(container());
-    // Before the event loop ran once: a query would still be loading.
-    EXPECT_EQ(page()->state(), StatePage::State::empty);
-    m_navigator->push(m_screen);
-    test::settle();
+    // A query of the orders would now fail and show the error text.
+    test::await(db().run([](Sql& sql) { sql.execute("ALTER TABLE orders RENAME TO orders_elsewhere"); }));
+    openAccounts();
     EXPECT_EQ(page()->state(), StatePage::State::empty);
     EXPECT_EQ(page()->emptyMessage()->text(), QStringLiteral("No open accounts."));
 }

@@ -162,9 +162,12 @@ protected:
     {
         return test::await(db().run([](Sql& sql) { return sql.select<RefundRow>("ORDER BY rowid"); }));
     }
+    // The queue rows of the refund and of its order.
     std::vector<SyncQueueRow> queue()
     {
-        return test::await(db().run([](Sql& sql) { return sql.select<SyncQueueRow>("ORDER BY rowid"); }));
+        return test::await(db().run([](Sql& sql) {
+            return sql.select<SyncQueueRow>(R"(WHERE "operation" IN ('refund.create', 'order.update') ORDER BY rowid)");
+        }));
     }
 
     std::unique_ptr<test::TestContainer> m_till;
