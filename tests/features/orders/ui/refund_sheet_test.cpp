@@ -155,8 +155,12 @@ protected:
     }
     QString snackBar() const
     {
-        const auto* bar = m_window.findChild<QLabel*>(QStringLiteral("snackBar"));
-        return bar && bar->isVisible() ? bar->text() : QString();
+        for (const QLabel* bar : m_window.findChildren<QLabel*>(QStringLiteral("snackBar"))) {
+            if (bar->isVisible()) {
+                return bar->text();
+            }
+        }
+        return QString();
     }
     std::vector<RefundRow> refunds()
     {
@@ -230,7 +234,7 @@ TEST_F(RefundSheetTest, ASecondRefundSeesWhatIsLeftAndTheSalesOwnMethod)
 {
     startTill({QStringLiteral("pos.order.refund.method")});
     ASSERT_TRUE(test::openLocalShift(container(), 500));
-    const OrderRow order = storePaidOrder(3000, QStringLiteral(R"([{"method":"card","amount_piastres":3000}])"),
+    const OrderRow order = storePaidOrder(3000, QStringLiteral(R"([{"method":"voucher","amount_piastres":3000}])"),
                                           {{"i1", "p_cola", 3, 1000}});
     ASSERT_TRUE(openAndLoad(order));
     choose(0, 1);
@@ -243,9 +247,10 @@ TEST_F(RefundSheetTest, ASecondRefundSeesWhatIsLeftAndTheSalesOwnMethod)
     auto* field = part<QComboBox>("refundMethodField");
     EXPECT_TRUE(field->isEnabled());
     EXPECT_FALSE(part<QLabel>("refundMethodNote")->isVisible());
-    // The tenant has no card method: the sale's own method is offered after cash, and chosen.
-    EXPECT_EQ(field->count(), 2);
-    EXPECT_EQ(field->currentText(), QStringLiteral("card"));
+    // The tenant has no voucher method: the sale's own method is offered last, under its id, and chosen.
+    EXPECT_EQ(field->itemData(field->count() - 1).toString(), QStringLiteral("voucher"));
+    EXPECT_EQ(field->currentIndex(), field->count() - 1);
+    EXPECT_EQ(field->currentText(), QStringLiteral("voucher"));
     choose(0, 3);
     EXPECT_FALSE(refundButton()->isEnabled()) << "three pieces are more than is left";
     sheet()->findChildren<QPushButton*>(QStringLiteral("refundMinus")).at(0)->click();
@@ -256,7 +261,7 @@ TEST_F(RefundSheetTest, ASecondRefundSeesWhatIsLeftAndTheSalesOwnMethod)
     const std::vector<RefundRow> stored = refunds();
     ASSERT_EQ(stored.size(), 2U);
     EXPECT_EQ(stored[1].amountPiastres, 2000);
-    EXPECT_EQ(stored[1].method, QStringLiteral("card"));
+    EXPECT_EQ(stored[1].method, QStringLiteral("voucher"));
     EXPECT_FALSE(stored[1].cashLike);
     EXPECT_EQ(test::await(db().run(&OrdersDao::findById, kRefundOrderId))->status, QStringLiteral("refunded"));
 }
@@ -298,6 +303,10 @@ TEST_F(RefundSheetTest, RefusalsAndFailuresLeaveTheSheetOpenAndReady)
         QTest::keyClick(Modal::of(sheet()), Qt::Key_Escape);
         ASSERT_TRUE(test::waitUntil([this] { return m_answer.has_value(); }));
         EXPECT_EQ(m_answer, false);
+        // The next case reads its own snack bar only.
+        for (QLabel* bar : m_window.findChildren<QLabel*>(QStringLiteral("snackBar"))) {
+            bar->hide();
+        }
         TearDown();
     }
 }
