@@ -72,6 +72,8 @@ protected:
         m_navigator->resize(m_window.size());
         m_navigator->push(new PlaceholderScreen(container(), QStringLiteral("SellingStandIn")));
         m_window.show();
+        // A navigator made after the window was first shown (the second language of the pictures) shows itself.
+        m_navigator->show();
     }
 
     void TearDown() override
