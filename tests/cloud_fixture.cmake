@@ -22,6 +22,7 @@ set(VELBAY_CLOUD_TEST_AREAS
   features_payment
   features_receipt
   features_inventory
+  features_accounts
   CACHE INTERNAL "Test areas whose executables need the local cloud")
 
 set(VELBAY_CLOUD_ENV_FILE ${CMAKE_BINARY_DIR}/local_cloud.env)

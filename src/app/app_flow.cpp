@@ -2,6 +2,7 @@
 
 #include "app/payment_hooks.h"
 
+#include "features/accounts/ui/house_accounts_screen.h"
 #include "features/auth/ui/device_setup_screen.h"
 #include "features/auth/ui/pin_login_screen.h"
 #include "features/callcenter/ui/incoming_orders_screen.h"
@@ -71,17 +72,15 @@ void AppFlow::followBranchPicker(BranchPickerScreen* screen)
 void AppFlow::followSelling(PosMenuScreen* screen)
 {
     screen->setChargeAction([this, selling = QPointer<PosMenuScreen>(screen)] { return chargeFrom(selling); });
-    // Stand-ins until the orders history and the house accounts are built.
+    // A stand-in until the orders history is built.
     connect(screen, &PosMenuScreen::tablesAsked, this,
             [this] { m_navigator.push(new TablesScreen(m_container, false)); });
     connect(screen, &PosMenuScreen::recentOrdersAsked, this, [this] {
         m_navigator.push(
             new PlaceholderScreen(m_container, QStringLiteral("OrdersHistoryScreen"), texts::posRecentOrders));
     });
-    connect(screen, &PosMenuScreen::houseAccountsAsked, this, [this] {
-        m_navigator.push(
-            new PlaceholderScreen(m_container, QStringLiteral("HouseAccountsScreen"), texts::posHouseAccounts));
-    });
+    connect(screen, &PosMenuScreen::houseAccountsAsked, this,
+            [this] { m_navigator.push(new HouseAccountsScreen(m_container)); });
     connect(screen, &PosMenuScreen::closeShiftAsked, this,
             [this, screen](const ShiftRow& shift) { closeShiftFrom(screen, shift); });
 }

@@ -676,4 +676,28 @@ inline constexpr TextPair kitchenStationFootnote{
     "An item appears on this station when its category — or the item itself — is selected above.",
     "الصنف يظهر في هذه المحطة إذا كان تصنيفه أو هو نفسه ضمن القواعد أعلاه."};
 
+// The refund sheet of a paid order. "%1" stands for an amount.
+inline constexpr TextPair refundOrderTitle{"Refund order", "استرداد طلب"};
+inline constexpr TextPair refundRemaining{"Remaining refundable", "المتاح للاسترداد"};
+inline constexpr TextPair refundReturnToStock{"Return to stock", "إرجاع للمخزون"};
+inline constexpr TextPair refundReturnToStockNote{"Turn off for damaged / non-resalable items",
+                                                  "أوقفه لو البضاعة تالفة"};
+inline constexpr TextPair refundMethod{"Refund method", "طريقة الاسترداد"};
+inline constexpr TextPair refundToOriginalMethod{"Refunds to original method", "الاسترداد لنفس الطريقة"};
+inline constexpr TextPair refundAction{"Refund %1", "استرداد %1"};
+inline constexpr TextPair refundReasonHint{"e.g. wrong item", "مثلاً: صنف خاطئ"};
+inline constexpr TextPair refundOpenShiftFirst{"Open a shift first", "افتح وردية أولاً"};
+inline constexpr TextPair refundCash{"Cash", "نقدي"};
+
+// House accounts and their settlement; the title is posHouseAccounts. "%1" stands for an amount.
+inline constexpr TextPair houseAccountsEmpty{"No open accounts.", "لا توجد حسابات مفتوحة."};
+// After the number of a customer's open orders.
+inline constexpr TextPair houseAccountsOpenOrders{" open order(s)", " طلب مفتوح"};
+inline constexpr TextPair houseAccountsSettle{"Settle", "تسوية"};
+inline constexpr TextPair houseAccountsCollect{"Collect %1 cash and settle this account?",
+                                               "تحصيل %1 نقدًا وتسوية هذا الحساب؟"};
+inline constexpr TextPair houseAccountsNoShift{"Open a shift before settling an account.",
+                                               "افتح وردية قبل تسوية الحساب."};
+inline constexpr TextPair houseAccountsSettled{"Account settled.", "تمت تسوية الحساب."};
+
 }  // namespace velbay::texts
