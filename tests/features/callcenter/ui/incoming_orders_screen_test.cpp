@@ -273,7 +273,7 @@ TEST_F(IncomingOrdersScreenTest, WithoutATenantTheListStaysLoading)
     EXPECT_TRUE(container().read(pendingIncomingOrdersProvider).value().isLoading());
 }
 
-// With VELBAY_SCREENSHOT_DIR set, also writes the list of three orders in both languages there.
+// Also writes the list of three orders in both languages to docs/screenshots (or VELBAY_SCREENSHOT_DIR).
 TEST_F(IncomingOrdersScreenTest, ThreeCardsAndScreenshots)
 {
     m_cloud->put(
@@ -284,7 +284,9 @@ TEST_F(IncomingOrdersScreenTest, ThreeCardsAndScreenshots)
                  screenOrder("", "Nasr City", "", Array{screenItem("p_kofta", "Kofta", 1, 6000)}, 7500));
     m_cloud->put(orderPath("o3"), screenOrder("كريم سامي", "", "CC-1044", Array{}, 0));
     signIn();
-    const QString folder = qEnvironmentVariable("VELBAY_SCREENSHOT_DIR");
+    // Written beside the other screens' pictures unless a run asks for another folder.
+    const QString asked = qEnvironmentVariable("VELBAY_SCREENSHOT_DIR");
+    const QString folder = asked.isEmpty() ? QStringLiteral(QT_TESTCASE_SOURCEDIR "/../docs/screenshots") : asked;
     for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
         container().read(localeProvider).setLocale(language);
         m_window.setLayoutDirection(container().read(localeProvider).localizations().direction());
@@ -295,12 +297,11 @@ TEST_F(IncomingOrdersScreenTest, ThreeCardsAndScreenshots)
             EXPECT_EQ(part(cards()[1], "incomingCustomer"), QStringLiteral("Delivery customer"));
             EXPECT_EQ(part(cards()[1], "incomingDetails"), QStringLiteral("Nasr City · 1 items"));
         }
-        if (!folder.isEmpty()) {
-            QDir().mkpath(folder);
-            test::settle();
-            QTest::qWait(150);
-            m_window.grab().save(QDir(folder).filePath(QStringLiteral("incoming_orders_%1.png").arg(language)));
-        }
+        QDir().mkpath(folder);
+        test::settle();
+        QTest::qWait(150);
+        EXPECT_TRUE(
+            m_window.grab().save(QDir(folder).filePath(QStringLiteral("incoming_orders_%1.png").arg(language))));
     }
 }
 
