@@ -23,6 +23,7 @@ set(VELBAY_CLOUD_TEST_AREAS
   features_receipt
   features_inventory
   features_accounts
+  features_callcenter
   CACHE INTERNAL "Test areas whose executables need the local cloud")
 
 set(VELBAY_CLOUD_ENV_FILE ${CMAKE_BINARY_DIR}/local_cloud.env)

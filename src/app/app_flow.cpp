@@ -45,6 +45,10 @@ void AppFlow::follow(Screen* screen)
                 [this] { m_navigator.clearTo(new PinLoginScreen(m_container)); });
     } else if (auto* selling = qobject_cast<PosMenuScreen*>(screen)) {
         followSelling(selling);
+    } else if (auto* incoming = qobject_cast<IncomingOrdersScreen*>(screen)) {
+        // The accepted order is sold like any delivery; leaving selling returns to the hub.
+        connect(incoming, &IncomingOrdersScreen::acceptedIntoCart, this,
+                [this] { m_navigator.replace(new PosMenuScreen(m_container)); });
     } else if (auto* openShift = qobject_cast<OpenShiftScreen*>(screen)) {
         // Going back from selling then returns to the hub, not to a shift already open.
         connect(openShift, &OpenShiftScreen::shiftOpened, this,

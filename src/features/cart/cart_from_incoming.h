@@ -18,11 +18,10 @@ namespace velbay {
 using ProductLookup = std::function<std::optional<ProductRow>(const QString& productId)>;
 
 // Keys read: "deliveryFee_piastres", "customerName", "customerPhone", "customerAddress", "channelRef",
-// and "items", each object of it with "productId", "name_ar", "name_en", "quantity",
-// "unitPrice_piastres". A text member that is not a text reads as none ("" for the ids and names), a
-// number that is not a number as 0; numbers are truncated. Entries of "items" that are not objects are
-// skipped. A product the lookup does not know gives its line no category and no printers. Throws
-// CartFormatError, naming the field, for a quantity or amount beyond the cart's bounds.
+// and "items", each map of it with "productId", "name_ar", "name_en", "quantity",
+// "unitPrice_piastres", all through IncomingOrder's reader. The customer's details and the reference are
+// taken only when a non-empty text. A product the lookup does not know gives its line no category and no
+// printers. Throws CartFormatError, naming the field, for a quantity or amount beyond the cart's bounds.
 CartState cartFromIncoming(const cloud::Map& order, const ProductLookup& findProduct);
 
 }  // namespace velbay

@@ -17,6 +17,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace velbay {
 namespace {
@@ -530,13 +531,13 @@ QCoro::Task<void> CartNotifier::closeTable(QString tableId)
     }
 }
 
-QCoro::Task<void> CartNotifier::loadFromIncoming(cloud::Map order)
+QCoro::Task<CartState> CartNotifier::prepareFromIncoming(cloud::Map order)
 {
     const Guard alive(&m_lifetime);
     auto reading = branchProducts();
     const std::vector<ProductRow> products = co_await std::move(reading);
     if (!alive) {
-        co_return;
+        throw std::runtime_error("the cart went away while the call-centre order was prepared");
     }
     QHash<QString, ProductRow> byId;
     for (const ProductRow& product : products) {
@@ -546,7 +547,22 @@ QCoro::Task<void> CartNotifier::loadFromIncoming(cloud::Map order)
         const auto found = byId.constFind(id);
         return found == byId.cend() ? std::nullopt : std::optional<ProductRow>(*found);
     };
-    store(withTaxConfig(cartFromIncoming(order, findProduct)), Promotions::rerun);
+    co_return withPromotions(withTaxConfig(cartFromIncoming(order, findProduct)));
+}
+
+void CartNotifier::install(CartState cart)
+{
+    store(std::move(cart), Promotions::keep);
+}
+
+QCoro::Task<void> CartNotifier::loadFromIncoming(cloud::Map order)
+{
+    const Guard alive(&m_lifetime);
+    auto preparing = prepareFromIncoming(std::move(order));
+    CartState cart = co_await std::move(preparing);
+    if (alive) {
+        install(std::move(cart));
+    }
 }
 
 void CartNotifier::markLinesSent(const QSet<QString>& lineIds)

@@ -161,8 +161,14 @@ public:
     QCoro::Task<void> openTable(QString tableId);
     // Deletes the table's tab and empties the cart.
     QCoro::Task<void> closeTable(QString tableId);
-    // Replaces the cart with an accepted call-centre order (the order document's data); throws
-    // CartFormatError for one beyond the cart's bounds, the cart left as it was.
+    // A call-centre order (the order document's data) as this branch's cart, with the tenant's tax
+    // settings and the promotions that apply: everything that can fail, the cart untouched. Throws
+    // CartFormatError for one beyond the cart's bounds. Prepared before the order is accepted, so that an
+    // order taken from the cloud is never lost to a cart that could not be loaded.
+    QCoro::Task<CartState> prepareFromIncoming(cloud::Map order);
+    // Makes a prepared cart the cart, replacing whatever it held; no I/O, nothing that can fail.
+    void install(CartState cart);
+    // Both in a row.
     QCoro::Task<void> loadFromIncoming(cloud::Map order);
 
     // ---- kitchen state ----

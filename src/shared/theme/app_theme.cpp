@@ -183,6 +183,10 @@ QToolButton#deleteStationButton { color: %15; font-size: 16pt; border: none; bac
 QLabel#stationsEmpty, QLabel#noStationPrinters, QLabel#stationFootnote, QLabel#noChoices { color: %5; }
 QPushButton#saveStationButton { font-weight: 700; }
 QFrame#stationDivider { border: none; border-top: 1px solid %3; max-height: 1px; }
+QLabel#incomingCustomer { font-size: 15pt; font-weight: 700; }
+QLabel#incomingDetails { color: %5; font-size: 11pt; }
+QLabel#incomingTotal { font-size: 13pt; font-weight: 600; }
+QLabel#incomingEmpty { color: %5; }
 QPushButton[role="segment"] { min-height: 36px; border-radius: 0; padding: 0 12px; font-size: 12pt; color: %4; }
 QPushButton[role="segment"]:checked { background: %2; color: white; border-color: %2; }
 QLineEdit[dense="true"] { padding: 4px 8px; min-height: 22px; font-size: 12pt; }
