@@ -4,7 +4,6 @@
 #include "shared/theme/floor_plan_style.h"
 
 #include <QFontMetrics>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -16,10 +15,11 @@ constexpr int kFloorTileRadius = 12;
 
 }  // namespace
 
-FloorTile::FloorTile(QWidget* parent) : QWidget(parent)
+FloorTile::FloorTile(QWidget* parent) : QPushButton(parent)
 {
     setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setFlat(true);
+    connect(this, &QPushButton::clicked, this, &FloorTile::tapped);
 }
 
 bool FloorTile::setTable(const TableRow& table)
@@ -108,14 +108,6 @@ void FloorTile::paintEvent(QPaintEvent*)
         painter.setFont(pillFont);
         painter.drawText(pill, Qt::AlignCenter, m_readyText);
     }
-}
-
-void FloorTile::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        emit tapped();
-    }
-    QWidget::mouseReleaseEvent(event);
 }
 
 }  // namespace velbay

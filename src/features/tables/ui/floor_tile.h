@@ -2,14 +2,15 @@
 
 #include "core/db/tables/restaurant_tables_table.h"
 
-#include <QWidget>
+#include <QPushButton>
 
 namespace velbay {
 
 // One table on the floor: its label (scaled down to fit), seats and status in the status colours, on a
 // rounded tint, with the READY pill in its top trailing corner while the kitchen reports its order ready.
-// Painted in one pass so that a status change repaints one tile and nothing else.
-class FloorTile : public QWidget {
+// Painted in one pass so that a status change repaints one tile and nothing else; a button underneath, so
+// that it takes taps and keys as every other button of the till does.
+class FloorTile : public QPushButton {
     Q_OBJECT
 public:
     explicit FloorTile(QWidget* parent = nullptr);
@@ -28,7 +29,6 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     TableRow m_table;

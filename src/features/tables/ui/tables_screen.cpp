@@ -164,7 +164,6 @@ TablesScreen::TablesScreen(Container& container, bool pickMode)
     setBody(m_topBar, m_page);
     floatAtBottomTrailing(m_add);
 
-    connect(m_state, &FloorPlanState::tablesChanged, this, &TablesScreen::refresh);
     connect(m_state, &FloorPlanState::sectionChanged, this, &TablesScreen::refresh);
     connect(m_canvas, &FloorCanvas::tableTapped, this, &TablesScreen::tableTapped);
     connect(m_add, &QPushButton::clicked, this, [this] { addTable(); });
@@ -176,6 +175,9 @@ TablesScreen::~TablesScreen() = default;
 
 void TablesScreen::start()
 {
+    // Connected here rather than with the widgets: whoever watches the list's emissions (a measurement) can
+    // connect before the floor and see each emission start.
+    connect(m_state, &FloorPlanState::tablesChanged, this, &TablesScreen::refresh);
     m_state->start();
     m_ready->start();
 }
