@@ -6,6 +6,7 @@
 #include "features/auth/ui/device_setup_screen.h"
 #include "features/auth/ui/pin_login_screen.h"
 #include "features/callcenter/ui/incoming_orders_screen.h"
+#include "features/cart/cart_notifier.h"
 #include "features/hub/ui/hub_screen.h"
 #include "features/inventory/ui/inventory_screen.h"
 #include "features/kitchen/ui/kitchen_stations_screen.h"
@@ -19,6 +20,7 @@
 #include "shared/l10n/texts.h"
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/placeholder_screen.h"
+#include "shared/widgets/snack_bar.h"
 
 namespace velbay {
 
@@ -49,6 +51,8 @@ void AppFlow::follow(Screen* screen)
         // The accepted order is sold like any delivery; leaving selling returns to the hub.
         connect(incoming, &IncomingOrdersScreen::acceptedIntoCart, this,
                 [this] { m_navigator.replace(new PosMenuScreen(m_container)); });
+    } else if (auto* floor = qobject_cast<TablesScreen*>(screen)) {
+        followFloor(floor);
     } else if (auto* openShift = qobject_cast<OpenShiftScreen*>(screen)) {
         // Going back from selling then returns to the hub, not to a shift already open.
         connect(openShift, &OpenShiftScreen::shiftOpened, this,
@@ -134,6 +138,49 @@ QCoro::Task<void> AppFlow::chargeFrom(QPointer<PosMenuScreen> selling)
         co_await showPaymentSheet(selling, m_container, std::move(hooks));
     } catch (const std::exception&) {
         // The sheet reports its own failures; nothing is left to do here.
+    }
+}
+
+void AppFlow::followFloor(TablesScreen* screen)
+{
+    connect(
+        screen, &TablesScreen::orderAsked, this,
+        [this, floor = QPointer<TablesScreen>(screen)](const TableRow& table) { openTableOrderFrom(floor, table); });
+}
+
+QCoro::Task<void> AppFlow::openTableOrderFrom(QPointer<TablesScreen> floor, TableRow table)
+{
+    if (!floor) {
+        co_return;
+    }
+    const Guard alive = floor->guard();
+    const QPointer<AppFlow> self(this);
+    CartNotifier& cart = m_container.read(cartProvider);
+    try {
+        auto opening = cart.openTable(table.id);
+        co_await std::move(opening);
+    } catch (const std::exception&) {
+        if (alive) {
+            showSnackBar(floor, floor->l10n()(texts::somethingWentWrong));
+        }
+        co_return;
+    }
+    if (!alive) {
+        co_return;
+    }
+    auto selling = m_navigator.pushForAnswer(new PosMenuScreen(m_container));
+    co_await std::move(selling);
+    // Paying the cart empties it: then there is no tab left to keep.
+    if (!self || cart.value().isEmpty()) {
+        co_return;
+    }
+    try {
+        auto saving = cart.saveTableTab();
+        co_await std::move(saving);
+    } catch (const std::exception&) {
+        if (alive) {
+            showSnackBar(floor, floor->l10n()(texts::somethingWentWrong));
+        }
     }
 }
 

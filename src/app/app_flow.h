@@ -26,6 +26,8 @@ class Navigator;
 class PinLoginScreen;
 class PosMenuScreen;
 class Screen;
+class TablesScreen;
+struct TableRow;
 
 class AppFlow : public QObject {
     Q_OBJECT
@@ -42,6 +44,11 @@ private:
     void followSelling(PosMenuScreen* screen);
     // The payment sheet over the selling screen, for the cart its Charge shows.
     QCoro::Task<void> chargeFrom(QPointer<PosMenuScreen> selling);
+    void followFloor(TablesScreen* screen);
+    // "Open order" on the floor: the table's running order becomes the cart and the selling screen goes
+    // above the floor; back from it, a cart with lines is kept as the table's tab. An order that cannot be
+    // read opens nothing and the floor shows the general failure.
+    QCoro::Task<void> openTableOrderFrom(QPointer<TablesScreen> floor, TableRow table);
 
     Container& m_container;
     Navigator& m_navigator;

@@ -1,5 +1,6 @@
 #include "features/cart/cart_notifier.h"
 
+#include "core/cloud/cloud_error.h"
 #include "core/cloud/tenant_paths.h"
 #include "core/db/daos/held_carts_dao.h"
 #include "core/db/daos/orders_dao.h"
@@ -450,8 +451,15 @@ QCoro::Task<std::optional<CartState>> CartNotifier::cartFromRemoteOrder(QString 
                                              .document(orderId);
         const cloud::DocumentSnapshot document = co_await m_sources.store->get(path);
         co_return cartFromOrderDocument(document);
+    } catch (const cloud::CloudError& error) {
+        if (error.code() == cloud::codes::NotFound || error.code() == cloud::codes::InvalidArgument) {
+            co_return std::nullopt;
+        }
+        // Offline or refused: a new cart here would run beside the table's order, and its lines would be
+        // sold a second time.
+        throw CartOperationError(QStringLiteral("The table's order could not be read"));
     } catch (const std::exception&) {
-        // Offline, refused or a path the id cannot name: the table opens with a new cart instead.
+        // A path the id cannot name: no order can be read under it, so the table opens with a new cart.
         co_return std::nullopt;
     }
 }
@@ -477,11 +485,25 @@ QCoro::Task<void> CartNotifier::openTable(QString tableId)
             co_return;
         }
     }
+    auto lookup = m_sources.tables.findById(tableId);
+    const std::optional<TableRow> table = co_await std::move(lookup);
+    if (!alive) {
+        co_return;
+    }
+    const std::optional<QString> currentOrderId =
+        table && table->currentOrderId && !table->currentOrderId->isEmpty() ? table->currentOrderId : std::nullopt;
     if (tab) {
         const CartState saved = readStoredCart(tab->cartJson);
-        bool stale = false;
-        if (saved.fireOrderId && !saved.fireOrderId->isEmpty()) {
-            const std::optional<OrderRow> order = co_await m_sources.db.run(&OrdersDao::findById, *saved.fireOrderId);
+        // The tab's order is the one it fired, else the one a send recorded here after the tab was written.
+        std::optional<QString> tabOrderId = saved.fireOrderId;
+        if (!tabOrderId || tabOrderId->isEmpty()) {
+            tabOrderId = sentOrder ? std::optional<QString>(sentOrder->id) : std::nullopt;
+        }
+        // Another till may have paid, voided, moved or re-seated the table's order: this till's tab then
+        // describes an order the table no longer has.
+        bool stale = tabOrderId != currentOrderId;
+        if (!stale && tabOrderId) {
+            const std::optional<OrderRow> order = co_await m_sources.db.run(&OrdersDao::findById, *tabOrderId);
             if (!alive) {
                 co_return;
             }
@@ -499,13 +521,8 @@ QCoro::Task<void> CartNotifier::openTable(QString tableId)
         }
     }
     std::optional<CartState> cart;
-    auto lookup = m_sources.tables.findById(tableId);
-    const std::optional<TableRow> table = co_await std::move(lookup);
-    if (!alive) {
-        co_return;
-    }
-    if (table && table->currentOrderId && !table->currentOrderId->isEmpty()) {
-        auto reading = cartFromRemoteOrder(*table->currentOrderId);
+    if (currentOrderId) {
+        auto reading = cartFromRemoteOrder(*currentOrderId);
         cart = co_await std::move(reading);
         if (!alive) {
             co_return;

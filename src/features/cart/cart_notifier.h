@@ -155,9 +155,10 @@ public:
     // Stores the cart as its table's tab (labelled with the table's label, else "table:<id>"), when it
     // has a table and is still that table's cart when the write is made.
     QCoro::Task<void> saveTableTab();
-    // Replaces the cart with the table's tab; a tab whose order was settled on this till is deleted
-    // instead, and the table's cloud order (if still open) or a new dine-in cart for the table is used.
-    // A tab that cannot be read fails with CartFormatError.
+    // Replaces the cart with the table's tab while the tab's order is still the table's current order and
+    // not settled here; otherwise the tab is deleted and the table's cloud order (if still open) or a new
+    // dine-in cart for the table is used. A tab that cannot be read fails with CartFormatError; a cloud
+    // order that cannot be read (offline, refused) fails with CartOperationError, the cart left as it was.
     QCoro::Task<void> openTable(QString tableId);
     // Deletes the table's tab and empties the cart.
     QCoro::Task<void> closeTable(QString tableId);

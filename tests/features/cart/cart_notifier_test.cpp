@@ -538,6 +538,11 @@ TEST_F(CartTest, OpeningATable)
     foreignTab.tableId = QStringLiteral("T2");
     foreignTab.fireOrderId = QStringLiteral("fired-on-another-till");
     storeTab(QStringLiteral("T2"), foreignTab);
+    CartState runningTab = paidTab;
+    runningTab.tableId = QStringLiteral("T10");
+    runningTab.fireOrderId = QStringLiteral("fired-here");
+    storeTable(QStringLiteral("T10"), QStringLiteral("10"), QStringLiteral("fired-here"));
+    storeTab(QStringLiteral("T10"), runningTab);
 
     const auto newCartFor = [](const char* tableId) {
         CartState cart = CartState::empty;
@@ -552,7 +557,8 @@ TEST_F(CartTest, OpeningATable)
     } cases[] = {
         {"a tab whose order was paid here is deleted; the table's cloud order is paid too: a new cart", "T1",
          newCartFor("T1"), false},
-        {"a tab whose fired order this till never stored is used", "T2", foreignTab, true},
+        {"a tab whose fired order is no longer the table's is deleted: a new cart", "T2", newCartFor("T2"), false},
+        {"a tab whose fired order is still the table's current order is used", "T10", runningTab, true},
         {"the table's cloud order: fully sent lines of a quantity of at least 1", "T3", std::nullopt, false},
         {"a cloud order without a table gives a cart without one", "T4", std::nullopt, false},
         {"a cloud order with a wrongly typed field: a new cart", "T7", newCartFor("T7"), false},

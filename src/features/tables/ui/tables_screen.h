@@ -1,28 +1,75 @@
 #pragma once
 
-#include "shared/widgets/placeholder_screen.h"
+#include "core/db/tables/restaurant_tables_table.h"
+#include "features/tables/floor_plan.h"
+#include "features/tables/floor_table_service.h"
+#include "shared/widgets/screen.h"
 
-class QGridLayout;
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QHBoxLayout;
+class QPushButton;
+class QToolButton;
 
 namespace velbay {
 
-// Stand-in until it is built: the floor plan of the session's branch. In pick mode it already lets the
-// cashier choose a table for the cart: a free, reserved or cleaning table leaves the screen answering its
-// TableRow (Navigator::pushForAnswer); a busy one (occupied, bill requested) is refused with a snack bar;
-// going back answers nothing.
-class TablesScreen : public PlaceholderScreen {
+class FloorCanvas;
+class FloorPlanState;
+class ReadyOrdersWatch;
+class StatePage;
+
+// The branch's floor plan: the tables as tiles tinted by status, section chips when there are two
+// sections or more, and the READY badge of tables whose order the kitchen reported ready.
+// Normal mode: a tap opens the table's sheet (open its order, seat, reserve, transfer, close the bill, free
+// it); "Open order" is answered by orderAsked, which the app's flow turns into the selling screen.
+// Pick mode: a free, reserved or cleaning table leaves the screen answering its TableRow
+// (Navigator::pushForAnswer); a busy one is refused with a snack bar; going back answers nothing.
+// Both modes add tables with the floating +.
+class TablesScreen : public Screen {
     Q_OBJECT
 public:
     TablesScreen(Container& container, bool pickMode);
+    ~TablesScreen() override;
 
     bool pickMode() const { return m_pickMode; }
+    FloorPlanState& floorState() const { return *m_state; }
+    FloorCanvas* canvas() const { return m_canvas; }
+
+    void start() override;
+    void retranslate() override;
+
+signals:
+    // The cashier asked to open the table's running order (or start one) on this till.
+    void orderAsked(const TableRow& table);
 
 private:
-    void showTables();
+    void refresh();
+    void refreshChips(const std::vector<QString>& keys, const std::optional<QString>& selected);
+    void tableTapped(const TableRow& table);
+    QCoro::Task<void> openActions(TableRow table);
+    QCoro::Task<void> runAction(TableAction action, TableRow table);
+    QCoro::Task<void> transfer(TableRow source);
+    QCoro::Task<void> addTable();
+    QCoro::Task<void> addTableSteps();
+    void showOutcome(const FloorTableOutcome& outcome);
+    QString statusText(const QString& statusWire) const;
 
     bool m_pickMode;
-    QWidget* m_tables = nullptr;
-    QGridLayout* m_grid = nullptr;
+    FloorTableService m_service;
+    FloorPlanState* m_state;
+    ReadyOrdersWatch* m_ready = nullptr;
+    TopBar* m_topBar;
+    QToolButton* m_arrange = nullptr;
+    StatePage* m_page;
+    QWidget* m_chips;
+    QHBoxLayout* m_chipRow;
+    std::vector<QString> m_chipKeys;
+    FloorCanvas* m_canvas;
+    QPushButton* m_add;
 };
 
 }  // namespace velbay

@@ -1,0 +1,171 @@
+// The floor plan of a 200-table branch must follow a change within a frame. The tables are rows of a real
+// database file; the floor is open at 1280 x 800 with every table in one section.
+// BM_FloorStatusChange: one table's status changes (a different table each round); timed from the table list's
+// emission to the end of one paint of the whole screen (grab()).
+// BM_FloorReadyBadge: one table enters or leaves the READY set; timed from the set's change to the end of one
+// paint. Each prints the worst round beside the bound of 16 ms.
+#include "core/db/app_database_provider.h"
+#include "core/db/daos/tables_dao.h"
+#include "features/tables/floor_plan.h"
+#include "features/tables/floor_plan_state.h"
+#include "features/tables/ui/floor_canvas.h"
+#include "features/tables/ui/floor_tile.h"
+#include "features/tables/ui/tables_screen.h"
+#include "shared/theme/app_theme.h"
+#include "support/screen_bench.h"
+
+#include <QApplication>
+#include <QCoro/QCoroTask>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+using namespace velbay;
+using bench::waitFor;
+
+constexpr int kFloorTables = 200;
+constexpr int kFloorRounds = 40;
+constexpr double kFloorBoundMs = 16;
+
+TableRow floorBenchTable(int index)
+{
+    TableRow row;
+    row.id = QStringLiteral("tb_%1").arg(index, 3, 10, QLatin1Char('0'));
+    row.tenantId = QStringLiteral("t1");
+    row.branchId = QStringLiteral("b1");
+    row.label = QStringLiteral("T%1").arg(index + 1);
+    row.section = QStringLiteral("Hall");
+    row.capacity = 4;
+    // A 20 x 10 grid, so that every tile is on the floor at once.
+    row.posX = (index % 20) * 0.05;
+    row.posY = (index / 20) * 0.1;
+    row.width = 0.045;
+    row.height = 0.09;
+    row.sortOrder = index;
+    row.updatedAtUtcMs = 1'700'000'000'000;
+    return row;
+}
+
+struct FloorBench {
+    QTemporaryDir folder;
+    Container container;
+    TablesScreen* screen = nullptr;
+
+    bool open()
+    {
+        AppTheme::applyLight(*qApp);
+        bench::useBenchTill(container, folder.path(), QStringLiteral("t1"), QStringLiteral("b1"), QStringLiteral("c1"));
+        QCoro::waitFor(container.read(appDatabaseProvider).run([](Sql& sql) {
+            for (int index = 0; index < kFloorTables; ++index) {
+                TablesDao(sql).upsert(floorBenchTable(index));
+            }
+        }));
+        screen = new TablesScreen(container, false);
+        screen->resize(1280, 800);
+        screen->show();
+        return true;
+    }
+
+    bool allShown()
+    {
+        return waitFor([this] { return screen->canvas()->tileOf(floorBenchTable(kFloorTables - 1).id) != nullptr; });
+    }
+
+    ~FloorBench() { delete screen; }
+};
+
+double worstOf(const std::vector<double>& rounds)
+{
+    return rounds.empty() ? 0.0 : *std::max_element(rounds.begin(), rounds.end());
+}
+
+void report(benchmark::State& state, const char* what, const std::vector<double>& rounds)
+{
+    const double worst = worstOf(rounds);
+    state.SetIterationTime(bench::median(rounds) / 1000.0);
+    state.counters["tables"] = kFloorTables;
+    state.counters["worst_ms"] = worst;
+    state.counters["bound_ms"] = kFloorBoundMs;
+    std::printf("\n%s on a %d-table floor, worst of %d rounds: %.2f ms (median %.2f ms, bound %.0f ms)\n", what,
+                kFloorTables, static_cast<int>(rounds.size()), worst, bench::median(rounds), kFloorBoundMs);
+}
+
+void BM_FloorStatusChange(benchmark::State& state)
+{
+    FloorBench floor;
+    floor.open();
+    QElapsedTimer sinceEmission;
+    // Connected before the screen starts, so it runs first on every emission of the list.
+    QObject::connect(&floor.screen->floorState(), &FloorPlanState::tablesChanged,
+                     [&sinceEmission] { sinceEmission.start(); });
+    floor.screen->start();
+    if (!floor.allShown()) {
+        state.SkipWithError("the floor did not show its tables");
+        return;
+    }
+    for (auto _ : state) {
+        std::vector<double> rounds;
+        for (int round = 0; round < kFloorRounds; ++round) {
+            TableRow changed = floorBenchTable((round * 7) % kFloorTables);
+            changed.status = round % 2 == 0 ? QStringLiteral("occupied") : QStringLiteral("reserved");
+            QCoro::waitFor(
+                floor.container.read(appDatabaseProvider).run([changed](Sql& sql) { TablesDao(sql).upsert(changed); }));
+            FloorTile* tile = floor.screen->canvas()->tileOf(changed.id);
+            if (!waitFor([&] { return tile->table().status == changed.status; })) {
+                state.SkipWithError("the change did not reach the floor");
+                return;
+            }
+            const QPixmap frame = floor.screen->grab();
+            rounds.push_back(static_cast<double>(sinceEmission.nsecsElapsed()) / 1e6);
+            if (frame.isNull()) {
+                state.SkipWithError("the floor did not draw");
+                return;
+            }
+        }
+        report(state, "a status change", rounds);
+    }
+}
+BENCHMARK(BM_FloorStatusChange)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_FloorReadyBadge(benchmark::State& state)
+{
+    FloorBench floor;
+    floor.open();
+    floor.screen->start();
+    if (!floor.allShown()) {
+        state.SkipWithError("the floor did not show its tables");
+        return;
+    }
+    for (auto _ : state) {
+        std::vector<double> rounds;
+        QSet<QString> ready;
+        for (int round = 0; round < kFloorRounds; ++round) {
+            const QString id = floorBenchTable((round / 2 * 11) % kFloorTables).id;
+            if (round % 2 == 0) {
+                ready.insert(id);
+            } else {
+                ready.remove(id);
+            }
+            QElapsedTimer timer;
+            timer.start();
+            floor.screen->canvas()->showReady(ready);
+            const QPixmap frame = floor.screen->grab();
+            rounds.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+            if (frame.isNull()) {
+                state.SkipWithError("the floor did not draw");
+                return;
+            }
+        }
+        report(state, "a READY badge", rounds);
+    }
+}
+BENCHMARK(BM_FloorReadyBadge)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,69 @@
+#pragma once
+
+// What the floor plan's table sheet and its dialogs start, without a window: seating, reserving, closing a
+// bill, freeing, moving an order to another table and adding a table. Each answers one outcome the screen
+// turns into words:
+//     const FloorTableOutcome outcome = co_await service.run(TableAction::free, table);
+//     if (outcome.kind == FloorTableOutcome::Kind::refused) showSnackBar(this, outcome.message);
+#include "core/db/app_database.h"
+#include "core/platform/clock.h"
+#include "core/repositories/tables_repository.h"
+#include "core/session/pos_session_notifier.h"
+#include "features/tables/floor_plan.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace velbay {
+
+struct FloorTableOutcome {
+    enum class Kind {
+        done,
+        // The table's status does not allow the change: `message` is the table rules' own.
+        refused,
+        // Closing or freeing a table whose current order still runs here.
+        liveOrder,
+        // A transfer with no other free table.
+        noFreeTable,
+        // A blank label: nothing added.
+        nothingAdded,
+        // Anything else went wrong (the database, the session).
+        failed,
+    };
+    Kind kind = Kind::done;
+    QString message = {};
+    // The table the change left: the source's destination for a transfer, the new table when added.
+    std::optional<TableRow> table = std::nullopt;
+};
+
+class FloorTableService {
+public:
+    FloorTableService(TablesRepository& tables, AppDatabase& db, PosSessionNotifier& session, Clock& clock);
+
+    // Seats, reserves, closes the bill of (cleaning) or frees `table`; openOrder and transfer are the
+    // screen's own flows and answer failed here.
+    QCoro::Task<FloorTableOutcome> run(TableAction action, TableRow table);
+
+    // The tables an order of `source` may move to: every other free table of the branch, any section.
+    static std::vector<TableRow> transferCandidates(const std::vector<TableRow>& tables, const TableRow& source);
+
+    // Moves the source's order to `destination`.
+    QCoro::Task<FloorTableOutcome> transfer(TableRow source, TableRow destination);
+
+    // Adds a free table labelled `label` (trimmed; blank adds nothing) in `section` (none when blank) with
+    // the seats typed, placed after the `existingTables` the branch has.
+    QCoro::Task<FloorTableOutcome> addTable(QString label, QString section, QString seatsText, int existingTables);
+
+private:
+    QCoro::Task<bool> hasLiveOrder(TableRow table);
+
+    TablesRepository& m_tables;
+    AppDatabase& m_db;
+    PosSessionNotifier& m_session;
+    Clock& m_clock;
+};
+
+}  // namespace velbay
