@@ -200,7 +200,7 @@ QWidget#lineContent { background: white; }
 QWidget#swipeBackground { background: %14; }
 QLabel#swipeIcon { color: white; font-size: 16pt; }
 QLabel#lineTitle { font-weight: 600; }
-QLabel#lineSubtitle { color: %5; font-size: 11pt; }
+QLabel#lineSubtitle { color: %5; font-size: 10pt; }
 QLabel#lineTotal { font-weight: 700; }
 QFrame#qtyControl { border: 1px solid %3; border-radius: 8px; }
 QFrame#qtyControl QToolButton { border-radius: 6px; padding: 4px 6px; font-weight: 700; color: %4; }
@@ -219,9 +219,9 @@ QLabel#totalValue[kind="promotion"] { color: %19; }
 QLabel#totalLabel[kind="total"] { font-size: 12pt; font-weight: 700; }
 QLabel#totalValue[kind="total"] { font-size: 18pt; }
 QPushButton#discountHeader { min-height: 32px; }
-QWidget#holdRecallBar QPushButton { min-height: 38px; padding: 0 8px; }
+QWidget#holdRecallBar QPushButton { min-height: 32px; padding: 0 8px; }
 QFrame#orderContextBanner QLabel { min-height: 0; }
-QFrame#qtyControl QToolButton { padding: 2px 6px; }
+QFrame#qtyControl QToolButton { padding: 0 6px; min-height: 30px; max-height: 30px; }
 QPushButton#chargeButton { font-size: 16pt; }
 QLabel#recallIcon { color: %2; font-size: 18pt; }
 QLabel#recallTitle { font-size: 16pt; font-weight: 700; }
@@ -232,7 +232,8 @@ QLabel#heldTotal { font-weight: 700; }
 QToolButton#heldDiscard { color: %14; }
 QToolButton#lineMenu::menu-indicator { image: none; width: 0; }
 QPushButton#sendToKitchenButton { border: 1px solid %2; font-weight: 700; }
-QWidget#kitchenRow QPushButton { padding: 0 6px; min-height: 40px; }
+QWidget#kitchenRow QPushButton { padding: 0 6px; min-height: 38px; }
+QWidget#captainSlot QPushButton { padding: 0 8px; min-height: 0; font-size: 14pt; }
 )")
                .arg(css(pageBackground), css(indigo), css(border), css(titleText), css(mutedText))
                .arg(cardRadius)
@@ -263,7 +264,7 @@ QLabel#shiftStrip { background: #EEF2FF; color: %1; }
 #cartBar #cartBadge { background: white; color: %1; border-radius: 14px; }
 /* After the plain button's pressed look: an action tile stays white while pressed. */
 QPushButton[role="actionTile"] { color: %3; border: 1px solid %2; border-radius: 8px; padding: 0 12px;
-                                 background: white; font-weight: 600; }
+                                 background: white; font-weight: 600; min-height: 0; }
 QPushButton[role="actionTile"][tone="danger"] { color: %6; border: 1px solid %6; }
 QPushButton[role="actionTile"]::menu-indicator { width: 0; }
 )")

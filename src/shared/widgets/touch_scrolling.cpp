@@ -81,24 +81,44 @@ void installTouchScrolling(QApplication& application)
     }
 }
 
-void enableTouchScrolling(QAbstractScrollArea& area)
+namespace {
+
+QScrollerProperties touchPageProperties(QScroller& scroller)
 {
-    QWidget* viewport = area.viewport();
-    if (QScroller::hasScroller(viewport)) {
-        return;
-    }
-    QScroller::grabGesture(viewport, QScroller::LeftMouseButtonGesture);
-    QScroller* scroller = QScroller::scroller(viewport);
-    QScrollerProperties properties = scroller->scrollerProperties();
+    QScrollerProperties properties = scroller.scrollerProperties();
     // A page stops at its ends instead of springing past them.
     properties.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy,
                                QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
     properties.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy,
                                QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
-    scroller->setScrollerProperties(properties);
+    return properties;
+}
+
+}  // namespace
+
+void enableTouchScrolling(QAbstractScrollArea& area)
+{
+    QWidget* viewport = area.viewport();
+    // An area with a scroller already is scrolled by hand (handedDragScroller) or enabled already.
+    if (QScroller::hasScroller(viewport)) {
+        return;
+    }
+    QScroller::grabGesture(viewport, QScroller::LeftMouseButtonGesture);
+    QScroller* scroller = QScroller::scroller(viewport);
+    scroller->setScrollerProperties(touchPageProperties(*scroller));
     if (qobject_cast<QScrollArea*>(&area)) {
         viewport->installEventFilter(new MirroredDragFilter(viewport));
     }
+}
+
+QScroller& handedDragScroller(QAbstractScrollArea& area)
+{
+    QScroller* scroller = QScroller::scroller(area.viewport());
+    QScrollerProperties properties = touchPageProperties(*scroller);
+    // The row has already waited for the drag to show its direction.
+    properties.setScrollMetric(QScrollerProperties::DragStartDistance, 0.0);
+    scroller->setScrollerProperties(properties);
+    return *scroller;
 }
 
 }  // namespace velbay

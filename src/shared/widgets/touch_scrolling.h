@@ -10,6 +10,7 @@
 // Text fields that scroll keep their own dragging, which selects text.
 class QAbstractScrollArea;
 class QApplication;
+class QScroller;
 
 namespace velbay {
 
@@ -17,5 +18,11 @@ void installTouchScrolling(QApplication& application);
 
 // Makes one area scroll by dragging; what installTouchScrolling does for each area as it is first shown.
 void enableTouchScrolling(QAbstractScrollArea& area);
+
+// For an area whose rows tell a sideways swipe from a scroll themselves: the area gets a scroller that
+// takes no drag of its own (and installTouchScrolling leaves it so); a row hands it each drag it does not
+// keep, through QScroller::handleInput, and the page follows the finger from the moment it is handed over.
+// Made before the area first shows.
+QScroller& handedDragScroller(QAbstractScrollArea& area);
 
 }  // namespace velbay

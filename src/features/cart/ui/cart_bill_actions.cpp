@@ -15,9 +15,9 @@ CartBillActions::CartBillActions(CartPanel& panel)
     : QObject(&panel), m_panel(panel), m_printBill(new QPushButton(&panel)), m_callCaptain(new QPushButton(&panel))
 {
     m_printBill->setObjectName(QStringLiteral("printBillButton"));
-    m_printBill->setFixedHeight(44);
+    m_printBill->setFixedHeight(38);
     m_callCaptain->setObjectName(QStringLiteral("callCaptainButton"));
-    m_callCaptain->setFixedHeight(44);
+    m_callCaptain->setFixedSize(40, 28);
     connect(m_printBill, &QPushButton::clicked, this, [this] { printBill(); });
     connect(m_callCaptain, &QPushButton::clicked, this, [this] { callCaptain(); });
 }
@@ -27,7 +27,10 @@ void CartBillActions::refresh()
     const AppLocalizations& l10n = m_panel.l10n();
     m_printBill->setText(QStringLiteral("⎙ ") + l10n(texts::cartPrintBill));
     m_printBill->setEnabled(!m_printing && !m_panel.cart().value().isEmpty());
-    m_callCaptain->setText(QStringLiteral("☏ ") + l10n(texts::cartCallCaptain));
+    // The phone alone: it shares the row of the table's banner. Its words are its tooltip and its name.
+    m_callCaptain->setText(QStringLiteral("☏"));
+    m_callCaptain->setToolTip(l10n(texts::cartCallCaptain));
+    m_callCaptain->setAccessibleName(l10n(texts::cartCallCaptain));
     m_callCaptain->setEnabled(!m_calling);
 }
 

@@ -64,7 +64,7 @@ CartKitchenActions::CartKitchenActions(CartPanel& panel)
     : QObject(&panel), m_panel(panel), m_send(new QPushButton(&panel))
 {
     m_send->setObjectName(QStringLiteral("sendToKitchenButton"));
-    m_send->setFixedHeight(44);
+    m_send->setFixedHeight(38);
     connect(m_send, &QPushButton::clicked, this, [this] { send(!m_panel.cart().value().hasUnsentKitchenItems()); });
     connect(&panel, &CartPanel::sentLineVoidRequested, this,
             [this](const QString& lineId, std::int64_t units) { voidSentLine(lineId, units); });

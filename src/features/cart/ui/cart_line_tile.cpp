@@ -8,8 +8,13 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScroller>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cmath>
+#include <utility>
 
 namespace velbay {
 namespace {
@@ -70,11 +75,11 @@ CartLineTile::CartLineTile(const CartLine& line, const AppLocalizations& l10n, Q
     m_content->setObjectName(QStringLiteral("lineContent"));
     m_content->setAttribute(Qt::WA_StyledBackground);
     auto* row = new QHBoxLayout(m_content);
-    row->setContentsMargins(8, 2, 4, 2);
+    row->setContentsMargins(8, 1, 4, 1);
     row->setSpacing(8);
 
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(0);
     auto* heading = new QHBoxLayout;
     heading->setSpacing(6);
     auto* title = new QLabel(m_content);
@@ -110,7 +115,7 @@ CartLineTile::CartLineTile(const CartLine& line, const AppLocalizations& l10n, Q
     // from the top, so a longer text ends after its second line instead of showing a cut third one.
     subtitle->ensurePolished();
     subtitle->setAlignment(Qt::AlignTop | Qt::AlignLeading);
-    subtitle->setMaximumHeight(2 * subtitle->fontMetrics().lineSpacing() + 2);
+    subtitle->setMaximumHeight(2 * subtitle->fontMetrics().lineSpacing());
     subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
@@ -193,36 +198,73 @@ void CartLineTile::slide(int offset)
     m_content->setGeometry(rect().translated(shift, 0));
 }
 
+QScroller* CartLineTile::listScroller() const
+{
+    for (QWidget* above = parentWidget(); above; above = above->parentWidget()) {
+        if (auto* list = qobject_cast<QAbstractScrollArea*>(above)) {
+            return QScroller::hasScroller(list->viewport()) ? QScroller::scroller(list->viewport()) : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+QPointF CartLineTile::inList(const QPointF& globalPosition) const
+{
+    auto* viewport = qobject_cast<QWidget*>(listScroller()->target());
+    return viewport ? QPointF(viewport->mapFromGlobal(globalPosition.toPoint())) : globalPosition;
+}
+
 void CartLineTile::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
-        m_pressedAt = event->position().toPoint();
+        m_pressedAt = event->globalPosition();
+        m_drag = Drag::undecided;
     }
     QWidget::mousePressEvent(event);
 }
 
 void CartLineTile::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_pressedAt) {
-        const int dx = event->position().toPoint().x() - m_pressedAt->x();
+    const QPointF moved = event->globalPosition() - m_pressedAt;
+    if (m_drag == Drag::undecided && std::max(std::abs(moved.x()), std::abs(moved.y())) >= kDragSlop) {
+        m_drag = std::abs(moved.x()) > std::abs(moved.y()) ? Drag::swipe : Drag::scroll;
+        if (m_drag == Drag::scroll) {
+            if (QScroller* scroller = listScroller()) {
+                // From the press: the list then sits under the finger as if it had followed from the start.
+                scroller->handleInput(QScroller::InputPress, inList(m_pressedAt), event->timestamp());
+            }
+        }
+    }
+    if (m_drag == Drag::swipe) {
+        const int dx = qRound(moved.x());
         slide(std::max(0, layoutDirection() == Qt::RightToLeft ? dx : -dx));
+    } else if (QScroller* scroller = listScroller(); m_drag == Drag::scroll && scroller) {
+        scroller->handleInput(QScroller::InputMove, inList(event->globalPosition()), event->timestamp());
     }
     QWidget::mouseMoveEvent(event);
 }
 
 void CartLineTile::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (m_pressedAt && event->button() == Qt::LeftButton) {
-        const int dx = event->position().toPoint().x() - m_pressedAt->x();
-        const int travelled = std::max(0, layoutDirection() == Qt::RightToLeft ? dx : -dx);
-        m_pressedAt.reset();
-        // The tile springs back either way: the panel removes an unsent line, and a sent one stays until
-        // its void is done.
-        slide(0);
-        if (travelled > width() / 3) {
-            emit swiped(m_lineId);
-            return;
+    if (event->button() != Qt::LeftButton || m_drag == Drag::none) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    const Drag drag = std::exchange(m_drag, Drag::none);
+    if (drag == Drag::scroll) {
+        if (QScroller* scroller = listScroller()) {
+            scroller->handleInput(QScroller::InputRelease, inList(event->globalPosition()), event->timestamp());
         }
+        return;
+    }
+    const int dx = qRound(event->globalPosition().x() - m_pressedAt.x());
+    const int travelled = drag == Drag::swipe ? std::max(0, layoutDirection() == Qt::RightToLeft ? dx : -dx) : 0;
+    // The tile springs back either way: the panel removes an unsent line, and a sent one stays until its
+    // void is done.
+    slide(0);
+    if (travelled > width() / 3) {
+        emit swiped(m_lineId);
+        return;
     }
     QWidget::mouseReleaseEvent(event);
 }

@@ -4,14 +4,17 @@
 // quantity control, the line total and the menu of line actions. It changes nothing itself: it says
 // what the cashier did and the panel acts. A drag from the tile's end edge towards its start (right to
 // left, mirrored under right-to-left) over more than a third of its width is a swipe; a shorter one
-// springs back.
+// springs back. A drag tells its direction once it has gone kDragSlop pixels: across, it is the tile's
+// swipe to its end; up or down, the rest of it goes to the scroller of the list the tile is in (the
+// list's touch scrolling, see handedDragScroller), so the list follows the finger.
 #include "core/models/cart.h"
 #include "shared/l10n/app_localizations.h"
 
-#include <QPoint>
+#include <QPointF>
 #include <QWidget>
 
 class QLabel;
+class QScroller;
 class QToolButton;
 
 namespace velbay {
@@ -22,6 +25,8 @@ class CartLineTile : public QWidget {
     Q_OBJECT
 public:
     CartLineTile(const CartLine& line, const AppLocalizations& l10n, QWidget* parent = nullptr);
+
+    static constexpr int kDragSlop = 10;
 
     const QString& lineId() const { return m_lineId; }
 
@@ -57,10 +62,17 @@ private:
     // How far the content has moved towards the start edge, in pixels (0 at rest).
     void slide(int offset);
 
+    // The scroller of the list around the tile, with the point in its own terms; none outside a list.
+    QScroller* listScroller() const;
+    QPointF inList(const QPointF& globalPosition) const;
+
+    enum class Drag { none, undecided, swipe, scroll };
+
     QString m_lineId;
     QWidget* m_background;
     QWidget* m_content;
-    std::optional<QPoint> m_pressedAt;
+    QPointF m_pressedAt;  // global
+    Drag m_drag = Drag::none;
     int m_offset = 0;
 };
 

@@ -24,6 +24,7 @@
 #include "shared/widgets/modal.h"
 #include "shared/widgets/screen.h"
 #include "shared/widgets/snack_bar.h"
+#include "shared/widgets/touch_scrolling.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -36,7 +37,7 @@
 namespace velbay {
 namespace {
 
-constexpr int kChargeHeight = 50;
+constexpr int kChargeHeight = 44;
 // The lines keep room for about two tiles however short the window.
 constexpr int kLinesMinHeight = 120;
 const QString kPaymentCash = QStringLiteral("pos.payment.cash");
@@ -123,9 +124,19 @@ CartPanel::CartPanel(Container& container, ChargeAction onCharge, QWidget* paren
     }
     m_deliverySlot->setContentsMargins(12, 0, 12, 0);
     upperColumn->addLayout(m_deliverySlot);
+    // "Call captain" stands at the end of the table's banner, its place kept while it is hidden: it comes
+    // with the first kitchen send and must push nothing aside.
     auto* banner = new QHBoxLayout;
     banner->setContentsMargins(12, 0, 12, 0);
-    banner->addWidget(m_banner);
+    banner->addWidget(m_banner, 1);
+    m_captainSlot->setObjectName(QStringLiteral("captainSlot"));
+    auto* captain = new QHBoxLayout(m_captainSlot);
+    captain->setContentsMargins(0, 0, 0, 0);
+    captain->addWidget(m_bill->callCaptainButton());
+    QSizePolicy keptPlace = m_captainSlot->sizePolicy();
+    keptPlace.setRetainSizeWhenHidden(true);
+    m_captainSlot->setSizePolicy(keptPlace);
+    banner->addWidget(m_captainSlot);
     upperColumn->addLayout(banner);
     upperColumn->addWidget(divider(upper));
 
@@ -143,6 +154,8 @@ CartPanel::CartPanel(Container& container, ChargeAction onCharge, QWidget* paren
     m_linesLayout->setContentsMargins(4, 0, 4, 0);
     m_linesLayout->setSpacing(0);
     m_linesArea->setWidget(m_lines);
+    // A line tells a sideways swipe from a scroll and hands the scroll over.
+    handedDragScroller(*m_linesArea);
     upperColumn->addWidget(m_empty, 1);
     upperColumn->addWidget(m_linesArea, 1);
 
@@ -157,12 +170,12 @@ CartPanel::CartPanel(Container& container, ChargeAction onCharge, QWidget* paren
     kitchen->setContentsMargins(12, 0, 12, 0);
     kitchen->addWidget(m_bill->printBillButton(), 1);
     kitchen->addWidget(m_kitchen->sendButton(), 1);
+    // A takeaway order has no kitchen row, but keeps its place: the area above, with the discount at its
+    // foot, never moves when the order type changes.
+    QSizePolicy kitchenPlace = m_kitchenRow->sizePolicy();
+    kitchenPlace.setRetainSizeWhenHidden(true);
+    m_kitchenRow->setSizePolicy(kitchenPlace);
     column->addWidget(m_kitchenRow);
-    m_captainSlot->setObjectName(QStringLiteral("captainSlot"));
-    auto* captain = new QHBoxLayout(m_captainSlot);
-    captain->setContentsMargins(12, 0, 12, 0);
-    captain->addWidget(m_bill->callCaptainButton());
-    column->addWidget(m_captainSlot);
 
     m_charge->setObjectName(QStringLiteral("chargeButton"));
     m_charge->setProperty("role", QStringLiteral("primary"));

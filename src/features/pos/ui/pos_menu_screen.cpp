@@ -15,6 +15,7 @@
 #include "features/pos/menu_availability.h"
 #include "features/pos/selling_actions.h"
 #include "features/pos/tip_service.h"
+#include "features/pos/ui/action_bar_row.h"
 #include "features/pos/ui/configure_item_sheet.h"
 #include "features/pos/ui/menu_pane.h"
 #include "features/sync/ui/sync_status_widget.h"
@@ -37,7 +38,6 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -46,6 +46,8 @@ namespace velbay {
 namespace {
 
 constexpr int kActionBarHeight = 48;
+// The action bar's overflow; only this screen has one.
+constexpr TextPair kMoreActions{"More", "المزيد"};
 constexpr int kCartBarHeight = 64;
 
 // The catalogue copy of a branch whose menu is already local: its outcome reaches the menu only through
@@ -83,8 +85,7 @@ QPushButton* actionTile(const QString& objectName, const QString& text, QWidget*
 PosMenuScreen::PosMenuScreen(Container& container)
     : Screen(container),
       m_topBar(new TopBar(this)),
-      m_actionScroll(new QScrollArea),
-      m_actionBar(new QWidget),
+      m_actionBar(new ActionBarRow),
       m_shiftStrip(new QLabel),
       m_views(new QStackedWidget(this)),
       m_syncingView(new QWidget),
@@ -99,19 +100,8 @@ PosMenuScreen::PosMenuScreen(Container& container)
 {
     setObjectName(QStringLiteral("PosMenuScreen"));
 
-    m_actionScroll->setObjectName(QStringLiteral("actionBarScroll"));
-    m_actionScroll->setProperty("role", QStringLiteral("plain"));
-    m_actionScroll->setFrameShape(QFrame::NoFrame);
-    m_actionScroll->setWidgetResizable(true);
-    m_actionScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_actionScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_actionScroll->setFixedHeight(kActionBarHeight);
-    m_actionBar->setObjectName(QStringLiteral("actionBar"));
-    auto* tiles = new QHBoxLayout(m_actionBar);
-    tiles->setContentsMargins(8, 0, 8, 0);
-    tiles->setSpacing(8);
-    m_actionScroll->setWidget(m_actionBar);
-    m_topBar->addFill(m_actionScroll);
+    m_actionBar->setFixedHeight(kActionBarHeight);
+    m_topBar->addFill(m_actionBar);
     auto* sync = new SyncStatusWidget(container);
     sync->setObjectName(QStringLiteral("syncStatus"));
     m_topBar->addAction(sync);
@@ -317,21 +307,14 @@ void PosMenuScreen::refreshHeader()
                                        actor.hasPermission(QStringLiteral("pos.order.view_open_orders")),
                         .addTip = actor.hasPermission(QStringLiteral("pos.tips.add"))});
 
-    auto* tiles = static_cast<QHBoxLayout*>(m_actionBar->layout());
-    while (QLayoutItem* item = tiles->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    QList<QPushButton*> tiles;
     for (const SellingAction entry : entries) {
         switch (entry) {
         case SellingAction::tables: {
             QPushButton* tile =
                 actionTile(QStringLiteral("tablesTile"), QStringLiteral("⊞  ") + text(texts::posTables), m_actionBar);
             connect(tile, &QPushButton::clicked, this, &PosMenuScreen::tablesAsked);
-            tiles->addWidget(tile);
+            tiles << tile;
             break;
         }
         case SellingAction::cash: {
@@ -348,21 +331,21 @@ void PosMenuScreen::refreshHeader()
             connect(expense, &QAction::triggered, this, [this, shiftId] { recordCashMovement(true, shiftId); });
             connect(paidIn, &QAction::triggered, this, [this, shiftId] { recordCashMovement(false, shiftId); });
             tile->setMenu(menu);
-            tiles->addWidget(tile);
+            tiles << tile;
             break;
         }
         case SellingAction::recentOrders: {
             QPushButton* tile = actionTile(QStringLiteral("recentOrdersTile"),
                                            QStringLiteral("↺  ") + text(texts::posRecentOrders), m_actionBar);
             connect(tile, &QPushButton::clicked, this, &PosMenuScreen::recentOrdersAsked);
-            tiles->addWidget(tile);
+            tiles << tile;
             break;
         }
         case SellingAction::houseAccounts: {
             QPushButton* tile = actionTile(QStringLiteral("houseAccountsTile"),
                                            QStringLiteral("☰  ") + text(texts::posHouseAccounts), m_actionBar);
             connect(tile, &QPushButton::clicked, this, &PosMenuScreen::houseAccountsAsked);
-            tiles->addWidget(tile);
+            tiles << tile;
             break;
         }
         case SellingAction::tip: {
@@ -370,7 +353,7 @@ void PosMenuScreen::refreshHeader()
                 actionTile(QStringLiteral("tipTile"), QStringLiteral("♥  ") + text(texts::posTip), m_actionBar);
             const ShiftRow current = *shift;
             connect(tile, &QPushButton::clicked, this, [this, current] { addTip(current); });
-            tiles->addWidget(tile);
+            tiles << tile;
             break;
         }
         case SellingAction::closeShift: {
@@ -378,13 +361,13 @@ void PosMenuScreen::refreshHeader()
                                            QStringLiteral("⏻  ") + text(texts::posCloseShift), m_actionBar, true);
             const ShiftRow current = *shift;
             connect(tile, &QPushButton::clicked, this, [this, current] { emit closeShiftAsked(current); });
-            tiles->addWidget(tile);
+            tiles << tile;
             break;
         }
         }
     }
-    tiles->addStretch();
-    m_actionScroll->setVisible(!entries.isEmpty());
+    m_actionBar->setTiles(tiles, text(kMoreActions));
+    m_actionBar->setVisible(!entries.isEmpty());
 
     m_shiftStrip->setVisible(shift.has_value());
     if (shift) {

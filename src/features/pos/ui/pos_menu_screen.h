@@ -21,11 +21,11 @@
 
 class QLabel;
 class QPushButton;
-class QScrollArea;
 class QStackedWidget;
 
 namespace velbay {
 
+class ActionBarRow;
 class CartBar;
 class MenuPane;
 class TopBar;
@@ -49,7 +49,7 @@ public:
     MenuPane* menuPane() const { return m_menu; }
     CartPanel* cartPanel() const { return m_cart; }
     CartBar* cartBar() const { return m_cartBar; }
-    QWidget* actionBar() const { return m_actionBar; }
+    ActionBarRow* actionBar() const { return m_actionBar; }
     QLabel* shiftStrip() const { return m_shiftStrip; }
 
     // The seeding run: a first copy awaited, or the local menu at once with a copy in the background.
@@ -91,8 +91,7 @@ private:
     CartPanel::ChargeAction m_chargeAction;
 
     TopBar* m_topBar;
-    QScrollArea* m_actionScroll;
-    QWidget* m_actionBar;
+    ActionBarRow* m_actionBar;
     QLabel* m_shiftStrip;
     QStackedWidget* m_views;
     QWidget* m_syncingView;

@@ -48,9 +48,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QScroller>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -1252,6 +1256,68 @@ TEST_F(CartPanelTest, MinusTakesOneUnitAndASentUnitOnlyThroughItsVoid)
     EXPECT_EQ(state().lines.at(0).quantity, 2);
     EXPECT_EQ(state().lines.at(0).sentQty, 2);
     EXPECT_EQ(audits().size(), 1U);
+}
+
+// A drag on a line goes one way once it has gone CartLineTile::kDragSlop pixels: across, the line's swipe;
+// up or down, the list, which follows the finger, and no line leaves. The events reach the line as a
+// finger's would (the pressed line gets every move) and nothing waits on a timer to decide.
+TEST_F(CartPanelTest, ADragOnALineSwipesAcrossAndScrollsTheListUpAndDown)
+{
+    open();
+    m_window->resize(480, 600);
+    for (int i = 0; i < 14; ++i) {
+        cart().addConfigured(kTea, {});
+    }
+    test::settle();
+    auto* list = find<QScrollArea>(QStringLiteral("cartLines"));
+    ASSERT_NE(list, nullptr);
+    QScrollBar* bar = list->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 150);
+    struct Case {
+        const char* what;
+        const char* language;
+        QPointF step;  // each of the moves, of 16 ms
+        int moves;
+        int scrolledBy;  // how far the list follows the finger
+        bool swipes;
+    };
+    const Case cases[] = {
+        {"up: the list follows", "en", {0, -4}, 25, 100, false},
+        {"down from further on: the list follows back", "en", {0, 4}, 10, -40, false},
+        {"up on a slant", "en", {1.5, -4}, 20, 80, false},
+        {"a wobble within the slop does nothing", "en", {1, -1}, 9, 0, false},
+        {"across towards the start: a swipe", "en", {-8, 1}, 40, 0, true},
+        {"across towards the start under right to left", "ar", {8, -1}, 40, 0, true},
+    };
+    quint64 clock = 1'000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        container().read(localeProvider).setLocale(QString::fromLatin1(c.language));
+        test::settle();
+        const int startAt = c.scrolledBy < 0 ? 100 : 0;
+        bar->setValue(startAt);
+        const qsizetype lines = state().lines.size();
+        CartLineTile* line = tile(2);
+        ASSERT_NE(line, nullptr);
+        QPointF finger = line->mapToGlobal(QPointF(line->width() * 0.6, line->height() / 2.0));
+        const auto send = [&](QEvent::Type type, Qt::MouseButtons held) {
+            QMouseEvent event(type, line->mapFromGlobal(finger), finger, Qt::LeftButton, held, Qt::NoModifier);
+            event.setTimestamp(clock += 16);
+            QApplication::sendEvent(line, &event);
+        };
+        send(QEvent::MouseButtonPress, Qt::LeftButton);
+        for (int i = 0; i < c.moves; ++i) {
+            finger += c.step;
+            send(QEvent::MouseMove, Qt::LeftButton);
+        }
+        // Before the finger lifts, so no flick carries the list on.
+        EXPECT_TRUE(test::waitUntil([&] { return std::abs(bar->value() - (startAt + c.scrolledBy)) <= 2; }, 2'000))
+            << "the list at " << bar->value();
+        send(QEvent::MouseButtonRelease, Qt::NoButton);
+        test::settle();
+        EXPECT_EQ(state().lines.size(), c.swipes ? lines - 1 : lines);
+        QScroller::scroller(list->viewport())->stop();
+    }
 }
 
 TEST_F(CartPanelTest, TheTableStaysWhenItsOrderCannotBeVoided)

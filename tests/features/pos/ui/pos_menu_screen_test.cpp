@@ -11,10 +11,12 @@
 #include "core/repositories/categories_repository.h"
 #include "core/repositories/products_repository.h"
 #include "core/repositories/shifts_repository.h"
+#include "core/sync/sync_providers.h"
 #include "features/auth/ui/manager_override_dialog.h"
 #include "features/cart/cart_notifier.h"
 #include "features/cart/ui/cart_line_tile.h"
 #include "features/pos/menu_state.h"
+#include "features/pos/ui/action_bar_row.h"
 #include "features/pos/ui/configure_item_sheet.h"
 #include "features/pos/ui/menu_grid.h"
 #include "features/pos/ui/menu_pane.h"
@@ -45,6 +47,7 @@
 #include <QTimeZone>
 #include <algorithm>
 #include <functional>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -419,8 +422,22 @@ QRect shownRect(const QWidget* widget, const QWidget* window)
     return shown & window->rect();
 }
 
-// A cashier sees the order at a glance on the smallest screen: four lines, each name and price whole, and
-// the total, with nothing scrolled, in both languages and with the shift strip and the kitchen row shown.
+// A double latte with oat milk and vanilla: a line whose details take the width of the cart.
+void addLatteWithChoices(CartNotifier& cart, const std::vector<ProductRow>& products)
+{
+    const auto latte = std::ranges::find(products, QStringLiteral("p_latte"), &ProductRow::id);
+    ASSERT_NE(latte, products.end());
+    const ProductVariant size{QStringLiteral("v_double"), QStringLiteral("دبل"), QStringLiteral("Double"), 1500, 1};
+    const ModifierSelection milk{QStringLiteral("mg_milk"), QStringLiteral("mo_oat_milk"), QStringLiteral("حليب شوفان"),
+                                 QStringLiteral("Oat milk"), 1200};
+    const ModifierSelection vanilla{QStringLiteral("mg_extras"), QStringLiteral("mo_vanilla"),
+                                    QStringLiteral("فانيليا"), QStringLiteral("Vanilla"), 800};
+    cart.addConfigured(*latte, {size, {milk, vanilla}});
+}
+
+// A cashier sees the order at a glance on the smallest screen: four lines (one with a size and two extras,
+// one with a note), each name and price whole, and the total, with nothing scrolled, in both languages and
+// with the shift strip and the kitchen row shown.
 TEST_F(PosMenuScreenTest, AtTheSmallestWindowFourLinesAndTheTotalShowWithoutScrolling)
 {
     startTill();
@@ -436,9 +453,12 @@ TEST_F(PosMenuScreenTest, AtTheSmallestWindowFourLinesAndTheTotalShowWithoutScro
         container().read(localeProvider).setLocale(QString::fromLatin1(language));
         cart.clearCart();
         cart.setOrderType(OrderType::dineIn);
-        for (std::size_t i = 0; i < 4; ++i) {
+        // Lines as a cashier makes them: one with a size and two extras, one with a kitchen note.
+        addLatteWithChoices(cart, products);
+        for (std::size_t i = 0; i < 3; ++i) {
             cart.addProduct(products.at(i));
         }
+        cart.addLineNote(cart.value().lines.at(1).lineId, QStringLiteral("no sugar, extra hot"));
         test::settle();
         ASSERT_TRUE(m_screen->cartPanel()->isVisible());
         const QList<CartLineTile*> tiles = m_screen->cartPanel()->findChildren<CartLineTile*>();
@@ -469,6 +489,98 @@ TEST_F(PosMenuScreenTest, AtTheSmallestWindowFourLinesAndTheTotalShowWithoutScro
         if (const QString folder = qEnvironmentVariable("VELBAY_SCREENSHOT_DIR"); !folder.isEmpty()) {
             m_window.grab().save(
                 QDir(folder).filePath(QStringLiteral("pos_cart_1024_%1.png").arg(QLatin1String(language))));
+        }
+    }
+}
+
+// Where a control of the cart column or of the top bar sits in the window, by its name (a second control of
+// one name gets "#2"); what a line tile holds moves with its line and is left out.
+std::map<QString, QRect> controlPlaces(const QWidget& window)
+{
+    std::map<QString, QRect> places;
+    for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+        if (!button->isVisible() || button->objectName().isEmpty()) {
+            continue;
+        }
+        bool inLine = false;
+        for (const QWidget* above = button->parentWidget(); above && !inLine; above = above->parentWidget()) {
+            inLine = qobject_cast<const CartLineTile*>(above) != nullptr;
+        }
+        if (inLine) {
+            continue;
+        }
+        QString key = button->objectName();
+        for (int n = 2; places.contains(key); ++n) {
+            key = button->objectName() + QStringLiteral("#") + QString::number(n);
+        }
+        places[key] = QRect(button->mapTo(&window, QPoint(0, 0)), button->size());
+    }
+    return places;
+}
+
+// While the cashier works the cart at 1024 x 600, no control moves under a finger aimed at it: a control
+// that shows in two moments sits in the same place in both. Every action of the top bar is in full view (none
+// needs a drag to reach), and the sync chip covers none of them.
+TEST_F(PosMenuScreenTest, AtTheSmallestWindowNoControlMovesAsTheCartChanges)
+{
+    startTill({QStringLiteral("*")});
+    seedLocalMenu();
+    ASSERT_TRUE(test::openLocalShift(container(), QDateTime::currentMSecsSinceEpoch()));
+    open({1024, 600});
+    ASSERT_TRUE(awaitMenu());
+    CartNotifier& cart = container().read(cartProvider);
+    SyncStatusNotifier& sync = container().read(syncStatusProvider);
+    const std::vector<ProductRow> products = localProducts();
+    struct Moment {
+        const char* what;
+        std::function<void()> reach;
+    };
+    const std::vector<Moment> moments{
+        {"empty takeaway", [&] { cart.setOrderType(OrderType::takeaway); }},
+        {"empty dine-in", [&] { cart.setOrderType(OrderType::dineIn); }},
+        {"one line", [&] { cart.addProduct(products.front()); }},
+        {"a line with options", [&] { addLatteWithChoices(cart, products); }},
+        {"lines sent",
+         [&] {
+             cart.assignTable(QStringLiteral("t1"));
+             cart.markAllSent();
+             cart.setFireOrderId(QStringLiteral("o_sent"));
+         }},
+        {"a discount", [&] { cart.applyOrderDiscount(500, std::nullopt); }},
+        {"offline chip with two lines",
+         [&] {
+             sync.reportPending(2);
+             sync.reportOffline();
+         }},
+    };
+    for (const char* language : {"en", "ar"}) {
+        container().read(localeProvider).setLocale(QString::fromLatin1(language));
+        cart.clearCart();
+        sync.reportIdle(1);
+        std::map<QString, std::pair<QRect, std::string>> first;
+        for (const Moment& moment : moments) {
+            SCOPED_TRACE(std::string(language) + ": " + moment.what);
+            moment.reach();
+            test::settle();
+            for (const auto& [name, place] : controlPlaces(m_window)) {
+                const auto [seen, added] = first.try_emplace(name, place, moment.what);
+                EXPECT_EQ(place, seen->second.first) << name.toStdString() << " moved since " << seen->second.second;
+            }
+            auto* chip = part<QWidget>(QStringLiteral("syncStatus"));
+            const QRect chipRect(chip->mapTo(&m_window, QPoint(0, 0)), chip->size());
+            for (QPushButton* tile : m_screen->actionBar()->findChildren<QPushButton*>()) {
+                if (!tile->isVisible()) {
+                    continue;
+                }
+                const QRect whole(tile->mapTo(&m_window, QPoint(0, 0)), tile->size());
+                EXPECT_EQ(shownRect(tile, &m_window), whole) << tile->objectName().toStdString() << " is cut";
+                EXPECT_FALSE(whole.intersects(chipRect)) << tile->objectName().toStdString() << " under the chip";
+            }
+            if (const QString folder = qEnvironmentVariable("VELBAY_SCREENSHOT_DIR"); !folder.isEmpty()) {
+                m_window.grab().save(QDir(folder).filePath(
+                    QStringLiteral("pos_cart_1024_%1_%2.png")
+                        .arg(QLatin1String(language), QString::fromLatin1(moment.what).replace(' ', '_'))));
+            }
         }
     }
 }
