@@ -62,6 +62,16 @@ function(velbay_target_defaults target)
   endif()
 endfunction()
 
+# The test programs' own code (fixtures, test bodies, GoogleTest's and gmock's templates) is compiled at
+# -O1 in the optimised builds: the code under test lives in the libraries, which stay as users get them,
+# and -O2 of the test code alone took a third more processor time than -O1, a tenth of the whole build.
+# The debug build keeps its -O0. Test support and test programs share this (their precompiled headers
+# must be compiled alike).
+set(VELBAY_TEST_CODE_OPTIMIZATION -O1 CACHE STRING "Optimisation of the test programs' own code in optimised builds")
+function(velbay_test_code_defaults target)
+  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:${VELBAY_TEST_CODE_OPTIMIZATION}>)
+endfunction()
+
 # Precompiled headers: the heavy library headers (Qt, QCoro, nlohmann json, GoogleTest) are parsed once
 # per layer instead of once per source file. Each layer compiles them with its first library; the
 # targets above it reuse that result, which holds only while they share its compile flags (all of ours
@@ -81,10 +91,19 @@ set(VELBAY_PCH_TESTS ${VELBAY_PCH_UI}
 
 # velbay_precompiled_headers(target HEADERS <list>) compiles a layer's headers with `target`;
 # velbay_precompiled_headers(target REUSE_FROM <library>) lets `target` use that library's.
+# A target's moc sources (one generated file, empty when the target has no Q_OBJECT of a header) are
+# compiled without them: GCC reads the whole precompiled file before the first line (about 11 s of
+# processor time for the test layer's), which cost more than the few headers a moc file needs, and
+# most test programs and benchmarks have nothing to moc at all.
 function(velbay_precompiled_headers target)
   cmake_parse_arguments(PARSE_ARGV 1 pch "" "REUSE_FROM" "HEADERS")
   if(NOT VELBAY_PCH)
     return()
+  endif()
+  get_target_property(automoc ${target} AUTOMOC)
+  if(automoc)
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+      TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
   if(pch_REUSE_FROM)
     target_precompile_headers(${target} REUSE_FROM ${pch_REUSE_FROM})
