@@ -159,6 +159,8 @@ inline constexpr TextPair hubRole{"Role", "الدور"};
 inline constexpr TextPair posMenuTitle{"Menu", "القائمة"};
 inline constexpr TextPair posSyncingMenu{"Syncing menu…", "جارٍ مزامنة القائمة…"};
 inline constexpr TextPair posRetry{"Retry", "إعادة المحاولة"};
+// The action bar's overflow: the actions that do not fit the width, in their order.
+inline constexpr TextPair posMoreActions{"More", "المزيد"};
 inline constexpr TextPair posShiftOpened{"Shift opened ", "بدأت الوردية "};
 inline constexpr TextPair posCart{"Cart", "السلة"};
 inline constexpr TextPair posSearchHint{"Search or scan barcode", "ابحث أو امسح الباركود"};

@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <map>
 
@@ -235,13 +236,21 @@ TEST_F(KitchenSendKillTest, SendsKilledAtRandomLoseNothing)
     const int kills =
         qEnvironmentVariableIsSet("VELBAY_KITCHEN_KILLS") ? qEnvironmentVariableIntValue("VELBAY_KITCHEN_KILLS") : 8;
     QRandomGenerator& random = *QRandomGenerator::global();
-    for (int round = 0; round < kills && !HasFailure(); ++round) {
+    const auto anySendRecorded = [this] {
+        return test::await(db().run(
+                   [](Sql& sql) { return sql.scalar<std::int64_t>("SELECT count(*) FROM \"order_items\"", 0); })) > 0;
+    };
+    // On a loaded machine every stop can fall before the first send records anything, which proves
+    // nothing: the stops go on, each allowed a little longer, until one has.
+    int stops = 0;
+    for (; (stops < kills || !anySendRecorded()) && stops < kills + 20 && !HasFailure(); ++stops) {
         std::unique_ptr<QProcess> child = startChild(QStringLiteral("loop"), m_grill.port());
-        const int afterMs = static_cast<int>(random.bounded(400));
+        const int afterMs = static_cast<int>(random.bounded(400)) + 250 * std::max(0, stops - kills + 1);
         test::waitUntil([] { return false; }, afterMs);
         kill(*child);
     }
-    expectTheTableWhole(kills);
+    ASSERT_TRUE(anySendRecorded()) << "no send recorded anything before its stop";
+    expectTheTableWhole(stops);
 }
 
 }  // namespace

@@ -46,8 +46,6 @@ namespace velbay {
 namespace {
 
 constexpr int kActionBarHeight = 48;
-// The action bar's overflow; only this screen has one.
-constexpr TextPair kMoreActions{"More", "المزيد"};
 constexpr int kCartBarHeight = 64;
 
 // The catalogue copy of a branch whose menu is already local: its outcome reaches the menu only through
@@ -366,7 +364,7 @@ void PosMenuScreen::refreshHeader()
         }
         }
     }
-    m_actionBar->setTiles(tiles, text(kMoreActions));
+    m_actionBar->setTiles(tiles, text(texts::posMoreActions));
     m_actionBar->setVisible(!entries.isEmpty());
 
     m_shiftStrip->setVisible(shift.has_value());

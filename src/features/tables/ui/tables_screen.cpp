@@ -362,7 +362,8 @@ QCoro::Task<void> TablesScreen::transfer(TableRow source)
         });
         list->insertWidget(row++, entry);
     }
-    co_await showModal(this, dialog, Modal::Kind::Dialog);
+    auto asking = showModal(this, dialog, Modal::Kind::Dialog);
+    co_await std::move(asking);
     if (!alive || !*chosen) {
         co_return;
     }

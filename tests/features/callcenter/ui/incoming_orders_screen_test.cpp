@@ -144,8 +144,19 @@ protected:
     void acceptFirst() { cards().first()->findChild<QPushButton*>(QStringLiteral("acceptIncomingButton"))->click(); }
     QString snackBar() const
     {
-        const auto* bar = m_window.findChild<QLabel*>(QStringLiteral("snackBar"));
-        return bar && bar->isVisible() ? bar->text() : QString();
+        for (const QLabel* bar : m_window.findChildren<QLabel*>(QStringLiteral("snackBar"))) {
+            if (bar->isVisible()) {
+                return bar->text();
+            }
+        }
+        return {};
+    }
+    // So that the next refusal's words cannot be mistaken for the last one's, still on screen.
+    void dismissSnackBars()
+    {
+        for (QLabel* bar : m_window.findChildren<QLabel*>(QStringLiteral("snackBar"))) {
+            bar->hide();
+        }
     }
     QString top() const { return m_navigator->top()->objectName(); }
     QString status(const char* id)
@@ -249,6 +260,7 @@ TEST_F(IncomingOrdersScreenTest, EveryRefusalIsSaidAndLeavesTheOrderAndTheCartAs
             c.meanwhile();
         }
         const int begunBefore = transactionsBegun();
+        dismissSnackBars();
         acceptFirst();
         ASSERT_TRUE(test::waitUntil([&] { return snackBar() == QString::fromUtf8(c.snack); }));
         EXPECT_EQ(top(), QStringLiteral("IncomingOrdersScreen"));
