@@ -4,6 +4,7 @@
 #include "shared/widgets/spinner_widget.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -73,6 +74,17 @@ QPushButton* StatePage::addRetry(std::function<void()> retry)
     // Under the message: before the last stretch.
     m_errorColumn->insertWidget(m_errorColumn->count() - 1, button, 0, Qt::AlignCenter);
     return button;
+}
+
+void StatePage::clearCards(QLayout* cards)
+{
+    while (QLayoutItem* item = cards->takeAt(0)) {
+        if (QWidget* card = item->widget()) {
+            card->hide();
+            card->deleteLater();
+        }
+        delete item;
+    }
 }
 
 }  // namespace velbay

@@ -16,6 +16,7 @@
 #include <functional>
 
 class QLabel;
+class QLayout;
 class QPushButton;
 class QVBoxLayout;
 
@@ -52,6 +53,10 @@ public:
     void setErrorIcon(QWidget* icon);
     // A "retryButton" under the error message that runs `retry`; its text is the screen's to set.
     QPushButton* addRetry(std::function<void()> retry);
+
+    // Empties the content's list of cards before the list is built again. The cards are deleted later:
+    // a card's own button may be what led here.
+    static void clearCards(QLayout* cards);
 
 private:
     State m_state = State::loading;

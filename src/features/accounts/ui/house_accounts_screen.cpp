@@ -54,14 +54,7 @@ void HouseAccountsScreen::refresh()
     const QList<AccountGroup> groups =
         orders.isReady() ? groupOnAccountOrders(orders.data.value_or(std::vector<OrderRow>{})) : QList<AccountGroup>{};
     m_page->showValue(orders, groups.isEmpty());
-    while (QLayoutItem* item = m_tiles->takeAt(0)) {
-        if (QWidget* tile = item->widget()) {
-            // Later: the tile's own button may be what led here.
-            tile->hide();
-            tile->deleteLater();
-        }
-        delete item;
-    }
+    StatePage::clearCards(m_tiles);
     for (const AccountGroup& group : groups) {
         m_tiles->addWidget(tileFor(group));
     }

@@ -57,14 +57,7 @@ void IncomingOrdersScreen::refresh()
     const QList<IncomingOrder> list =
         orders.isReady() ? orders.data.value_or(QList<IncomingOrder>{}) : QList<IncomingOrder>{};
     m_page->showValue(orders, list.isEmpty());
-    while (QLayoutItem* item = m_cards->takeAt(0)) {
-        if (QWidget* card = item->widget()) {
-            // Later: the card's own button may be what led here.
-            card->hide();
-            card->deleteLater();
-        }
-        delete item;
-    }
+    StatePage::clearCards(m_cards);
     for (const IncomingOrder& order : list) {
         m_cards->addWidget(cardFor(order));
     }

@@ -80,14 +80,7 @@ void KitchenStationsScreen::refresh()
     const QList<KitchenStation> list =
         stations.isReady() ? stations.data.value_or(QList<KitchenStation>{}) : QList<KitchenStation>{};
     m_page->showValue(stations, list.isEmpty());
-    while (QLayoutItem* item = m_cards->takeAt(0)) {
-        if (QWidget* card = item->widget()) {
-            // Later: the card's own button may be what led here.
-            card->hide();
-            card->deleteLater();
-        }
-        delete item;
-    }
+    StatePage::clearCards(m_cards);
     for (const KitchenStation& station : list) {
         m_cards->addWidget(cardFor(station));
     }
