@@ -279,7 +279,7 @@ TEST_F(HouseAccountsScreenTest, WithoutAnOpenShiftNothingIsWritten)
     ASSERT_TRUE(test::waitUntil([this] { return !snackBar().isEmpty(); }));
     EXPECT_EQ(snackBar(), QStringLiteral("Open a shift before settling an account."));
     EXPECT_EQ(queueSize(), 0);
-    EXPECT_EQ(tiles().size(), 3U);
+    ASSERT_TRUE(test::waitUntil([this] { return tiles().size() == 3; })) << "every account stays listed";
     EXPECT_TRUE(tiles()[2].settleEnabled);
 }
 
