@@ -1,0 +1,11 @@
+#pragma once
+// How the inventory, order-request, warehouse and factory screens write a quantity: a whole value
+// without decimals, any other with exactly two (12, 2.50, 1.33), always with ASCII digits and minus so
+// a count reads the same in both languages.
+#include <QString>
+
+namespace velbay {
+
+QString formatQuantity(double quantity);
+
+}  // namespace velbay
