@@ -5,7 +5,7 @@
 
 namespace velbay {
 
-QString formatQuantity(double quantity)
+QString formatStockQuantity(double quantity)
 {
     if (!std::isfinite(quantity))
         return QStringLiteral("0");

@@ -30,7 +30,7 @@ TEST(QuantityFormat, WholeValuesWithoutDecimalsOthersWithTwo)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.quantity);
-        EXPECT_EQ(formatQuantity(c.quantity).toStdString(), c.text);
+        EXPECT_EQ(formatStockQuantity(c.quantity).toStdString(), c.text);
     }
 }
 
