@@ -102,6 +102,7 @@ PosMenuScreen::PosMenuScreen(Container& container)
     m_topBar->addFill(m_actionBar);
     auto* sync = new SyncStatusWidget(container);
     sync->setObjectName(QStringLiteral("syncStatus"));
+    sync->keepSteadyWidth();
     m_topBar->addAction(sync);
     m_topBar->addLanguageToggle(container.read(localeProvider));
 

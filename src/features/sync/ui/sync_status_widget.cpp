@@ -5,6 +5,9 @@
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/snack_bar.h"
 
+#include <algorithm>
+
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -126,6 +129,34 @@ SyncStatusWidget::SyncStatusWidget(Container& container, QWidget* parent)
 bool SyncStatusWidget::isPulsing() const
 {
     return m_dot->isPulsing();
+}
+
+void SyncStatusWidget::keepSteadyWidth()
+{
+    fixWidestWidth();
+    connect(&m_container.read(localeProvider), &StateHolderBase::changed, this, &SyncStatusWidget::fixWidestWidth);
+}
+
+void SyncStatusWidget::fixWidestWidth()
+{
+    const AppLanguage language = m_container.read(localeProvider).value();
+    m_label->ensurePolished();
+    m_detail->ensurePolished();
+    const QFontMetrics labelMetrics(m_label->font());
+    const QFontMetrics detailMetrics(m_detail->font());
+    int widest = 0;
+    for (const SyncEngineState state :
+         {SyncEngineState::initializing, SyncEngineState::idle, SyncEngineState::syncing, SyncEngineState::offline,
+          SyncEngineState::backingOff, SyncEngineState::failed, SyncEngineState::waitingForSignIn}) {
+        for (const int blocked : {0, 999}) {
+            const SyncChipContent shown = syncChipContent(
+                SyncStatus{.state = state, .pendingCount = 999, .terminalErrorCount = blocked}, language);
+            widest = std::max({widest, labelMetrics.horizontalAdvance(shown.label),
+                               detailMetrics.horizontalAdvance(shown.detailLine)});
+        }
+    }
+    const QMargins margins = layout()->contentsMargins();
+    setFixedWidth(margins.left() + m_dot->sizeHint().width() + layout()->spacing() + widest + margins.right());
 }
 
 void SyncStatusWidget::refresh()

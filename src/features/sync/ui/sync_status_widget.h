@@ -42,6 +42,10 @@ public:
 
     const SyncChipContent& content() const { return m_content; }
     bool isPulsing() const;
+    // Keeps one width whatever the chip shows: the widest that any state needs in the current language
+    // (counts of up to three digits). A bar whose tiles stand beside the chip then never reflows under a
+    // finger as the queue fills and empties.
+    void keepSteadyWidth();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -50,6 +54,7 @@ protected:
 
 private:
     void refresh();
+    void fixWidestWidth();
     QCoro::Task<void> retry();
 
     Container& m_container;

@@ -11,6 +11,8 @@
 #include "support/temp_database.h"
 #include "support/test_container.h"
 
+#include <functional>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
@@ -84,6 +86,44 @@ TEST_F(SyncStatusWidgetTest, ShowsTheStateAndTheCounts)
     status().reportPending(0);
     EXPECT_EQ(shownDetail(chip), QString());
     EXPECT_EQ(chip.accessibleName(), QStringLiteral("كل شيء متزامن"));
+}
+
+// Beside the selling screen's tiles the chip keeps one width, so that a tile never jumps into "More" and
+// back under the cashier's finger as the queue fills and empties; and every state's words still fit.
+TEST_F(SyncStatusWidgetTest, ASteadyChipKeepsOneWidthThroughEveryState)
+{
+    for (const AppLanguage language : {AppLanguage::English, AppLanguage::Arabic}) {
+        SCOPED_TRACE(language == AppLanguage::English ? "English" : "Arabic");
+        setLanguage(language);
+        SyncStatusWidget chip(container());
+        chip.keepSteadyWidth();
+        chip.show();
+        const int width = chip.width();
+        const std::function<void()> states[] = {
+            [this] { status().reportIdle(1); },
+            [this] { status().reportPending(7); },
+            [this] { status().reportSyncing(); },
+            [this] { status().reportPending(128); },
+            [this] { status().reportOffline(); },
+            [this] { status().reportTerminalCount(12); },
+            [this] { status().reportBackingOff(QStringLiteral("timeout"), 5'000); },
+            [this] { status().reportFailure(QStringLiteral("denied")); },
+            [this] { status().reportWaitingForSignIn(); },
+            [this] { status().reportTerminalCount(0); },
+            [this] { status().reportPending(0); },
+        };
+        for (const auto& enter : states) {
+            enter();
+            QApplication::processEvents();
+            EXPECT_EQ(chip.width(), width) << chip.content().accessibleText.toStdString();
+            for (const QLabel* label : chip.findChildren<QLabel*>()) {
+                if (label->isVisibleTo(&chip)) {
+                    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
+                        << label->text().toStdString();
+                }
+            }
+        }
+    }
 }
 
 TEST_F(SyncStatusWidgetTest, ATapPutsTheBlockedOperationsBack)
