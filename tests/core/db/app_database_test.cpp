@@ -156,11 +156,11 @@ TEST(AppDatabase, FileOfALaterReleaseKeepsItsVersion)
     {
         SQLite::Database file(t.db.filePath().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         file.exec(SyncQueueRow::table().createStatement());
-        file.exec("PRAGMA user_version = 32");
+        file.exec("PRAGMA user_version = " + std::to_string(schemaVersion + 1));
     }
     EXPECT_EQ(t.run([](Sql& sql) { return SyncQueueDao(sql).pendingCount(); }), 0);
     t.db.close();
-    EXPECT_EQ(storedVersion(t.db.filePath()), 32);
+    EXPECT_EQ(storedVersion(t.db.filePath()), schemaVersion + 1);
 }
 
 TEST(AppDatabase, AFailedOpeningFailsEveryLaterStatementWithItsError)
