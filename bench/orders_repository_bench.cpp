@@ -1,12 +1,14 @@
 // Paying a cart is the write the cashier waits for: createFromCart takes the daily number, builds and
 // encodes the order document and two payment documents, and stores the order, its five lines and three
 // queue rows in one transaction. Each iteration pays one cart through the repository and inserts the same
-// rows (built beforehand) straight through the sqlite3 C API on an equal file; the counters show both
-// and their ratio. Target: the repository within 1.5x of the raw bound.
+// rows (built beforehand) straight through the sqlite3 C API on an equal file, reading the daily number
+// with the same query first; the counters show both and their ratio. Target: the repository within 1.1x
+// of the raw bound.
 #include "core/db/app_database.h"
 #include "core/repositories/order_document.h"
 #include "core/repositories/orders_repository.h"
 #include "core/sync/sync_operation.h"
+#include "core/utils/datetime.h"
 #include "core/utils/ids.h"
 #include "support/raw_sqlite.h"
 
@@ -86,6 +88,7 @@ bench::RawSaleRows rawSale(const CartState& cart, const QList<PaymentInput>& ten
     const QString id = newId();
     const auto optional = [](const std::optional<QString>& text) { return text ? SqlValue(*text) : SqlValue(nullptr); };
     bench::RawSaleRows sale;
+    sale.numberQuery = {session.branchId, startOfLocalDayMs(now)};
     sale.order = {id,
                   session.tenantId,
                   session.branchId,
@@ -143,7 +146,10 @@ bench::RawSaleWriter rawWriter(const QString& path)
         R"(VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))",
         R"(INSERT INTO "order_items" ("id", "order_id", "product_id", "qty", "unit_price_piastres", "discount_piastres", )"
         R"("notes", "item_status", "marked_at_utc_ms", "kitchen_printer_ids_json", "modifier_summary_ar", )"
-        R"("modifier_summary_en") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))"};
+        R"("modifier_summary_en") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))",
+        // The query of OrdersDao::maxOrderNumberSince.
+        R"(SELECT max(coalesce("server_order_number", "local_order_number", 0)) FROM "orders" )"
+        R"(WHERE "branch_id" = ? AND "created_at_utc_ms" >= ?)"};
 }
 
 void BM_CreateFromCart(benchmark::State& state)
@@ -183,7 +189,7 @@ void BM_CreateFromCart(benchmark::State& state)
     state.counters["repository_us"] = perSaleUs(repositoryTime);
     state.counters["raw_us"] = perSaleUs(rawTime);
     state.counters["ratio"] = perSaleUs(repositoryTime) / perSaleUs(rawTime);
-    state.counters["target_ratio"] = 1.5;
+    state.counters["target_ratio"] = 1.1;
 }
 BENCHMARK(BM_CreateFromCart)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 

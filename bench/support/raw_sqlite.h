@@ -41,8 +41,27 @@ public:
 
     void exec(const char* sql) { check(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr)); }
 
+    // Binds the values in order, steps once and answers the first column of the row (0 without one).
+    std::int64_t integer(sqlite3_stmt* statement, const std::vector<SqlValue>& values)
+    {
+        bind(statement, values);
+        const int rc = sqlite3_step(statement);
+        check(rc == SQLITE_ROW ? SQLITE_OK : rc);
+        const std::int64_t value = rc == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
+        sqlite3_reset(statement);
+        return value;
+    }
+
     // Binds the values in order, steps once and resets the statement.
     void run(sqlite3_stmt* statement, const std::vector<SqlValue>& values)
+    {
+        bind(statement, values);
+        check(sqlite3_step(statement));
+        sqlite3_reset(statement);
+    }
+
+private:
+    void bind(sqlite3_stmt* statement, const std::vector<SqlValue>& values)
     {
         for (int i = 0; i < static_cast<int>(values.size()); ++i) {
             const auto& value = values[static_cast<std::size_t>(i)];
@@ -57,11 +76,8 @@ public:
                 sqlite3_bind_null(statement, i + 1);
             }
         }
-        check(sqlite3_step(statement));
-        sqlite3_reset(statement);
     }
 
-private:
     void check(int rc)
     {
         if (rc != SQLITE_OK && rc != SQLITE_DONE) {
@@ -73,33 +89,42 @@ private:
     std::vector<sqlite3_stmt*> m_statements;
 };
 
-// One sale's rows as bound values: the order, its lines, its sync queue rows.
+// One sale's rows as bound values: the order, its lines, its sync queue rows; and the values of the
+// writer's number query, when it has one.
 struct RawSaleRows {
+    std::vector<SqlValue> numberQuery;
     std::vector<SqlValue> order;
     std::vector<std::vector<SqlValue>> items;
     std::vector<std::vector<SqlValue>> queue;
 };
 
-// Writes a sale in one transaction, as the till does, with statements prepared once. The order and line
-// inserts name the columns the benchmark writes; a queue row has the sync queue's nine columns in the
-// order of `kQueueInsert`.
+// Writes a sale in one transaction, as the till does (the write lock taken at its start, the file's
+// pragmas), with statements prepared once. The order and line inserts name the columns the benchmark
+// writes; a queue row has the sync queue's nine columns in the order of `kQueueInsert`. A number query,
+// when given, runs first inside the transaction, as the till reads the daily number there.
 class RawSaleWriter {
 public:
     static constexpr const char* kQueueInsert =
         R"(INSERT INTO "sync_queue" ("id", "operation", "payload", "retries", "max_retries", )"
         R"("status", "created_at_utc_ms", "next_attempt_utc_ms", "target_document") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?))";
 
-    RawSaleWriter(const QString& path, const char* orderInsert, const char* itemInsert)
+    RawSaleWriter(const QString& path, const char* orderInsert, const char* itemInsert,
+                  const char* numberQuery = nullptr)
         : m_sqlite(path),
           m_order(m_sqlite.prepare(orderInsert)),
           m_item(m_sqlite.prepare(itemInsert)),
-          m_queue(m_sqlite.prepare(kQueueInsert))
+          m_queue(m_sqlite.prepare(kQueueInsert)),
+          m_number(numberQuery != nullptr ? m_sqlite.prepare(numberQuery) : nullptr)
     {
+        m_sqlite.exec("PRAGMA synchronous = FULL");
     }
 
     void commit(const RawSaleRows& sale)
     {
-        m_sqlite.exec("BEGIN");
+        m_sqlite.exec("BEGIN IMMEDIATE");
+        if (m_number != nullptr) {
+            m_lastNumber = m_sqlite.integer(m_number, sale.numberQuery);
+        }
         m_sqlite.run(m_order, sale.order);
         for (const auto& item : sale.items) {
             m_sqlite.run(m_item, item);
@@ -110,11 +135,16 @@ public:
         m_sqlite.exec("COMMIT");
     }
 
+    // What the number query answered last.
+    std::int64_t lastNumber() const { return m_lastNumber; }
+
 private:
     RawSqlite m_sqlite;
     sqlite3_stmt* m_order;
     sqlite3_stmt* m_item;
     sqlite3_stmt* m_queue;
+    sqlite3_stmt* m_number;
+    std::int64_t m_lastNumber = 0;
 };
 
 }  // namespace velbay::bench

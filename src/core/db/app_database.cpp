@@ -160,6 +160,11 @@ private:
     // orders and the unsent queue. Throws when the new file cannot be made.
     void replaceDamagedFile()
     {
+        if (m_connection) {
+            // Nothing more goes into the damaged file: closing would otherwise copy the "-wal" into it
+            // and delete the log, which moves aside whole beside it instead.
+            sqlite3_db_config(m_connection->getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        }
         m_sql.reset();
         m_connection.reset();
         DatabaseHealing healing;
@@ -213,6 +218,12 @@ private:
         m_connection = std::make_unique<SQLite::Database>(file.absoluteFilePath().toStdString(),
                                                           SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
                                                           static_cast<int>(m_timing.busyTimeout.count()));
+        // Write-ahead logging: a commit appends to "-wal" and syncs it once, where the rollback journal
+        // costs four syncs; FULL keeps a committed sale through a power cut, not only through a crash.
+        // Readers (the sync drain) no longer wait for a sale's commit, nor a sale for their reads. A file
+        // system that cannot share memory between processes keeps the rollback journal.
+        m_connection->exec("PRAGMA journal_mode = WAL");
+        m_connection->exec("PRAGMA synchronous = FULL");
         m_sql = std::make_unique<Sql>(*m_connection);
         runVersionHandshake(*m_sql, allSchemaEntities(), upgradeSteps());
         m_sql->takeChangedTables();  // creating the schema is not a change anyone watches

@@ -6,6 +6,8 @@
 
 #include <sqlite3.h>
 
+#include <stdexcept>
+
 namespace velbay {
 
 namespace {
@@ -55,14 +57,23 @@ void healIfCorrupt(const QString& path)
 
 QString moveAsideAsCorrupt(const QString& path)
 {
-    const QString stamp = QStringLiteral(".corrupt-%1").arg(nowMs());
-    for (const auto* suffix : {"", "-wal", "-shm"}) {
-        const QString name = path + QLatin1String(suffix);
-        if (QFile::exists(name)) {
-            QFile::rename(name, name + stamp);  // a failed rename is not fatal: the opening reports it
+    const QString movedTo = path + QStringLiteral(".corrupt-%1").arg(nowMs());
+    if (!QFile::rename(path, movedTo)) {
+        // Not fatal: the file stays with its log, and the opening that follows reports the failure.
+        return movedTo;
+    }
+    // The log keeps its file's name plus "-wal", so that opening the moved file still reads the sales
+    // committed to the log and not yet copied into the file. A log left behind would be applied to the
+    // new file that takes the name and corrupt it: one that cannot be moved is deleted, and one that
+    // cannot be deleted either stops the new file from being made.
+    for (const auto* suffix : {"-wal", "-shm"}) {
+        const QString companion = path + QLatin1String(suffix);
+        if (QFile::exists(companion) && !QFile::rename(companion, movedTo + QLatin1String(suffix)) &&
+            !QFile::remove(companion)) {
+            throw std::runtime_error("Cannot move aside " + companion.toStdString());
         }
     }
-    return path + stamp;
+    return movedTo;
 }
 
 }  // namespace velbay

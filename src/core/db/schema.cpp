@@ -141,6 +141,9 @@ const std::vector<UpgradeStep>& upgradeSteps()
         {30, {add(SyncQueueRow::table(), "target_document")}, [](Sql& sql) { SyncQueueDao(sql).fillMissingTargets(); }},
         {31, {create(ConfigCopyRow::table())}},
         {32, {create(KitchenPrintMarkRow::table())}},
+        // The orders' index by branch and time now also holds the two numbers, under a new name; the
+        // handshake makes it after the steps.
+        {33, {}, [](Sql& sql) { sql.execute(R"(DROP INDEX IF EXISTS "orders_branch_created")"); }},
     };
     return steps;
 }

@@ -144,24 +144,42 @@ void enqueue(Sql& sql, const QString& operation, const Json& envelope, std::int6
 }
 
 // One "payment.capture" per tender, in tender order.
-void enqueuePaymentCaptures(Sql& sql, const QString& orderId, const QString& branchId, const QString& cashierId,
-                            const QString& shiftId, const QString& tenantId, const QList<PaymentInput>& tenders,
-                            std::int64_t nowMs)
+std::vector<SyncQueueRow> paymentCaptureRows(const QString& orderId, const QString& branchId, const QString& cashierId,
+                                             const QString& shiftId, const QString& tenantId,
+                                             const QList<PaymentInput>& tenders, std::int64_t nowMs)
 {
+    std::vector<SyncQueueRow> rows;
     for (const PaymentInput& tender : tenders) {
         Json envelope;
         envelope["tenantId"] = utf8(tenantId);
         envelope["payment"] = paymentDoc(newId(), orderId, branchId, shiftId, cashierId, tender, nowMs, tenantId);
-        enqueue(sql, syncop::paymentCapture, envelope, nowMs);
+        rows.push_back(syncop::queueRow(syncop::paymentCapture, envelope, nowMs));
+    }
+    return rows;
+}
+
+void enqueuePaymentCaptures(Sql& sql, const QString& orderId, const QString& branchId, const QString& cashierId,
+                            const QString& shiftId, const QString& tenantId, const QList<PaymentInput>& tenders,
+                            std::int64_t nowMs)
+{
+    SyncQueueDao queue(sql);
+    for (const SyncQueueRow& row :
+         paymentCaptureRows(orderId, branchId, cashierId, shiftId, tenantId, tenders, nowMs)) {
+        queue.enqueue(row);
     }
 }
 
-void enqueueOrderDocument(Sql& sql, const PosSession& session, Json document, std::int64_t nowMs)
+Json orderEnvelope(const PosSession& session, Json document)
 {
     Json envelope;
     envelope["tenantId"] = utf8(session.tenantId);
     envelope["order"] = std::move(document);
-    enqueue(sql, syncop::orderCommit, envelope, nowMs);
+    return envelope;
+}
+
+void enqueueOrderDocument(Sql& sql, const PosSession& session, Json document, std::int64_t nowMs)
+{
+    enqueue(sql, syncop::orderCommit, orderEnvelope(session, std::move(document)), nowMs);
 }
 
 // What the order document of a change needs besides the cart.
@@ -240,19 +258,27 @@ QCoro::Task<QString> OrdersRepository::createFromCart(CartState cart, QList<Paym
     }
     const QString id = newId();
     const std::int64_t now = m_clock.nowMs();
-    // The number is taken inside the transaction that stores it, so two commits cannot share it.
-    const auto write = [cart, tenders, session, shiftId, id, now, zone = m_zone](Sql& sql) {
+    // The rows and documents are built before the transaction, which holds the file's write lock: only
+    // the daily number is read and set inside it, so that two commits cannot share it.
+    const Piastres total = cart.totalPiastres();
+    Partial<OrderRow> order = paidOrderInsert(cart, id, session, shiftId, total, tenders, now);
+    std::vector<Partial<OrderItemRow>> items = itemInserts(cart, id, now, ItemStatusRule::readyUnlessRouted);
+    Json envelope = orderEnvelope(session, orderDoc(cart, std::nullopt, now, id, total, summariseMethod(tenders),
+                                                    tenders, session, shiftId, OrderStatus::paid));
+    std::vector<SyncQueueRow> captures =
+        paymentCaptureRows(id, session.branchId, session.cashierId, shiftId, session.tenantId, tenders, now);
+    const auto write = [order = std::move(order), items = std::move(items), envelope = std::move(envelope),
+                        captures = std::move(captures), branchId = session.branchId, now,
+                        zone = m_zone](Sql& sql) mutable {
         OrdersDao orders(sql);
-        const std::int64_t number = orders.nextDailyOrderNumber(session.branchId, now, zone);
-        const Piastres total = cart.totalPiastres();
-        orders.insertOrderWithItems(
-            paidOrderInsert(cart, id, session, shiftId, total, tenders, now).set(&OrderRow::localOrderNumber, number),
-            itemInserts(cart, id, now, ItemStatusRule::readyUnlessRouted));
-        enqueueOrderDocument(sql, session,
-                             orderDoc(cart, number, now, id, total, summariseMethod(tenders), tenders, session, shiftId,
-                                      OrderStatus::paid),
-                             now);
-        enqueuePaymentCaptures(sql, id, session.branchId, session.cashierId, shiftId, session.tenantId, tenders, now);
+        const std::int64_t number = orders.nextDailyOrderNumber(branchId, now, zone);
+        orders.insertOrderWithItems(order.set(&OrderRow::localOrderNumber, number), items);
+        envelope["order"]["localOrderNumber"] = number;
+        enqueue(sql, syncop::orderCommit, envelope, now);
+        SyncQueueDao queue(sql);
+        for (const SyncQueueRow& row : captures) {
+            queue.enqueue(row);
+        }
     };
     co_await m_db.transaction(write);
     co_return id;

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace velbay {
@@ -76,12 +77,13 @@ TEST(AppDatabase, TheFileAndItsJournalAreTheirUsersOnly)
     const QString path = t.db.filePath();
     EXPECT_EQ(QFile::permissions(path) & kOthersAccess, QFileDevice::Permissions());
 
-    // The rollback journal exists while a write is under way.
-    SQLite::Database writer(path.toStdString(), SQLite::OPEN_READWRITE);
-    writer.exec("BEGIN IMMEDIATE; CREATE TABLE journal_probe(x); INSERT INTO journal_probe VALUES (1)");
-    ASSERT_TRUE(QFile::exists(path + QStringLiteral("-journal")));
-    EXPECT_EQ(QFile::permissions(path + QStringLiteral("-journal")) & kOthersAccess, QFileDevice::Permissions());
-    writer.exec("ROLLBACK");
+    // The log and its index exist while the file is open; the log holds the committed sales not yet
+    // copied into the file.
+    for (const char* companion : {"-wal", "-shm"}) {
+        ASSERT_TRUE(QFile::exists(path + QLatin1String(companion))) << companion;
+        EXPECT_EQ(QFile::permissions(path + QLatin1String(companion)) & kOthersAccess, QFileDevice::Permissions())
+            << companion;
+    }
 }
 
 TEST(AppDatabase, TheFolderItMakesIsItsUsersOnly)
@@ -154,11 +156,11 @@ TEST(AppDatabase, FileOfALaterReleaseKeepsItsVersion)
     {
         SQLite::Database file(t.db.filePath().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         file.exec(SyncQueueRow::table().createStatement());
-        file.exec("PRAGMA user_version = 32");
+        file.exec("PRAGMA user_version = " + std::to_string(schemaVersion + 1));
     }
     EXPECT_EQ(t.run([](Sql& sql) { return SyncQueueDao(sql).pendingCount(); }), 0);
     t.db.close();
-    EXPECT_EQ(storedVersion(t.db.filePath()), 32);
+    EXPECT_EQ(storedVersion(t.db.filePath()), schemaVersion + 1);
 }
 
 TEST(AppDatabase, AFailedOpeningFailsEveryLaterStatementWithItsError)
@@ -189,9 +191,11 @@ TEST(AppDatabase, AFileLockedAtStartIsOpenedInTheBackgroundOnceTheLockGoes)
     TempDatabase t;
     t.run(&SyncQueueDao::enqueue, databaseQueueRow(QStringLiteral("kept")));
     t.db.close();
-    SQLite::Database holder(t.db.filePath().toStdString(), SQLite::OPEN_READWRITE);
-    holder.exec("BEGIN EXCLUSIVE");
-    holder.exec("UPDATE sync_queue SET retries = 1");
+    // With write-ahead logging only a connection that keeps its locks shuts readers out.
+    auto holder = std::make_optional<SQLite::Database>(t.db.filePath().toStdString(), SQLite::OPEN_READWRITE);
+    holder->exec("PRAGMA locking_mode = EXCLUSIVE");
+    holder->exec("BEGIN EXCLUSIVE");
+    holder->exec("UPDATE sync_queue SET retries = 1");
 
     AppDatabase locked(t.folder(), AppDatabase::Timing{std::chrono::milliseconds{50}, std::chrono::milliseconds{200}});
     auto pending = SyncQueueDao::watchPendingCount(locked);
@@ -203,12 +207,13 @@ TEST(AppDatabase, AFileLockedAtStartIsOpenedInTheBackgroundOnceTheLockGoes)
         << locked.unavailableReason()->toStdString();
     EXPECT_TRUE(seen.values.empty());
 
-    holder.exec("ROLLBACK");
+    holder->exec("ROLLBACK");
+    holder.reset();  // such a connection lets its locks go only when it closes
     ASSERT_TRUE(test::waitUntil([&] { return !locked.unavailableReason().has_value(); }));
     ASSERT_TRUE(seen.waitFor(1));
     EXPECT_EQ(seen.values.back(), 1);
     EXPECT_EQ(test::await(locked.run(count)), 1);
-    EXPECT_EQ(QDir(t.folder()).entryList(QDir::Files), QStringList{QStringLiteral("velbay.sqlite")});
+    EXPECT_EQ(QDir(t.folder()).entryList(QDir::Files).filter(QStringLiteral("corrupt")), QStringList{});
 }
 
 // Another program holding the write lock for a while (a backup tool, a second till process) delays a

@@ -48,6 +48,23 @@ QStringList filesIn(const QString& folder)
     return QDir(folder).entryList(QDir::Files, QDir::Name);
 }
 
+// The files beside the database other than its log and the log's index, which come and go with its use.
+QStringList filesBesideItsLog(const QString& folder)
+{
+    QStringList files = filesIn(folder);
+    files.removeIf([](const QString& name) { return name.endsWith(u"-wal") || name.endsWith(u"-shm"); });
+    return files;
+}
+
+// Another program's connection holding the whole file: with write-ahead logging a plain write lock would
+// still let readers in, so the connection keeps its locks (and its log index in its own memory).
+void lockWholeFile(SQLite::Database& holder)
+{
+    holder.exec("PRAGMA locking_mode = EXCLUSIVE");
+    holder.exec("BEGIN EXCLUSIVE");
+    holder.exec("UPDATE sync_queue SET retries = 1");
+}
+
 std::int64_t pendingCount(TempDatabase& t)
 {
     return t.run([](Sql& sql) { return SyncQueueDao(sql).pendingCount(); });
@@ -69,7 +86,7 @@ TEST(FileHealing, AFileThatIsNotADatabaseIsMovedAsideWithItsCompanions)
         filesIn(t.folder()).filter(QStringLiteral("velbay.sqlite.corrupt-")).value(0).section(u'.', -1);
     ASSERT_FALSE(stamp.isEmpty()) << filesIn(t.folder()).join(u' ').toStdString();
     EXPECT_EQ(readFile(t.db.filePath() + u'.' + stamp), garbage);
-    EXPECT_EQ(readFile(t.db.filePath() + QStringLiteral("-wal.") + stamp), wal);
+    EXPECT_EQ(readFile(t.db.filePath() + u'.' + stamp + QStringLiteral("-wal")), wal);
     EXPECT_EQ(filesIn(t.folder()).filter(QStringLiteral("corrupt")).size() + 1, filesIn(t.folder()).size());
     EXPECT_FALSE(QFile::exists(t.db.filePath() + QStringLiteral("-wal")));
 
@@ -91,7 +108,7 @@ TEST(FileHealing, AFileDamagedPastItsFirstPageIsMovedAsideWhenItsOpeningFindsIt)
     AppDatabase second(t.folder());
     EXPECT_EQ(test::await(second.run([](Sql& sql) { return SyncQueueDao(sql).pendingCount(); })), 0);
     second.close();
-    const QStringList aside = filesIn(t.folder()).filter(QStringLiteral("velbay.sqlite.corrupt-"));
+    const QStringList aside = filesBesideItsLog(t.folder()).filter(QStringLiteral("velbay.sqlite.corrupt-"));
     ASSERT_EQ(aside.size(), 1) << filesIn(t.folder()).join(u' ').toStdString();
     EXPECT_EQ(readFile(QDir(t.folder()).filePath(aside.first())), damaged);
     SQLite::Database fresh(t.db.filePath().toStdString(), SQLite::OPEN_READONLY);
@@ -106,8 +123,7 @@ TEST(FileHealing, AFileHeldByAnotherConnectionIsLeftAloneAndTheOpeningFails)
     const QByteArray before = readFile(t.db.filePath());
 
     SQLite::Database holder(t.db.filePath().toStdString(), SQLite::OPEN_READWRITE);
-    holder.exec("BEGIN EXCLUSIVE");
-    holder.exec("UPDATE sync_queue SET retries = 1");
+    lockWholeFile(holder);
 
     AppDatabase second(t.folder(), AppDatabase::Timing{std::chrono::milliseconds{50}, std::chrono::minutes{1}});
     try {
@@ -119,7 +135,7 @@ TEST(FileHealing, AFileHeldByAnotherConnectionIsLeftAloneAndTheOpeningFails)
     second.close();
     holder.exec("ROLLBACK");
 
-    EXPECT_EQ(filesIn(t.folder()), QStringList{QStringLiteral("velbay.sqlite")});
+    EXPECT_EQ(filesBesideItsLog(t.folder()), QStringList{QStringLiteral("velbay.sqlite")});
     EXPECT_EQ(readFile(t.db.filePath()), before);
 }
 
@@ -139,7 +155,7 @@ TEST(FileHealing, AFileRefusedByPermissionsIsLeftAlone)
     EXPECT_THROW(test::await(second.run([](Sql& sql) { return SyncQueueDao(sql).pendingCount(); })), std::exception);
     second.close();
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    EXPECT_EQ(filesIn(t.folder()), QStringList{QStringLiteral("velbay.sqlite")});
+    EXPECT_EQ(filesBesideItsLog(t.folder()), QStringList{QStringLiteral("velbay.sqlite")});
 }
 
 TEST(FileHealing, AValidFileAtTheCurrentVersionIsOpenedUntouched)
@@ -307,6 +323,41 @@ TEST(FileHealing, APageDamagedInATableIsHealedAtTheStatementThatMeetsIt)
     }
 }
 
+// Sales committed to the log and not yet copied into the file are part of it: the log moves aside under
+// the moved file's name, so that the rescue reads them, and nothing of it is left beside the new file.
+TEST(FileHealing, TheRescueReadsTheSalesStillInTheLog)
+{
+    TempDatabase t;
+    writeBusyDay(t.db);
+    t.db.close();
+    {
+        SQLite::Database writer(t.db.filePath().toStdString(), SQLite::OPEN_READWRITE);
+        sqlite3_db_config(writer.getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        writer.exec("PRAGMA wal_autocheckpoint = 0");
+        writer.exec(
+            R"(INSERT INTO "sync_queue" ("id", "operation", "payload", "status", "created_at_utc_ms", )"
+            R"("next_attempt_utc_ms") VALUES ('in-log', 'order.commit', '{"tenantId":"t1"}', 'pending', 1, 1))");
+    }
+    ASSERT_TRUE(QFile::exists(t.db.filePath() + QStringLiteral("-wal")));
+    damagePage(t.db.filePath(), pageOf(t.db.filePath(), "orders", true));
+
+    AppDatabase reopened(t.folder());
+    std::vector<DatabaseHealing> healings;
+    QObject::connect(&reopened, &AppDatabase::healed,
+                     [&healings](const DatabaseHealing& healing) { healings.push_back(healing); });
+    const auto meetTheDamage = [](Sql& sql) {
+        return sql.scalar<std::int64_t>(R"(SELECT sum(length("customer_address")) FROM "orders")", 0);
+    };
+    EXPECT_THROW(test::await(reopened.run(meetTheDamage)), SQLite::Exception);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !healings.empty(); }, 10'000));
+    const auto inLog = [](Sql& sql) {
+        return sql.scalar<std::int64_t>(R"(SELECT count(*) FROM "sync_queue" WHERE "id" = 'in-log')", 0);
+    };
+    EXPECT_EQ(test::await(reopened.run(inLog)), 1);
+    EXPECT_EQ(healings[0].rescued.queueRows, kHealingDayOrders + 1);
+    EXPECT_TRUE(QFile::exists(healings[0].movedTo + QStringLiteral("-wal")));
+}
+
 // Busy is a reason to wait, not to heal: a statement that fails on another connection's lock leaves
 // the file where it is.
 TEST(FileHealing, ALockedFileIsNeverHealed)
@@ -322,7 +373,7 @@ TEST(FileHealing, ALockedFileIsNeverHealed)
     EXPECT_THROW(test::await(db.run(&SyncQueueDao::markDone, QStringLiteral("a"))), SQLite::Exception);
     holder.exec("ROLLBACK");
     EXPECT_EQ(test::await(db.run(&SyncQueueDao::pendingCount)), 0);
-    EXPECT_EQ(filesIn(t.folder()), QStringList{QStringLiteral("velbay.sqlite")});
+    EXPECT_EQ(filesBesideItsLog(t.folder()), QStringList{QStringLiteral("velbay.sqlite")});
 }
 
 }  // namespace

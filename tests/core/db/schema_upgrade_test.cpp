@@ -184,10 +184,10 @@ std::int64_t rowCount(const QString& path, const std::string& table)
 TEST(Schema, NewFileHasEveryTableIndexAndVersion)
 {
     const Schema& fresh = freshSchema();
-    EXPECT_EQ(fresh.version, 32);
+    EXPECT_EQ(fresh.version, 33);
     EXPECT_EQ(fresh.columns.size(), 17u);
     EXPECT_EQ(fresh.indexes,
-              (std::set<std::string>{"orders_tenant_shift", "orders_branch_created", "orders_branch_status",
+              (std::set<std::string>{"orders_tenant_shift", "orders_branch_created_numbers", "orders_branch_status",
                                      "orders_branch_unnumbered", "order_items_order", "refunds_order", "refunds_shift",
                                      "cash_movements_shift", "sync_queue_status_due", "sync_queue_unfinished",
                                      "sync_queue_unfinished_target"}));
@@ -216,7 +216,7 @@ TEST(SchemaUpgrade, VersionOneFileReachesTheCurrentSchemaAndKeepsItsRows)
     });
     t.db.close();
     const Schema upgraded = schemaOf(t.db.filePath());
-    EXPECT_EQ(upgraded.version, 32);
+    EXPECT_EQ(upgraded.version, 33);
     EXPECT_EQ(upgraded.columnSets(), freshSchema().columnSets());
     EXPECT_EQ(upgraded.indexes, freshSchema().indexes);
 
@@ -244,7 +244,7 @@ TEST(SchemaUpgrade, LaterVersionsReachTheSameSchemaTwiceInARow)
         const Schema before = schemaOf(path);
 
         const Schema upgraded = openAndUpgrade(dir.path());
-        EXPECT_EQ(upgraded.version, 32) << version;
+        EXPECT_EQ(upgraded.version, 33) << version;
         EXPECT_EQ(upgraded.columnSets(), freshSchema().columnSets()) << version;
         for (const auto& [table, facts] : upgraded.columns) {
             if (!before.columns.contains(table)) {
@@ -258,9 +258,35 @@ TEST(SchemaUpgrade, LaterVersionsReachTheSameSchemaTwiceInARow)
         // As if the run had stopped before writing the version: it runs again without an error.
         setVersion(path, version);
         const Schema again = openAndUpgrade(dir.path());
-        EXPECT_EQ(again.version, 32) << version;
+        EXPECT_EQ(again.version, 33) << version;
         EXPECT_EQ(again.columns, upgraded.columns) << version;
     }
+}
+
+// Every sale takes its daily number inside its transaction: the index answers it without reading the
+// rows of the day's orders, in a new file and in one upgraded from the index that held no numbers.
+TEST(SchemaUpgrade, TheDailyNumberIsReadFromTheOrdersIndexAlone)
+{
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(AppDatabase::fileName);
+    writeOldFile(path, 32);
+    {
+        SQLite::Database file(path.toStdString(), SQLite::OPEN_READWRITE);
+        file.exec(R"(CREATE INDEX "orders_branch_created" ON "orders" ("branch_id", "created_at_utc_ms"))");
+    }
+    const Schema upgraded = openAndUpgrade(dir.path());
+    EXPECT_EQ(upgraded.indexes, freshSchema().indexes);
+
+    SQLite::Database file(path.toStdString(), SQLite::OPEN_READONLY);
+    // The query of OrdersDao::maxOrderNumberSince.
+    SQLite::Statement plan(file, R"(EXPLAIN QUERY PLAN SELECT max(coalesce("server_order_number", )"
+                                 R"("local_order_number", 0)) FROM "orders" WHERE "branch_id" = ? AND )"
+                                 R"("created_at_utc_ms" >= ?)");
+    std::string details;
+    while (plan.executeStep()) {
+        details += plan.getColumn(3).getString() + '\n';
+    }
+    EXPECT_NE(details.find("USING COVERING INDEX orders_branch_created_numbers"), std::string::npos) << details;
 }
 
 TEST(SchemaUpgrade, NewColumnsGiveExistingRowsTheirDefaults)

@@ -39,10 +39,12 @@ const Table<OrderRow>& OrderRow::table()
         // Without these, each of the queries below scans every order the till ever took: a shift's orders
         // (close-shift summary, orders history), the branch's orders of today (the daily number), its open
         // orders (closing a shift) and its orders still waiting for a server number (re-run after every
-        // order write). See bench/tables_bench.cpp.
+        // order write). See bench/tables_bench.cpp. The daily number, taken inside every sale's
+        // transaction, reads its two numbers from the index itself instead of every order row of today.
         {
             {"orders_tenant_shift", {"tenant_id", "shift_id"}},
-            {"orders_branch_created", {"branch_id", "created_at_utc_ms"}},
+            {"orders_branch_created_numbers",
+             {"branch_id", "created_at_utc_ms", "server_order_number", "local_order_number"}},
             {"orders_branch_status", {"branch_id", "status"}},
             {"orders_branch_unnumbered", {"branch_id", "server_order_number", "created_at_utc_ms"}},
         },

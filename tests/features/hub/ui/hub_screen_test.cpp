@@ -211,6 +211,7 @@ TEST_F(HubScreenTest, OpenShiftSaysWhyWhileTheDatabaseCannotBeOpened)
     }
     SQLite::Database holder(QDir(folder.path()).filePath(QStringLiteral("velbay.sqlite")).toStdString(),
                             SQLite::OPEN_READWRITE);
+    holder.exec("PRAGMA locking_mode = EXCLUSIVE");  // write-ahead logging lets readers past a plain write lock
     holder.exec("BEGIN EXCLUSIVE");
     holder.exec("UPDATE shifts SET status = status");
     container().overrideProvider(appDatabaseProvider, [&folder](Container&) {
