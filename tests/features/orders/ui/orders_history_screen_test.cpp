@@ -28,6 +28,7 @@
 #include "support/test_container.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,6 +46,8 @@ namespace {
 const QString kHistoryTenant = QStringLiteral("demo");
 const QString kHistoryBranch = QStringLiteral("br_downtown");
 const QStringList kHistoryCashier{QStringLiteral("pos.order.view_history")};
+// Order times are whole minutes after this moment.
+const std::int64_t kHistoryDay = QDateTime(QDate(2026, 3, 5), QTime(12, 0)).toMSecsSinceEpoch();
 
 struct ShownRow {
     QString number;
@@ -97,12 +100,12 @@ protected:
     AppDatabase& db() { return container().read(appDatabaseProvider); }
 
     void storeOrder(const char* id, const QString& status, std::optional<std::int64_t> server,
-                    std::optional<std::int64_t> local, Piastres total, std::int64_t createdAtMs,
+                    std::optional<std::int64_t> local, Piastres total, std::int64_t minute,
                     const QString& shiftId = QStringLiteral("s1"), bool synced = false)
     {
         const auto insert =
             newOrderInsert(QString::fromLatin1(id), kHistoryTenant, kHistoryBranch, status, QStringLiteral("u_cashier"),
-                           shiftId, createdAtMs, createdAtMs)
+                           shiftId, kHistoryDay + minute * 60'000, kHistoryDay + minute * 60'000)
                 .set(&OrderRow::totalPiastres, total)
                 .set(&OrderRow::serverOrderNumber, server)
                 .set(&OrderRow::localOrderNumber, local)
@@ -113,11 +116,11 @@ protected:
     void storeShift()
     {
         ASSERT_TRUE(test::openLocalShift(container(), 500));
-        storeOrder("o_paid", OrderStatus::paid, 12, 3, 12'500, 4000, QStringLiteral("s1"), true);
-        storeOrder("o_open", OrderStatus::sentToKitchen, std::nullopt, 7, 4'000, 5000);
-        storeOrder("o_void", OrderStatus::voided, 9, 1, 2'000, 3000, QStringLiteral("s1"), true);
-        storeOrder("o_part", OrderStatus::partiallyRefunded, 5, 2, 9'900, 2000, QStringLiteral("s1"), true);
-        storeOrder("o_old", OrderStatus::paid, 1, 1, 100, 1000, QStringLiteral("s_old"), true);
+        storeOrder("o_paid", OrderStatus::paid, 12, 3, 12'500, 4, QStringLiteral("s1"), true);
+        storeOrder("o_open", OrderStatus::sentToKitchen, std::nullopt, 7, 4'000, 5);
+        storeOrder("o_void", OrderStatus::voided, 9, 1, 2'000, 3, QStringLiteral("s1"), true);
+        storeOrder("o_part", OrderStatus::partiallyRefunded, 5, 2, 9'900, 2, QStringLiteral("s1"), true);
+        storeOrder("o_old", OrderStatus::paid, 1, 1, 100, 1, QStringLiteral("s_old"), true);
     }
 
     OrdersHistoryScreen* openHistory()
@@ -311,6 +314,30 @@ TEST_F(OrdersHistoryScreenTest, SellingScreensRecentOrdersOpensItAndReprintOpens
     history->reprint(OrderRow{});
     test::settle();
     EXPECT_EQ(m_navigator->top()->objectName(), QStringLiteral("ReceiptScreen"));
+}
+
+// Not a check: with VELBAY_SCREENSHOT_DIR set, writes the list (paid, open, voided, partially refunded, one
+// pending sync) in both languages there.
+TEST_F(OrdersHistoryScreenTest, Screenshots)
+{
+    const QString folder = qEnvironmentVariable("VELBAY_SCREENSHOT_DIR");
+    if (folder.isEmpty()) {
+        GTEST_SKIP() << "VELBAY_SCREENSHOT_DIR not set";
+    }
+    QDir().mkpath(folder);
+    for (const char* language : {"ar", "en"}) {
+        const QString lang = QString::fromLatin1(language);
+        startTill(kHistoryCashier, lang);
+        storeShift();
+        openHistory();
+        ASSERT_TRUE(test::waitUntil([this] { return rows().size() == 4; }));
+        test::settle();
+        QTest::qWait(100);
+        m_window.grab().save(QDir(folder).filePath(QStringLiteral("orders_history_") + lang + QStringLiteral(".png")));
+        delete m_navigator;
+        m_navigator = nullptr;
+        m_till.reset();
+    }
 }
 
 }  // namespace
