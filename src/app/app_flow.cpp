@@ -10,9 +10,11 @@
 #include "features/hub/ui/hub_screen.h"
 #include "features/inventory/ui/inventory_screen.h"
 #include "features/kitchen/ui/kitchen_stations_screen.h"
+#include "features/orders/ui/orders_history_screen.h"
 #include "features/pos/ui/branch_picker_screen.h"
 #include "features/pos/ui/pos_menu_screen.h"
 #include "features/printer/ui/printer_setup_screen.h"
+#include "features/receipt/receipt_texts.h"
 #include "features/shift/ui/close_shift_prompt.h"
 #include "features/shift/ui/close_shift_screen.h"
 #include "features/shift/ui/open_shift_screen.h"
@@ -53,6 +55,12 @@ void AppFlow::follow(Screen* screen)
                 [this] { m_navigator.replace(new PosMenuScreen(m_container)); });
     } else if (auto* floor = qobject_cast<TablesScreen*>(screen)) {
         followFloor(floor);
+    } else if (auto* history = qobject_cast<OrdersHistoryScreen*>(screen)) {
+        // A stand-in until the receipt screen is built.
+        connect(history, &OrdersHistoryScreen::receiptAsked, this, [this] {
+            m_navigator.push(
+                new PlaceholderScreen(m_container, QStringLiteral("ReceiptScreen"), texts::receiptScreenTitle));
+        });
     } else if (auto* openShift = qobject_cast<OpenShiftScreen*>(screen)) {
         // Going back from selling then returns to the hub, not to a shift already open.
         connect(openShift, &OpenShiftScreen::shiftOpened, this,
@@ -80,13 +88,10 @@ void AppFlow::followBranchPicker(BranchPickerScreen* screen)
 void AppFlow::followSelling(PosMenuScreen* screen)
 {
     screen->setChargeAction([this, selling = QPointer<PosMenuScreen>(screen)] { return chargeFrom(selling); });
-    // A stand-in until the orders history is built.
     connect(screen, &PosMenuScreen::tablesAsked, this,
             [this] { m_navigator.push(new TablesScreen(m_container, false)); });
-    connect(screen, &PosMenuScreen::recentOrdersAsked, this, [this] {
-        m_navigator.push(
-            new PlaceholderScreen(m_container, QStringLiteral("OrdersHistoryScreen"), texts::posRecentOrders));
-    });
+    connect(screen, &PosMenuScreen::recentOrdersAsked, this,
+            [this] { m_navigator.push(new OrdersHistoryScreen(m_container)); });
     connect(screen, &PosMenuScreen::houseAccountsAsked, this,
             [this] { m_navigator.push(new HouseAccountsScreen(m_container)); });
     connect(screen, &PosMenuScreen::closeShiftAsked, this,

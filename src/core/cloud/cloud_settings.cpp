@@ -46,6 +46,7 @@ CloudSettings CloudSettings::production()
     settings.secureTokenBase = QStringLiteral("https://securetoken.googleapis.com");
     settings.functionsBase =
         QStringLiteral("https://%1-%2.%3").arg(settings.functionsRegion, settings.projectId, settings.functionsDomain);
+    settings.shareLinkBase = QStringLiteral("https://wa.me/");
     return settings;
 }
 
@@ -61,6 +62,8 @@ CloudSettings CloudSettings::local(const QString& firestoreHostPort, const QStri
     settings.secureTokenBase = backend + QStringLiteral("/securetoken.googleapis.com");
     settings.functionsBase =
         backend + QLatin1Char('/') + percent(projectId) + QLatin1Char('/') + percent(settings.functionsRegion);
+    settings.shareLinkBase = backend + QStringLiteral("/share/");
+    settings.plainHttpAllowed = true;
     return settings;
 }
 

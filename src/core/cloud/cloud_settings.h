@@ -34,6 +34,12 @@ struct CloudSettings {
     // Prefix of "/{functionName}".
     QString functionsBase;
 
+    // Where a shared receipt is sent: the messaging service's share address, ending in "/"; the receipt
+    // follows as "?text=…". The local set's stand-in is on the loopback back end, hence plain http there.
+    QString shareLinkBase;
+    // Whether addresses the till hands out (the share link) may be plain http: only in the local set.
+    bool plainHttpAllowed = false;
+
     // The limit of a call whose caller gives none.
     std::chrono::milliseconds defaultDeadline{20'000};
     PollIntervals pollIntervals;

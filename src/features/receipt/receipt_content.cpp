@@ -110,6 +110,27 @@ Piastres extractVat(Piastres amount)
     return amount - roundHalfEven(static_cast<double>(amount * 100) / 114.0);
 }
 
+bool isReceiptItem(const OrderItemRow& item)
+{
+    return item.itemStatus != kVoided;
+}
+
+Piastres receiptLineTotal(const OrderItemRow& item)
+{
+    return item.qty * item.unitPricePiastres - item.discountPiastres;
+}
+
+Piastres orderItemDiscountSum(const std::vector<OrderItemRow>& items)
+{
+    Piastres sum = 0;
+    for (const OrderItemRow& item : items) {
+        if (isReceiptItem(item)) {
+            sum += item.discountPiastres;
+        }
+    }
+    return sum;
+}
+
 ReceiptContent buildReceiptContent(const QString& cashierName, const std::optional<CustomerRow>& customer,
                                    const std::vector<OrderItemRow>& items, const std::optional<OrderRow>& order,
                                    const QList<PaymentInput>& tenders, const QHash<QString, QString>& productNames,
@@ -148,18 +169,17 @@ ReceiptContent buildReceiptContent(const QString& cashierName, const std::option
     receipt.dateLabel = receiptDateTime(order ? order->createdAtUtcMs : nowMs);
     receipt.locale = isAr ? QStringLiteral("ar") : QStringLiteral("en");
 
-    Piastres itemDiscounts = 0;
+    const Piastres itemDiscounts = orderItemDiscountSum(items);
     for (const OrderItemRow& item : items) {
-        if (item.itemStatus == kVoided) {
+        if (!isReceiptItem(item)) {
             continue;
         }
-        itemDiscounts += item.discountPiastres;
         receipt.productsCount += item.qty;
         receipt.lines.append(ReceiptLine{
             .name = productNames.value(item.productId, item.productId),
             .quantity = item.qty,
             .unitPricePiastres = item.unitPricePiastres,
-            .lineTotalPiastres = item.qty * item.unitPricePiastres - item.discountPiastres,
+            .lineTotalPiastres = receiptLineTotal(item),
             .modifierSummary = isAr ? item.modifierSummaryAr : item.modifierSummaryEn,
             .notes = item.notes,
         });

@@ -79,6 +79,13 @@ Piastres reconstructTaxBase(Piastres amount, const TenantConfig& config);
 // The 14 % VAT contained in a VAT-inclusive amount.
 Piastres extractVat(Piastres amount);
 
+// Whether an item shows on a receipt: one stored as "voided" does not.
+bool isReceiptItem(const OrderItemRow& item);
+// An item's line on a receipt: quantity times unit price, less the line's own discount.
+Piastres receiptLineTotal(const OrderItemRow& item);
+// The line discounts of the items a receipt shows, which the stored total already has taken off.
+Piastres orderItemDiscountSum(const std::vector<OrderItemRow>& items);
+
 // The short receipt of a partial payment taken on an order that stays open: the amount as its one line,
 // the tenders by their methods' names, the local date, and what is still due in the footer when anything is.
 ReceiptContent buildPartialReceiptContent(Piastres amountPiastres, const QList<PaymentInput>& tenders,

@@ -1,0 +1,344 @@
+// The orders history offscreen on a real database: what each row shows, the search, the title and the
+// orders hidden without the history permission, the way to a receipt, and the selling screen leading to it
+// (the demo tenant on the local back end and the emulator).
+#include "features/orders/ui/orders_history_screen.h"
+
+#include "app/app_flow.h"
+#include "core/cloud/cloud_await.h"
+#include "core/db/app_database_provider.h"
+#include "core/db/daos/orders_dao.h"
+#include "core/repositories/categories_repository.h"
+#include "core/repositories/products_repository.h"
+#include "features/auth/ui/manager_override_dialog.h"
+#include "features/pos/ui/pos_menu_screen.h"
+#include "shared/l10n/locale_notifier.h"
+#include "shared/theme/app_theme.h"
+#include "shared/widgets/navigator.h"
+#include "shared/widgets/placeholder_screen.h"
+#include "shared/widgets/state_page.h"
+#include "shared/widgets/top_bar.h"
+#include "support/branch_session.h"
+#include "support/cloud_clients.h"
+#include "support/demo_till.h"
+#include "support/emulator_container.h"
+#include "support/event_loop.h"
+#include "support/local_backend_fixture.h"
+#include "support/local_shift.h"
+#include "support/network_drain.h"
+#include "support/test_container.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace velbay {
+namespace {
+
+const QString kHistoryTenant = QStringLiteral("demo");
+const QString kHistoryBranch = QStringLiteral("br_downtown");
+const QStringList kHistoryCashier{QStringLiteral("pos.order.view_history")};
+// Order times are whole minutes after this moment.
+const std::int64_t kHistoryDay = QDateTime(QDate(2026, 3, 5), QTime(12, 0)).toMSecsSinceEpoch();
+
+struct ShownRow {
+    QString number;
+    QStringList badges;
+    QString total;
+    QStringList menu;
+
+    friend bool operator==(const ShownRow&, const ShownRow&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const ShownRow& row)
+    {
+        return out << row.number.toStdString() << " [" << row.badges.join(QStringLiteral(", ")).toStdString() << "] "
+                   << row.total.toStdString() << " {" << row.menu.join(QStringLiteral(", ")).toStdString() << "}";
+    }
+};
+
+class OrdersHistoryScreenTest : public test::LocalBackendTest {
+protected:
+    static void SetUpTestSuite() { AppTheme::applyLight(*qApp); }
+
+    // The cashier at Downtown on an empty database, without the cloud, the screen in `language`.
+    void startTill(const QStringList& permissions = kHistoryCashier, const QString& language = QStringLiteral("en"))
+    {
+        m_till = std::make_unique<test::TestContainer>();
+        test::useCloudClients(container(), settings(), network());
+        container().read(localeProvider).setLocale(language);
+        test::signInAtBranch(container(), kHistoryTenant, kHistoryBranch, permissions, QStringLiteral("Downtown"));
+        test::useLocalActiveShift(container());
+        showWindow();
+    }
+    void showWindow()
+    {
+        m_window.resize(1024, 800);
+        m_window.setLayoutDirection(container().read(localeProvider).localizations().direction());
+        m_navigator = new Navigator(&m_window);
+        m_navigator->resize(m_window.size());
+        m_navigator->push(new PlaceholderScreen(container(), QStringLiteral("SellingStandIn")));
+        m_window.show();
+        m_navigator->show();
+    }
+
+    void TearDown() override
+    {
+        delete m_navigator;
+        m_navigator = nullptr;
+        test::abortInFlight(network());
+        m_till.reset();
+    }
+
+    Container& container() { return m_till->container(); }
+    AppDatabase& db() { return container().read(appDatabaseProvider); }
+
+    void storeOrder(const char* id, const QString& status, std::optional<std::int64_t> server,
+                    std::optional<std::int64_t> local, Piastres total, std::int64_t minute,
+                    const QString& shiftId = QStringLiteral("s1"), bool synced = false)
+    {
+        const auto insert =
+            newOrderInsert(QString::fromLatin1(id), kHistoryTenant, kHistoryBranch, status, QStringLiteral("u_cashier"),
+                           shiftId, kHistoryDay + minute * 60'000, kHistoryDay + minute * 60'000)
+                .set(&OrderRow::totalPiastres, total)
+                .set(&OrderRow::serverOrderNumber, server)
+                .set(&OrderRow::localOrderNumber, local)
+                .set(&OrderRow::syncStatus, synced ? OrderSyncStatus::synced : OrderSyncStatus::pending);
+        test::await(db().run([insert](Sql& sql) { OrdersDao(sql).insertOrderWithItems(insert, {}); }));
+    }
+    // Paid #12, open (no server number yet), voided #9, partially refunded #5 (synced), and one of an older shift.
+    void storeShift()
+    {
+        ASSERT_TRUE(test::openLocalShift(container(), 500));
+        storeOrder("o_paid", OrderStatus::paid, 12, 3, 12'500, 4, QStringLiteral("s1"), true);
+        storeOrder("o_open", OrderStatus::sentToKitchen, std::nullopt, 7, 4'000, 5);
+        storeOrder("o_void", OrderStatus::voided, 9, 1, 2'000, 3, QStringLiteral("s1"), true);
+        storeOrder("o_part", OrderStatus::partiallyRefunded, 5, 2, 9'900, 2, QStringLiteral("s1"), true);
+        storeOrder("o_old", OrderStatus::paid, 1, 1, 100, 1, QStringLiteral("s_old"), true);
+    }
+
+    OrdersHistoryScreen* openHistory()
+    {
+        m_screen = new OrdersHistoryScreen(container());
+        m_navigator->push(m_screen);
+        test::settle();
+        return m_screen;
+    }
+    StatePage* page() const { return m_screen->findChild<StatePage*>(); }
+    QLineEdit* search() const { return m_screen->findChild<QLineEdit*>(QStringLiteral("historySearch")); }
+
+    std::vector<ShownRow> rows() const
+    {
+        std::vector<ShownRow> shown;
+        if (page()->state() != StatePage::State::content) {
+            return shown;
+        }
+        for (QWidget* tile : m_screen->findChildren<QWidget*>(QStringLiteral("orderTile"))) {
+            if (tile->parent() == nullptr || !tile->isVisibleTo(m_screen)) {
+                continue;
+            }
+            ShownRow row;
+            row.number = tile->findChild<QLabel*>(QStringLiteral("orderNumber"))->text();
+            for (QLabel* badge : tile->findChildren<QLabel*>()) {
+                if (badge->objectName() == QStringLiteral("statusBadge") ||
+                    badge->objectName() == QStringLiteral("syncBadge")) {
+                    row.badges << badge->text();
+                }
+            }
+            row.total = tile->findChild<QLabel*>(QStringLiteral("orderTotal"))->text();
+            for (QAction* action : tile->findChild<QMenu*>(QStringLiteral("orderActions"))->actions()) {
+                row.menu << action->text();
+            }
+            shown.push_back(row);
+        }
+        return shown;
+    }
+    QStringList numbers() const
+    {
+        QStringList shown;
+        for (const ShownRow& row : rows()) {
+            shown << row.number;
+        }
+        return shown;
+    }
+
+    std::unique_ptr<test::TestContainer> m_till;
+    QWidget m_window;
+    Navigator* m_navigator = nullptr;
+    OrdersHistoryScreen* m_screen = nullptr;
+};
+
+TEST_F(OrdersHistoryScreenTest, WithoutAShiftTheListIsEmpty)
+{
+    startTill();
+    openHistory();
+    ASSERT_TRUE(test::waitUntil([this] { return page()->state() == StatePage::State::empty; }));
+    EXPECT_EQ(page()->emptyMessage()->text(), QStringLiteral("No orders for this shift yet."));
+}
+
+TEST_F(OrdersHistoryScreenTest, RowsShowNumberBadgesTotalAndTheMenuOfTheirStatus)
+{
+    startTill();
+    storeShift();
+    openHistory();
+    ASSERT_TRUE(test::waitUntil([this] { return rows().size() == 4; }));
+    EXPECT_EQ(m_screen->findChild<TopBar*>()->findChild<QLabel*>(QStringLiteral("topBarTitle"))->text(),
+              QStringLiteral("Recent orders"));
+    const std::vector<ShownRow> expected{
+        {QStringLiteral("Pending #"),
+         {QStringLiteral("Open"), QStringLiteral("Pending sync")},
+         QStringLiteral("40.00 EGP"),
+         {QStringLiteral("Reprint"), QStringLiteral("Void order")}},
+        {QStringLiteral("#12"),
+         {QStringLiteral("Paid")},
+         QStringLiteral("125.00 EGP"),
+         {QStringLiteral("Reprint"), QStringLiteral("Void order"), QStringLiteral("Refund order")}},
+        {QStringLiteral("#9"), {QStringLiteral("Voided")}, QStringLiteral("20.00 EGP"), {QStringLiteral("Reprint")}},
+        {QStringLiteral("#5"),
+         {QStringLiteral("Partially refunded")},
+         QStringLiteral("99.00 EGP"),
+         {QStringLiteral("Reprint"), QStringLiteral("Refund order")}},
+    };
+    EXPECT_EQ(rows(), expected);
+}
+
+TEST_F(OrdersHistoryScreenTest, SearchFindsServerAndLocalNumbersOnly)
+{
+    startTill();
+    storeShift();
+    openHistory();
+    ASSERT_TRUE(test::waitUntil([this] { return rows().size() == 4; }));
+    struct Case {
+        const char* query;
+        QStringList numbers;
+    };
+    const Case cases[] = {
+        {"12", {"#12"}}, {"7", {"Pending #"}}, {"0", {}}, {"abc", {}}, {"", {"Pending #", "#12", "#9", "#5"}},
+    };
+    for (const Case& c : cases) {
+        search()->setText(QString::fromLatin1(c.query));
+        test::settle();
+        EXPECT_EQ(numbers(), c.numbers) << c.query;
+        if (c.numbers.isEmpty()) {
+            EXPECT_EQ(page()->state(), StatePage::State::empty) << c.query;
+        }
+    }
+}
+
+TEST_F(OrdersHistoryScreenTest, WithoutTheHistoryPermissionOnlyOpenOrdersUnderOpenOrders)
+{
+    startTill({});
+    storeShift();
+    openHistory();
+    ASSERT_TRUE(test::waitUntil([this] { return rows().size() == 1; }));
+    EXPECT_EQ(m_screen->findChild<TopBar*>()->findChild<QLabel*>(QStringLiteral("topBarTitle"))->text(),
+              QStringLiteral("Open orders"));
+    search()->setText(QStringLiteral("12"));
+    test::settle();
+    EXPECT_EQ(page()->state(), StatePage::State::empty);
+}
+
+TEST_F(OrdersHistoryScreenTest, TappingARowOrReprintAsksForItsReceipt)
+{
+    startTill();
+    storeShift();
+    openHistory();
+    ASSERT_TRUE(test::waitUntil([this] { return rows().size() == 4; }));
+    QSignalSpy asked(m_screen, &OrdersHistoryScreen::receiptAsked);
+    QWidget* second = m_screen->findChildren<QWidget*>(QStringLiteral("orderTile")).at(1);
+    QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(40, 10));
+    QMenu* menu = m_screen->findChildren<QWidget*>(QStringLiteral("orderTile"))
+                      .at(3)
+                      ->findChild<QMenu*>(QStringLiteral("orderActions"));
+    menu->actions().first()->trigger();
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked.at(0).at(0).toString(), QStringLiteral("o_paid"));
+    EXPECT_EQ(asked.at(1).at(0).toString(), QStringLiteral("o_part"));
+}
+
+TEST_F(OrdersHistoryScreenTest, CancellingTheVoidApprovalChangesNothing)
+{
+    startTill();
+    storeShift();
+    openHistory();
+    ASSERT_TRUE(test::waitUntil([this] { return rows().size() == 4; }));
+    const OrderRow paid = *test::await(db().run(&OrdersDao::findById, QStringLiteral("o_paid")));
+    m_screen->voidOrder(paid);
+    test::settle();
+    auto* approval = m_window.findChild<ManagerOverrideModal*>();
+    ASSERT_NE(approval, nullptr);
+    QPushButton* cancel = approval->findChild<QPushButton*>(QStringLiteral("cancelButton"));
+    QTest::mouseClick(cancel, Qt::LeftButton, {}, cancel->rect().center());
+    test::settle();
+    EXPECT_EQ(test::await(db().run(&OrdersDao::findById, QStringLiteral("o_paid")))->status, OrderStatus::paid);
+    const auto audits = test::await(db().run([](Sql& sql) {
+        return sql.scalar<std::int64_t>("SELECT count(*) FROM sync_queue WHERE operation = 'audit.log'", 0);
+    }));
+    EXPECT_EQ(audits, 0);
+}
+
+TEST_F(OrdersHistoryScreenTest, SellingScreensRecentOrdersOpensItAndReprintOpensTheReceipt)
+{
+    m_till = std::make_unique<test::TestContainer>();
+    container().read(localeProvider).setLocale(QStringLiteral("en"));
+    const QString token =
+        QString::fromStdString(pinSignIn(QStringLiteral("demo"), QStringLiteral("222222")).value("token", ""));
+    test::startDemoCashierTill(container(), settings(), network(), token, kHistoryCashier, false);
+    test::useLocalActiveShift(container());
+    ASSERT_TRUE(test::openLocalShift(container(), 500));
+    test::await(container().read(productsRepositoryProvider).syncFromFirestore(kHistoryTenant, kHistoryBranch));
+    test::await(container().read(categoriesRepositoryProvider).syncFromFirestore(kHistoryTenant, kHistoryBranch));
+    m_window.resize(1280, 800);
+    m_navigator = new Navigator(&m_window);
+    m_navigator->resize(m_window.size());
+    new AppFlow(container(), *m_navigator);
+    m_navigator->push(new PlaceholderScreen(container(), QStringLiteral("HubStandIn")));
+    m_navigator->push(new PosMenuScreen(container()));
+    m_window.show();
+    test::settle();
+    QPushButton* entry = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        entry = m_window.findChild<QPushButton*>(QStringLiteral("recentOrdersTile"));
+        return entry != nullptr && entry->isVisible();
+    }));
+    entry->click();
+    test::settle();
+    auto* history = qobject_cast<OrdersHistoryScreen*>(m_navigator->top());
+    ASSERT_NE(history, nullptr);
+    history->reprint(OrderRow{});
+    test::settle();
+    EXPECT_EQ(m_navigator->top()->objectName(), QStringLiteral("ReceiptScreen"));
+}
+
+// Not a check: with VELBAY_SCREENSHOT_DIR set, writes the list (paid, open, voided, partially refunded, one
+// pending sync) in both languages there.
+TEST_F(OrdersHistoryScreenTest, Screenshots)
+{
+    const QString folder = qEnvironmentVariable("VELBAY_SCREENSHOT_DIR");
+    if (folder.isEmpty()) {
+        GTEST_SKIP() << "VELBAY_SCREENSHOT_DIR not set";
+    }
+    QDir().mkpath(folder);
+    for (const char* language : {"ar", "en"}) {
+        const QString lang = QString::fromLatin1(language);
+        startTill(kHistoryCashier, lang);
+        storeShift();
+        openHistory();
+        ASSERT_TRUE(test::waitUntil([this] { return rows().size() == 4; }));
+        test::settle();
+        QTest::qWait(100);
+        m_window.grab().save(QDir(folder).filePath(QStringLiteral("orders_history_") + lang + QStringLiteral(".png")));
+        delete m_navigator;
+        m_navigator = nullptr;
+        m_till.reset();
+    }
+}
+
+}  // namespace
+}  // namespace velbay
