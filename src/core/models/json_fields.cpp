@@ -200,6 +200,38 @@ std::int64_t truncatedNumber(const nlohmann::json& value, const char* key)
     return numberOf(value, key, false);
 }
 
+std::int64_t lenientInteger(const cloud::Value* value)
+{
+    if (value == nullptr) {
+        return 0;
+    }
+    if (const auto whole = value->intValue()) {
+        return *whole;
+    }
+    const double real = lenientReal(value);
+    const double truncated = std::trunc(real);
+    if (truncated >= kInt64Limit || truncated < -kInt64Limit) {
+        return 0;
+    }
+    return static_cast<std::int64_t>(truncated);
+}
+
+double lenientReal(const cloud::Value* value)
+{
+    const std::optional<double> number = value != nullptr ? value->numberValue() : std::nullopt;
+    return number && std::isfinite(*number) ? *number : 0.0;
+}
+
+std::int64_t lenientEpochMs(const cloud::Value* value)
+{
+    if (value != nullptr) {
+        if (const auto instant = value->timestampValue()) {
+            return instant->toMs();
+        }
+    }
+    return lenientInteger(value);
+}
+
 nlohmann::ordered_json textOrNull(const std::optional<QString>& text)
 {
     if (!text) {

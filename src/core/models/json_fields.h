@@ -7,6 +7,8 @@
 // to load as a whole.
 //     const auto id = json_fields::optionalText(object, "categoryId");
 //     const auto count = json_fields::truncatedInteger(object, "buyQty", 0);
+#include "core/cloud/value.h"
+
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -96,6 +98,16 @@ QList<Record> records(const nlohmann::json* array)
     }
     return read;
 }
+
+// Lenient readers of cloud values written outside this system (supply-chain documents): a wrong or
+// missing value never refuses the record, it reads as the fallback below. nullptr is a missing member.
+// Any finite number truncated toward zero; anything else (a number beyond 64 bits included) 0.
+std::int64_t lenientInteger(const cloud::Value* value);
+// Any finite number; anything else 0.
+double lenientReal(const cloud::Value* value);
+// A cloud timestamp's instant, or a number taken as epoch milliseconds (truncated); anything else the
+// epoch (0).
+std::int64_t lenientEpochMs(const cloud::Value* value);
 
 nlohmann::ordered_json textOrNull(const std::optional<QString>& text);
 std::string utf8(const QString& text);

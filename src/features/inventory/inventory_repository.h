@@ -13,6 +13,12 @@
 //
 // The catalogue is the back office's; syncInventoryItemsFromFirestore copies it into the local mirror
 // and the lists read the mirror.
+//
+// Order requests live only in the cloud (tenants/{t}/order_requests): they are read and written
+// directly, never through the local database or the sync queue. A request is created whole as a draft
+// and afterwards changed only by a save, which merges "status", "lines" and "updatedAt":
+//     const OrderRequestModel made = co_await inventory.createOrderRequest({.tenantId = ..., ...});
+//     co_await inventory.updateOrderRequest(tenantId, made.id, lines, OrderRequestStatus::submitted);
 #include "core/cloud/cloud_providers.h"
 #include "core/cloud/document_store.h"
 #include "core/db/app_database_provider.h"
@@ -22,10 +28,14 @@
 #include "core/state/lifetime.h"
 #include "core/sync/audit_log_writer.h"
 #include "features/inventory/inventory_item_model.h"
+#include "features/inventory/order_request_model.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -64,6 +74,25 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What a new order request is made from.
+struct NewOrderRequest {
+    QString tenantId = {};
+    QString branchId = {};
+    QString createdBy = {};
+    int bufferPct = 0;
+    PurchaseCycle orderPeriod = PurchaseCycle::weekly;
+    std::int64_t periodEndMs = 0;
+    std::int64_t periodStartMs = 0;
+    SuggestionBasis suggestionBasis = SuggestionBasis::higher;
+};
+
+// A save of a request that is no longer a draft (another till submitted it, or the warehouse reviewed
+// it since it was opened), or that is not stored at all: nothing was written.
+class OrderRequestNotEditable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class InventoryRepository {
 public:
     // `store` may be null on a till without the cloud: the catalogue copy then fails.
@@ -88,7 +117,33 @@ public:
     // The tenant's mirrored items (active and inactive) by English name, live.
     std::unique_ptr<Watched<std::vector<InventoryItemModel>>> watchInventoryItemsWithConfig(const QString& tenantId);
 
+    // Reads the catalogue, the branch's stock levels and its consumption over the window together, and
+    // only when all three succeeded stores the new draft: one line per active item, by name, with its
+    // suggestion. The first failed read is the call's error.
+    QCoro::Task<OrderRequestModel> createOrderRequest(NewOrderRequest request);
+    // The branch's consumption per item over [fromMs, toMs], both bounds inclusive. All the branch's
+    // movements are read and the window applied here. An empty branch reads nothing.
+    QCoro::Task<std::map<QString, ConsumptionResult>> computeBranchConsumption(QString tenantId, QString branchId,
+                                                                               std::int64_t fromMs, std::int64_t toMs);
+    // Replaces the request's lines and status, and its "updatedAt", only while the stored request is
+    // still a draft (read and write in one transaction): a request submitted or reviewed meanwhile is
+    // never taken back nor sent twice. Throws OrderRequestNotEditable otherwise. An empty id writes
+    // nothing.
+    QCoro::Task<void> updateOrderRequest(QString tenantId, QString requestId, QList<OrderRequestLineModel> lines,
+                                         OrderRequestStatus status);
+    // The branch's requests, newest first, again after every change; a document that cannot be read
+    // reports an error instead of a list.
+    using OrderRequestsDelivered = std::function<void(QList<OrderRequestModel>)>;
+    using OrderRequestsFailed = std::function<void(const QString&)>;
+    cloud::ListenerHandle watchOrderRequests(const QString& tenantId, const QString& branchId,
+                                             std::chrono::milliseconds pollInterval, OrderRequestsDelivered onList,
+                                             OrderRequestsFailed onError);
+    // The ids of the tenant's submitted requests, all branches, in the order the query gives them.
+    QCoro::Task<QList<QString>> listSubmittedOrderRequestIds(QString tenantId);
+    static cloud::CollectionPath orderRequestsCollection(const QString& tenantId);
+
 private:
+    cloud::DocumentStore& cloudStore() const;
     QCoro::Task<StockCount> change(StockAdjustment adjustment, std::optional<double> counted);
     QCoro::Task<void> copyCatalogue(QString tenantId);
 
