@@ -5,6 +5,7 @@
 // column is edited in place through CountRowDelegate, so only the rows in view cost anything however many
 // items the branch has. What was typed lives in the tab's StocktakeCountState, never in the rows.
 #include "features/inventory/stocktake_count.h"
+#include "shared/l10n/app_localizations.h"
 
 #include <QAbstractTableModel>
 #include <QStyledItemDelegate>

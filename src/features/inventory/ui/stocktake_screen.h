@@ -26,6 +26,7 @@ public:
     explicit StocktakeScreen(Container& container);
     ~StocktakeScreen() override;
 
+    InventoryProductsState& products() const { return *m_products; }
     StocktakeCountState& productCounts() const { return *m_productCounts; }
     StocktakeCountState& ingredientCounts() const { return *m_ingredientCounts; }
     CountScaffold* productsTab() const { return m_productsTab; }
