@@ -152,7 +152,8 @@ void StocktakeResultScreen::resizeEvent(QResizeEvent* event)
 {
     Screen::resizeEvent(event);
     // The item column three times as wide as each figure.
-    const int unit = std::max(40, (m_table->viewport()->width() - 2) / 6);
+    // From the screen's own width: the table is laid out after this, so its own width is still the old one.
+    const int unit = std::max(40, (width() - 36) / 6);
     m_table->horizontalHeader()->resizeSection(0, unit * 3);
     for (int figure = 1; figure < 4; ++figure) {
         m_table->horizontalHeader()->resizeSection(figure, unit);

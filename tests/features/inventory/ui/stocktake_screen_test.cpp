@@ -65,6 +65,8 @@ protected:
         m_navigator = new Navigator(&m_window);
         m_navigator->resize(m_window.size());
         m_window.show();
+        // A window shown for an earlier till does not show a navigator added to it later by itself.
+        m_navigator->show();
     }
 
     void TearDown() override
