@@ -83,13 +83,15 @@ InventoryRepository::InventoryRepository(AppDatabase& db, Clock& clock, cloud::D
 
 QCoro::Task<double> InventoryRepository::adjustStock(StockAdjustment adjustment)
 {
-    const StockCount result = co_await change(std::move(adjustment), std::nullopt);
+    auto changing = change(std::move(adjustment), std::nullopt);
+    const StockCount result = co_await std::move(changing);
     co_return result.after;
 }
 
 QCoro::Task<StockCount> InventoryRepository::countStock(StockAdjustment adjustment, double counted)
 {
-    co_return co_await change(std::move(adjustment), counted);
+    auto changing = change(std::move(adjustment), counted);
+    co_return co_await std::move(changing);
 }
 
 QCoro::Task<StockCount> InventoryRepository::change(StockAdjustment adjustment, std::optional<double> counted)

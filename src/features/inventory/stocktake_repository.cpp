@@ -68,14 +68,16 @@ QCoro::Task<QList<StocktakeLine>> StocktakeRepository::apply(QString approvingUs
             continue;
         }
         // Set to the count against what is stored now, not what was listed: a sale since then stays.
-        const StockCount stock = co_await m_inventory.countStock({.branchId = session.branchId,
-                                                                  .productId = productId,
-                                                                  .reason = StockReason::count,
-                                                                  .tenantId = session.tenantId,
-                                                                  .userId = approvingUserId,
-                                                                  .delta = 0,
-                                                                  .notes = QStringLiteral("Stocktake")},
-                                                                 counted);
+        // The task is named first: GCC 12 destroys a temporary argument inside a co_await expression twice.
+        auto counting = m_inventory.countStock({.branchId = session.branchId,
+                                                .productId = productId,
+                                                .reason = StockReason::count,
+                                                .tenantId = session.tenantId,
+                                                .userId = approvingUserId,
+                                                .delta = 0,
+                                                .notes = QStringLiteral("Stocktake")},
+                                               counted);
+        const StockCount stock = co_await std::move(counting);
         checkStillThere(alive);
         lines.append({product->nameEn.isEmpty() ? product->nameAr : product->nameEn, stock.before, counted});
     }

@@ -26,7 +26,9 @@ inline const QColor mutedText{0x64, 0x74, 0x8B};
 inline const QColor gold{0xF4, 0xC4, 0x30};
 inline const QColor success{0x16, 0xA3, 0x4A};  // the cloud answers
 inline const QColor danger{0xDC, 0x26, 0x26};   // a way out that ends something, an error notice, a lock
-inline const QColor amber{0xF5, 0x9E, 0x0B};    // a newer release is out
+inline const QColor amber{0xF5, 0x9E, 0x0B};    // a newer release is out, a stocktake is due
+inline const QColor purple{0x7C, 0x3A, 0xED};   // an ingredient the factory makes
+inline const QColor teal{0x0D, 0x94, 0x88};     // an ingredient bought in
 
 // The state palette: the colours of a state that a rule picks at run time, an accent for its text and
 // dot and a wash behind them.

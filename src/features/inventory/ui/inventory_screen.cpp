@@ -1,10 +1,431 @@
 #include "features/inventory/ui/inventory_screen.h"
 
+#include "core/session/current_actor.h"
+#include "features/auth/ui/manager_override_dialog.h"
+#include "features/inventory/inventory_items.h"
+#include "features/inventory/quantity_format.h"
+#include "features/inventory/stocktake_schedule.h"
+#include "features/inventory/ui/inventory_lists.h"
+#include "features/inventory/ui/inventory_texts.h"
+#include "features/inventory/ui/stocktake_screen.h"
+#include "shared/l10n/locale_notifier.h"
+#include "shared/theme/app_theme.h"
+#include "shared/widgets/bottom_sheet.h"
+#include "shared/widgets/modal.h"
+#include "shared/widgets/navigator.h"
+#include "shared/widgets/placeholder_screen.h"
+#include "shared/widgets/snack_bar.h"
+#include "shared/widgets/spinner_widget.h"
+#include "shared/widgets/state_page.h"
+#include "shared/widgets/top_bar.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
 namespace velbay {
+namespace {
+
+const QString kInventoryReadPermission = QStringLiteral("inventory.read");
+const QString kInventoryTransferPermission = QStringLiteral("inventory.transfer");
+
+struct ReasonChoice {
+    StockReason reason;
+    const TextPair* label;
+};
+const ReasonChoice kReasonChoices[] = {
+    {StockReason::adjustment, &texts::stockReasonAdjustment},
+    {StockReason::count, &texts::stockReasonCount},
+    {StockReason::waste, &texts::stockReasonWaste},
+    {StockReason::transferIn, &texts::stockReasonTransferIn},
+    {StockReason::transferOut, &texts::stockReasonTransferOut},
+    {StockReason::purchase, &texts::stockReasonPurchase},
+};
+
+QListView* inventoryTileList(const char* name, QStyledItemDelegate* delegate)
+{
+    auto* list = new QListView;
+    list->setObjectName(QLatin1String(name));
+    list->setItemDelegate(delegate);
+    delegate->setParent(list);
+    list->setUniformItemSizes(true);
+    list->setMouseTracking(true);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setFrameShape(QFrame::NoFrame);
+    return list;
+}
+
+// The adjust dialog: the product's name, the notice that its on-hand stays hidden, the signed delta, the
+// reason and notes. Confirm closes it only with a delta that is a number other than 0.
+class AdjustDialog : public QFrame {
+public:
+    AdjustDialog(const AppLocalizations& text, const QString& productName)
+    {
+        setObjectName(QStringLiteral("dialog"));
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(24, 20, 24, 20);
+        column->setSpacing(10);
+        auto* title = new QLabel(productName, this);
+        title->setObjectName(QStringLiteral("adjustTitle"));
+        title->setProperty("role", QStringLiteral("sectionHeading"));
+        auto* hidden = new QLabel(QStringLiteral("🔒 ") + text(texts::adjustOnHandHidden), this);
+        hidden->setObjectName(QStringLiteral("adjustHiddenNotice"));
+        hidden->setProperty("role", QStringLiteral("muted"));
+        m_delta = new QLineEdit(this);
+        m_delta->setObjectName(QStringLiteral("adjustDeltaField"));
+        m_delta->setPlaceholderText(QStringLiteral("+5 / -1"));
+        m_delta->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        m_delta->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.\\-]*")), m_delta));
+        m_reason = new QComboBox(this);
+        m_reason->setObjectName(QStringLiteral("adjustReasonField"));
+        for (const ReasonChoice& choice : kReasonChoices) {
+            m_reason->addItem(text(*choice.label), static_cast<int>(choice.reason));
+        }
+        m_notes = new QPlainTextEdit(this);
+        m_notes->setObjectName(QStringLiteral("adjustNotesField"));
+        m_notes->setFixedHeight(m_notes->fontMetrics().lineSpacing() * 2 + 24);
+        column->addWidget(title);
+        column->addWidget(hidden);
+        column->addWidget(new QLabel(text(texts::adjustBy), this));
+        column->addWidget(m_delta);
+        column->addWidget(new QLabel(text(texts::adjustReason), this));
+        column->addWidget(m_reason);
+        column->addWidget(new QLabel(text(texts::adjustNotes), this));
+        column->addWidget(m_notes);
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch();
+        auto* cancel = new QPushButton(text(texts::adjustCancel), this);
+        cancel->setObjectName(QStringLiteral("cancelButton"));
+        auto* confirm = new QPushButton(text(texts::adjustConfirm), this);
+        confirm->setObjectName(QStringLiteral("confirmButton"));
+        confirm->setProperty("role", QStringLiteral("primary"));
+        buttons->addWidget(cancel);
+        buttons->addWidget(confirm);
+        column->addLayout(buttons);
+        connect(cancel, &QPushButton::clicked, this, [this] { Modal::of(this)->answer(false); });
+        connect(confirm, &QPushButton::clicked, this, [this] {
+            m_input = readAdjustInput(m_delta->text(), static_cast<StockReason>(m_reason->currentData().toInt()),
+                                      m_notes->toPlainText());
+            if (m_input) {
+                Modal::of(this)->answer(true);
+            }
+        });
+        setMinimumWidth(380);
+    }
+
+    const std::optional<AdjustInput>& input() const { return m_input; }
+
+private:
+    QLineEdit* m_delta;
+    QComboBox* m_reason;
+    QPlainTextEdit* m_notes;
+    std::optional<AdjustInput> m_input;
+};
+
+// An ingredient's details: the name, then a label and value for each detail the item has.
+class IngredientDetailSheet : public BottomSheet {
+public:
+    IngredientDetailSheet(const AppLocalizations& text, const InventoryItemModel& item)
+        : BottomSheet({.kind = SheetHeight::FitContent, .percent = 0, .handle = true})
+    {
+        setObjectName(QStringLiteral("bottomSheet"));
+        auto* column = new QVBoxLayout(body());
+        column->setContentsMargins(24, 8, 24, 24);
+        auto* heading = new QLabel(text.isArabic() ? item.nameAr : item.name, body());
+        heading->setObjectName(QStringLiteral("ingredientDetailName"));
+        heading->setProperty("role", QStringLiteral("sectionHeading"));
+        column->addWidget(heading);
+        m_rows = new QGridLayout;
+        m_rows->setHorizontalSpacing(24);
+        column->addLayout(m_rows);
+        detailRow(text(texts::ingredientSupplyType), text(itemSourceText(item.source)));
+        if (const std::optional<TextPair> cycle = purchaseCycleText(item)) {
+            detailRow(text(texts::ingredientPurchaseCycle), text(*cycle));
+        }
+        detailRow(text(texts::ingredientUnit), item.unit);
+        if (item.subUnit && item.subUnitsPerUnit) {
+            detailRow(text(texts::ingredientSubUnit),
+                      formatStockQuantity(*item.subUnitsPerUnit) + QLatin1Char(' ') + *item.subUnit);
+        }
+        if (item.category) {
+            detailRow(text(texts::ingredientCategory), *item.category);
+        }
+        if (item.costPricePiastres) {
+            detailRow(text(texts::ingredientCost),
+                      QString::number(static_cast<double>(*item.costPricePiastres) / 100.0, 'f', 2));
+        }
+        if (item.defaultCountIntervalDays) {
+            detailRow(text(texts::ingredientCountInterval), QString::number(*item.defaultCountIntervalDays));
+        }
+    }
+
+private:
+    void detailRow(const QString& label, const QString& value)
+    {
+        const int row = m_rows->rowCount();
+        auto* name = new QLabel(label, body());
+        name->setProperty("role", QStringLiteral("muted"));
+        auto* shown = new QLabel(value, body());
+        shown->setObjectName(QStringLiteral("detailValue"));
+        shown->setProperty("detailLabel", label);
+        m_rows->addWidget(name, row, 0);
+        m_rows->addWidget(shown, row, 1);
+    }
+
+    QGridLayout* m_rows;
+};
+
+}  // namespace
 
 InventoryScreen::InventoryScreen(Container& container)
-    : PlaceholderScreen(container, QStringLiteral("InventoryScreen"), texts::hubInventory)
+    : Screen(container),
+      m_adjust(container.read(inventoryRepositoryProvider), container.read(posSessionProvider)),
+      m_query(container.read(inventoryQueryProvider)),
+      m_stocktakeStatus(container.read(stocktakeStatusProvider)),
+      m_products(new InventoryProductsState(container.read(inventoryRepositoryProvider),
+                                            container.read(posSessionProvider), this)),
+      m_productModel(new ProductTileModel(this)),
+      m_topBar(new TopBar(this))
 {
+    setObjectName(QStringLiteral("InventoryScreen"));
+    const BranchUser& actor = container.read(currentActorProvider).value();
+    m_canRead = actor.hasPermission(kInventoryReadPermission);
+    m_canTransfer = m_canRead && actor.hasPermission(kInventoryTransferPermission);
+
+    if (m_canRead) {
+        m_orderRequests = new QToolButton(m_topBar);
+        m_orderRequests->setObjectName(QStringLiteral("orderRequestsButton"));
+        m_orderRequests->setText(QStringLiteral("📋"));
+        m_topBar->addAction(m_orderRequests);
+        connect(m_orderRequests, &QToolButton::clicked, this, &InventoryScreen::openOrderRequests);
+        if (m_canTransfer) {
+            m_warehouseOrders = new QToolButton(m_topBar);
+            m_warehouseOrders->setObjectName(QStringLiteral("warehouseOrdersButton"));
+            m_warehouseOrders->setText(QStringLiteral("🏭"));
+            m_topBar->addAction(m_warehouseOrders);
+            connect(m_warehouseOrders, &QToolButton::clicked, this, &InventoryScreen::openWarehouseOrders);
+        }
+    }
+    m_topBar->addLanguageToggle(container.read(localeProvider));
+
+    QWidget* products = buildProductsTab();
+    if (m_canRead) {
+        m_tabs = new QTabWidget;
+        m_tabs->setObjectName(QStringLiteral("inventoryTabs"));
+        m_tabs->addTab(products, QString());
+        m_tabs->addTab(buildIngredientsTab(), QString());
+        setBody(m_topBar, m_tabs);
+    } else {
+        setBody(m_topBar, products);
+    }
+    connect(&m_stocktakeStatus, &StateHolderBase::changed, this, &InventoryScreen::refreshStocktakeBar);
+}
+
+InventoryScreen::~InventoryScreen() = default;
+
+QWidget* InventoryScreen::buildProductsTab()
+{
+    auto* tab = new QWidget;
+    tab->setObjectName(QStringLiteral("inventoryProductsTab"));
+    auto* column = new QVBoxLayout(tab);
+    column->setContentsMargins(16, 12, 16, 0);
+    column->setSpacing(10);
+
+    m_stocktakeBar = new QFrame(tab);
+    m_stocktakeBar->setObjectName(QStringLiteral("stocktakeBar"));
+    auto* bar = new QHBoxLayout(m_stocktakeBar);
+    bar->setContentsMargins(14, 8, 8, 8);
+    m_stocktakeText = new QLabel(m_stocktakeBar);
+    m_stocktakeText->setObjectName(QStringLiteral("stocktakeBarText"));
+    m_stocktakeStart = new QPushButton(m_stocktakeBar);
+    m_stocktakeStart->setObjectName(QStringLiteral("stocktakeStartButton"));
+    m_stocktakeStart->setProperty("role", QStringLiteral("primary"));
+    bar->addWidget(m_stocktakeText, 1);
+    bar->addWidget(m_stocktakeStart);
+    connect(m_stocktakeStart, &QPushButton::clicked, this, &InventoryScreen::openStocktake);
+
+    m_search = new QLineEdit(tab);
+    m_search->setObjectName(QStringLiteral("inventorySearch"));
+    m_search->setClearButtonEnabled(true);
+    // The query of an earlier opening still applies, so the field shows it.
+    m_search->setText(m_query.value());
+    m_products->setQuery(m_query.value());
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_query.setQuery(text);
+        m_products->setQuery(text);
+    });
+
+    m_productList = inventoryTileList("inventoryProductList", new ProductTileDelegate);
+    m_productList->setModel(m_productModel);
+    connect(m_productList, &QListView::clicked, this, [this](const QModelIndex& index) {
+        if (index.isValid()) {
+            openAdjustDialog(m_productModel->productAt(index.row()));
+        }
+    });
+    m_productPage = new StatePage(m_productList);
+    m_productPage->errorMessage()->setObjectName(QStringLiteral("inventoryProductsError"));
+    m_productPage->emptyMessage()->setObjectName(QStringLiteral("inventoryProductsEmpty"));
+
+    column->addWidget(m_stocktakeBar);
+    column->addWidget(m_search);
+    column->addWidget(m_productPage, 1);
+    return tab;
+}
+
+QWidget* InventoryScreen::buildIngredientsTab()
+{
+    m_items = &container().read(inventoryItemsProvider);
+    m_ingredientModel = new IngredientTileModel(this);
+    QListView* list = inventoryTileList("ingredientList", new IngredientTileDelegate);
+    list->setModel(m_ingredientModel);
+    connect(list, &QListView::clicked, this, [this](const QModelIndex& index) {
+        if (index.isValid()) {
+            openIngredientDetail(m_ingredientModel->itemAt(index.row()));
+        }
+    });
+    m_ingredientPage = new StatePage(list);
+    m_ingredientPage->setObjectName(QStringLiteral("inventoryIngredientsTab"));
+    m_ingredientPage->errorMessage()->setObjectName(QStringLiteral("ingredientsError"));
+    m_ingredientPage->emptyMessage()->setObjectName(QStringLiteral("ingredientsEmpty"));
+    return m_ingredientPage;
+}
+
+void InventoryScreen::start()
+{
+    connect(m_products, &InventoryProductsState::changed, this, &InventoryScreen::refreshProducts);
+    m_products->start();
+    if (m_items != nullptr) {
+        connect(m_items, &StateHolderBase::changed, this, &InventoryScreen::refreshIngredients);
+    }
+}
+
+void InventoryScreen::retranslate()
+{
+    const AppLocalizations& text = l10n();
+    m_topBar->setTitle(text(texts::hubInventory));
+    if (m_tabs != nullptr) {
+        m_tabs->setTabText(0, text(texts::inventoryProductsTab));
+        m_tabs->setTabText(1, text(texts::inventoryIngredientsTab));
+    }
+    if (m_orderRequests != nullptr) {
+        m_orderRequests->setToolTip(text(texts::inventoryOrderRequests));
+    }
+    if (m_warehouseOrders != nullptr) {
+        m_warehouseOrders->setToolTip(text(texts::inventoryWarehouseOrders));
+    }
+    m_stocktakeStart->setText(text(texts::inventoryStocktakeStart));
+    m_search->setPlaceholderText(text(texts::inventorySearchHint));
+    m_productPage->errorMessage()->setText(text(texts::somethingWentWrong));
+    m_productPage->emptyMessage()->setText(text(texts::inventoryNoProducts));
+    if (m_ingredientPage != nullptr) {
+        m_ingredientPage->errorMessage()->setText(text(texts::somethingWentWrong));
+        m_ingredientPage->emptyMessage()->setText(text(texts::inventoryNoIngredients));
+    }
+    refreshStocktakeBar();
+    refreshProducts();
+    refreshIngredients();
+}
+
+void InventoryScreen::refreshStocktakeBar()
+{
+    const bool due = m_stocktakeStatus.value().isDue();
+    m_stocktakeBar->setProperty("due", due);
+    m_stocktakeText->setText(l10n()(due ? texts::inventoryStocktakeDue : texts::inventoryStocktake));
+    AppTheme::tintCard(m_stocktakeBar, due ? AppTheme::amber : AppTheme::border);
+}
+
+void InventoryScreen::refreshProducts()
+{
+    m_productModel->setProducts(m_products->shown(), l10n().isArabic());
+    m_productPage->showValue(m_products->products(), m_products->shown().empty());
+}
+
+void InventoryScreen::refreshIngredients()
+{
+    if (m_items == nullptr) {
+        return;
+    }
+    const AsyncValue<std::vector<InventoryItemRow>>& items = m_items->value();
+    m_ingredientModel->setItems(items.data.value_or(std::vector<InventoryItemRow>{}), l10n());
+    m_ingredientPage->showValue(items, m_ingredientModel->rowCount() == 0);
+}
+
+void InventoryScreen::openStocktake()
+{
+    navigator()->push(new StocktakeScreen(container()));
+}
+
+void InventoryScreen::openOrderRequests()
+{
+    navigator()->push(new PlaceholderScreen(container(), QStringLiteral("OrderRequestScreen")));
+}
+
+void InventoryScreen::openWarehouseOrders()
+{
+    navigator()->push(new PlaceholderScreen(container(), QStringLiteral("WarehouseScreen")));
+}
+
+QCoro::Task<void> InventoryScreen::openAdjustDialog(ProductRow product)
+{
+    const Guard alive = guard();
+    try {
+        auto* dialog = new AdjustDialog(l10n(), l10n().isArabic() ? product.nameAr : product.nameEn);
+        const QPointer<AdjustDialog> shown(dialog);
+        auto asking = showModal(this, dialog, Modal::Kind::Dialog);
+        co_await std::move(asking);
+        if (!alive || !shown || !shown->input()) {
+            co_return;
+        }
+        const AdjustInput input = *shown->input();
+        auto approving =
+            showManagerOverrideModal(this, container(), l10n()(texts::adjustApprovalHint),
+                                     QStringLiteral("inventory.adjust"), l10n()(texts::adjustApprovalTitle));
+        const std::optional<ManagerOverrideResult> approval = co_await std::move(approving);
+        if (!alive || !approval) {
+            co_return;
+        }
+        auto adjusting = m_adjust.adjust(product.id, input, *approval);
+        const StockAdjustOutcome outcome = co_await std::move(adjusting);
+        if (!alive) {
+            co_return;
+        }
+        if (outcome.kind == StockAdjustOutcome::Kind::failed) {
+            showError();
+            co_return;
+        }
+        // At most three decimals, grouped and with the digits of the interface language.
+        const double shownQty = std::round(outcome.newOnHand * 1000) / 1000;
+        showSnackBar(this, l10n()(texts::adjustNewOnHand) +
+                               QLocale(l10n().localeName()).toString(shownQty, 'f', QLocale::FloatingPointShortest) +
+                               QLatin1Char('.'));
+    } catch (const std::exception&) {
+        if (alive) {
+            showError();
+        }
+    }
+}
+
+QCoro::Task<void> InventoryScreen::openIngredientDetail(InventoryItemModel item)
+{
+    auto showing = showModal(this, new IngredientDetailSheet(l10n(), item), Modal::Kind::BottomSheet);
+    co_await std::move(showing);
 }
 
 }  // namespace velbay

@@ -9,6 +9,7 @@
 #include "core/session/pos_session_notifier.h"
 #include "features/callcenter/incoming_orders_auto_print.h"
 #include "features/hub/firebase_reachability.h"
+#include "features/inventory/ui/inventory_screen.h"
 #include "features/tables/ui/tables_screen.h"
 #include "features/update/release_notifier.h"
 #include "shared/l10n/locale_notifier.h"
@@ -131,6 +132,9 @@ TEST_F(HubScreenTest, EntriesOpenTheirScreensAboveTheHub)
         EXPECT_EQ(top(), QString::fromLatin1(screen)) << entry;
         if (auto* tables = qobject_cast<TablesScreen*>(m_navigator->top())) {
             EXPECT_FALSE(tables->pickMode());
+        }
+        if (QLatin1String(entry) == QLatin1String("inventoryButton")) {
+            EXPECT_NE(qobject_cast<InventoryScreen*>(m_navigator->top()), nullptr) << "the screen itself, no stand-in";
         }
         EXPECT_EQ(m_navigator->screens().size(), 2) << entry;
         m_navigator->pop();

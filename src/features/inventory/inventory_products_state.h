@@ -1,0 +1,68 @@
+#pragma once
+
+// The branch's products as an inventory list shows them: watched from the local products table (an
+// empty list at once without a branch), narrowed by a search, and the rule of that search, which the
+// inventory home and the stocktake share. The home's search outlives the screen (inventoryQueryProvider),
+// so the last query still applies when the screen is opened again.
+//     auto* products = new InventoryProductsState(c.read(inventoryRepositoryProvider), c.read(posSessionProvider),
+//     this); connect(products, &InventoryProductsState::changed, this, &MyList::refresh); products->start();
+//     products->setQuery(text);            // shown() follows at once
+#include "core/db/tables/products_table.h"
+#include "core/session/pos_session_notifier.h"
+#include "core/state/async_value.h"
+#include "core/state/state_holder.h"
+#include "features/inventory/inventory_repository.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace velbay {
+
+// An empty query matches everything; otherwise the lower-cased English name holds the lower-cased query,
+// or the Arabic name holds the query as typed (Arabic has no case to fold).
+bool matchesInventorySearch(const QString& query, const QString& englishName, const QString& arabicName);
+
+class InventoryProductsState : public QObject {
+    Q_OBJECT
+public:
+    InventoryProductsState(InventoryRepository& inventory, PosSessionNotifier& session, QObject* parent = nullptr);
+
+    void start();
+
+    // The whole list as the repository last gave it (by English name).
+    const AsyncValue<std::vector<ProductRow>>& products() const { return m_products; }
+    // The products the query keeps, in the list's order.
+    const std::vector<ProductRow>& shown() const { return m_shown; }
+
+    const QString& query() const { return m_query; }
+    // Keeps the trimmed text.
+    void setQuery(const QString& text);
+
+signals:
+    void changed();
+
+private:
+    void filter();
+
+    InventoryRepository& m_inventory;
+    PosSessionNotifier& m_session;
+    std::unique_ptr<Watched<std::vector<ProductRow>>> m_watch;
+    AsyncValue<std::vector<ProductRow>> m_products = AsyncValue<std::vector<ProductRow>>::loading();
+    std::vector<ProductRow> m_shown;
+    QString m_query;
+};
+
+// The inventory home's product search, for the container's life.
+class InventoryQueryNotifier : public StateHolder<QString> {
+    Q_OBJECT
+public:
+    void setQuery(const QString& text) { setValue(text.trimmed()); }
+};
+
+inline const Provider<InventoryQueryNotifier> inventoryQueryProvider{
+    "inventoryQueryProvider", [](Container&) { return std::make_unique<InventoryQueryNotifier>(); }};
+
+}  // namespace velbay

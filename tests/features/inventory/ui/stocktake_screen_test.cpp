@@ -1,0 +1,393 @@
+// The blind count offscreen over a real database file, with the real manager approval (PIN 111111 of the
+// demo tenant) and the local back end's "applyStocktake" for ingredients: the finish count, blindness,
+// the approval, the result screen and its way back, failures that keep the counts, and the screenshots.
+#include "features/inventory/ui/stocktake_screen.h"
+
+#include "core/db/app_database_provider.h"
+#include "core/db/daos/products_dao.h"
+#include "features/auth/ui/manager_override_dialog.h"
+#include "features/inventory/ui/count_scaffold.h"
+#include "features/inventory/ui/inventory_screen.h"
+#include "features/inventory/ui/stocktake_result_screen.h"
+#include "shared/l10n/locale_notifier.h"
+#include "shared/theme/app_theme.h"
+#include "shared/widgets/navigator.h"
+#include "shared/widgets/placeholder_screen.h"
+#include "shared/widgets/state_page.h"
+#include "support/demo_till.h"
+#include "support/emulator_container.h"
+#include "support/event_loop.h"
+#include "support/local_backend_fixture.h"
+#include "support/network_drain.h"
+#include "support/test_container.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace velbay {
+namespace {
+
+ProductRow countedProduct(const char* id, const char* nameEn, const char* nameAr, double stock)
+{
+    ProductRow product;
+    product.id = QString::fromLatin1(id);
+    product.tenantId = QStringLiteral("demo");
+    product.branchId = QStringLiteral("br_downtown");
+    product.nameEn = QString::fromUtf8(nameEn);
+    product.nameAr = QString::fromUtf8(nameAr);
+    product.stockQty = stock;
+    return product;
+}
+
+class StocktakeScreenTest : public test::LocalBackendTest {
+protected:
+    static void SetUpTestSuite() { AppTheme::applyLight(*qApp); }
+
+    void startTill(bool functionsDown = false, const char* language = "en")
+    {
+        m_till = std::make_unique<test::TestContainer>();
+        const QString token =
+            QString::fromStdString(pinSignIn(QStringLiteral("demo"), QStringLiteral("222222")).value("token", ""));
+        test::startDemoCashierTill(container(), settings(), network(), token, {QStringLiteral("inventory.read")},
+                                   functionsDown);
+        container().read(localeProvider).setLocale(QString::fromLatin1(language));
+        m_window.resize(900, 760);
+        m_window.setLayoutDirection(container().read(localeProvider).localizations().direction());
+        m_navigator = new Navigator(&m_window);
+        m_navigator->resize(m_window.size());
+        m_window.show();
+        // A window shown for an earlier till does not show a navigator added to it later by itself.
+        m_navigator->show();
+    }
+
+    void TearDown() override
+    {
+        delete m_navigator;
+        m_navigator = nullptr;
+        test::abortInFlight(network());
+        m_till.reset();
+    }
+
+    Container& container() { return m_till->container(); }
+    AppDatabase& db() { return container().read(appDatabaseProvider); }
+
+    void storeProducts(const std::vector<ProductRow>& products)
+    {
+        const auto storing = [products](Sql& sql) {
+            for (const ProductRow& product : products) {
+                ProductsDao(sql).upsertMirror(product);
+            }
+        };
+        test::await(db().run(storing));
+    }
+    double stockOf(const char* id)
+    {
+        return test::await(db().run(&ProductsDao::findById, QString::fromLatin1(id)))->stockQty;
+    }
+
+    // The inventory home with the count on top of it, as the stocktake bar leaves them.
+    void open()
+    {
+        m_navigator->push(new InventoryScreen(container()));
+        m_screen = new StocktakeScreen(container());
+        m_navigator->push(m_screen);
+        test::settle();
+    }
+    CountScaffold* tab(bool ingredients) const
+    {
+        return ingredients ? m_screen->ingredientsTab() : m_screen->productsTab();
+    }
+    bool listed(bool ingredients, int atLeast)
+    {
+        return test::waitUntil(
+            [this, ingredients, atLeast] { return tab(ingredients)->model().rowCount() >= atLeast; });
+    }
+    int rowOf(bool ingredients, const char* id) const
+    {
+        const std::vector<CountItem>& items = tab(ingredients)->model().items();
+        for (std::size_t row = 0; row < items.size(); ++row) {
+            if (items[row].id == QLatin1String(id)) {
+                return static_cast<int>(row);
+            }
+        }
+        return -1;
+    }
+    // Types `text` into the count field of `id`, through the row's editor as the counter does.
+    void typeCount(bool ingredients, const char* id, const QString& text)
+    {
+        const int row = rowOf(ingredients, id);
+        ASSERT_GE(row, 0) << id;
+        QTableView* list = tab(ingredients)->list();
+        const QModelIndex index = tab(ingredients)->model().index(row, CountListModel::countColumn);
+        list->setCurrentIndex(index);
+        list->edit(index);
+        auto* field = qobject_cast<QLineEdit*>(list->indexWidget(index));
+        ASSERT_NE(field, nullptr);
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, text);
+        test::settle();
+    }
+    QPushButton* finish(bool ingredients = false) const { return tab(ingredients)->finishButton(); }
+    ManagerOverrideModal* approval() const { return m_window.findChild<ManagerOverrideModal*>(); }
+    void approve()
+    {
+        ASSERT_TRUE(test::waitUntil([this] { return approval() != nullptr; }));
+        approval()->findChild<QPlainTextEdit*>(QStringLiteral("reasonField"))->setPlainText(QStringLiteral("monthly"));
+        for (const QChar digit : QStringLiteral("111111")) {
+            approval()->findChild<QPushButton*>(QStringLiteral("key") + digit)->click();
+        }
+    }
+    StocktakeResultScreen* result() const { return qobject_cast<StocktakeResultScreen*>(m_navigator->top()); }
+    QString resultCell(int row, int column, int role = Qt::DisplayRole) const
+    {
+        return result()
+            ->findChild<QTableView*>(QStringLiteral("resultTable"))
+            ->model()
+            ->index(row, column)
+            .data(role)
+            .toString();
+    }
+    QString snackBar() const
+    {
+        auto* bar = m_window.findChild<QLabel*>(QStringLiteral("snackBar"));
+        return bar ? bar->text() : QString();
+    }
+
+    std::unique_ptr<test::TestContainer> m_till;
+    QWidget m_window;
+    Navigator* m_navigator = nullptr;
+    StocktakeScreen* m_screen = nullptr;
+};
+
+TEST_F(StocktakeScreenTest, TheFinishCountsEveryNumberTypedHiddenRowsIncluded)
+{
+    startTill();
+    storeProducts({countedProduct("p_tea", "Tea", "شاي", 123.45), countedProduct("p_cola", "Cola", "كولا", 123.45),
+                   countedProduct("p_fries", "Fries", "بطاطس", 123.45)});
+    open();
+    ASSERT_TRUE(listed(false, 3));
+    EXPECT_EQ(finish()->text(), QStringLiteral("Finish stocktake (0)"));
+    EXPECT_FALSE(finish()->isEnabled());
+    struct Step {
+        const char* id;
+        const char* typed;
+        const char* shown;  // what the field holds: it refuses all but digits and "."
+        int entered;
+    };
+    const Step steps[] = {
+        {"p_tea", ".", ".", 0},           {"p_tea", "4", "4", 1},       {"p_cola", "-2", "2", 2},
+        {"p_fries", "1.2.3", "1.2.3", 2}, {"p_fries", "1.5", "1.5", 3},
+    };
+    for (const Step& step : steps) {
+        typeCount(false, step.id, QString::fromLatin1(step.typed));
+        EXPECT_EQ(m_screen->productCounts().text(QString::fromLatin1(step.id)), QString::fromLatin1(step.shown));
+        EXPECT_EQ(finish()->text(), QStringLiteral("Finish stocktake (%1)").arg(step.entered)) << step.typed;
+        EXPECT_EQ(finish()->isEnabled(), step.entered != 0) << step.typed;
+    }
+    // A search hides two of the counted rows; they still count.
+    tab(false)->search()->setText(QStringLiteral("tea"));
+    EXPECT_EQ(tab(false)->model().rowCount(), 1);
+    EXPECT_EQ(finish()->text(), QStringLiteral("Finish stocktake (3)"));
+    // Counts typed on the ingredients tab and back stay where they were.
+    m_screen->findChild<QTabWidget*>(QStringLiteral("stocktakeTabs"))->setCurrentIndex(1);
+    m_screen->findChild<QTabWidget*>(QStringLiteral("stocktakeTabs"))->setCurrentIndex(0);
+    EXPECT_EQ(finish()->text(), QStringLiteral("Finish stocktake (3)"));
+
+    // The counter never sees a system quantity.
+    for (const QAbstractItemView* view : m_window.findChildren<QAbstractItemView*>()) {
+        for (int row = 0; row < view->model()->rowCount(); ++row) {
+            for (int column = 0; column < view->model()->columnCount(); ++column) {
+                EXPECT_FALSE(view->model()->index(row, column).data().toString().contains(QStringLiteral("123.45")));
+            }
+        }
+    }
+}
+
+TEST_F(StocktakeScreenTest, ACancelledApprovalKeepsTheCountsAndChangesNothing)
+{
+    startTill();
+    storeProducts({countedProduct("p_tea", "Tea", "شاي", 10)});
+    open();
+    ASSERT_TRUE(listed(false, 1));
+    typeCount(false, "p_tea", QStringLiteral("12"));
+    finish()->click();
+    ASSERT_TRUE(test::waitUntil([this] { return approval() != nullptr; }));
+    approval()->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
+    ASSERT_TRUE(test::waitUntil([this] { return approval() == nullptr; }));
+    test::settle();
+    EXPECT_EQ(m_navigator->top(), m_screen);
+    EXPECT_EQ(stockOf("p_tea"), 10);
+    EXPECT_EQ(m_screen->productCounts().text(QStringLiteral("p_tea")), QStringLiteral("12"));
+    EXPECT_EQ(finish()->text(), QStringLiteral("Finish stocktake (1)"));
+}
+
+TEST_F(StocktakeScreenTest, AProductCountShowsItsVariancesAndDoneReturnsToTheInventory)
+{
+    startTill();
+    storeProducts({countedProduct("p_tea", "Tea", "شاي", 10), countedProduct("p_cola", "Cola", "كولا", 10),
+                   countedProduct("p_fries", "Fries", "بطاطس", 4)});
+    open();
+    ASSERT_TRUE(listed(false, 3));
+    typeCount(false, "p_tea", QStringLiteral("12"));
+    typeCount(false, "p_cola", QStringLiteral("7.5"));
+    typeCount(false, "p_fries", QStringLiteral("4"));
+    finish()->click();
+    approve();
+    ASSERT_TRUE(test::waitUntil([this] { return result() != nullptr; }));
+    EXPECT_EQ(stockOf("p_tea"), 12);
+    EXPECT_EQ(stockOf("p_cola"), 7.5);
+    EXPECT_EQ(result()->findChild<QLabel*>(QStringLiteral("resultBannerText"))->text(),
+              QStringLiteral("Stocktake done — 2 item(s) with a variance."));
+    // In the order the rows were listed (by English name): Cola, Fries, Tea.
+    struct Row {
+        const char* name;
+        const char* counted;
+        const char* system;
+        const char* variance;
+        QColor colour;
+    };
+    const Row rows[] = {{"Cola", "7.50", "10", "-2.50", AppTheme::danger},
+                        {"Fries", "4", "4", "0", AppTheme::mutedText},
+                        {"Tea", "12", "10", "+2", AppTheme::success}};
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(resultCell(row, 0), QString::fromLatin1(rows[row].name));
+        EXPECT_EQ(resultCell(row, 1), QString::fromLatin1(rows[row].counted));
+        EXPECT_EQ(resultCell(row, 2), QString::fromLatin1(rows[row].system));
+        EXPECT_EQ(resultCell(row, 3), QString::fromLatin1(rows[row].variance));
+        EXPECT_EQ(result()
+                      ->findChild<QTableView*>(QStringLiteral("resultTable"))
+                      ->model()
+                      ->index(row, 3)
+                      .data(Qt::ForegroundRole)
+                      .value<QColor>(),
+                  rows[row].colour)
+            << rows[row].name;
+    }
+    result()->findChild<QPushButton*>(QStringLiteral("resultDoneButton"))->click();
+    test::settle();
+    EXPECT_NE(qobject_cast<InventoryScreen*>(m_navigator->top()), nullptr);
+    EXPECT_EQ(m_navigator->screens().size(), 1);
+}
+
+TEST_F(StocktakeScreenTest, CountingEverythingRightSaysThereAreNoDiscrepancies)
+{
+    startTill();
+    storeProducts({countedProduct("p_tea", "Tea", "شاي", 10)});
+    open();
+    ASSERT_TRUE(listed(false, 1));
+    typeCount(false, "p_tea", QStringLiteral("10"));
+    finish()->click();
+    approve();
+    ASSERT_TRUE(test::waitUntil([this] { return result() != nullptr; }));
+    EXPECT_EQ(result()->findChild<QLabel*>(QStringLiteral("resultBannerText"))->text(),
+              QStringLiteral("Stocktake done — no discrepancies."));
+    EXPECT_EQ(resultCell(0, 3), QStringLiteral("0"));
+}
+
+TEST_F(StocktakeScreenTest, AFailedProductCountSaysSoAndKeepsTheCounts)
+{
+    startTill();
+    storeProducts({countedProduct("p_tea", "Tea", "شاي", 10)});
+    open();
+    ASSERT_TRUE(listed(false, 1));
+    typeCount(false, "p_tea", QStringLiteral("12"));
+    // The stock cannot be written: the count fails inside its transaction.
+    test::await(db().run([](Sql& sql) {
+        sql.execute("CREATE TRIGGER no_counts BEFORE UPDATE ON products BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    }));
+    finish()->click();
+    approve();
+    ASSERT_TRUE(test::waitUntil([this] { return !snackBar().isEmpty(); }));
+    EXPECT_EQ(snackBar(), QStringLiteral("Something went wrong. Please try again."));
+    EXPECT_EQ(m_navigator->top(), m_screen);
+    EXPECT_FALSE(m_screen->productCounts().busy());
+    EXPECT_EQ(m_screen->productCounts().text(QStringLiteral("p_tea")), QStringLiteral("12"));
+    EXPECT_TRUE(finish()->isEnabled());
+    EXPECT_EQ(stockOf("p_tea"), 10);
+}
+
+TEST_F(StocktakeScreenTest, AnIngredientCountSendsOnlyActiveItemsAndShowsTheSystemValues)
+{
+    startTill();
+    open();
+    ASSERT_TRUE(listed(true, 4));
+    EXPECT_EQ(rowOf(true, "ii_retired"), -1) << "inactive items are not listed";
+    const std::vector<CountItem>& items = tab(true)->model().items();
+    EXPECT_TRUE(std::is_sorted(items.cbegin(), items.cend(),
+                               [](const CountItem& a, const CountItem& b) { return a.label < b.label; }));
+    EXPECT_EQ(items.at(static_cast<std::size_t>(rowOf(true, "ii_coffee_beans"))).label,
+              QStringLiteral("Coffee beans  ·  kg"));
+    typeCount(true, "ii_coffee_beans", QStringLiteral("4"));
+    // A count typed, then hidden by a search, is still sent.
+    typeCount(true, "ii_flour", QStringLiteral("2"));
+    tab(true)->search()->setText(QStringLiteral("coffee"));
+    EXPECT_EQ(tab(true)->model().rowCount(), 1);
+    EXPECT_EQ(finish(true)->text(), QStringLiteral("Finish stocktake (2)"));
+    finish(true)->click();
+    approve();
+    ASSERT_TRUE(test::waitUntil([this] { return result() != nullptr; }));
+    EXPECT_EQ(resultCell(0, 0), QStringLiteral("Coffee beans"));
+    EXPECT_EQ(resultCell(0, 2), QStringLiteral("4.50")) << "the back end's system value";
+    EXPECT_EQ(resultCell(0, 3), QStringLiteral("-0.50"));
+    EXPECT_EQ(resultCell(1, 0), QStringLiteral("Flour"));
+}
+
+TEST_F(StocktakeScreenTest, AnIngredientCountWithoutTheBackEndKeepsTheCounts)
+{
+    startTill(true);
+    open();
+    ASSERT_TRUE(listed(true, 4));
+    typeCount(true, "ii_milk", QStringLiteral("8.5"));
+    finish(true)->click();
+    approve();
+    ASSERT_TRUE(test::waitUntil([this] { return !snackBar().isEmpty(); }, 60'000));
+    EXPECT_EQ(snackBar(), QStringLiteral("Could not save the ingredient count (check connection)."));
+    EXPECT_EQ(m_navigator->top(), m_screen);
+    EXPECT_FALSE(m_screen->ingredientCounts().busy());
+    EXPECT_EQ(m_screen->ingredientCounts().text(QStringLiteral("ii_milk")), QStringLiteral("8.5"));
+}
+
+TEST_F(StocktakeScreenTest, Screenshots)
+{
+    const QString folder = qEnvironmentVariable("VELBAY_SCREENSHOT_DIR");
+    if (folder.isEmpty()) {
+        GTEST_SKIP() << "VELBAY_SCREENSHOT_DIR not set";
+    }
+    QDir().mkpath(folder);
+    const auto save = [&folder, this](const char* name, const char* language) {
+        test::settle();
+        m_window.grab().save(
+            QDir(folder).filePath(QStringLiteral("%1_%2.png").arg(QLatin1String(name), QLatin1String(language))));
+    };
+    for (const char* language : {"ar", "en"}) {
+        startTill(false, language);
+        storeProducts({countedProduct("p_tea", "Tea", "شاي", 10), countedProduct("p_cola", "Cola", "كولا", 10),
+                       countedProduct("p_fries", "Fries", "بطاطس", 4)});
+        open();
+        ASSERT_TRUE(listed(false, 3));
+        typeCount(false, "p_tea", QStringLiteral("12"));
+        typeCount(false, "p_cola", QStringLiteral("7.5"));
+        typeCount(false, "p_fries", QStringLiteral("4"));
+        save("stocktake_products", language);
+        finish()->click();
+        approve();
+        ASSERT_TRUE(test::waitUntil([this] { return result() != nullptr; }));
+        save("stocktake_result", language);
+        delete m_navigator;
+        m_navigator = nullptr;
+        m_till.reset();
+    }
+}
+
+}  // namespace
+}  // namespace velbay
