@@ -7,6 +7,7 @@
 #include "features/inventory/stocktake_schedule.h"
 #include "features/inventory/ui/inventory_lists.h"
 #include "features/inventory/ui/inventory_texts.h"
+#include "features/inventory/ui/order_request_screen.h"
 #include "features/inventory/ui/stocktake_screen.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
@@ -374,7 +375,7 @@ void InventoryScreen::openStocktake()
 
 void InventoryScreen::openOrderRequests()
 {
-    navigator()->push(new PlaceholderScreen(container(), QStringLiteral("OrderRequestScreen")));
+    navigator()->push(new OrderRequestScreen(container()));
 }
 
 void InventoryScreen::openWarehouseOrders()

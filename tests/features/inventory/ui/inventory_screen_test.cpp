@@ -2,6 +2,7 @@
 // demo tenant on the local back end): the layout each permission gives, the search, the product rows, the
 // adjustment with its approval and audit entry, the ingredients and their details, and the screenshots.
 #include "features/inventory/ui/inventory_screen.h"
+#include "features/inventory/ui/order_request_screen.h"
 
 #include "core/db/app_database_provider.h"
 #include "core/db/daos/inventory_catalog_dao.h"
@@ -253,12 +254,10 @@ TEST_F(InventoryScreenTest, EachPermissionGivesItsLayout)
     startTill();
     open();
     part<QToolButton>("orderRequestsButton")->click();
-    auto* top = qobject_cast<PlaceholderScreen*>(m_navigator->top());
-    ASSERT_NE(top, nullptr);
-    EXPECT_EQ(top->screenName(), QStringLiteral("OrderRequestScreen"));
+    EXPECT_NE(qobject_cast<OrderRequestScreen*>(m_navigator->top()), nullptr);
     m_navigator->pop();
     part<QToolButton>("warehouseOrdersButton")->click();
-    top = qobject_cast<PlaceholderScreen*>(m_navigator->top());
+    auto* top = qobject_cast<PlaceholderScreen*>(m_navigator->top());
     ASSERT_NE(top, nullptr);
     EXPECT_EQ(top->screenName(), QStringLiteral("WarehouseScreen"));
 }
