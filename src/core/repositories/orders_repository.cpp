@@ -156,11 +156,15 @@ void enqueuePaymentCaptures(Sql& sql, const QString& orderId, const QString& bra
     }
 }
 
-void enqueueOrderDocument(Sql& sql, const PosSession& session, Json document, std::int64_t nowMs)
+void enqueueOrderDocument(Sql& sql, const PosSession& session, Json document, std::int64_t nowMs,
+                          bool appendItems = false)
 {
     Json envelope;
     envelope["tenantId"] = utf8(session.tenantId);
     envelope["order"] = std::move(document);
+    if (appendItems) {
+        envelope[syncop::kAppendItemsKey] = true;
+    }
     enqueue(sql, syncop::orderCommit, envelope, nowMs);
 }
 
@@ -176,6 +180,8 @@ struct CommitInputs {
     std::optional<Piastres> overrideTotalPiastres;
     QList<PaymentInput> payments;
     std::optional<QString> tableLabel;
+    // A later send to an order that other tills may have extended meanwhile: its lines only add to theirs.
+    bool appendItems = false;
 };
 
 // Queues the full order document of an order already written in this transaction, with the numbers
@@ -198,7 +204,7 @@ void enqueueOrderCommit(Sql& sql, const CartState& cart, const PosSession& sessi
     enqueueOrderDocument(sql, session,
                          orderDoc(cart, localNumber, in.nowMs, in.orderId, in.paidPiastres, in.paymentMethodSummary,
                                   in.payments, session, in.shiftId, in.status, options),
-                         in.nowMs);
+                         in.nowMs, in.appendItems);
 }
 
 // A kitchen send's document: nothing paid yet, in the tenant's language, with the table's label.
@@ -449,7 +455,9 @@ QCoro::Task<void> OrdersRepository::appendKitchenItems(CartState cart, bool isAr
             }
         }
         orders.markSentToKitchen(orderId, cart.totalPiastres(), now);
-        enqueueOrderCommit(sql, cart, session, kitchenCommit(now, orderId, shiftId, isAr, tableLabel));
+        CommitInputs extension = kitchenCommit(now, orderId, shiftId, isAr, tableLabel);
+        extension.appendItems = true;
+        enqueueOrderCommit(sql, cart, session, extension);
         writeKitchenSendRecord(sql, record);
     };
     co_await m_db.transaction(write);

@@ -473,6 +473,8 @@ TEST_F(OrdersRepositoryTest, KitchenSendsAndResends)
     ASSERT_EQ(rows.size(), 2U);
     doc = envelopeOf(rows[1])["order"];
     EXPECT_EQ(doc["items"].size(), 2U) << "the document follows the cart";
+    EXPECT_FALSE(envelopeOf(rows[0]).contains(syncop::kAppendItemsKey)) << "the first send writes the order";
+    EXPECT_EQ(envelopeOf(rows[1])[syncop::kAppendItemsKey], true) << "a later one only adds to the cloud's lines";
     EXPECT_EQ(doc["kitchenPrinted"], true);
     EXPECT_EQ(doc["localOrderNumber"], 1);
     EXPECT_EQ(doc["total_piastres"], resent.totalPiastres());
