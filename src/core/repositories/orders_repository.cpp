@@ -275,9 +275,16 @@ QCoro::Task<void> OrdersRepository::markExistingOrderPaid(CartState cart, QStrin
         const Piastres total = overrideTotalPiastres.value_or(cart.totalPiastres());
         const QString summary = summariseMethod(tenders);
         if (!orders.findById(orderId)) {
-            // Sent to the kitchen from another till and never stored here.
+            // Sent to the kitchen from another till and never stored here, but for the lines a later send
+            // from this till stored: those keep their rows and their kitchen state.
+            QSet<QString> stored;
+            for (const OrderItemRow& item : orders.itemsFor(orderId)) {
+                stored.insert(item.id);
+            }
+            CartState unstored = cart;
+            unstored.lines.removeIf([&stored](const CartLine& line) { return stored.contains(line.lineId); });
             orders.insertOrderWithItems(paidOrderInsert(cart, orderId, session, shiftId, total, tenders, now),
-                                        itemInserts(cart, orderId, now, ItemStatusRule::allReady));
+                                        itemInserts(unstored, orderId, now, ItemStatusRule::allReady));
         } else {
             PaidOrderChanges changes;
             // Its cloud documents and payments name the paying shift: so does its row, or that shift's
