@@ -169,17 +169,21 @@ void enqueuePaymentCaptures(Sql& sql, const QString& orderId, const QString& bra
     }
 }
 
-Json orderEnvelope(const PosSession& session, Json document)
+Json orderEnvelope(const PosSession& session, Json document, bool appendItems = false)
 {
     Json envelope;
     envelope["tenantId"] = utf8(session.tenantId);
     envelope["order"] = std::move(document);
+    if (appendItems) {
+        envelope[syncop::kAppendItemsKey] = true;
+    }
     return envelope;
 }
 
-void enqueueOrderDocument(Sql& sql, const PosSession& session, Json document, std::int64_t nowMs)
+void enqueueOrderDocument(Sql& sql, const PosSession& session, Json document, std::int64_t nowMs,
+                          bool appendItems = false)
 {
-    enqueue(sql, syncop::orderCommit, orderEnvelope(session, std::move(document)), nowMs);
+    enqueue(sql, syncop::orderCommit, orderEnvelope(session, std::move(document), appendItems), nowMs);
 }
 
 // What the order document of a change needs besides the cart.
@@ -194,6 +198,8 @@ struct CommitInputs {
     std::optional<Piastres> overrideTotalPiastres;
     QList<PaymentInput> payments;
     std::optional<QString> tableLabel;
+    // A later send to an order that other tills may have extended meanwhile: its lines only add to theirs.
+    bool appendItems = false;
 };
 
 // Queues the full order document of an order already written in this transaction, with the numbers
@@ -216,7 +222,7 @@ void enqueueOrderCommit(Sql& sql, const CartState& cart, const PosSession& sessi
     enqueueOrderDocument(sql, session,
                          orderDoc(cart, localNumber, in.nowMs, in.orderId, in.paidPiastres, in.paymentMethodSummary,
                                   in.payments, session, in.shiftId, in.status, options),
-                         in.nowMs);
+                         in.nowMs, in.appendItems);
 }
 
 // A kitchen send's document: nothing paid yet, in the tenant's language, with the table's label.
@@ -295,9 +301,16 @@ QCoro::Task<void> OrdersRepository::markExistingOrderPaid(CartState cart, QStrin
         const Piastres total = overrideTotalPiastres.value_or(cart.totalPiastres());
         const QString summary = summariseMethod(tenders);
         if (!orders.findById(orderId)) {
-            // Sent to the kitchen from another till and never stored here.
+            // Sent to the kitchen from another till and never stored here, but for the lines a later send
+            // from this till stored: those keep their rows and their kitchen state.
+            QSet<QString> stored;
+            for (const OrderItemRow& item : orders.itemsFor(orderId)) {
+                stored.insert(item.id);
+            }
+            CartState unstored = cart;
+            unstored.lines.removeIf([&stored](const CartLine& line) { return stored.contains(line.lineId); });
             orders.insertOrderWithItems(paidOrderInsert(cart, orderId, session, shiftId, total, tenders, now),
-                                        itemInserts(cart, orderId, now, ItemStatusRule::allReady));
+                                        itemInserts(unstored, orderId, now, ItemStatusRule::allReady));
         } else {
             PaidOrderChanges changes;
             // Its cloud documents and payments name the paying shift: so does its row, or that shift's
@@ -475,7 +488,9 @@ QCoro::Task<void> OrdersRepository::appendKitchenItems(CartState cart, bool isAr
             }
         }
         orders.markSentToKitchen(orderId, cart.totalPiastres(), now);
-        enqueueOrderCommit(sql, cart, session, kitchenCommit(now, orderId, shiftId, isAr, tableLabel));
+        CommitInputs extension = kitchenCommit(now, orderId, shiftId, isAr, tableLabel);
+        extension.appendItems = true;
+        enqueueOrderCommit(sql, cart, session, extension);
         writeKitchenSendRecord(sql, record);
     };
     co_await m_db.transaction(write);

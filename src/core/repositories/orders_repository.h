@@ -103,7 +103,8 @@ public:
                                                  std::optional<QString> tableLabel,
                                                  KitchenSendRecordMaker makeRecord = {});
     // A later send of the same cart: new lines are added, a changed quantity is written, nothing else of
-    // a stored line changes and no line is ever deleted (one removed from the cart keeps its row).
+    // a stored line changes and no line is ever deleted (one removed from the cart keeps its row). Its cloud
+    // write only adds the lines the cloud order lacks: another till may have extended the order meanwhile.
     QCoro::Task<void> appendKitchenItems(CartState cart, bool isAr, QString orderId, QSet<QString> printedLineIds,
                                          PosSession session, QString shiftId, std::optional<QString> tableLabel,
                                          KitchenSendRecord record = {});

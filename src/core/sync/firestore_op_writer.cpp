@@ -3,6 +3,8 @@
 #include "core/cloud/document_store.h"
 #include "core/sync/sync_operation.h"
 
+#include <QSet>
+
 #include <nlohmann/json.hpp>
 
 namespace velbay {
@@ -80,6 +82,58 @@ cloud::DocumentPath documentAt(const QString& tenantId, const QString& collectio
         .document(id);
 }
 
+bool appendsItems(const QString& operation, const Json& payload)
+{
+    if (operation != syncop::orderCommit) {
+        return false;
+    }
+    const auto flag = payload.find(syncop::kAppendItemsKey);
+    return flag != payload.end() && flag->is_boolean() && flag->get<bool>();
+}
+
+// The body merged into its document under the tenant, every check made.
+cloud::Write bodyMerge(Json& payload, const syncop::DocumentKind& kind)
+{
+    const QString tenantId = requireTenantId(payload);
+    Json& body = requireMap(payload, kind.bodyKey);
+    const QString id = requireString(body, "id");
+    ensureTenantId(body, tenantId);
+    return cloud::Write::merge(documentAt(tenantId, kind.collection, id), cloud::mapFromJson(body));
+}
+
+QString itemId(const cloud::Value& item)
+{
+    const cloud::Value* id = item.field(QStringLiteral("id"));
+    return id != nullptr ? id->stringValue().value_or(QString()) : QString();
+}
+
+// The sent order merged over the order as the cloud holds it, its items those of the cloud followed by the
+// sent ones the cloud lacks: another till may have added lines since this till last read the order, and a
+// send must never take away what the kitchen was already sent.
+cloud::Map withCloudItemsKept(cloud::Map sent, const cloud::DocumentSnapshot& current)
+{
+    const cloud::Value* held = current.exists ? current.field(QStringLiteral("items")) : nullptr;
+    const cloud::Array* cloudItems = held != nullptr ? held->arrayValue() : nullptr;
+    const auto sentItems = sent.find(QStringLiteral("items"));
+    if (cloudItems == nullptr || sentItems == sent.end() || sentItems->second.arrayValue() == nullptr) {
+        return sent;
+    }
+    cloud::Array items = *cloudItems;
+    QSet<QString> known;
+    for (const cloud::Value& item : items) {
+        known.insert(itemId(item));
+    }
+    for (const cloud::Value& item : *sentItems->second.arrayValue()) {
+        const QString id = itemId(item);
+        if (id.isEmpty() || !known.contains(id)) {
+            items.push_back(item);
+            known.insert(id);
+        }
+    }
+    sentItems->second = cloud::Value(std::move(items));
+    return sent;
+}
+
 }  // namespace
 
 FirestoreOpWriter::FirestoreOpWriter(cloud::DocumentStore& store, ShiftRemote shifts,
@@ -115,14 +169,15 @@ std::optional<DocumentWrite> FirestoreOpWriter::documentWrite(const SyncQueueRow
         fail(QStringLiteral("Unknown sync op: ") + operation);
     }
     Json payload = decodePayload(row.payload);
-    const QString tenantId = requireTenantId(payload);
     if (kind) {
-        Json& body = requireMap(payload, kind->bodyKey);
-        const QString id = requireString(body, "id");
-        ensureTenantId(body, tenantId);
-        return DocumentWrite{cloud::Write::merge(documentAt(tenantId, kind->collection, id), cloud::mapFromJson(body)),
-                             kind->readable};
+        cloud::Write write = bodyMerge(payload, *kind);
+        // The cloud order is read and extended in one transaction, which a shared commit cannot hold.
+        if (appendsItems(operation, payload)) {
+            return std::nullopt;
+        }
+        return DocumentWrite{std::move(write), kind->readable};
     }
+    const QString tenantId = requireTenantId(payload);
     const QString orderId = requireString(payload, "orderId");
     Json& patch = requireMap(payload, "patch");
     ensureTenantId(patch, tenantId);
@@ -149,6 +204,17 @@ QCoro::Task<void> FirestoreOpWriter::deliverAlone(SyncQueueRow row)
     }
     if (row.operation == syncop::stockAdjust) {
         co_return;
+    }
+    if (row.operation == syncop::orderCommit) {
+        Json payload = decodePayload(row.payload);
+        if (appendsItems(row.operation, payload)) {
+            const cloud::Write sent = bodyMerge(payload, *syncop::documentKind(row.operation));
+            const cloud::DocumentStore::TransactionBody extend = [sent](const cloud::DocumentSnapshot& current) {
+                return QList<cloud::Write>{cloud::Write::merge(sent.path, withCloudItemsKept(sent.data, current))};
+            };
+            co_await m_store.runTransaction(sent.path, extend);
+            co_return;
+        }
     }
     fail(QStringLiteral("Not a row delivered alone: ") + row.operation);
 }

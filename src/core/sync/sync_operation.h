@@ -27,6 +27,10 @@ inline const QString cashMovementCreate = QStringLiteral("cashMovement.create");
 inline const QString refundCreate = QStringLiteral("refund.create");
 inline const QString stockAdjust = QStringLiteral("stock.adjust");
 
+// Set on an "order.commit" envelope of a later kitchen send to an order that other tills may extend too: its
+// items are only added to the cloud order's (those the cloud order lacks, by "id"), never written over them.
+inline constexpr const char* kAppendItemsKey = "appendItems";
+
 // A kind whose envelope carries one body merged whole into tenants/{tenantId}/{collection}/{body.id}.
 struct DocumentKind {
     QString operation;

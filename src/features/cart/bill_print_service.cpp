@@ -38,6 +38,11 @@ QCoro::Task<BillPrintOutcome> BillPrintService::printBill()
 QCoro::Task<BillPrintOutcome> BillPrintService::printNow()
 {
     const Guard alive(&m_lifetime);
+    auto catchingUp = m_cart.catchUpWithFiredOrder();
+    co_await std::move(catchingUp);
+    if (!alive) {
+        co_return billPrintOutcome(BillPrintOutcome::Kind::failed);
+    }
     const TenantConfig config = m_config.value();
     const PosSession session = m_session.value();
     // The bill is of the cart as it is now; what changes while it prints goes into the tab saved after.

@@ -23,6 +23,9 @@
 namespace velbay {
 namespace {
 
+// How long a send or bill waits for its order's cloud copy before it goes on with the cart as it is.
+constexpr std::chrono::milliseconds kCatchUpDeadline{5000};
+
 // unit × quantity, or none when 64 bits cannot hold it.
 std::optional<Piastres> grossAmount(Piastres unitPrice, std::int64_t quantity)
 {
@@ -440,7 +443,43 @@ HeldCartRow CartNotifier::tableTabOf(const CartState& sent, const std::optional<
     return rowFor(tableTabId(tableId), label, sent);
 }
 
-QCoro::Task<std::optional<CartState>> CartNotifier::cartFromRemoteOrder(QString orderId)
+QCoro::Task<void> CartNotifier::catchUpWithFiredOrder()
+{
+    const Guard alive(&m_lifetime);
+    const std::optional<QString> orderId = value().fireOrderId;
+    if (!orderId || orderId->isEmpty()) {
+        co_return;
+    }
+    std::optional<CartState> cloudCart;
+    try {
+        auto reading = cartFromRemoteOrder(*orderId, kCatchUpDeadline);
+        cloudCart = co_await std::move(reading);
+    } catch (const std::exception&) {
+        co_return;
+    }
+    if (!alive || !cloudCart || value().fireOrderId != orderId) {
+        co_return;
+    }
+    CartState next = value();
+    QSet<QString> held;
+    for (const CartLine& line : next.lines) {
+        held.insert(line.lineId);
+    }
+    for (const CartLine& line : next.voidedLines) {
+        held.insert(line.lineId);
+    }
+    const qsizetype before = next.lines.size();
+    for (const CartLine& line : cloudCart->lines) {
+        if (!held.contains(line.lineId)) {
+            next.lines.append(line);
+        }
+    }
+    if (next.lines.size() != before) {
+        store(std::move(next), Promotions::rerun);
+    }
+}
+
+QCoro::Task<std::optional<CartState>> CartNotifier::cartFromRemoteOrder(QString orderId, cloud::Deadline deadline)
 {
     try {
         if (m_sources.store == nullptr) {
@@ -449,7 +488,7 @@ QCoro::Task<std::optional<CartState>> CartNotifier::cartFromRemoteOrder(QString 
         const cloud::DocumentPath path = cloud::tenantDocument(m_sources.session.value().tenantId)
                                              .collection(QStringLiteral("orders"))
                                              .document(orderId);
-        const cloud::DocumentSnapshot document = co_await m_sources.store->get(path);
+        const cloud::DocumentSnapshot document = co_await m_sources.store->get(path, deadline);
         co_return cartFromOrderDocument(document);
     } catch (const cloud::CloudError& error) {
         if (error.code() == cloud::codes::NotFound || error.code() == cloud::codes::InvalidArgument) {

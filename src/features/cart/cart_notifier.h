@@ -162,6 +162,11 @@ public:
     QCoro::Task<void> openTable(QString tableId);
     // Deletes the table's tab and empties the cart.
     QCoro::Task<void> closeTable(QString tableId);
+    // Adds, as sent, the lines of the cart's fired order that other tills added to its cloud order and this
+    // cart lacks, so that this till's next send or bill of the order carries them. Nothing happens
+    // without a fired order, or when the cloud order cannot be read in time (offline: the cart as it stands
+    // is all this till knows) or is settled.
+    QCoro::Task<void> catchUpWithFiredOrder() override;
     // A call-centre order (the order document's data) as this branch's cart, with the tenant's tax
     // settings and the promotions that apply: everything that can fail, the cart untouched. Throws
     // CartFormatError for one beyond the cart's bounds. Prepared before the order is accepted, so that an
@@ -206,26 +211,31 @@ private:
                      const QStringList& modifierOptionIds) const;
     // A held cart row of the signed-in cashier, made now, holding the cart's JSON text.
     HeldCartRow rowFor(const QString& id, const QString& label, const CartState& cart) const;
-    QCoro::Task<std::optional<CartState>> cartFromRemoteOrder(QString orderId);
+    QCoro::Task<std::optional<CartState>> cartFromRemoteOrder(QString orderId, cloud::Deadline deadline = {});
     QCoro::Task<std::vector<ProductRow>> branchProducts();
 
     CartSources m_sources;
     Lifetime m_lifetime;  // ends with the holder: an answer that arrives later is dropped
 };
 
-inline const Provider<CartNotifier> cartProvider{"cartProvider", [](Container& c) {
-                                                     return std::make_unique<CartNotifier>(CartSources{
-                                                         .session = c.read(posSessionProvider),
-                                                         .tenantConfig = c.read(tenantConfigProvider),
-                                                         .promotions = c.read(activePromotionsProvider),
-                                                         .channels = c.read(channelsProvider),
-                                                         .kitchenStations = c.read(kitchenStationsProvider),
-                                                         .printerSettings = c.read(printerSettingsProvider),
-                                                         .db = c.read(appDatabaseProvider),
-                                                         .tables = c.read(tablesRepositoryProvider),
-                                                         .store = &c.read(firestoreProvider),
-                                                         .clock = c.read(clockProvider),
-                                                     });
-                                                 }};
+// The container's parts the till's cart reads.
+inline CartSources cartSourcesOf(Container& c)
+{
+    return CartSources{
+        .session = c.read(posSessionProvider),
+        .tenantConfig = c.read(tenantConfigProvider),
+        .promotions = c.read(activePromotionsProvider),
+        .channels = c.read(channelsProvider),
+        .kitchenStations = c.read(kitchenStationsProvider),
+        .printerSettings = c.read(printerSettingsProvider),
+        .db = c.read(appDatabaseProvider),
+        .tables = c.read(tablesRepositoryProvider),
+        .store = &c.read(firestoreProvider),
+        .clock = c.read(clockProvider),
+    };
+}
+
+inline const Provider<CartNotifier> cartProvider{
+    "cartProvider", [](Container& c) { return std::make_unique<CartNotifier>(cartSourcesOf(c)); }};
 
 }  // namespace velbay

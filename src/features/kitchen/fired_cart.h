@@ -7,6 +7,7 @@
 #include "core/db/tables/held_carts_table.h"
 #include "core/models/cart.h"
 
+#include <QCoro/QCoroTask>
 #include <QSet>
 #include <QString>
 
@@ -20,6 +21,8 @@ public:
     FiredCart(const FiredCart&) = delete;
     FiredCart& operator=(const FiredCart&) = delete;
 
+    // Brings the cart level with its fired order as the cloud holds it, before a later send is worked out.
+    virtual QCoro::Task<void> catchUpWithFiredOrder() = 0;
     virtual CartState cartToFire() const = 0;
     virtual void setFireOrderId(const std::optional<QString>& orderId) = 0;
     virtual void markLinesSent(const QSet<QString>& lineIds) = 0;

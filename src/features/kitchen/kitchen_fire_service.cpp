@@ -204,6 +204,13 @@ QCoro::Task<KitchenFireResult> KitchenFireService::fireNow(FiredCart& cartHolder
     if (!alive) {
         throw KitchenServiceEnded();
     }
+    // Another till may have sent lines of this order since this cart read it: they stay out of this
+    // send's tickets, and its tab and bill must hold them.
+    auto catchingUp = cartHolder.catchUpWithFiredOrder();
+    co_await std::move(catchingUp);
+    if (!alive) {
+        throw KitchenServiceEnded();
+    }
     const CartState cart = cartHolder.cartToFire();
     const PosSession session = m_parts.session.value();
     const std::optional<ShiftRow> shift = m_parts.activeShift.value().data.value_or(std::optional<ShiftRow>{});

@@ -268,6 +268,26 @@ TEST_F(OrdersRepositoryTest, PayingAFiredOrder)
     EXPECT_EQ(overridden["paid_piastres"], due);
 }
 
+// A table's order fired on another till, opened here from the cloud, sent to again here and then paid here:
+// the send stored the lines of this till's cart without the order's row, and the payment must not store
+// them a second time.
+TEST_F(OrdersRepositoryTest, PayingAnOrderFiredElsewhereAfterSendingToItHere)
+{
+    CartState cart = twoLineCart();
+    cart.fireOrderId = QStringLiteral("elsewhere");
+    await(m_orders.appendKitchenItems(cart, true, QStringLiteral("elsewhere"), {}, session(), QStringLiteral("s1"),
+                                      QStringLiteral("T4")));
+    cart.lines.append(line("C", 1, 400));
+    await(m_orders.markExistingOrderPaid(cart, QStringLiteral("elsewhere"), std::nullopt, {kCash}, session(),
+                                         QStringLiteral("s1")));
+    EXPECT_EQ(order(QStringLiteral("elsewhere"))->status, OrderStatus::paid);
+    const std::vector<OrderItemRow> stored = items(QStringLiteral("elsewhere"));
+    ASSERT_EQ(stored.size(), 3U);
+    EXPECT_EQ(stored[0].itemStatus, QStringLiteral("pending")) << "sent from here: its kitchen state stays";
+    EXPECT_EQ(stored[2].id, QStringLiteral("C"));
+    EXPECT_EQ(stored[2].itemStatus, QStringLiteral("ready"));
+}
+
 TEST_F(OrdersRepositoryTest, PayingAFiredOrderStoresThePaidLines)
 {
     // Sent with A x2 (printed), B x1 and D x1; then A went up to 3, B was voided, C added, and the cart
@@ -473,6 +493,8 @@ TEST_F(OrdersRepositoryTest, KitchenSendsAndResends)
     ASSERT_EQ(rows.size(), 2U);
     doc = envelopeOf(rows[1])["order"];
     EXPECT_EQ(doc["items"].size(), 2U) << "the document follows the cart";
+    EXPECT_FALSE(envelopeOf(rows[0]).contains(syncop::kAppendItemsKey)) << "the first send writes the order";
+    EXPECT_EQ(envelopeOf(rows[1])[syncop::kAppendItemsKey], true) << "a later one only adds to the cloud's lines";
     EXPECT_EQ(doc["kitchenPrinted"], true);
     EXPECT_EQ(doc["localOrderNumber"], 1);
     EXPECT_EQ(doc["total_piastres"], resent.totalPiastres());

@@ -255,6 +255,49 @@ TEST_F(FirestoreOpWriterTest, EveryKindWritesItsDocument)
     EXPECT_FALSE(document(QStringLiteral("tenants/demo/stock_movements/x")).exists);
 }
 
+// Two tills extend one running order: a later send adds the lines the cloud order lacks and keeps the others
+// as the cloud holds them, however far behind the sender's cart is.
+TEST_F(FirestoreOpWriterTest, ALaterSendOnlyAddsTheLinesTheCloudOrderLacks)
+{
+    const auto line = [](const char* id, int quantity) { return Json{{"id", id}, {"quantity", quantity}}; };
+    const auto order = [](const char* id, Json items, int total) {
+        return Json{{"id", id}, {"status", "sent_to_kitchen"}, {"items", std::move(items)}, {"total_piastres", total}};
+    };
+    const auto extension = [](Json body) {
+        Json payload = withTenant(std::move(body), "order");
+        payload[syncop::kAppendItemsKey] = true;
+        return payload;
+    };
+    const auto itemsOf = [this](const char* path) {
+        std::vector<std::pair<QString, std::int64_t>> items;
+        const cloud::DocumentSnapshot order = document(QString::fromUtf8(path));
+        for (const cloud::Value& item : *order.field(QStringLiteral("items"))->arrayValue()) {
+            items.emplace_back(*item.field(QStringLiteral("id"))->stringValue(),
+                               *item.field(QStringLiteral("quantity"))->intValue());
+        }
+        return items;
+    };
+    using Items = std::vector<std::pair<QString, std::int64_t>>;
+
+    // Till A's first send, then A's second (line b); till B, which read the order before b, sends c with a
+    // different count of a.
+    write(syncop::orderCommit, withTenant(order("o2", Json::array({line("a", 1)}), 100), "order"));
+    write(syncop::orderCommit, extension(order("o2", Json::array({line("a", 1), line("b", 1)}), 200)));
+    write(syncop::orderCommit, extension(order("o2", Json::array({line("a", 3), line("c", 2)}), 300)), 2);
+    EXPECT_EQ(itemsOf("tenants/demo/orders/o2"), (Items{{"a", 1}, {"b", 1}, {"c", 2}}));
+    EXPECT_EQ(document(QStringLiteral("tenants/demo/orders/o2")).field(QStringLiteral("total_piastres"))->intValue(),
+              300);
+    EXPECT_FALSE(document(QStringLiteral("tenants/demo/orders/o2")).field(QString::fromUtf8(syncop::kAppendItemsKey)));
+
+    // Delivered again (a retry after a time-out): nothing doubles.
+    write(syncop::orderCommit, extension(order("o2", Json::array({line("a", 3), line("c", 2)}), 300)), 2);
+    EXPECT_EQ(itemsOf("tenants/demo/orders/o2"), (Items{{"a", 1}, {"b", 1}, {"c", 2}}));
+
+    // An order the cloud does not hold yet is written as sent.
+    write(syncop::orderCommit, extension(order("o3", Json::array({line("d", 1)}), 50)));
+    EXPECT_EQ(itemsOf("tenants/demo/orders/o3"), (Items{{"d", 1}}));
+}
+
 TEST_F(FirestoreOpWriterTest, MalformedRowsFailWithTheirReasonAndWriteNothing)
 {
     struct Case {

@@ -2,6 +2,7 @@
 // stations, tenant configuration) and the tables' cloud orders in this run's Firestore emulator.
 #include "features/cart/cart_notifier.h"
 #include "core/cloud/cloud_await.h"
+#include "core/cloud/firestore_store.h"
 #include "core/db/daos/held_carts_dao.h"
 #include "core/db/daos/orders_dao.h"
 #include "core/db/daos/products_dao.h"
@@ -651,6 +652,90 @@ TEST_F(CartTest, ATableIsBroughtLevelWithTheOrderItsSendsRecordedHere)
         EXPECT_FALSE(state().hasUnsentKitchenItems()) << "nothing the kitchen has goes again";
         test::await(cart().closeTable(QStringLiteral("T5")));
     }
+}
+
+// Another till sent a burger on table T11's order after this till's tab was saved: this till's next send,
+// bill or payment must carry it, as sent, and nothing it already holds twice.
+TEST_F(CartTest, ACartCatchesUpWithTheLinesOtherTillsAddedToItsFiredOrder)
+{
+    const auto item = [](const char* id, const char* productId, int quantity) {
+        return Value(Map{{QStringLiteral("id"), Value(QString::fromLatin1(id))},
+                         {QStringLiteral("productId"), Value(QString::fromLatin1(productId))},
+                         {QStringLiteral("quantity"), Value(quantity)},
+                         {QStringLiteral("unitPrice_piastres"), Value(1000)}});
+    };
+    const auto putOrder = [this](const char* status, Array items) {
+        m_cloud->put(QStringLiteral("tenants/t1/orders/c-shared"),
+                     {{QStringLiteral("status"), Value(QString::fromLatin1(status))},
+                      {QStringLiteral("tableId"), Value(QStringLiteral("T11"))},
+                      {QStringLiteral("items"), Value(std::move(items))}});
+    };
+    putOrder("sent_to_kitchen", {item("i1", "tea", 1), item("i2", "burger", 2)});
+    storeTable(QStringLiteral("T11"), QStringLiteral("11"), QStringLiteral("c-shared"));
+    CartLine teas;
+    teas.lineId = QStringLiteral("i1");
+    teas.productId = QStringLiteral("tea");
+    teas.quantity = 3;  // one more than the cloud order holds, not sent yet
+    teas.sentQty = 1;
+    teas.unitPricePiastres = 1000;
+    CartState tab;
+    tab.tableId = QStringLiteral("T11");
+    tab.fireOrderId = QStringLiteral("c-shared");
+    tab.lines = {teas};
+    storeTab(QStringLiteral("T11"), tab);
+    test::await(cart().openTable(QStringLiteral("T11")));
+    ASSERT_EQ(state().lines.size(), 1);
+
+    const auto lineIds = [this] {
+        QStringList ids;
+        for (const CartLine& l : state().lines) {
+            ids << l.lineId;
+        }
+        return ids;
+    };
+    for (int round = 0; round < 2; ++round) {  // the second finds nothing more to add
+        test::await(cart().catchUpWithFiredOrder());
+        EXPECT_EQ(lineIds(), (QStringList{QStringLiteral("i1"), QStringLiteral("i2")}));
+        EXPECT_EQ(line(0).quantity, 3);
+        EXPECT_EQ(line(0).unsentQty(), 2);
+        EXPECT_EQ(line(1).quantity, 2);
+        EXPECT_EQ(line(1).unsentQty(), 0);
+    }
+
+    // A settled cloud order adds nothing, nor does a cart that never went to the kitchen.
+    putOrder("paid", {item("i1", "tea", 1), item("i2", "burger", 2), item("i3", "cake", 1)});
+    test::await(cart().catchUpWithFiredOrder());
+    EXPECT_EQ(lineIds(), (QStringList{QStringLiteral("i1"), QStringLiteral("i2")}));
+    putOrder("sent_to_kitchen", {item("i3", "cake", 1)});
+    cart().clearCart();
+    cart().addProduct(tea());
+    test::await(cart().catchUpWithFiredOrder());
+    EXPECT_EQ(state().lines.size(), 1);
+    EXPECT_EQ(line(0).productId, QStringLiteral("tea"));
+}
+
+// With the cloud out of reach a table's running order cannot be read: opening the table fails and the cart
+// stays, so that no second cart runs beside that order; catching up leaves a fired cart as this till holds it.
+TEST_F(CartTest, ATableWhoseOrderCannotBeReadOpensNothing)
+{
+    cloud::CloudSettings unreachable = m_cloud->settings();
+    unreachable.firestoreOrigin = QStringLiteral("http://127.0.0.1:9");  // nothing listens there
+    QNetworkAccessManager network;
+    cloud::FixedBearer owner(QStringLiteral("owner"));
+    cloud::FirestoreDocumentStore store(unreachable, &network, &owner);
+    CartSources sources = cartSourcesOf(container());
+    sources.store = &store;
+    CartNotifier offline(sources);
+    storeTable(QStringLiteral("T12"), QStringLiteral("12"), QStringLiteral("c-elsewhere"));
+    offline.addProduct(tea());
+    const CartState before = offline.value();
+    EXPECT_THROW(test::await(offline.openTable(QStringLiteral("T12"))), CartOperationError);
+    EXPECT_EQ(offline.value(), before);
+
+    offline.setFireOrderId(QStringLiteral("c-elsewhere"));
+    const CartState fired = offline.value();
+    test::await(offline.catchUpWithFiredOrder());
+    EXPECT_EQ(offline.value(), fired);
 }
 
 TEST_F(CartTest, ACallCentreOrderBecomesTheCartWithTheBranchsProducts)

@@ -16,6 +16,7 @@
 #include "shared/widgets/snack_bar.h"
 #include "shared/widgets/spinner_widget.h"
 #include "shared/widgets/state_page.h"
+#include "shared/widgets/text_alignment.h"
 #include "shared/widgets/top_bar.h"
 
 #include <QFrame>
@@ -89,8 +90,10 @@ public:
         bold.setBold(true);
         bold.setPointSizeF(bold.pointSizeF() * 1.3);
         label->setFont(bold);
+        alignToStart(label, text.direction());
         auto* status = new QLabel(statusText, body());
         status->setObjectName(QStringLiteral("floorSheetStatus"));
+        alignToStart(status, text.direction());
         AppTheme::tintText(status, AppTheme::floorTileColours(TableStatusWire::fromWire(table.status)).text);
         auto* divider = new QFrame(body());
         divider->setObjectName(QStringLiteral("divider"));

@@ -265,6 +265,23 @@ TEST_F(TablesScreenTest, TheSheetOffersTheStatusEntriesAndDismissingChangesNothi
     EXPECT_TRUE(queued().empty());
 }
 
+// A Latin label would otherwise sit by its own script, at the far side of the Arabic sheet.
+TEST_F(TablesScreenTest, TheSheetsTitleStartsWhereTheLayoutStarts)
+{
+    storeTables({floorRow("occ", "occupied", nullptr, "o1")});
+    for (const auto& [language, side] : {std::pair{"ar", Qt::AlignRight}, std::pair{"en", Qt::AlignLeft}}) {
+        openFloor(false, kFloorAll, language);
+        tap(tile("occ"));
+        for (const char* name : {"floorSheetLabel", "floorSheetStatus"}) {
+            const Qt::Alignment alignment = part<QLabel>(QString::fromLatin1(name))->alignment();
+            EXPECT_TRUE(alignment.testFlag(Qt::AlignAbsolute) && alignment.testFlag(side)) << language << " " << name;
+        }
+        QTest::keyClick(m_window.findChild<Modal*>(), Qt::Key_Escape);
+        delete m_navigator;
+        m_navigator = nullptr;
+    }
+}
+
 TEST_F(TablesScreenTest, FreeingATableIsRefusedWhileItsOrderStillRunsHere)
 {
     storeOrder("o-kitchen", QStringLiteral("sent_to_kitchen"));
