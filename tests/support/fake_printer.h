@@ -28,6 +28,8 @@ public:
     bool waitForJobs(int count, int limitMs = 10'000) const;
     // The decoded last job.
     testprinter::EscPosDecoding lastJob() const;
+    // Mode::HoldAfterJob: closes the connections of the jobs it holds.
+    void releaseHeld() { m_listener->releaseHeld(); }
 
 private:
     std::unique_ptr<testprinter::RawPrinterListener> m_listener;

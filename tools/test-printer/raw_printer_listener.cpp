@@ -3,6 +3,7 @@
 #include <QTcpSocket>
 
 #include <memory>
+#include <utility>
 
 namespace velbay::testprinter {
 
@@ -38,6 +39,10 @@ void RawPrinterListener::incomingConnection(qintptr descriptor)
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         return;
     }
+    if (m_mode == Mode::HoldAfterJob) {
+        holdAfterJob(socket);
+        return;
+    }
     auto job = std::make_shared<QByteArray>();
     const quint16 port = serverPort();
     connect(socket, &QTcpSocket::readyRead, this, [socket, job] { job->append(socket->readAll()); });
@@ -46,6 +51,35 @@ void RawPrinterListener::incomingConnection(qintptr descriptor)
         socket->deleteLater();
         emit jobReceived(port, *job);
     });
+}
+
+void RawPrinterListener::holdAfterJob(QTcpSocket* socket)
+{
+    // The job stays in the socket's buffer (peeked, never read): once the cut has come the buffer is capped
+    // at what it holds, so Qt stops reading from the system and never meets the sender's end, which would
+    // close this side.
+    static const QByteArray kCut("\x1d\x56\x42\x00", 4);
+    const quint16 port = serverPort();
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket, port] {
+        const QByteArray job = socket->peek(socket->bytesAvailable());
+        if (socket->readBufferSize() == 0 && job.endsWith(kCut)) {
+            socket->setReadBufferSize(job.size());
+            m_held.append(socket);
+            emit jobReceived(port, job);
+        }
+    });
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+}
+
+void RawPrinterListener::releaseHeld()
+{
+    const QList<QPointer<QTcpSocket>> held = std::exchange(m_held, {});
+    for (const QPointer<QTcpSocket>& socket : held) {
+        if (socket) {
+            socket->readAll();
+            socket->disconnectFromHost();
+        }
+    }
 }
 
 }  // namespace velbay::testprinter

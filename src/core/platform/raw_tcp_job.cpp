@@ -188,7 +188,8 @@ QString lastCallFailure()
     return resetByPeer(error) ? kResetByPrinter : systemMessage(error);
 }
 
-std::optional<QString> deliver(NativeSocket socket, const QByteArray& bytes, const QDeadlineTimer& deadline)
+std::optional<QString> deliver(NativeSocket socket, const QByteArray& bytes, const QDeadlineTimer& deadline,
+                               const std::function<void()>& handedOver)
 {
     constexpr qsizetype kLargestWrite = 1 << 20;
     qsizetype sent = 0;
@@ -208,6 +209,9 @@ std::optional<QString> deliver(NativeSocket socket, const QByteArray& bytes, con
     }
     if (::shutdown(socket, kShutSending) != 0) {
         return lastCallFailure();
+    }
+    if (handedOver) {
+        handedOver();
     }
     // What the printer says back (status bytes) is read and dropped; only its orderly end counts.
     char sink[4096];
@@ -231,7 +235,7 @@ std::optional<QString> deliver(NativeSocket socket, const QByteArray& bytes, con
 }  // namespace
 
 std::optional<QString> sendRawTcpJob(const QString& host, quint16 port, const QByteArray& bytes,
-                                     const RawTcpJobLimits& limits)
+                                     const RawTcpJobLimits& limits, const std::function<void()>& handedOver)
 {
 #ifdef Q_OS_WIN
     const SocketsInUse sockets;
@@ -259,7 +263,7 @@ std::optional<QString> sendRawTcpJob(const QString& host, quint16 port, const QB
             lastError = *refused;
             continue;
         }
-        return deliver(socket.native(), bytes, QDeadlineTimer(limits.write));
+        return deliver(socket.native(), bytes, QDeadlineTimer(limits.write), handedOver);
     }
     return lastError;
 }

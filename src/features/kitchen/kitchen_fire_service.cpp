@@ -9,8 +9,9 @@
 #include <QSet>
 
 #include <algorithm>
-
+#include <functional>
 #include <stdexcept>
+#include <vector>
 
 namespace velbay {
 namespace {
@@ -78,6 +79,24 @@ QCoro::Task<std::optional<QString>> tableLabelOf(TablesRepository& tables, std::
 QString sendOrderLabel(std::int64_t orderNumber)
 {
     return QLatin1Char('#') + QString::number(orderNumber);
+}
+
+QCoro::Task<void> clearPrintMark(AppDatabase& db, QString markId)
+{
+    const auto removeMark = [markId](Sql& sql) { KitchenPrintMarksDao(sql).deleteByIds({markId}); };
+    co_await db.run(removeMark);
+}
+
+// The marks cleared as their printers were handed their tickets, waited for; one whose write failed stays
+// for the record that follows it or for the next printMarked.
+QCoro::Task<void> finishClearing(std::vector<QCoro::Task<void>> clearings)
+{
+    for (QCoro::Task<void>& clearing : clearings) {
+        try {
+            co_await std::move(clearing);
+        } catch (const std::exception&) {
+        }
+    }
 }
 
 QList<RoutedKitchenTicket> numberedKitchenTickets(QList<RoutedKitchenTicket> tickets, std::int64_t orderNumber)
@@ -159,8 +178,17 @@ QCoro::Task<int> KitchenFireService::printMarkedNow()
         }
         bool taken = ticket.isEmpty();
         if (!taken) {
-            auto printing = m_parts.printers.printKitchenTickets(ticket);
+            std::vector<QCoro::Task<void>> clearing;
+            const std::function<void(qsizetype)> clearOnHandOver = [&db, &clearing, alive,
+                                                                    markId = mark.id](qsizetype) {
+                if (alive) {
+                    clearing.push_back(clearPrintMark(db, markId));
+                }
+            };
+            auto printing = m_parts.printers.printKitchenTickets(ticket, clearOnHandOver);
             const QMap<QString, PrintResult> results = co_await std::move(printing);
+            auto cleared = finishClearing(std::move(clearing));
+            co_await std::move(cleared);
             if (!alive) {
                 throw KitchenServiceEnded();
             }
@@ -169,8 +197,8 @@ QCoro::Task<int> KitchenFireService::printMarkedNow()
         }
         // Each mark goes as soon as its ticket is out, so that a stop in between repeats one ticket at most.
         if (taken) {
-            const auto removeMark = [markId = mark.id](Sql& sql) { KitchenPrintMarksDao(sql).deleteByIds({markId}); };
-            co_await db.run(removeMark);
+            auto clearing = clearPrintMark(db, mark.id);
+            co_await std::move(clearing);
             if (!alive) {
                 throw KitchenServiceEnded();
             }
@@ -338,8 +366,19 @@ QCoro::Task<KitchenFireResult> KitchenFireService::fireNow(FiredCart& cartHolder
         }
     }
 
-    auto printing = m_parts.printers.printKitchenTickets(tickets);
+    // A ticket's mark goes as soon as its printer holds the whole ticket, before the printer's answer: a
+    // till stopped while it waits for that answer must not print the ticket again at its next start.
+    std::vector<QCoro::Task<void>> clearing;
+    AppDatabase& db = m_parts.db;
+    const std::function<void(qsizetype)> clearOnHandOver = [&db, &clearing, &markIds, alive](qsizetype ticket) {
+        if (alive && ticket < markIds.size()) {
+            clearing.push_back(clearPrintMark(db, markIds.at(ticket)));
+        }
+    };
+    auto printing = m_parts.printers.printKitchenTickets(tickets, clearOnHandOver);
     const QMap<QString, PrintResult> results = co_await std::move(printing);
+    auto cleared = finishClearing(std::move(clearing));
+    co_await std::move(cleared);
     if (!alive) {
         throw KitchenServiceEnded();
     }

@@ -9,11 +9,12 @@
 // Firing records first and prints afterwards. In one transaction the order is created ("sent_to_kitchen")
 // or extended with its queued "order.commit", the table's tab is saved with the lines marked sent, and each
 // ticket is kept as a print mark; then the unsent units go to their kitchen printers (lines without
-// printers of their own to the first enabled kitchen printer, else receipt printer) and the marks go. A
-// till stopped between the two still has the marks: the next start, the kitchen relay or the next send
-// prints them (printMarked), so what the kitchen receives is always in the order and the tab. A printer
-// that stops between taking a ticket and its mark going gets that ticket once more: a copy too many, never
-// a line lost. Every line of the batch counts as sent whether or not a printer took it; the lines no
+// printers of their own to the first enabled kitchen printer, else receipt printer), each mark going as
+// soon as its printer has been handed the ticket's last byte (not when the printer closes the connection,
+// which may take seconds). A till stopped before that still has the marks: the next start, the kitchen
+// relay or the next send prints them (printMarked), so what the kitchen receives is always in the order
+// and the tab. Only a stop between the last byte and the mark's write prints a ticket once more: a copy
+// too many, never a line lost. Every line of the batch counts as sent whether or not a printer took it; the lines no
 // printer took are recorded unprinted (the order queued again) and the kitchen relay prints them. The table
 // is seated after the record. With nothing unsent, `resendAll` prints the whole cart again and records
 // nothing new.
@@ -88,7 +89,8 @@ public:
     // printer takes is lost.
     QCoro::Task<void> cancelLine(CartState cart, CartLine line, bool arabic, QString reason);
     // Prints the tickets whose sends stopped before their printers took them, oldest first, each removed
-    // once its printer took it; one that no printer takes stays for the next time. Answers how many printed.
+    // once its printer has been handed it whole; one that no printer takes stays for the next time. Answers
+    // how many printed.
     QCoro::Task<int> printMarked();
 
 private:

@@ -54,7 +54,7 @@ BridgeHttpTransport::BridgeHttpTransport(QNetworkAccessManager* network, Target 
 {
 }
 
-QCoro::Task<PrintResult> BridgeHttpTransport::send(QByteArray bytes)
+QCoro::Task<PrintResult> BridgeHttpTransport::send(QByteArray bytes, HandedOver handedOver)
 {
     const QUrl base(m_target.baseUrl, QUrl::StrictMode);
     const QString scheme = base.scheme().toLower();
@@ -113,6 +113,9 @@ QCoro::Task<PrintResult> BridgeHttpTransport::send(QByteArray bytes)
     }
     const int code = status.toInt();
     if (code >= 200 && code <= 299) {
+        if (handedOver) {
+            handedOver();
+        }
         co_return PrintResult::success();
     }
     co_return printFailed(bridgeErrorText(reply->readAll()).value_or(QStringLiteral("bridge http %1").arg(code)));

@@ -36,7 +36,9 @@ public:
     BridgeHttpTransport(QNetworkAccessManager* network, Target target,
                         std::chrono::milliseconds timeout = std::chrono::seconds{5});
 
-    QCoro::Task<PrintResult> send(QByteArray bytes) override;
+    using PrinterTransport::send;
+    // The bridge answers once its printer took the job: a success is the hand-over.
+    QCoro::Task<PrintResult> send(QByteArray bytes, HandedOver handedOver) override;
 
 private:
     QPointer<QNetworkAccessManager> m_network;

@@ -2,9 +2,12 @@
 
 namespace velbay {
 
-QCoro::Task<PrintResult> InMemoryTransport::send(QByteArray bytes)
+QCoro::Task<PrintResult> InMemoryTransport::send(QByteArray bytes, HandedOver handedOver)
 {
     m_jobs.append(std::move(bytes));
+    if (handedOver) {
+        handedOver();
+    }
     co_return PrintResult::success();
 }
 

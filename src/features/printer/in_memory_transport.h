@@ -10,7 +10,8 @@ namespace velbay {
 // never chooses it, since a job that reaches no paper must not count as printed.
 class InMemoryTransport final : public PrinterTransport {
 public:
-    QCoro::Task<PrintResult> send(QByteArray bytes) override;
+    using PrinterTransport::send;
+    QCoro::Task<PrintResult> send(QByteArray bytes, HandedOver handedOver) override;
 
     const QList<QByteArray>& jobs() const { return m_jobs; }
 

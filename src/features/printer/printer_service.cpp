@@ -101,12 +101,14 @@ QCoro::Task<PrintResult> PrinterService::printReceipt(ReceiptContent receipt)
     co_return co_await std::move(sending);
 }
 
-QCoro::Task<QMap<QString, PrintResult>> PrinterService::printKitchenTickets(QList<RoutedKitchenTicket> tickets)
+QCoro::Task<QMap<QString, PrintResult>> PrinterService::printKitchenTickets(QList<RoutedKitchenTicket> tickets,
+                                                                            std::function<void(qsizetype)> handedOver)
 {
     const Guard alive(&m_lifetime);
     QMap<QString, PrintResult> results;
     const PrinterSettings current = settings();
-    for (const RoutedKitchenTicket& ticket : tickets) {
+    for (qsizetype index = 0; index < tickets.size(); ++index) {
+        const RoutedKitchenTicket& ticket = tickets.at(index);
         std::optional<PrinterDevice> device = current.deviceById(ticket.printerId);
         if (!device) {
             device = current.firstEnabledByRole(PrinterRole::Kitchen);
@@ -132,7 +134,11 @@ QCoro::Task<QMap<QString, PrintResult>> PrinterService::printKitchenTickets(QLis
                     co_return results;
                 }
             }
-            auto sending = sendTo(current, *device, *std::move(bytes));
+            PrinterTransport::HandedOver ticketHandedOver;
+            if (handedOver) {
+                ticketHandedOver = [&handedOver, index] { handedOver(index); };
+            }
+            auto sending = sendTo(current, *device, *std::move(bytes), ticketHandedOver);
             sent = co_await std::move(sending);
             if (!alive) {
                 co_return results;
@@ -174,7 +180,8 @@ QCoro::Task<PrintResult> PrinterService::testDevice(PrinterDevice device)
     co_return co_await sendTo(settings(), device, bytes);
 }
 
-QCoro::Task<PrintResult> PrinterService::sendTo(PrinterSettings settings, PrinterDevice device, QByteArray bytes)
+QCoro::Task<PrintResult> PrinterService::sendTo(PrinterSettings settings, PrinterDevice device, QByteArray bytes,
+                                                PrinterTransport::HandedOver handedOver)
 {
     if (const std::optional<QString> reason = whyCannotPrint(settings, device)) {
         co_return PrintResult::failure(*reason);
@@ -190,7 +197,7 @@ QCoro::Task<PrintResult> PrinterService::sendTo(PrinterSettings settings, Printe
             &m_container.read(printerNetworkProvider),
             BridgeHttpTransport::Target{settings.bridgeBaseUrl, device.id, device.host, device.port, device.usbName});
     }
-    co_return co_await transport->send(std::move(bytes));
+    co_return co_await transport->send(std::move(bytes), std::move(handedOver));
 }
 
 }  // namespace velbay

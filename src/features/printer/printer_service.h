@@ -25,12 +25,14 @@
 #include "core/state/lifetime.h"
 #include "features/printer/print_content.h"
 #include "features/printer/printer_settings.h"
+#include "features/printer/printer_transport.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QMap>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace velbay {
@@ -55,14 +57,17 @@ public:
     QCoro::Task<PrintResult> printReceipt(ReceiptContent receipt);
     // Strictly one ticket after another, in list order. Each result is filed under the ticket's printer
     // id (also when a fallback printer printed it); of two tickets for one id a failure of either stays.
-    QCoro::Task<QMap<QString, PrintResult>> printKitchenTickets(QList<RoutedKitchenTicket> tickets);
+    // `handedOver` is told the index of each ticket its printer was handed whole (see PrinterTransport).
+    QCoro::Task<QMap<QString, PrintResult>> printKitchenTickets(QList<RoutedKitchenTicket> tickets,
+                                                                std::function<void(qsizetype)> handedOver = {});
     QCoro::Task<PrintResult> printShiftReport(ShiftReportContent report);
     QCoro::Task<PrintResult> testDevice(PrinterDevice device);
 
 private:
     // The loaded settings, or settings without printers while they load.
     PrinterSettings settings() const;
-    QCoro::Task<PrintResult> sendTo(PrinterSettings settings, PrinterDevice device, QByteArray bytes);
+    QCoro::Task<PrintResult> sendTo(PrinterSettings settings, PrinterDevice device, QByteArray bytes,
+                                    PrinterTransport::HandedOver handedOver = {});
 
     Container& m_container;
     Lifetime m_lifetime;

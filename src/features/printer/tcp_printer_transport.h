@@ -12,6 +12,7 @@ namespace velbay {
 // wait for the printer to close its own; only that orderly close counts as printed (a reset, an error or
 // no close within the limit is a failure). The waiting happens off the GUI thread. Up to three attempts
 // with a pause after each of the first two; the last failure is reported as "tcp <host>:<port> — <reason>".
+// The hand-over is told once the first attempt has written every byte, before the wait for the close.
 class TcpPrinterTransport final : public PrinterTransport {
 public:
     struct Limits {
@@ -26,11 +27,12 @@ public:
     TcpPrinterTransport(QString host, int port);
     TcpPrinterTransport(QString host, int port, Limits limits);
 
+    using PrinterTransport::send;
     // A port outside 1..65535 fails at once, without an attempt.
-    QCoro::Task<PrintResult> send(QByteArray bytes) override;
+    QCoro::Task<PrintResult> send(QByteArray bytes, HandedOver handedOver) override;
 
 private:
-    QCoro::Task<std::optional<QString>> attempt(const QByteArray& bytes);
+    QCoro::Task<std::optional<QString>> attempt(const QByteArray& bytes, const HandedOver& handedOver);
     PrintResult failure(const QString& reason) const;
 
     QString m_host;

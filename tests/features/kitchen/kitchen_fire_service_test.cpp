@@ -6,6 +6,7 @@
 
 #include "core/cloud/cloud_await.h"
 #include "core/db/daos/held_carts_dao.h"
+#include "core/db/daos/kitchen_print_marks_dao.h"
 #include "core/db/daos/orders_dao.h"
 #include "core/db/daos/shifts_dao.h"
 #include "core/db/daos/sync_queue_dao.h"
@@ -315,6 +316,33 @@ TEST_F(KitchenFireServiceTest, APrinterThatResetsMidTicketLeavesItsItemsUnprinte
 {
     test::FakePrinter resetting(test::FakePrinter::Mode::ResetMidJob);
     expectTheBarsItemsUnprintedButSent(resetting.port());
+}
+
+// The bar refuses its ticket; the grill takes its ticket whole and then keeps the connection open. From the
+// moment the grill holds every byte its mark is gone (a stop while the grill is still to answer must not
+// print that ticket again at the next start), while the bar's mark stays for as long as the send runs.
+TEST_F(KitchenFireServiceTest, AMarkGoesOnceItsPrinterHoldsTheWholeTicketNotWhenThePrinterAnswers)
+{
+    test::FakePrinter holdingGrill(test::FakePrinter::Mode::HoldAfterJob);
+    usePrinters({printer(QStringLiteral("bar"), PrinterRole::Kitchen, test::closedLoopbackPort()),
+                 printer(QStringLiteral("grill"), PrinterRole::Kitchen, holdingGrill.port())});
+    load(cartOf({line("Tea", 1, 0, {QStringLiteral("bar")}), line("Kofta", 1, 0, {QStringLiteral("grill")})}));
+    const auto markedPrinters = [this] {
+        QStringList printers;
+        for (const KitchenPrintMarkRow& mark : test::await(db().run(&KitchenPrintMarksDao::all))) {
+            printers.append(mark.printerId);
+        }
+        return printers;
+    };
+    auto sending = service().fire(cart(), false);
+    ASSERT_TRUE(holdingGrill.waitForJobs(1));
+    EXPECT_TRUE(test::waitUntil([&] { return markedPrinters() == QStringList{QStringLiteral("bar")}; }, 20'000))
+        << markedPrinters().join(u',').toStdString();
+    EXPECT_FALSE(sending.isReady()) << "the grill has not answered yet";
+    holdingGrill.releaseHeld();
+    EXPECT_TRUE(test::await(std::move(sending)).ok);
+    EXPECT_TRUE(markedPrinters().isEmpty()) << "the bar's items are recorded unprinted instead";
+    EXPECT_EQ(printedFlags(*cart().value().fireOrderId), (std::map<QString, bool>{{"Kofta", true}, {"Tea", false}}));
 }
 
 TEST_F(KitchenFireServiceTest, LaterSendsAppendToTheOrderUnderItsNumber)

@@ -2,9 +2,11 @@
 // print bridge.
 #include "core/cloud/cloud_await.h"
 #include "features/printer/bridge_http_transport.h"
+#include "features/printer/escpos_commands.h"
 #include "features/printer/in_memory_transport.h"
 #include "features/printer/tcp_printer_transport.h"
 #include "support/cloud_clients.h"
+#include "support/emulator_container.h"
 #include "support/fake_printer.h"
 #include "support/print_result_printer.h"
 
@@ -90,6 +92,53 @@ TEST(PrintTransportTcpTest, APrinterThatNeverDrainsFailsAtTheWriteLimit)
     TcpPrinterTransport transport(silent.host(), silent.port(), limits);
     const PrintResult result = test::await(transport.send(randomJob(64 * 1024 * 1024)));
     EXPECT_EQ(result, PrintResult::failure(QStringLiteral("tcp 127.0.0.1:%1 — write timed out").arg(silent.port())));
+}
+
+// Once the printer has been handed the last byte the job is out of the till's hands: that moment is told
+// before the printer's answer, however long the printer takes to close. A job the printer did not take
+// whole is never told, whatever the answer.
+TEST(PrintTransportTcpTest, TheHandOverIsToldAtTheLastByteBeforeThePrinterAnswers)
+{
+    test::FakePrinter holding(test::FakePrinter::Mode::HoldAfterJob);
+    TcpPrinterTransport::Limits limits = quickLimits();
+    limits.write = 60s;
+    TcpPrinterTransport transport(holding.host(), holding.port(), limits);
+    int told = 0;
+    const PrinterTransport::HandedOver count = [&told] { ++told; };
+    const QByteArray ticket = QByteArray("\x1b@Kofta x 2\n") + escpos::feedAndCut();
+    auto sending = transport.send(ticket, count);
+    ASSERT_TRUE(test::waitUntil([&told] { return told > 0; }, 20'000));
+    ASSERT_TRUE(holding.waitForJobs(1));
+    EXPECT_EQ(holding.jobs().first(), ticket);
+    EXPECT_FALSE(sending.isReady()) << "the printer holds the connection: it has not answered yet";
+    holding.releaseHeld();
+    EXPECT_EQ(test::await(std::move(sending)), PrintResult::success());
+    EXPECT_EQ(told, 1);
+
+    using Mode = test::FakePrinter::Mode;
+    const struct {
+        const char* name;
+        std::optional<Mode> mode;  // none: nothing listens
+        qsizetype size;
+    } untaken[] = {
+        {"refused", std::nullopt, 100},
+        {"reset after 2,000 bytes of 5 MB", Mode::ResetMidJob, 5 * 1024 * 1024},
+        {"never reads 64 MB", Mode::NeverRead, 64 * 1024 * 1024},
+    };
+    for (const auto& c : untaken) {
+        std::optional<test::FakePrinter> printer;
+        if (c.mode) {
+            printer.emplace(*c.mode);
+        }
+        limits = quickLimits();
+        limits.write = 500ms;
+        limits.attempts = 2;
+        TcpPrinterTransport failing(QStringLiteral("127.0.0.1"), printer ? printer->port() : test::closedLoopbackPort(),
+                                    limits);
+        told = 0;
+        EXPECT_FALSE(test::await(failing.send(randomJob(c.size), count)).ok) << c.name;
+        EXPECT_EQ(told, 0) << c.name;
+    }
 }
 
 TEST(PrintTransportTcpTest, ARefusedPrinterIsTriedThreeTimes)

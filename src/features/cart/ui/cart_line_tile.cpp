@@ -30,6 +30,20 @@ QToolButton* qtyButton(const char* name, const QString& text, QWidget* parent)
     return button;
 }
 
+// Two lines of the theme's font (not of the default font the label has before it is polished), read from
+// the top, so a longer text ends after its second line instead of showing a cut third one.
+void topAlignedOnTwoLines(QLabel* label)
+{
+    label->ensurePolished();
+    label->setAlignment(Qt::AlignTop | Qt::AlignLeading);
+    label->setMaximumHeight(2 * label->fontMetrics().lineSpacing());
+    // As tall as its width needs: without the height-for-width flag the layout takes the label's guess
+    // (a short text folded at a quarter of a line) and leaves an empty line under a name that fits.
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
+}
+
 }  // namespace
 
 std::optional<CartLineTile::Badge> CartLineTile::badgeFor(const CartLine& line, const AppLocalizations& l10n)
@@ -76,20 +90,24 @@ CartLineTile::CartLineTile(const CartLine& line, const AppLocalizations& l10n, Q
     m_content->setAttribute(Qt::WA_StyledBackground);
     auto* row = new QHBoxLayout(m_content);
     row->setContentsMargins(8, 1, 4, 1);
-    row->setSpacing(8);
+    // Narrow gaps between the columns leave the name room for a whole word at 1024 x 600.
+    row->setSpacing(4);
 
+    // The name has the column's whole width, on up to two lines, and the sent badge sits under it beside the
+    // details: beside the name, the badge left a sent line's name cut to a few letters in a narrow cart.
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    auto* heading = new QHBoxLayout;
-    heading->setSpacing(6);
     auto* title = new QLabel(m_content);
     title->setObjectName(QStringLiteral("lineTitle"));
     const QString name = l10n.isArabic() ? line.nameAr : line.nameEn;
     title->setText(name);
     title->setToolTip(name);
     title->setMinimumWidth(40);
-    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    heading->addWidget(title, 1);
+    title->setWordWrap(true);
+    topAlignedOnTwoLines(title);
+    texts->addWidget(title);
+    auto* details = new QHBoxLayout;
+    details->setSpacing(6);
     if (const std::optional<Badge> badge = badgeFor(line, l10n)) {
         auto* sent = new QFrame(m_content);
         sent->setObjectName(QStringLiteral("sentBadge"));
@@ -105,19 +123,14 @@ CartLineTile::CartLineTile(const CartLine& line, const AppLocalizations& l10n, Q
         AppTheme::tintText(text, colour);
         badgeRow->addWidget(tick);
         badgeRow->addWidget(text);
-        heading->addWidget(sent);
+        details->addWidget(sent, 0, Qt::AlignTop);
     }
-    texts->addLayout(heading);
     auto* subtitle = new QLabel(subtitleFor(line, l10n), m_content);
     subtitle->setObjectName(QStringLiteral("lineSubtitle"));
     subtitle->setWordWrap(true);
-    // Two lines of the theme's font (not of the default font the label has before it is polished), read
-    // from the top, so a longer text ends after its second line instead of showing a cut third one.
-    subtitle->ensurePolished();
-    subtitle->setAlignment(Qt::AlignTop | Qt::AlignLeading);
-    subtitle->setMaximumHeight(2 * subtitle->fontMetrics().lineSpacing());
-    subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    texts->addWidget(subtitle);
+    topAlignedOnTwoLines(subtitle);
+    details->addWidget(subtitle, 1);
+    texts->addLayout(details);
     row->addLayout(texts, 1);
 
     auto* qty = new QFrame(m_content);

@@ -1,12 +1,12 @@
 #pragma once
 
-// One line of the cart panel: its name with the sent badge, the unit price, configuration and note, the
-// quantity control, the line total and the menu of line actions. It changes nothing itself: it says
-// what the cashier did and the panel acts. A drag from the tile's end edge towards its start (right to
-// left, mirrored under right-to-left) over more than a third of its width is a swipe; a shorter one
-// springs back. A drag tells its direction once it has gone kDragSlop pixels: across, it is the tile's
-// swipe to its end; up or down, the rest of it goes to the scroller of the list the tile is in (the
-// list's touch scrolling, see handedDragScroller), so the list follows the finger.
+// One line of the cart panel: its name (on up to two lines), under it the sent badge beside the unit price,
+// configuration and note, the quantity control, the line total and the menu of line actions. It changes
+// nothing itself: it says what the cashier did and the panel acts. A drag from the tile's end edge towards
+// its start (right to left, mirrored under right-to-left) over more than a third of its width is a swipe;
+// a shorter one springs back. A drag tells its direction once it has gone kDragSlop pixels: across, it is
+// the tile's swipe to its end; up or down, the rest of it goes to the scroller of the list the tile is in
+// (the list's touch scrolling, see handedDragScroller), so the list follows the finger.
 #include "core/models/cart.h"
 #include "shared/l10n/app_localizations.h"
 

@@ -295,6 +295,12 @@ TEST_F(HouseAccountsScreenTest, AFailingSettlementKeepsThoseBeforeItPaidAndTheRe
     }));
     openAccounts();
     ASSERT_TRUE(test::waitUntil([this] { return tiles().size() == 3; }));
+    // The list is read again after the settled order: its tiles stay shown meanwhile, never the spinner.
+    auto* page = m_screen->findChild<StatePage*>();
+    ASSERT_NE(page, nullptr);
+    bool spinnerShown = false;
+    QObject::connect(page, &QStackedWidget::currentChanged, page,
+                     [page, &spinnerShown] { spinnerShown |= page->state() == StatePage::State::loading; });
     settle(QStringLiteral("c_amal"), "confirmButton");
     ASSERT_TRUE(test::waitUntil([this] { return !snackBar().isEmpty(); }));
     EXPECT_EQ(snackBar(), QStringLiteral("Something went wrong. Please try again."));
@@ -307,6 +313,7 @@ TEST_F(HouseAccountsScreenTest, AFailingSettlementKeepsThoseBeforeItPaidAndTheRe
     EXPECT_FALSE(m_screen->isSettling(QStringLiteral("c_amal")));
     ASSERT_TRUE(test::waitUntil([this] { return tiles().size() == 3 && tiles()[1].orders.startsWith("2 "); }));
     EXPECT_TRUE(tiles()[1].settleEnabled);
+    EXPECT_FALSE(spinnerShown);
 }
 
 TEST_F(HouseAccountsScreenTest, TheSellingScreensHouseAccountsOpensTheAccounts)

@@ -9,7 +9,9 @@
 #include "core/db/tables/order_items_table.h"
 #include "core/db/tables/refunds_table.h"
 #include "core/db/tables/sync_queue_table.h"
+#include "core/db/watched_query.h"
 #include "core/repositories/products_repository.h"
+#include "core/repositories/shifts_repository.h"
 #include "features/auth/ui/manager_override_dialog.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
@@ -38,6 +40,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string_view>
+
 namespace velbay {
 namespace {
 
@@ -62,6 +67,20 @@ protected:
             QString::fromStdString(pinSignIn(QStringLiteral("demo"), QStringLiteral("222222")).value("token", ""));
         test::startDemoCashierTill(container(), settings(), network(), token, permissions, false);
         test::useLocalActiveShift(container());
+        if (m_shiftUnreadable) {
+            container().overrideProvider(activeShiftProvider, [](Container& c) {
+                AppDatabase& database = c.read(appDatabaseProvider);
+                return std::make_unique<ActiveShiftNotifier>(
+                    c.read(posSessionProvider),
+                    [&database](const PosSession&) {
+                        return watch<std::optional<ShiftRow>>(database, {&ShiftRow::table()},
+                                                              [](Sql&) -> std::optional<ShiftRow> {
+                                                                  throw std::runtime_error("the shifts cannot be read");
+                                                              });
+                    },
+                    std::nullopt);
+            });
+        }
         container().read(localeProvider).setLocale(language);
         m_window.resize(800, 1000);
         m_window.setLayoutDirection(container().read(localeProvider).localizations().direction());
@@ -175,6 +194,7 @@ protected:
     }
 
     std::unique_ptr<test::TestContainer> m_till;
+    bool m_shiftUnreadable = false;  // the cashier's shift fails its first read
     QWidget m_window;
     Navigator* m_navigator = nullptr;
     PlaceholderScreen* m_screen = nullptr;
@@ -276,18 +296,20 @@ TEST_F(RefundSheetTest, RefusalsAndFailuresLeaveTheSheetOpenAndReady)
     };
     const Case cases[] = {
         {"no open shift", false, nullptr, "Open a shift first"},
+        {"the shift cannot be read", false, "unreadable shift", "Something went wrong. Please try again."},
         {"the store fails", true,
          "CREATE TRIGGER broken_refund BEFORE INSERT ON refunds BEGIN SELECT RAISE(ABORT, 'disk full'); END",
          "Something went wrong. Please try again."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        m_shiftUnreadable = c.breakage && std::string_view(c.breakage) == "unreadable shift";
         startTill();
         if (c.shiftOpen) {
             ASSERT_TRUE(test::openLocalShift(container(), 500));
         }
         ASSERT_TRUE(openAndLoad(storePaidOrder()));
-        if (c.breakage) {
+        if (c.breakage && !m_shiftUnreadable) {
             execute(c.breakage);
         }
         choose(1, 1);

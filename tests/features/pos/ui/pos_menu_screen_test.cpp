@@ -493,6 +493,50 @@ TEST_F(PosMenuScreenTest, AtTheSmallestWindowFourLinesAndTheTotalShowWithoutScro
     }
 }
 
+// A sent line's badge takes no room from its name: at the smallest window every product's name shows
+// whole (wrapped, never cut), in both languages.
+TEST_F(PosMenuScreenTest, AtTheSmallestWindowASentLineShowsItsWholeName)
+{
+    startTill();
+    seedLocalMenu();
+    ASSERT_TRUE(test::openLocalShift(container(), QDateTime::currentMSecsSinceEpoch()));
+    open({1024, 600});
+    ASSERT_TRUE(awaitMenu());
+    CartNotifier& cart = container().read(cartProvider);
+    const std::vector<ProductRow> products = localProducts();
+    ASSERT_TRUE(std::any_of(products.cbegin(), products.cend(),
+                            [](const ProductRow& p) { return p.nameEn == QStringLiteral("Chocolate cake"); }));
+    for (const char* language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        container().read(localeProvider).setLocale(QString::fromLatin1(language));
+        cart.clearCart();
+        cart.setOrderType(OrderType::dineIn);
+        for (const ProductRow& product : products) {
+            cart.addProduct(product);
+        }
+        cart.assignTable(QStringLiteral("t1"));
+        cart.markAllSent();
+        cart.setFireOrderId(QStringLiteral("o_sent"));
+        test::settle();
+        const QList<CartLineTile*> tiles = m_screen->cartPanel()->findChildren<CartLineTile*>();
+        int checked = 0;
+        for (CartLineTile* tile : tiles) {
+            if (!tile->isVisible()) {
+                continue;
+            }
+            auto* title = tile->findChild<QLabel*>(QStringLiteral("lineTitle"));
+            ASSERT_NE(title, nullptr);
+            ASSERT_NE(tile->findChild<QWidget*>(QStringLiteral("sentBadge")), nullptr);
+            const QRect needed =
+                title->fontMetrics().boundingRect(QRect(0, 0, title->width(), 10'000), Qt::TextWordWrap, title->text());
+            EXPECT_LE(needed.width(), title->width()) << title->text().toStdString();
+            EXPECT_LE(needed.height(), title->height()) << title->text().toStdString();
+            ++checked;
+        }
+        EXPECT_EQ(checked, static_cast<int>(products.size()));
+    }
+}
+
 // Where a control of the cart column or of the top bar sits in the window, by its name (a second control of
 // one name gets "#2"); what a line tile holds moves with its line and is left out.
 std::map<QString, QRect> controlPlaces(const QWidget& window)
