@@ -144,19 +144,29 @@ void SyncStatusWidget::fixWidestWidth()
     m_detail->ensurePolished();
     const QFontMetrics labelMetrics(m_label->font());
     const QFontMetrics detailMetrics(m_detail->font());
+    // The states a till passes through after every sale, and offline; a failure or blocked operations,
+    // which call for a manager anyway, may widen the chip beyond this. The counts are tried one by one:
+    // plural forms and digits differ in width.
     int widest = 0;
     for (const SyncEngineState state :
          {SyncEngineState::initializing, SyncEngineState::idle, SyncEngineState::syncing, SyncEngineState::offline,
-          SyncEngineState::backingOff, SyncEngineState::failed, SyncEngineState::waitingForSignIn}) {
-        for (const int blocked : {0, 999}) {
-            const SyncChipContent shown = syncChipContent(
-                SyncStatus{.state = state, .pendingCount = 999, .terminalErrorCount = blocked}, language);
-            widest = std::max({widest, labelMetrics.horizontalAdvance(shown.label),
-                               detailMetrics.horizontalAdvance(shown.detailLine)});
+          SyncEngineState::backingOff, SyncEngineState::waitingForSignIn}) {
+        for (const int pending : {0, 1}) {
+            const SyncChipContent shown =
+                syncChipContent(SyncStatus{.state = state, .pendingCount = pending}, language);
+            widest = std::max(widest, labelMetrics.size(Qt::TextSingleLine, shown.label).width());
         }
     }
+    for (int pending = 1; pending <= 999; ++pending) {
+        const SyncChipContent shown =
+            syncChipContent(SyncStatus{.state = SyncEngineState::idle, .pendingCount = pending}, language);
+        widest = std::max(widest, detailMetrics.size(Qt::TextSingleLine, shown.detailLine).width());
+    }
+    // Two pixels for a label's own rounding of the text's width.
+    constexpr int kRounding = 2;
     const QMargins margins = layout()->contentsMargins();
-    setFixedWidth(margins.left() + m_dot->sizeHint().width() + layout()->spacing() + widest + margins.right());
+    setMinimumWidth(margins.left() + m_dot->sizeHint().width() + layout()->spacing() + widest + kRounding +
+                    margins.right());
 }
 
 void SyncStatusWidget::refresh()

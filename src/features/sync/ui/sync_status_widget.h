@@ -42,9 +42,10 @@ public:
 
     const SyncChipContent& content() const { return m_content; }
     bool isPulsing() const;
-    // Keeps one width whatever the chip shows: the widest that any state needs in the current language
-    // (counts of up to three digits). A bar whose tiles stand beside the chip then never reflows under a
-    // finger as the queue fills and empties.
+    // Keeps one width through the states a till passes through after every sale (syncing, waiting to
+    // send, all synced, offline, counts of up to three digits), the widest of them in the current
+    // language, so a bar whose tiles stand beside the chip doesn't reflow under a finger as the queue
+    // fills and empties. Only a failure or blocked operations widen it.
     void keepSteadyWidth();
 
 protected:

@@ -16,6 +16,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QTest>
 
@@ -88,41 +89,69 @@ TEST_F(SyncStatusWidgetTest, ShowsTheStateAndTheCounts)
     EXPECT_EQ(chip.accessibleName(), QStringLiteral("كل شيء متزامن"));
 }
 
-// Beside the selling screen's tiles the chip keeps one width, so that a tile never jumps into "More" and
-// back under the cashier's finger as the queue fills and empties; and every state's words still fit.
-TEST_F(SyncStatusWidgetTest, ASteadyChipKeepsOneWidthThroughEveryState)
+// Beside the selling screen's tiles the chip keeps one width through the states a till passes through
+// after every sale, so that a tile never jumps into "More" and back under the cashier's finger; a failure
+// or blocked operations may widen it. Every state's words fit.
+TEST_F(SyncStatusWidgetTest, ASteadyChipKeepsOneWidthThroughTheEverydayStates)
 {
     for (const AppLanguage language : {AppLanguage::English, AppLanguage::Arabic}) {
         SCOPED_TRACE(language == AppLanguage::English ? "English" : "Arabic");
         setLanguage(language);
-        SyncStatusWidget chip(container());
-        chip.keepSteadyWidth();
-        chip.show();
-        const int width = chip.width();
-        const std::function<void()> states[] = {
+        status().reportIdle(1);
+        status().reportPending(0);
+        QWidget bar;
+        auto* row = new QHBoxLayout(&bar);
+        auto* chip = new SyncStatusWidget(container(), &bar);
+        chip->keepSteadyWidth();
+        row->addWidget(chip);
+        row->addStretch();
+        bar.resize(1000, 80);
+        bar.show();
+        const auto wordsFit = [chip] {
+            for (const QLabel* label : chip->findChildren<QLabel*>()) {
+                if (label->isVisibleTo(chip)) {
+                    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
+                        << label->text().toStdString();
+                }
+            }
+        };
+        const auto settle = [] {
+            // A new text asks the bar for room, which then lays the chip out: a few rounds of posted events.
+            for (int round = 0; round < 4; ++round) {
+                QApplication::processEvents();
+            }
+        };
+        settle();
+        const int width = chip->width();
+        const std::function<void()> everyday[] = {
             [this] { status().reportIdle(1); },
             [this] { status().reportPending(7); },
             [this] { status().reportSyncing(); },
             [this] { status().reportPending(128); },
             [this] { status().reportOffline(); },
-            [this] { status().reportTerminalCount(12); },
             [this] { status().reportBackingOff(QStringLiteral("timeout"), 5'000); },
-            [this] { status().reportFailure(QStringLiteral("denied")); },
             [this] { status().reportWaitingForSignIn(); },
-            [this] { status().reportTerminalCount(0); },
+            [this] { status().reportIdle(2); },
             [this] { status().reportPending(0); },
         };
-        for (const auto& enter : states) {
+        for (const auto& enter : everyday) {
             enter();
-            QApplication::processEvents();
-            EXPECT_EQ(chip.width(), width) << chip.content().accessibleText.toStdString();
-            for (const QLabel* label : chip.findChildren<QLabel*>()) {
-                if (label->isVisibleTo(&chip)) {
-                    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
-                        << label->text().toStdString();
-                }
-            }
+            settle();
+            EXPECT_EQ(chip->width(), width) << chip->content().accessibleText.toStdString();
+            wordsFit();
         }
+        const std::function<void()> alarms[] = {
+            [this] { status().reportTerminalCount(12); },
+            [this] { status().reportFailure(QStringLiteral("denied")); },
+        };
+        for (const auto& enter : alarms) {
+            enter();
+            settle();
+            EXPECT_GE(chip->width(), width) << chip->content().accessibleText.toStdString();
+            wordsFit();
+        }
+        status().reportTerminalCount(0);
+        status().reportIdle(3);
     }
 }
 
