@@ -3,6 +3,7 @@
 #include "features/inventory/quantity_format.h"
 #include "features/inventory/ui/inventory_texts.h"
 #include "shared/theme/app_theme.h"
+#include "shared/widgets/icons.h"
 
 #include <QPainter>
 
@@ -15,6 +16,8 @@ constexpr int kInventoryTileMargin = 16;
 // The row's frame: a divider under it and the pressed wash; answers the box its content goes in.
 QRect drawInventoryTileFrame(QPainter& painter, const QStyleOptionViewItem& option)
 {
+    // Texts are shaped in the row's direction: a line joining a unit and a cycle reads from its start.
+    painter.setLayoutDirection(option.direction);
     if (option.state & QStyle::State_MouseOver) {
         painter.fillRect(option.rect, AppTheme::pageBackground);
     }
@@ -27,7 +30,9 @@ QRect drawInventoryTileFrame(QPainter& painter, const QStyleOptionViewItem& opti
 void drawInventoryTitleLines(QPainter& painter, const QStyleOptionViewItem& option, const QRect& box,
                              const QString& title, const QString& below)
 {
-    const Qt::Alignment leading = Qt::AlignLeading | Qt::AlignVCenter;
+    // The painter's own direction need not be the row's: the side is named outright.
+    const Qt::Alignment leading =
+        (option.direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter;
     QFont font = option.font;
     font.setWeight(QFont::DemiBold);
     painter.setFont(font);
@@ -170,9 +175,10 @@ void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->restore();
 }
 
-QSize ProductTileDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+// No width of their own: a row spans the view, whatever width a scroll bar leaves it.
+QSize ProductTileDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
 {
-    return {option.rect.width(), kInventoryTileHeight};
+    return {0, kInventoryTileHeight};
 }
 
 void IngredientTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -180,9 +186,12 @@ void IngredientTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem
 {
     painter->save();
     QRect box = drawInventoryTileFrame(*painter, option);
-    const int arrow = drawInventoryTrailingMarks(
-        *painter, option, box, {option.direction == Qt::RightToLeft ? QStringLiteral("‹") : QStringLiteral("›")});
-    box.setRight(box.right() - arrow - 4);
+    // Drawn, not a text: the text engine mirrors "›" in a right-to-left row.
+    constexpr int kArrow = 16;
+    const QRect arrowBox(box.right() - kArrow, box.center().y() - kArrow / 2, kArrow, kArrow);
+    painter->drawPixmap(QStyle::visualRect(option.direction, option.rect, arrowBox),
+                        icons::chevron(kArrow, AppTheme::mutedText, option.direction));
+    box.setRight(arrowBox.left() - 8);
 
     // The badge, in the source's colour.
     const QString badge = index.data(IngredientTileModel::BadgeRole).toString();
@@ -215,9 +224,9 @@ void IngredientTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     painter->restore();
 }
 
-QSize IngredientTileDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+QSize IngredientTileDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
 {
-    return {option.rect.width(), kInventoryTileHeight};
+    return {0, kInventoryTileHeight};
 }
 
 }  // namespace velbay
