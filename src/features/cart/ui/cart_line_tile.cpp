@@ -30,13 +30,13 @@ QToolButton* qtyButton(const char* name, const QString& text, QWidget* parent)
     return button;
 }
 
-// Two lines of the theme's font (not of the default font the label has before it is polished), read from
-// the top, so a longer text ends after its second line instead of showing a cut third one.
-void topAlignedOnTwoLines(QLabel* label)
+// At most `lines` lines of the theme's font (not of the default font the label has before it is polished),
+// read from the top, so a longer text ends after its last whole line instead of showing a cut one.
+void topAlignedOnLines(QLabel* label, int lines)
 {
     label->ensurePolished();
     label->setAlignment(Qt::AlignTop | Qt::AlignLeading);
-    label->setMaximumHeight(2 * label->fontMetrics().lineSpacing());
+    label->setMaximumHeight(lines * label->fontMetrics().lineSpacing());
     // As tall as its width needs: without the height-for-width flag the layout takes the label's guess
     // (a short text folded at a quarter of a line) and leaves an empty line under a name that fits.
     QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -93,8 +93,9 @@ CartLineTile::CartLineTile(const CartLine& line, const AppLocalizations& l10n, Q
     // Narrow gaps between the columns leave the name room for a whole word at 1024 x 600.
     row->setSpacing(4);
 
-    // The name has the column's whole width, on up to two lines, and the sent badge sits under it beside the
-    // details: beside the name, the badge left a sent line's name cut to a few letters in a narrow cart.
+    // The name and the details each have the column's whole width, on two and three lines, and the sent badge
+    // sits under them: beside the name it cut the name to a few letters in a narrow cart, beside the
+    // details it hid a latte's extras.
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
     auto* title = new QLabel(m_content);
@@ -104,10 +105,14 @@ CartLineTile::CartLineTile(const CartLine& line, const AppLocalizations& l10n, Q
     title->setToolTip(name);
     title->setMinimumWidth(40);
     title->setWordWrap(true);
-    topAlignedOnTwoLines(title);
+    topAlignedOnLines(title, 2);
     texts->addWidget(title);
-    auto* details = new QHBoxLayout;
-    details->setSpacing(6);
+    auto* subtitle = new QLabel(subtitleFor(line, l10n), m_content);
+    subtitle->setObjectName(QStringLiteral("lineSubtitle"));
+    subtitle->setWordWrap(true);
+    // The price and every choice: a size and two extras take three lines in the narrowest cart.
+    topAlignedOnLines(subtitle, 3);
+    texts->addWidget(subtitle);
     if (const std::optional<Badge> badge = badgeFor(line, l10n)) {
         auto* sent = new QFrame(m_content);
         sent->setObjectName(QStringLiteral("sentBadge"));
@@ -123,14 +128,8 @@ CartLineTile::CartLineTile(const CartLine& line, const AppLocalizations& l10n, Q
         AppTheme::tintText(text, colour);
         badgeRow->addWidget(tick);
         badgeRow->addWidget(text);
-        details->addWidget(sent, 0, Qt::AlignTop);
+        texts->addWidget(sent, 0, Qt::AlignLeading);
     }
-    auto* subtitle = new QLabel(subtitleFor(line, l10n), m_content);
-    subtitle->setObjectName(QStringLiteral("lineSubtitle"));
-    subtitle->setWordWrap(true);
-    topAlignedOnTwoLines(subtitle);
-    details->addWidget(subtitle, 1);
-    texts->addLayout(details);
     row->addLayout(texts, 1);
 
     auto* qty = new QFrame(m_content);

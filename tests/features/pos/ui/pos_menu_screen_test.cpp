@@ -493,9 +493,9 @@ TEST_F(PosMenuScreenTest, AtTheSmallestWindowFourLinesAndTheTotalShowWithoutScro
     }
 }
 
-// A sent line's badge takes no room from its name: at the smallest window every product's name shows
-// whole (wrapped, never cut), in both languages.
-TEST_F(PosMenuScreenTest, AtTheSmallestWindowASentLineShowsItsWholeName)
+// A sent line's badge takes no room from its name or its choices: at the smallest window every product's
+// name shows whole (wrapped, never cut), and so do a latte's size and two extras, in both languages.
+TEST_F(PosMenuScreenTest, AtTheSmallestWindowASentLineShowsItsWholeNameAndChoices)
 {
     startTill();
     seedLocalMenu();
@@ -514,6 +514,7 @@ TEST_F(PosMenuScreenTest, AtTheSmallestWindowASentLineShowsItsWholeName)
         for (const ProductRow& product : products) {
             cart.addProduct(product);
         }
+        addLatteWithChoices(cart, products);
         cart.assignTable(QStringLiteral("t1"));
         cart.markAllSent();
         cart.setFireOrderId(QStringLiteral("o_sent"));
@@ -527,13 +528,17 @@ TEST_F(PosMenuScreenTest, AtTheSmallestWindowASentLineShowsItsWholeName)
             auto* title = tile->findChild<QLabel*>(QStringLiteral("lineTitle"));
             ASSERT_NE(title, nullptr);
             ASSERT_NE(tile->findChild<QWidget*>(QStringLiteral("sentBadge")), nullptr);
-            const QRect needed =
-                title->fontMetrics().boundingRect(QRect(0, 0, title->width(), 10'000), Qt::TextWordWrap, title->text());
-            EXPECT_LE(needed.width(), title->width()) << title->text().toStdString();
-            EXPECT_LE(needed.height(), title->height()) << title->text().toStdString();
+            auto* subtitle = tile->findChild<QLabel*>(QStringLiteral("lineSubtitle"));
+            ASSERT_NE(subtitle, nullptr);
+            for (const QLabel* label : {title, subtitle}) {
+                const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 10'000),
+                                                                       Qt::TextWordWrap, label->text());
+                EXPECT_LE(needed.width(), label->width()) << label->text().toStdString();
+                EXPECT_LE(needed.height(), label->height()) << label->text().toStdString();
+            }
             ++checked;
         }
-        EXPECT_EQ(checked, static_cast<int>(products.size()));
+        EXPECT_EQ(checked, static_cast<int>(products.size()) + 1);
     }
 }
 
