@@ -33,7 +33,9 @@ QRect FloorCanvas::geometryFor(const QString& tableId) const
 
 void FloorCanvas::place(FloorTile* tile)
 {
-    const QRect where = geometryFor(tile->table().id);
+    // From the tile's own table: while the canvas is refreshed the tile is not yet among its tiles, and a
+    // lookup by id would place it nowhere until the next resize.
+    const QRect where = tileRect(geometryOf(tile->table()), width(), height());
     if (tile->geometry() != where) {
         tile->setGeometry(where);
     }

@@ -238,8 +238,13 @@ TEST_F(TablesScreenTest, SectionChipsFilterTheFloorAndFallBackToTheFirst)
     EXPECT_TRUE(tile("h1") && tile("h2"));
     EXPECT_FALSE(tile("x1"));
     tap(chips[1]);
-    EXPECT_TRUE(tile("x1") && tile("x2"));
+    ASSERT_TRUE(tile("x1") && tile("x2"));
     EXPECT_FALSE(tile("h1"));
+    // The section's tiles are drawn where their tables stand, without waiting for the canvas to resize.
+    for (const char* id : {"x1", "x2"}) {
+        EXPECT_FALSE(tile(id)->geometry().isEmpty()) << id;
+        EXPECT_EQ(tile(id)->geometry(), m_screen->canvas()->geometryFor(QString::fromLatin1(id))) << id;
+    }
     // The shown section loses its tables: the first one left is shown, and one section has no chips.
     TableRow moved1 = stored("x1");
     TableRow moved2 = stored("x2");
