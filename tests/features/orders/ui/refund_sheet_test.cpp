@@ -313,6 +313,25 @@ TEST_F(RefundSheetTest, RefundingEveryLineOfATaxedOrderGivesBackWhatWasPaid)
     EXPECT_EQ(test::await(db().run(&OrdersDao::findById, kRefundOrderId))->status, QStringLiteral("refunded"));
 }
 
+// The refund button is red only while it can be pressed.
+TEST_F(RefundSheetTest, TheRefundButtonLooksDisabledUntilSomethingIsChosen)
+{
+    startTill();
+    ASSERT_TRUE(openAndLoad(storePaidOrder()));
+    // The button's fill beside its text.
+    const auto fill = [this] {
+        const QImage image = refundButton()->grab().toImage();
+        return image.pixelColor(8, image.height() / 2);
+    };
+    ASSERT_FALSE(refundButton()->isEnabled());
+    const QColor disabled = fill();
+    choose(0, 1);
+    ASSERT_TRUE(refundButton()->isEnabled());
+    const QColor enabled = fill();
+    EXPECT_GT(disabled.lightness(), enabled.lightness() + 60)
+        << disabled.name().toStdString() << " against " << enabled.name().toStdString();
+}
+
 TEST_F(RefundSheetTest, RefusalsAndFailuresLeaveTheSheetOpenAndReady)
 {
     struct Case {
