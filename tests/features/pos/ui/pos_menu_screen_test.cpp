@@ -316,7 +316,7 @@ TEST_F(PosMenuScreenTest, TheBodyWidthChoosesTheLayout)
     ASSERT_EQ(body->width(), 720);
     EXPECT_TRUE(m_screen->isWide());
     EXPECT_TRUE(m_screen->cartPanel()->isVisible());
-    EXPECT_EQ(m_screen->cartPanel()->width(), PosMenuScreen::kCartWidth);
+    EXPECT_EQ(m_screen->cartPanel()->width(), PosMenuScreen::kCartMinWidth);
     EXPECT_FALSE(m_screen->cartBar()->isVisible());
 
     m_window.resize(719, 700);
@@ -435,6 +435,49 @@ void addLatteWithChoices(CartNotifier& cart, const std::vector<ProductRow>& prod
     const ModifierSelection vanilla{QStringLiteral("mg_extras"), QStringLiteral("mo_vanilla"),
                                     QStringLiteral("فانيليا"), QStringLiteral("Vanilla"), 800};
     cart.addConfigured(*latte, {size, {milk, vanilla}});
+}
+
+// On a large screen the cart column takes part of the room, so a line's name and details stay on one line
+// instead of wrapping in a narrow column, while the menu keeps most of the width; back at the smallest
+// window it is as narrow as before.
+TEST_F(PosMenuScreenTest, OnALargeScreenTheCartGrowsAndItsLinesStayOnOneLine)
+{
+    startTill();
+    seedLocalMenu();
+    open({1920, 1080});
+    ASSERT_TRUE(awaitMenu());
+    CartNotifier& cart = container().read(cartProvider);
+    const std::vector<ProductRow> products = localProducts();
+    addLatteWithChoices(cart, products);
+    const auto cake = std::ranges::find(products, QStringLiteral("p_cake"), &ProductRow::id);
+    ASSERT_NE(cake, products.end());
+    cart.addProduct(*cake);
+    for (const char* language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        container().read(localeProvider).setLocale(QString::fromLatin1(language));
+        test::settle();
+        const int cartWidth = m_screen->cartPanel()->width();
+        EXPECT_GT(cartWidth, PosMenuScreen::kCartMinWidth);
+        EXPECT_GT(pane()->width(), 2 * cartWidth) << "the menu keeps most of the width";
+        int shown = 0;
+        for (CartLineTile* tile : m_screen->cartPanel()->findChildren<CartLineTile*>()) {
+            if (!tile->isVisible()) {
+                continue;
+            }
+            ++shown;
+            for (const char* name : {"lineTitle", "lineSubtitle"}) {
+                auto* label = tile->findChild<QLabel*>(QString::fromLatin1(name));
+                ASSERT_NE(label, nullptr) << name;
+                EXPECT_LT(label->heightForWidth(label->width()), 2 * label->fontMetrics().lineSpacing())
+                    << name << " wraps: " << label->text().toStdString() << " in " << label->width();
+            }
+        }
+        EXPECT_EQ(shown, 2);
+    }
+    m_window.resize(1024, 600);
+    m_navigator->resize(1024, 600);
+    test::settle();
+    EXPECT_EQ(m_screen->cartPanel()->width(), PosMenuScreen::kCartMinWidth);
 }
 
 // A cashier sees the order at a glance on the smallest screen: four lines (one with a size and two extras,
