@@ -2,6 +2,7 @@
 
 #include "core/repositories/orders_repository.h"
 #include "core/repositories/products_repository.h"
+#include "features/receipt/receipt_content.h"
 #include "shared/l10n/texts.h"
 
 #include <QHash>
@@ -31,6 +32,28 @@ Piastres refundShareOf(Piastres lineTotal, std::int64_t refundQty, std::int64_t 
     return negative ? -magnitude : magnitude;
 }
 
+QList<Piastres> paidSharesOf(const QList<Piastres>& ownTotals, Piastres paid)
+{
+    Piastres whole = 0;
+    for (const Piastres total : ownTotals) {
+        whole += total;
+    }
+    if (whole <= 0) {
+        return ownTotals;
+    }
+    QList<Piastres> shares;
+    shares.reserve(ownTotals.size());
+    Piastres runningTotal = 0;
+    Piastres sharedSoFar = 0;
+    for (const Piastres total : ownTotals) {
+        runningTotal += total;
+        const Piastres sharedUpToHere = refundShareOf(paid, runningTotal, whole);
+        shares.append(sharedUpToHere - sharedSoFar);
+        sharedSoFar = sharedUpToHere;
+    }
+    return shares;
+}
+
 QCoro::Task<RefundSheetModel> RefundSheetModel::load(Sources sources, OrderRow order, PosSession session, bool isAr)
 {
     const Piastres refunded = co_await sources.refunds.totalRefundedFor(order.id);
@@ -43,10 +66,14 @@ QCoro::Task<RefundSheetModel> RefundSheetModel::load(Sources sources, OrderRow o
     QList<RefundSheetLine> lines;
     lines.reserve(static_cast<qsizetype>(items.size()));
     for (const OrderItemRow& item : items) {
+        // A line voided before payment was never charged.
+        if (!isReceiptItem(item)) {
+            continue;
+        }
         lines.append(RefundSheetLine{.productId = item.productId,
                                      .name = names.value(item.productId, item.productId),
                                      .qty = item.qty,
-                                     .lineTotal = item.qty * item.unitPricePiastres - item.discountPiastres});
+                                     .lineTotal = receiptLineTotal(item)});
     }
     co_return loaded(order, refunded, std::move(lines));
 }
@@ -55,6 +82,17 @@ RefundSheetModel RefundSheetModel::loaded(const OrderRow& order, Piastres refund
 {
     RefundSheetModel model;
     model.m_lines = std::move(lines);
+    QList<Piastres> ownTotals;
+    ownTotals.reserve(model.m_lines.size());
+    for (const RefundSheetLine& line : model.m_lines) {
+        ownTotals.append(line.lineTotal);
+    }
+    // The delivery fee is no line's: it stays out of the shares, and within what is left to refund.
+    const QList<Piastres> shares =
+        paidSharesOf(ownTotals, std::max<Piastres>(order.totalPiastres - order.deliveryFeePiastres, 0));
+    for (qsizetype i = 0; i < model.m_lines.size(); ++i) {
+        model.m_lines[i].lineTotal = shares[i];
+    }
     model.m_remaining = std::clamp<Piastres>(order.totalPiastres - refundedSoFar, 0, kRemainingCeiling);
     model.m_originalMethods = originalMethods(order);
     // Tenders that cannot be read leave the order's own method to refund to.

@@ -29,11 +29,18 @@ class ProductsRepository;
 // from zero; 0 for a line of no pieces. Exact: no tie is lost to floating point.
 Piastres refundShareOf(Piastres lineTotal, std::int64_t refundQty, std::int64_t qty);
 
+// `paid` shared over lines in proportion to their own totals: each line's part of what the customer paid
+// for them, order discounts and taxes included, so that refunding every line gives back all of it. The
+// shares add up to `paid` exactly (each is the rounded running sum less the one before, so the last takes
+// what rounding left) and never go below zero while the totals don't. Lines that come to nothing between
+// them keep their own totals: there is nothing to share by.
+QList<Piastres> paidSharesOf(const QList<Piastres>& ownTotals, Piastres paid);
+
 struct RefundSheetLine {
     QString productId;
     QString name;  // in the screen's language; the product id when the product is not on the till
     std::int64_t qty = 0;
-    Piastres lineTotal = 0;  // after the line's own discount
+    Piastres lineTotal = 0;  // what the line brought in: its share of the order's discounts and taxes included
     std::int64_t refundQty = 0;
 
     Piastres amount() const { return refundShareOf(lineTotal, refundQty, qty); }
@@ -55,7 +62,8 @@ public:
     // The order's lines and what is left to refund of it on this till, the method preselected. Fails as
     // its reads fail.
     static QCoro::Task<RefundSheetModel> load(Sources sources, OrderRow order, PosSession session, bool isAr);
-    // The same from what the reads gave.
+    // The same from what the reads gave: the lines with their own totals (after their own discounts),
+    // which become their shares of what the order took for its lines (its total less the delivery fee).
     static RefundSheetModel loaded(const OrderRow& order, Piastres refundedSoFar, QList<RefundSheetLine> lines);
 
     // The methods of the order's tenders in their order, repeats kept: the order's own method (else

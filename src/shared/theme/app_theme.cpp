@@ -175,6 +175,7 @@ QLabel#loadFailed { color: %15; }
 QLabel#noCategories, QLabel#noStockItems { color: %16; }
 QPushButton[role="danger"] { background: %15; color: white; border: none; font-weight: 600; }
 QPushButton[role="danger"]:pressed { background: #B91C1C; }
+QPushButton[role="danger"]:disabled { background: #FCA5A5; }
 QLabel#stationName { font-size: 15pt; font-weight: 700; }
 QLabel#stationSubtitle { color: %5; font-size: 11pt; }
 QLabel#stationWarning { color: %16; font-size: 18pt; }

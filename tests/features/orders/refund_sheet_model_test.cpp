@@ -65,15 +65,15 @@ TEST(RefundSheetModelTest, ALineShareRoundsHalvesAwayFromZero)
 
 TEST(RefundSheetModelTest, TheButtonAllowsOnlyAnAmountFromOnePiastreToWhatIsLeft)
 {
-    // 1,200 of lines on an order that a discount brought to 900.
+    // 1,200 of lines on an order of which 300 were refunded before.
     RefundSheetModel model =
-        RefundSheetModel::loaded(refundOrder(900), 0, {refundLine("p_tea", 3, 1000), refundLine("p_cola", 1, 200)});
+        RefundSheetModel::loaded(refundOrder(1200), 300, {refundLine("p_tea", 3, 1000), refundLine("p_cola", 1, 200)});
     EXPECT_EQ(model.remaining(), 900);
     EXPECT_FALSE(model.canRefund()) << "nothing chosen";
     model.setRefundQty(0, 3);
     model.setRefundQty(1, 1);
     EXPECT_EQ(model.amount(), 1200);
-    EXPECT_FALSE(model.canRefund()) << "everything is more than the order's total";
+    EXPECT_FALSE(model.canRefund()) << "everything is more than is left";
     model.setRefundQty(0, 2);
     EXPECT_EQ(model.amount(), 867);
     EXPECT_TRUE(model.canRefund());
@@ -88,6 +88,65 @@ TEST(RefundSheetModelTest, TheButtonAllowsOnlyAnAmountFromOnePiastreToWhatIsLeft
     const RefundSheetModel empty = RefundSheetModel::loaded(refundOrder(900), 0, {});
     EXPECT_EQ(empty.amount(), 0);
     EXPECT_FALSE(empty.canRefund()) << "an order without items";
+}
+
+// What the customer paid for the lines is what refunding them gives back: an order's taxes, added on top or
+// contained, and its discounts fall on its lines by their own totals, to the piastre.
+TEST(RefundSheetModelTest, EveryLineRefundsItsPartOfWhatWasPaid)
+{
+    struct Case {
+        const char* what;
+        Piastres total;
+        Piastres deliveryFee;
+        Piastres refunded;
+        QList<Piastres> ownTotals;  // each line of one piece
+        QList<Piastres> refundable;
+        bool everythingAllowed;
+    };
+    const Case cases[] = {
+        {"an espresso, 14 % VAT on top", 3990, 0, 0, {3500}, {3990}, true},
+        {"two lines, 14 % VAT on top", 6840, 0, 0, {3500, 2500}, {3990, 2850}, true},
+        {"VAT contained in the prices", 6000, 0, 0, {3500, 2500}, {3500, 2500}, true},
+        {"no tax", 6000, 0, 0, {3500, 2500}, {3500, 2500}, true},
+        // 1,200 less 120 is 1,080; with 14 % on top 1,231.
+        {"an order discount, VAT on top", 1231, 0, 0, {1000, 200}, {1026, 205}, true},
+        {"a large order discount", 900, 0, 0, {1000, 200}, {750, 150}, true},
+        {"equal lines that do not share evenly", 100, 0, 0, {100, 100, 100}, {33, 34, 33}, true},
+        {"a delivery fee stays out", 8340, 1500, 0, {3500, 2500}, {3990, 2850}, true},
+        {"a refund before", 6840, 0, 3990, {3500, 2500}, {3990, 2850}, false},
+        {"lines that cost nothing", 0, 0, 0, {0, 0}, {0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QList<RefundSheetLine> lines;
+        for (const Piastres own : c.ownTotals) {
+            lines.append(refundLine("p_any", 1, own));
+        }
+        OrderRow order = refundOrder(c.total);
+        order.deliveryFeePiastres = c.deliveryFee;
+        RefundSheetModel model = RefundSheetModel::loaded(order, c.refunded, lines);
+        QList<Piastres> refundable;
+        for (qsizetype i = 0; i < model.lines().size(); ++i) {
+            refundable.append(model.lines()[i].lineTotal);
+            model.setRefundQty(i, 1);
+        }
+        EXPECT_EQ(refundable, c.refundable);
+        EXPECT_EQ(model.amount(), c.total - c.deliveryFee);
+        EXPECT_EQ(model.canRefund(), c.everythingAllowed);
+    }
+}
+
+TEST(RefundSheetModelTest, APieceOfALineRefundsItsPartWithTheLinesTax)
+{
+    // Three espressos of 35.00 and a water of 10.00 with 14 % VAT on top: 131.10 paid.
+    RefundSheetModel model = RefundSheetModel::loaded(
+        refundOrder(13'110), 0, {refundLine("p_espresso", 3, 10'500), refundLine("p_water", 1, 1000)});
+    model.setRefundQty(0, 1);
+    EXPECT_EQ(model.amount(), 3990);
+    model.setRefundQty(0, 3);
+    model.setRefundQty(1, 1);
+    EXPECT_EQ(model.amount(), 13'110);
+    EXPECT_TRUE(model.canRefund());
 }
 
 TEST(RefundSheetModelTest, WhatIsLeftIsTheTotalLessEarlierRefundsWithinItsRange)

@@ -102,10 +102,11 @@ CartPanel::CartPanel(Container& container, ChargeAction onCharge, QWidget* paren
     column->addLayout(top);
     connect(m_newOrder, &QPushButton::clicked, this, [this] { startNewOrder(); });
 
-    // Everything down to the discount shares one area that scrolls only when the window is too short for
-    // it (a delivery form on a 600-pixel screen); the kitchen and Charge buttons below stay in view, and
-    // Charge carries the total. Where the height allows, the area fits exactly and the lines alone scroll:
-    // the discount at its foot then keeps its place whatever the lines and the totals hold.
+    // Everything down to the lines shares one area that scrolls only when the window is too short for it
+    // (a delivery form on a 600-pixel screen); the totals, the discount and the kitchen and Charge buttons
+    // below stay in view, so no total is ever cut at the area's edge. Where the height allows, the area
+    // fits exactly and the lines alone scroll. The discount stands under the totals, on the buttons: it
+    // keeps its place whatever the lines and the totals hold.
     m_upper->setObjectName(QStringLiteral("cartUpper"));
     m_upper->setProperty("role", QStringLiteral("plain"));
     m_upper->setFrameShape(QFrame::NoFrame);
@@ -159,11 +160,11 @@ CartPanel::CartPanel(Container& container, ChargeAction onCharge, QWidget* paren
     upperColumn->addWidget(m_empty, 1);
     upperColumn->addWidget(m_linesArea, 1);
 
-    upperColumn->addWidget(divider(upper));
-    upperColumn->addWidget(m_totals);
-    upperColumn->addWidget(m_discounts);
     m_upper->setWidget(upper);
     column->addWidget(m_upper, 1);
+    column->addWidget(divider(this));
+    column->addWidget(m_totals);
+    column->addWidget(m_discounts);
 
     m_kitchenRow->setObjectName(QStringLiteral("kitchenRow"));
     auto* kitchen = new QHBoxLayout(m_kitchenRow);

@@ -42,6 +42,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace velbay {
 namespace {
 
@@ -162,7 +164,7 @@ PosMenuScreen::PosMenuScreen(Container& container)
     row->addLayout(menuColumn, 1);
     m_cart = new CartPanel(
         container, [this]() -> QCoro::Task<void> { return charge(false); }, m_body);
-    m_cart->setFixedWidth(kCartWidth);
+    m_cart->setFixedWidth(kCartMinWidth);
     row->addWidget(m_cart);
     bodyColumn->addLayout(row, 1);
     m_cartBar = new CartBar(container, m_body);
@@ -391,9 +393,15 @@ bool PosMenuScreen::eventFilter(QObject* watched, QEvent* event)
     return Screen::eventFilter(watched, event);
 }
 
+int PosMenuScreen::cartWidthFor(int bodyWidth)
+{
+    return std::clamp(bodyWidth * 3 / 10, kCartMinWidth, kCartMaxWidth);
+}
+
 void PosMenuScreen::applyWidth()
 {
     m_wide = m_body->width() >= kWideFrom;
+    m_cart->setFixedWidth(cartWidthFor(m_body->width()));
     m_cart->setVisible(m_wide);
     m_cartBar->setVisible(!m_wide);
 }

@@ -35,7 +35,11 @@ class PosMenuScreen : public Screen {
 public:
     // A body this wide or wider shows the cart beside the menu.
     static constexpr int kWideFrom = 720;
-    static constexpr int kCartWidth = 380;
+    // The cart column grows with the body so that a wide screen shows its lines unwrapped, between these
+    // bounds; the menu keeps the larger part.
+    static constexpr int kCartMinWidth = 380;
+    static constexpr int kCartMaxWidth = 560;
+    static int cartWidthFor(int bodyWidth);
 
     enum class View { syncing, error, menu };
 

@@ -54,6 +54,7 @@ struct RefundItem {
     const char* productId;
     std::int64_t qty;
     Piastres unitPrice;
+    const char* status = "ready";
 };
 
 class RefundSheetTest : public test::LocalBackendTest {
@@ -118,7 +119,8 @@ protected:
         std::vector<Partial<OrderItemRow>> rows;
         for (const RefundItem& item : items) {
             rows.push_back(newOrderItemInsert(QString::fromLatin1(item.id), kRefundOrderId,
-                                              QString::fromLatin1(item.productId), item.qty, item.unitPrice));
+                                              QString::fromLatin1(item.productId), item.qty, item.unitPrice)
+                               .set(&OrderItemRow::itemStatus, QString::fromLatin1(item.status)));
         }
         test::await(db().run([insert, rows](Sql& sql) { OrdersDao(sql).insertOrderWithItems(insert, rows); }));
         return *test::await(db().run(&OrdersDao::findById, kRefundOrderId));
@@ -284,6 +286,50 @@ TEST_F(RefundSheetTest, ASecondRefundSeesWhatIsLeftAndTheSalesOwnMethod)
     EXPECT_EQ(stored[1].method, QStringLiteral("voucher"));
     EXPECT_FALSE(stored[1].cashLike);
     EXPECT_EQ(test::await(db().run(&OrdersDao::findById, kRefundOrderId))->status, QStringLiteral("refunded"));
+}
+
+// Downtown adds 14 % VAT on top: an espresso of 35.00 and a croissant of 25.00 were paid 68.40, and a cola
+// voided before payment was never charged. Refunding both lines gives back the whole payment.
+TEST_F(RefundSheetTest, RefundingEveryLineOfATaxedOrderGivesBackWhatWasPaid)
+{
+    startTill();
+    ASSERT_TRUE(test::openLocalShift(container(), 500));
+    const OrderRow order = storePaidOrder(
+        6840, QStringLiteral(R"([{"method":"cash","amount_piastres":6840}])"),
+        {{"i1", "p_espresso", 1, 3500}, {"i2", "p_croissant", 1, 2500}, {"i3", "p_cola", 1, 1000, "voided"}});
+    ASSERT_TRUE(openAndLoad(order));
+    ASSERT_EQ(sheet()->findChildren<QPushButton*>(QStringLiteral("refundPlus")).size(), 2);
+    choose(0, 1);
+    EXPECT_EQ(refundButton()->text(), QStringLiteral("Refund ") + formatMoney(3990, "en"));
+    choose(1, 1);
+    EXPECT_EQ(refundButton()->text(), QStringLiteral("Refund ") + formatMoney(6840, "en"));
+    ASSERT_TRUE(refundButton()->isEnabled());
+    refundButton()->click();
+    approveTyping();
+    ASSERT_TRUE(test::waitUntil([this] { return m_answer.has_value(); }));
+    EXPECT_EQ(m_answer, true);
+    ASSERT_EQ(refunds().size(), 1U);
+    EXPECT_EQ(refunds()[0].amountPiastres, 6840);
+    EXPECT_EQ(test::await(db().run(&OrdersDao::findById, kRefundOrderId))->status, QStringLiteral("refunded"));
+}
+
+// The refund button is red only while it can be pressed.
+TEST_F(RefundSheetTest, TheRefundButtonLooksDisabledUntilSomethingIsChosen)
+{
+    startTill();
+    ASSERT_TRUE(openAndLoad(storePaidOrder()));
+    // The button's fill beside its text.
+    const auto fill = [this] {
+        const QImage image = refundButton()->grab().toImage();
+        return image.pixelColor(8, image.height() / 2);
+    };
+    ASSERT_FALSE(refundButton()->isEnabled());
+    const QColor disabled = fill();
+    choose(0, 1);
+    ASSERT_TRUE(refundButton()->isEnabled());
+    const QColor enabled = fill();
+    EXPECT_GT(disabled.lightness(), enabled.lightness() + 60)
+        << disabled.name().toStdString() << " against " << enabled.name().toStdString();
 }
 
 TEST_F(RefundSheetTest, RefusalsAndFailuresLeaveTheSheetOpenAndReady)

@@ -11,6 +11,7 @@
 #include "core/repositories/categories_repository.h"
 #include "core/repositories/products_repository.h"
 #include "core/repositories/shifts_repository.h"
+#include "core/session/tenant_config_notifier.h"
 #include "core/sync/sync_providers.h"
 #include "features/auth/ui/manager_override_dialog.h"
 #include "features/cart/cart_notifier.h"
@@ -20,6 +21,7 @@
 #include "features/pos/ui/configure_item_sheet.h"
 #include "features/pos/ui/menu_grid.h"
 #include "features/pos/ui/menu_pane.h"
+#include "features/promotions/promotions_feed.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/navigator.h"
@@ -314,7 +316,7 @@ TEST_F(PosMenuScreenTest, TheBodyWidthChoosesTheLayout)
     ASSERT_EQ(body->width(), 720);
     EXPECT_TRUE(m_screen->isWide());
     EXPECT_TRUE(m_screen->cartPanel()->isVisible());
-    EXPECT_EQ(m_screen->cartPanel()->width(), PosMenuScreen::kCartWidth);
+    EXPECT_EQ(m_screen->cartPanel()->width(), PosMenuScreen::kCartMinWidth);
     EXPECT_FALSE(m_screen->cartBar()->isVisible());
 
     m_window.resize(719, 700);
@@ -435,6 +437,49 @@ void addLatteWithChoices(CartNotifier& cart, const std::vector<ProductRow>& prod
     cart.addConfigured(*latte, {size, {milk, vanilla}});
 }
 
+// On a large screen the cart column takes part of the room, so a line's name and details stay on one line
+// instead of wrapping in a narrow column, while the menu keeps most of the width; back at the smallest
+// window it is as narrow as before.
+TEST_F(PosMenuScreenTest, OnALargeScreenTheCartGrowsAndItsLinesStayOnOneLine)
+{
+    startTill();
+    seedLocalMenu();
+    open({1920, 1080});
+    ASSERT_TRUE(awaitMenu());
+    CartNotifier& cart = container().read(cartProvider);
+    const std::vector<ProductRow> products = localProducts();
+    addLatteWithChoices(cart, products);
+    const auto cake = std::ranges::find(products, QStringLiteral("p_cake"), &ProductRow::id);
+    ASSERT_NE(cake, products.end());
+    cart.addProduct(*cake);
+    for (const char* language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        container().read(localeProvider).setLocale(QString::fromLatin1(language));
+        test::settle();
+        const int cartWidth = m_screen->cartPanel()->width();
+        EXPECT_GT(cartWidth, PosMenuScreen::kCartMinWidth);
+        EXPECT_GT(pane()->width(), 2 * cartWidth) << "the menu keeps most of the width";
+        int shown = 0;
+        for (CartLineTile* tile : m_screen->cartPanel()->findChildren<CartLineTile*>()) {
+            if (!tile->isVisible()) {
+                continue;
+            }
+            ++shown;
+            for (const char* name : {"lineTitle", "lineSubtitle"}) {
+                auto* label = tile->findChild<QLabel*>(QString::fromLatin1(name));
+                ASSERT_NE(label, nullptr) << name;
+                EXPECT_LT(label->heightForWidth(label->width()), 2 * label->fontMetrics().lineSpacing())
+                    << name << " wraps: " << label->text().toStdString() << " in " << label->width();
+            }
+        }
+        EXPECT_EQ(shown, 2);
+    }
+    m_window.resize(1024, 600);
+    m_navigator->resize(1024, 600);
+    test::settle();
+    EXPECT_EQ(m_screen->cartPanel()->width(), PosMenuScreen::kCartMinWidth);
+}
+
 // A cashier sees the order at a glance on the smallest screen: four lines (one with a size and two extras,
 // one with a note), each name and price whole, and the total, with nothing scrolled, in both languages and
 // with the shift strip and the kitchen row shown.
@@ -489,6 +534,61 @@ TEST_F(PosMenuScreenTest, AtTheSmallestWindowFourLinesAndTheTotalShowWithoutScro
         if (const QString folder = qEnvironmentVariable("VELBAY_SCREENSHOT_DIR"); !folder.isEmpty()) {
             m_window.grab().save(
                 QDir(folder).filePath(QStringLiteral("pos_cart_1024_%1.png").arg(QLatin1String(language))));
+        }
+    }
+}
+
+// Downtown adds its VAT on top and the kunafa has a promotion (a delivery of 200.00 or more another): the
+// totals hold the subtotal, the promotions and the tax beside the total. At the smallest window, with four
+// lines in the cart and the shift strip shown, every row shows whole inside the totals block, in both
+// languages, also when the delivery form takes the height.
+TEST_F(PosMenuScreenTest, AtTheSmallestWindowEveryTotalsRowShowsWhole)
+{
+    startTill();
+    seedLocalMenu();
+    ASSERT_TRUE(test::openLocalShift(container(), QDateTime::currentMSecsSinceEpoch()));
+    open({1024, 600});
+    ASSERT_TRUE(awaitMenu());
+    ASSERT_TRUE(test::waitUntil([this] {
+        return !container().read(activePromotionsProvider).value().isEmpty() &&
+               container().read(tenantConfigProvider).value().taxConfigured;
+    }));
+    CartNotifier& cart = container().read(cartProvider);
+    const std::vector<ProductRow> products = localProducts();
+    const auto kunafa = std::ranges::find(products, QStringLiteral("p_kunafa"), &ProductRow::id);
+    ASSERT_NE(kunafa, products.end());
+    cart.addProduct(*kunafa);
+    for (std::size_t i = 0; i < 3; ++i) {
+        cart.addProduct(products.at(i).id == kunafa->id ? products.at(3) : products.at(i));
+    }
+    struct Case {
+        OrderType type;
+        int rows;  // the total's label included
+    };
+    for (const Case& c : {Case{OrderType::dineIn, 4}, Case{OrderType::delivery, 5}}) {
+        cart.setOrderType(c.type);
+        ASSERT_TRUE(test::waitUntil(
+            [&cart] { return !cart.value().appliedPromos.isEmpty() && !cart.value().taxLines().isEmpty(); }));
+        for (const char* language : {"en", "ar"}) {
+            SCOPED_TRACE(std::string(language) + (c.type == OrderType::delivery ? ", delivery" : ", dine-in"));
+            container().read(localeProvider).setLocale(QString::fromLatin1(language));
+            test::settle();
+            auto* block = part<QWidget>(QStringLiteral("cartTotals"));
+            ASSERT_NE(block, nullptr);
+            const QRect blockRect(block->mapTo(&m_window, QPoint(0, 0)), block->size());
+            int rows = 0;
+            for (QLabel* label : block->findChildren<QLabel*>(QStringLiteral("totalLabel"))) {
+                if (!label->isVisible()) {
+                    continue;
+                }
+                ++rows;
+                const QRect whole(label->mapTo(&m_window, QPoint(0, 0)), label->size());
+                EXPECT_EQ(shownRect(label, &m_window), whole)
+                    << label->text().toStdString() << " at " << whole.y() << "+" << whole.height();
+                EXPECT_TRUE(blockRect.contains(whole)) << label->text().toStdString();
+                EXPECT_GE(label->height(), label->sizeHint().height()) << label->text().toStdString();
+            }
+            EXPECT_EQ(rows, c.rows);
         }
     }
 }
