@@ -1,8 +1,9 @@
 #include "core/sync/table_upsert_merge.h"
 
+#include "core/repositories/document_fields.h"
+
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -30,18 +31,7 @@ bool isPlacement(const QString& key)
 std::optional<std::int64_t> timeAt(const cloud::Map& data, const QString& key)
 {
     const auto found = data.find(key);
-    if (found == data.end()) {
-        return std::nullopt;
-    }
-    if (const auto whole = found->second.intValue()) {
-        return whole;
-    }
-    const auto real = found->second.doubleValue();
-    constexpr double kLimit = 9.2e18;
-    if (!real || !std::isfinite(*real) || std::abs(*real) >= kLimit) {
-        return std::nullopt;
-    }
-    return static_cast<std::int64_t>(std::trunc(*real));
+    return found != data.end() ? document_fields::truncated(found->second) : std::nullopt;
 }
 
 // The version of one group of the document: its own member, unless the document's "updatedAt" is newer
