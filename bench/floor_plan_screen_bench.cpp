@@ -3,7 +3,11 @@
 // BM_FloorStatusChange: one table's status changes (a different table each round); timed from the table list's
 // emission to the end of one paint of the whole screen (grab()).
 // BM_FloorReadyBadge: one table enters or leaves the READY set; timed from the set's change to the end of one
-// paint. Each prints the worst round beside the bound of 16 ms.
+// paint.
+// BM_FloorDragStep / BM_FloorResizeStep: the floor being arranged, one pointer report of a drag moving a tile
+// (by the tile) or resizing it (by its handle), timed from the report to the end of one paint of the whole
+// screen: the dragged tile must follow the pointer within a frame.
+// Each prints the worst round beside the bound of 16 ms.
 #include "core/db/app_database_provider.h"
 #include "core/db/daos/tables_dao.h"
 #include "features/tables/floor_plan.h"
@@ -167,5 +171,51 @@ void BM_FloorReadyBadge(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FloorReadyBadge)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Rounds of one drag of a tile in the middle of the floor, back and forth so that it stays on the floor.
+void arrangeSteps(benchmark::State& state, bool byHandle, const char* what)
+{
+    FloorBench floor;
+    floor.open();
+    floor.screen->start();
+    if (!floor.allShown()) {
+        state.SkipWithError("the floor did not show its tables");
+        return;
+    }
+    floor.screen->floorState().setArranging(true);
+    FloorCanvas* canvas = floor.screen->canvas();
+    const QString id = floorBenchTable(kFloorTables / 2 + 10).id;
+    for (auto _ : state) {
+        std::vector<double> rounds;
+        canvas->startDrag(id, byHandle);
+        for (int round = 0; round < kFloorRounds; ++round) {
+            const double step = (round / 10) % 2 == 0 ? 6.0 : -6.0;
+            const QRect before = canvas->geometryFor(id);
+            QElapsedTimer timer;
+            timer.start();
+            canvas->dragBy(id, QPointF(step, step / 2));
+            const QPixmap frame = floor.screen->grab();
+            rounds.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+            if (frame.isNull() || canvas->geometryFor(id) == before) {
+                state.SkipWithError("the tile did not follow the drag");
+                return;
+            }
+        }
+        canvas->endDrag(id);
+        report(state, what, rounds);
+    }
+}
+
+void BM_FloorDragStep(benchmark::State& state)
+{
+    arrangeSteps(state, false, "a drag step");
+}
+BENCHMARK(BM_FloorDragStep)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_FloorResizeStep(benchmark::State& state)
+{
+    arrangeSteps(state, true, "a resize step");
+}
+BENCHMARK(BM_FloorResizeStep)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -156,6 +156,25 @@ SyncQueueRow TablesRepository::queueRowFor(const TableRow& row, std::int64_t tim
     return syncop::queueRow(syncop::tableUpsert, envelope, timeMs);
 }
 
+SyncQueueRow TablesRepository::layoutQueueRowFor(const TableRow& row, std::int64_t timeMs)
+{
+    Json table;
+    table["id"] = row.id.toStdString();
+    table["tenantId"] = row.tenantId.toStdString();
+    table["branchId"] = row.branchId.toStdString();
+    table["posX"] = row.posX;
+    table["posY"] = row.posY;
+    table["width"] = row.width;
+    table["height"] = row.height;
+    table["layoutUpdatedAt"] = timeMs;
+    table["updatedAt"] = timeMs;
+
+    Json envelope;
+    envelope["tenantId"] = row.tenantId.toStdString();
+    envelope["table"] = std::move(table);
+    return syncop::queueRow(syncop::tableUpsert, envelope, timeMs);
+}
+
 std::optional<TableRow> TablesRepository::rowFromDoc(const QString& id, const cloud::Map& data, const QString& tenantId,
                                                      const QString& branchId, std::int64_t nowMs)
 {
@@ -310,7 +329,7 @@ QCoro::Task<void> TablesRepository::saveLayout(QString tableId, TableLayout layo
         row->height = clamp01(layout.height);
         row->updatedAtUtcMs = now;
         tables.upsert(*row);
-        SyncQueueDao(sql).enqueue(queueRowFor(*row, now));
+        SyncQueueDao(sql).enqueue(layoutQueueRowFor(*row, now));
     };
     co_await m_db.transaction(write);
 }
@@ -371,7 +390,7 @@ QCoro::Task<void> TablesRepository::applyRemoteTables(QString branchId, QList<cl
         TablesDao tables(sql);
         for (const Change& change : changes) {
             if (change.row) {
-                tables.upsertIfNewer(*change.row);
+                tables.upsertUnlessOlder(*change.row);
             } else {
                 tables.deleteUnlessNewer(change.deletedId, change.deletedVersionMs);
             }

@@ -10,8 +10,9 @@
 // A refused change throws TableStateError before anything is written.
 //
 // Copies from the cloud are versioned by "updatedAt" (the clock of the till that made the change): a
-// document replaces the local row only when strictly newer, a deletion removes it unless the local row
-// is newer, and nothing that comes from the cloud is queued back.
+// document replaces the local row when newer, or when of the same time but different (the cloud merges
+// a layout and a status change of two tills into one document, so its row breaks ties); a deletion
+// removes it unless the local row is newer, and nothing that comes from the cloud is queued back.
 
 #include "core/cloud/cloud_providers.h"
 #include "core/db/app_database_provider.h"
@@ -102,6 +103,10 @@ public:
 
     // The "table.upsert" queue row of a table, created and due at `timeMs`.
     static SyncQueueRow queueRowFor(const TableRow& row, std::int64_t timeMs);
+    // The "table.upsert" queue row of a layout save: the placement alone, versioned by "layoutUpdatedAt",
+    // so that it never carries this till's copy of the status, order or seating time (another till may
+    // have seated the table a moment ago) back to the cloud.
+    static SyncQueueRow layoutQueueRowFor(const TableRow& row, std::int64_t timeMs);
 
     // The local row of a cloud table document; nothing when it has no text "label". Tenant and branch
     // come from the caller, never from the document; a missing "updatedAt" takes `nowMs`.

@@ -2,6 +2,7 @@
 
 #include "core/cloud/document_store.h"
 #include "core/sync/sync_operation.h"
+#include "core/sync/table_upsert_merge.h"
 
 #include <QSet>
 
@@ -171,8 +172,9 @@ std::optional<DocumentWrite> FirestoreOpWriter::documentWrite(const SyncQueueRow
     Json payload = decodePayload(row.payload);
     if (kind) {
         cloud::Write write = bodyMerge(payload, *kind);
-        // The cloud order is read and extended in one transaction, which a shared commit cannot hold.
-        if (appendsItems(operation, payload)) {
+        // The cloud order is read and extended in one transaction, which a shared commit cannot hold; so is
+        // a table, whose body is weighed against what other tills wrote since.
+        if (appendsItems(operation, payload) || operation == syncop::tableUpsert) {
             return std::nullopt;
         }
         return DocumentWrite{std::move(write), kind->readable};
@@ -215,6 +217,17 @@ QCoro::Task<void> FirestoreOpWriter::deliverAlone(SyncQueueRow row)
             co_await m_store.runTransaction(sent.path, extend);
             co_return;
         }
+    }
+    if (row.operation == syncop::tableUpsert) {
+        Json payload = decodePayload(row.payload);
+        const cloud::Write sent = bodyMerge(payload, *syncop::documentKind(row.operation));
+        const cloud::DocumentStore::TransactionBody weigh = [sent](const cloud::DocumentSnapshot& current) {
+            const std::optional<cloud::Map> merged =
+                mergeTableUpsert(current.exists ? std::optional<cloud::Map>(current.data) : std::nullopt, sent.data);
+            return merged ? QList<cloud::Write>{cloud::Write::merge(sent.path, *merged)} : QList<cloud::Write>{};
+        };
+        co_await m_store.runTransaction(sent.path, weigh);
+        co_return;
     }
     fail(QStringLiteral("Not a row delivered alone: ") + row.operation);
 }

@@ -56,8 +56,9 @@ public:
 };
 
 // Turns each queued operation into its cloud effect: a merge of the row's body into its document under
-// tenants/{tenantId}, or, for an offline shift opening ("shift.register"), a replay of the "openShift"
-// cloud function. Every check runs before anything is written. It keeps no state between calls and does
+// tenants/{tenantId}; for a table ("table.upsert"), a transaction that weighs the body against the
+// document (mergeTableUpsert); for an offline shift opening ("shift.register"), a replay of the
+// "openShift" cloud function. Every check runs before anything is written. It keeps no state between calls and does
 // no retrying of its own.
 class FirestoreOpWriter final : public SyncOpWriter {
 public:

@@ -74,6 +74,30 @@ TableLayout geometryOf(const TableRow& table)
     return {.posX = table.posX, .posY = table.posY, .width = table.width, .height = table.height};
 }
 
+TableLayout moveRect(const TableLayout& from, double dx, double dy, int canvasWidth, int canvasHeight)
+{
+    TableLayout moved = from;
+    moved.posX = std::clamp(from.posX + dx / canvasWidth, 0.0, 1.0);
+    moved.posY = std::clamp(from.posY + dy / canvasHeight, 0.0, 1.0);
+    return moved;
+}
+
+TableLayout resizeRect(const TableLayout& from, double dx, double dy, int canvasWidth, int canvasHeight,
+                       Qt::LayoutDirection direction)
+{
+    const auto sized = [](double size) { return std::clamp(std::clamp(size, 0.0, 1.0), kFloorTileMinFraction, 1.0); };
+    TableLayout resized = from;
+    resized.height = sized(from.height + dy / canvasHeight);
+    if (direction == Qt::RightToLeft) {
+        const double right = from.posX + from.width;
+        resized.posX = std::max(0.0, right - sized(from.width - dx / canvasWidth));
+        resized.width = right - resized.posX;
+    } else {
+        resized.width = sized(from.width + dx / canvasWidth);
+    }
+    return resized;
+}
+
 std::vector<TableAction> actionsFor(const QString& statusWire)
 {
     using A = TableAction;

@@ -39,6 +39,22 @@ QRect tileRect(const TableLayout& geometry, int canvasWidth, int canvasHeight);
 // The table's geometry as stored on its row.
 TableLayout geometryOf(const TableRow& table);
 
+// Arranging the floor. A drag reports how far the pointer went since its previous report, in pixels of a
+// canvasWidth x canvasHeight canvas; each report starts from the rectangle the previous one left.
+inline constexpr int kFloorHandleSide = 28;
+inline constexpr double kFloorTileMinFraction = 0.07;
+
+// The table moved with the pointer: left and top each kept within 0..1, the size unchanged (so a table
+// pushed to the right edge may reach past it, as it did before).
+TableLayout moveRect(const TableLayout& from, double dx, double dy, int canvasWidth, int canvasHeight);
+
+// The table resized by the handle at its bottom trailing corner: width and height each kept within
+// kFloorTileMinFraction..1. Left to right the handle is the bottom right corner, so left and top stay; right
+// to left it is the bottom left corner, so the right edge stays and the left edge follows the pointer (never
+// below 0).
+TableLayout resizeRect(const TableLayout& from, double dx, double dy, int canvasWidth, int canvasHeight,
+                       Qt::LayoutDirection direction);
+
 // The sheet's actions for a table status text; an unknown text is handled as free.
 std::vector<TableAction> actionsFor(const QString& statusWire);
 

@@ -20,6 +20,17 @@ QCoro::Task<bool> FloorTableService::hasLiveOrder(TableRow table)
     co_return tableHasLiveOrder(table, order ? std::optional<QString>(order->status) : std::nullopt);
 }
 
+QCoro::Task<FloorTableOutcome> FloorTableService::saveLayout(QString tableId, TableLayout layout)
+{
+    try {
+        auto saving = m_tables.saveLayout(std::move(tableId), layout);
+        co_await std::move(saving);
+    } catch (const std::exception&) {
+        co_return FloorTableOutcome{.kind = FloorTableOutcome::Kind::failed};
+    }
+    co_return FloorTableOutcome{.kind = FloorTableOutcome::Kind::done};
+}
+
 QCoro::Task<FloorTableOutcome> FloorTableService::run(TableAction action, TableRow table)
 {
     using Kind = FloorTableOutcome::Kind;

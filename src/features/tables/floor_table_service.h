@@ -53,6 +53,10 @@ public:
     // Moves the source's order to `destination`.
     QCoro::Task<FloorTableOutcome> transfer(TableRow source, TableRow destination);
 
+    // Saves where a table was dragged on the floor: done, or failed when it could not be stored (the
+    // floor then keeps the dragged place and says so).
+    QCoro::Task<FloorTableOutcome> saveLayout(QString tableId, TableLayout layout);
+
     // Adds a free table labelled `label` (trimmed; blank adds nothing) in `section` (none when blank) with
     // the seats typed, placed after the `existingTables` the branch has.
     QCoro::Task<FloorTableOutcome> addTable(QString label, QString section, QString seatsText, int existingTables);

@@ -195,6 +195,7 @@ QWidget#cartPanel { background: white; }
 QFrame#divider { color: %3; }
 QPushButton#newOrderButton { min-height: 32px; padding: 0 6px; }
 QFrame#orderContextBanner { background: rgba(79, 70, 229, 18); border-radius: 8px; }
+QLabel#floorArrangeHint { background: rgba(79, 70, 229, 18); color: %2; border-radius: 8px; padding: 8px 12px; font-weight: 600; }
 QLabel#bannerText, QLabel#bannerIcon, QLabel#bannerLocation { color: %2; font-weight: 700; }
 QLabel#cartEmpty { font-size: 13pt; }
 QWidget#lineContent { background: white; }

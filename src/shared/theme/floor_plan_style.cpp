@@ -42,4 +42,9 @@ QColor floorCanvasBackground()
     return pageBackground;
 }
 
+QColor floorArrangeOutline()
+{
+    return indigo;
+}
+
 }  // namespace velbay::AppTheme

@@ -1,6 +1,7 @@
 #pragma once
 
-// The floor plan's colours: a table tile's tint and text by the table's status, and the READY pill.
+// The floor plan's colours: a table tile's tint and text by the table's status, the READY pill, and the
+// outlines and handles of the tiles while the floor is arranged.
 #include <QColor>
 
 namespace velbay {
@@ -17,6 +18,8 @@ struct FloorTileColours {
 FloorTileColours floorTileColours(TableStatus status);
 QColor floorReadyPill();
 QColor floorCanvasBackground();
+// The outline of a tile and its resize handle while the floor is arranged.
+QColor floorArrangeOutline();
 
 }  // namespace AppTheme
 }  // namespace velbay

@@ -374,8 +374,31 @@ TEST_F(TablesRepositoryTest, SaveLayoutClampsToTheFloorAndRefusesNonNumbers)
     EXPECT_EQ(failureOf(m_tables.saveLayout(QStringLiteral("nope"), {})), QStringLiteral("Unknown table: nope"));
 }
 
+// A till whose copy of the table is stale (another till seated it a moment ago) moves the table without
+// sending its stale status, order and seating time back: the queued body is the placement alone.
+TEST_F(TablesRepositoryTest, SaveLayoutChangesAndQueuesOnlyThePlacement)
+{
+    store(occupiedRow(QStringLiteral("tb1")));
+    m_clock.set(7'000);
+    await(m_tables.saveLayout(QStringLiteral("tb1"), {.posX = 0.25, .posY = 0.5, .width = 0.2, .height = 0.1}));
+
+    TableRow expected = occupiedRow(QStringLiteral("tb1"));
+    expected.posX = 0.25;
+    expected.posY = 0.5;
+    expected.width = 0.2;
+    expected.height = 0.1;
+    expected.updatedAtUtcMs = 7'000;
+    EXPECT_EQ(stored(QStringLiteral("tb1")), expected);
+    ASSERT_EQ(queued().size(), 1u);
+    EXPECT_EQ(queued()[0].operation, QStringLiteral("table.upsert"));
+    EXPECT_EQ(Json::parse(queued()[0].payload.toStdString()),
+              Json::parse(R"({"tenantId": "t1", "table": {"id": "tb1", "tenantId": "t1", "branchId": "b1",
+                  "posX": 0.25, "posY": 0.5, "width": 0.2, "height": 0.1,
+                  "layoutUpdatedAt": 7000, "updatedAt": 7000}})"));
+}
+
 // What a document of another till makes of the local row; the local row is at version 1000.
-TEST_F(TablesRepositoryTest, RemoteDocumentsReplaceOnlyOlderRows)
+TEST_F(TablesRepositoryTest, RemoteDocumentsReplaceOlderRowsAndBreakTies)
 {
     m_clock.set(50'000);
     const auto doc = [](const QString& id, Map data) {
@@ -392,7 +415,8 @@ TEST_F(TablesRepositoryTest, RemoteDocumentsReplaceOnlyOlderRows)
         std::optional<QString> label;  // the local row's label afterwards; nothing = deleted
     };
     const Case cases[] = {
-        {"equal time keeps local", {{"label", "Remote"}, {"updatedAt", 1'000}}, QStringLiteral("Local")},
+        // Two tills' changes merged in the cloud at one time: the cloud's row is the one every till keeps.
+        {"equal time, another row: the cloud's", {{"label", "Remote"}, {"updatedAt", 1'000}}, QStringLiteral("Remote")},
         {"newer replaces", newer, QStringLiteral("Remote")},
         {"older is ignored", {{"label", "Remote"}, {"updatedAt", 999}}, QStringLiteral("Local")},
         {"no label is skipped", {{"status", "occupied"}, {"updatedAt", 2'000}}, QStringLiteral("Local")},
@@ -414,6 +438,13 @@ TEST_F(TablesRepositoryTest, RemoteDocumentsReplaceOnlyOlderRows)
         EXPECT_EQ(after ? std::optional<QString>(after->label) : std::nullopt, c.label) << c.name;
     }
     EXPECT_TRUE(queued().empty());
+
+    // The same row at the same time is not written again, so no watcher hears of a change.
+    TableRow local = occupiedRow(QStringLiteral("tb1"));
+    store(local);
+    EXPECT_FALSE(m_db.run(&TablesDao::upsertUnlessOlder, local));
+    local.posX = 0.5;
+    EXPECT_TRUE(m_db.run(&TablesDao::upsertUnlessOlder, local));
 
     // A replaced row takes every column from the document, tenant and branch from the caller, and the
     // defaults for what the document lacks or holds in an unusable form.
@@ -539,7 +570,7 @@ TEST_F(TablesRepositoryCloudTest, PullAddsMissingTablesAndRemovesDeletedOnes)
     EXPECT_TRUE(m_db.run([](Sql& sql) { return sql.select<SyncQueueRow>(""); }).empty());
 }
 
-TEST_F(TablesRepositoryCloudTest, QueuedTableIsDeliveredWithItsFifteenMembers)
+TEST_F(TablesRepositoryCloudTest, QueuedTableIsDeliveredWithItsFifteenMembersAndBothVersions)
 {
     const auto functions = std::make_unique<cloud::FunctionsClient>(settings(), &network(), m_user.auth.get());
     FirestoreOpWriter writer(*m_user.store, ShiftRemote(*m_user.auth, *functions),
@@ -580,9 +611,10 @@ TEST_F(TablesRepositoryCloudTest, QueuedTableIsDeliveredWithItsFifteenMembers)
                        {"width", 0.12},
                        {"height", 0.12},
                        {"sortOrder", 0},
-                       {"updatedAt", added.updatedAtUtcMs}};
+                       {"updatedAt", added.updatedAtUtcMs},
+                       {"layoutUpdatedAt", added.updatedAtUtcMs},
+                       {"stateUpdatedAt", added.updatedAtUtcMs}};
     EXPECT_EQ(document.data, expected);
-    EXPECT_EQ(document.data.size(), 15u);
 }
 
 }  // namespace

@@ -210,6 +210,11 @@ TEST_F(FirestoreOpWriterTest, EveryKindWritesItsDocument)
         write(c.operation, withTenant(c.body, c.bodyKey));
         Json expected = c.body;
         expected["tenantId"] = "demo";
+        if (c.operation == syncop::tableUpsert) {
+            // A new table document starts both of its versions at the body's time.
+            expected["layoutUpdatedAt"] = expected["updatedAt"];
+            expected["stateUpdatedAt"] = expected["updatedAt"];
+        }
         const auto written = document(c.path);
         ASSERT_TRUE(written.exists) << c.path.toStdString();
         EXPECT_EQ(written.data, cloud::mapFromJson(nlohmann::json::parse(expected.dump()))) << c.path.toStdString();
@@ -234,6 +239,8 @@ TEST_F(FirestoreOpWriterTest, EveryKindWritesItsDocument)
     write(syncop::tableUpsert, withTenant(cases[7].body, "table"));
     Json expectedTable = cases[7].body;
     expectedTable["tenantId"] = "demo";
+    expectedTable["layoutUpdatedAt"] = 5;
+    expectedTable["stateUpdatedAt"] = 5;
     EXPECT_EQ(document(QStringLiteral("tenants/demo/tables/tb1")).data,
               cloud::mapFromJson(nlohmann::json::parse(expectedTable.dump())));
 

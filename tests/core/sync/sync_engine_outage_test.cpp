@@ -46,24 +46,24 @@ TEST(SyncEngineOutage, TheCloudStoppedMidFlushGetsEverythingOnceAndInOrder)
     ShiftRemote shifts(auth, functions);
     FirestoreOpWriter writer(store, shifts, [] { return QStringLiteral("t1"); });
 
-    // Six tables changing ten times each, interleaved with customers; each table change carries its
-    // version, so a document left in an older state shows.
+    // Six shifts changing ten times each, interleaved with customers; each shift change carries its
+    // version, so a document left in an older state shows. (Shifts share commits with other documents.)
     test::TempDatabase db;
     test::FakeClock clock;
-    constexpr int kTables = 6;
+    constexpr int kShifts = 6;
     constexpr int kVersions = 10;
     constexpr int kCustomers = 20;
     int customers = 0;
     for (int version = 1; version <= kVersions; ++version) {
-        for (int table = 0; table < kTables; ++table) {
+        for (int shift = 0; shift < kShifts; ++shift) {
             Json payload;
             payload["tenantId"] = "t1";
-            payload["table"] = Json{{"id", "tb" + std::to_string(table)},
+            payload["shift"] = Json{{"id", "sh" + std::to_string(shift)},
                                     {"label", "T"},
                                     {"version", version},
-                                    {"status", version % 2 ? "occupied" : "free"},
+                                    {"status", version % 2 ? "open" : "closed"},
                                     {"updatedAt", version}};
-            const SyncQueueRow row = syncop::queueRow(syncop::tableUpsert, payload, clock.nowMs());
+            const SyncQueueRow row = syncop::queueRow(syncop::shiftUpsert, payload, clock.nowMs());
             db.run([row](Sql& sql) { SyncQueueDao(sql).enqueue(row); });
         }
         for (int i = 0; i < 2; ++i, ++customers) {
@@ -76,8 +76,8 @@ TEST(SyncEngineOutage, TheCloudStoppedMidFlushGetsEverythingOnceAndInOrder)
     }
 
     // The emulator dies right after the second acknowledged commit, in the middle of the first flush: the
-    // first commit holds the first row of every document (6 tables and 20 customers), the second the
-    // tables' second rows.
+    // first commit holds the first row of every document (6 shifts and 20 customers), the second the
+    // shifts' second rows.
     class StoppingWriter final : public SyncOpWriter {
     public:
         StoppingWriter(SyncOpWriter& real, test::PrivateEmulator& emulator, QString project)
@@ -121,7 +121,7 @@ TEST(SyncEngineOutage, TheCloudStoppedMidFlushGetsEverythingOnceAndInOrder)
         EXPECT_NE(row.status, SyncStatusText::terminalError);
         EXPECT_EQ(row.retries, 0);  // an outage is never counted against a row
     }
-    EXPECT_EQ(doneAfterOutage, kTables + kCustomers + kTables);
+    EXPECT_EQ(doneAfterOutage, kShifts + kCustomers + kShifts);
 
     ASSERT_TRUE(emulator.start());
     for (int flushes = 0; flushes < 20; ++flushes) {
@@ -140,13 +140,13 @@ TEST(SyncEngineOutage, TheCloudStoppedMidFlushGetsEverythingOnceAndInOrder)
         EXPECT_EQ(row.retries, 0);
     }
     const auto tenant = cloud::CollectionPath::root(QStringLiteral("tenants")).document(QStringLiteral("t1"));
-    cloud::Query tables;
-    tables.collection = tenant.collection(QStringLiteral("tables"));
-    const auto tableDocs = QCoro::waitFor(store.query(tables));
-    ASSERT_EQ(tableDocs.size(), static_cast<std::size_t>(kTables));
-    for (const auto& doc : tableDocs) {
+    cloud::Query shiftQuery;
+    shiftQuery.collection = tenant.collection(QStringLiteral("shifts"));
+    const auto shiftDocs = QCoro::waitFor(store.query(shiftQuery));
+    ASSERT_EQ(shiftDocs.size(), static_cast<std::size_t>(kShifts));
+    for (const auto& doc : shiftDocs) {
         EXPECT_EQ(doc.field(QStringLiteral("version"))->intValue(), kVersions) << doc.id().toStdString();
-        EXPECT_EQ(doc.field(QStringLiteral("status"))->stringValue(), QStringLiteral("free"));
+        EXPECT_EQ(doc.field(QStringLiteral("status"))->stringValue(), QStringLiteral("closed"));
     }
     cloud::Query customerQuery;
     customerQuery.collection = tenant.collection(QStringLiteral("customers"));

@@ -48,6 +48,12 @@ Json tableBody(const QString& id, const char* status, std::int64_t updatedAt)
         {"id", id.toStdString()}, {"branchId", "b1"}, {"label", "T1"}, {"status", status}, {"updatedAt", updatedAt}};
 }
 
+// A shift document: merged in a commit shared with other documents (a table is weighed alone instead).
+Json shiftBody(const char* status, std::int64_t updatedAt)
+{
+    return Json{{"id", "s1"}, {"branchId", "b1"}, {"status", status}, {"updatedAt", updatedAt}};
+}
+
 // The real writer with faults put in front of it: a hook may fail or hold a commit, or a row sent alone.
 class ScriptedWriter final : public SyncOpWriter {
 public:
@@ -404,8 +410,8 @@ TEST_F(SyncEngineTest, LaterRowsOfAFailedDocumentWaitWhileOtherDocumentsGoOn)
               QStringLiteral("voided"));
 }
 
-// The network holds the first write of a table past the engine's limit and delivers it after the table's
-// next row landed: the late copy fails on its precondition instead of putting the table back.
+// The network holds the first write of a shift past the engine's limit and delivers it after the shift's
+// next row landed: the late copy fails on its precondition instead of putting the shift back.
 TEST_F(SyncEngineTest, AWriteHeldPastItsLimitAndDeliveredLateNeverOverwritesANewerRow)
 {
     test::FaultProxy proxy(m_cloud->settings.firestoreOrigin);
@@ -416,12 +422,11 @@ TEST_F(SyncEngineTest, AWriteHeldPastItsLimitAndDeliveredLateNeverOverwritesANew
     m_engine = makeEngine(writer);
     proxy.holdNext(
         [](const test::FaultProxy::Request& r) {
-            return r.path.endsWith(":commit") && r.body.contains("/tables/tb1") && r.body.contains("occupied");
+            return r.path.endsWith(":commit") && r.body.contains("/shifts/s1") && r.body.contains("\"open\"");
         },
         std::chrono::seconds(5));
 
-    const auto occupied =
-        enqueue(syncop::tableUpsert, envelope("table", tableBody(QStringLiteral("tb1"), "occupied", 1)));
+    const auto occupied = enqueue(syncop::shiftUpsert, envelope("shift", shiftBody("open", 1)));
     auto started = m_engine->start();
     ASSERT_TRUE(test::waitUntil([&proxy] { return proxy.held() == 1; }));
     m_clock.advance(30'000);  // the engine's limit passes while the network holds the write
@@ -429,9 +434,9 @@ TEST_F(SyncEngineTest, AWriteHeldPastItsLimitAndDeliveredLateNeverOverwritesANew
     EXPECT_EQ(row(occupied.id).status, SyncStatusText::pending);
     EXPECT_EQ(row(occupied.id).retries, 0);
 
-    // A minute later the row goes again and lands; then the table is freed.
+    // A minute later the row goes again and lands; then the shift is closed.
     advanceAndSettle(60'000);
-    const auto freed = enqueue(syncop::tableUpsert, envelope("table", tableBody(QStringLiteral("tb1"), "free", 2)));
+    const auto freed = enqueue(syncop::shiftUpsert, envelope("shift", shiftBody("closed", 2)));
     flush();
     EXPECT_EQ(row(occupied.id).status, SyncStatusText::done);
     EXPECT_EQ(row(freed.id).status, SyncStatusText::done);
@@ -440,9 +445,9 @@ TEST_F(SyncEngineTest, AWriteHeldPastItsLimitAndDeliveredLateNeverOverwritesANew
     // Now the held write reaches the server.
     ASSERT_TRUE(test::waitUntil([&proxy] { return proxy.delivered() == 1; }, 10'000));
     QTest::qWait(500);
-    const auto table = document(QStringLiteral("tables"), QStringLiteral("tb1"));
-    EXPECT_EQ(table.field(QStringLiteral("status"))->stringValue(), QStringLiteral("free"));
-    EXPECT_EQ(table.field(QStringLiteral("updatedAt"))->intValue(), 2);
+    const auto shift = document(QStringLiteral("shifts"), QStringLiteral("s1"));
+    EXPECT_EQ(shift.field(QStringLiteral("status"))->stringValue(), QStringLiteral("closed"));
+    EXPECT_EQ(shift.field(QStringLiteral("updatedAt"))->intValue(), 2);
 }
 
 TEST_F(SyncEngineTest, ARefusedRowIsFoundByHalvesAndOnlyItsRefusalCounts)

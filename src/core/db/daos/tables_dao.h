@@ -26,9 +26,9 @@ public:
     // other write can come between the look at the stored row and the change.
     // Inserts the row unless a table with its id is stored; answers whether it did.
     bool insertIfMissing(const TableRow& row);
-    // Stores the whole row when no table has its id or the stored one is strictly older; answers whether
-    // it did.
-    bool upsertIfNewer(const TableRow& row);
+    // Stores the whole row when no table has its id, the stored one is older, or it is of the same time
+    // but differs; answers whether it did.
+    bool upsertUnlessOlder(const TableRow& row);
     // Deletes the table unless the stored row is newer than `versionMs`; answers whether it did.
     bool deleteUnlessNewer(const QString& id, std::int64_t versionMs);
 

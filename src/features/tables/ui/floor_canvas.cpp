@@ -25,17 +25,78 @@ FloorCanvas::FloorCanvas(QWidget* parent) : QWidget(parent)
 QRect FloorCanvas::geometryFor(const QString& tableId) const
 {
     const FloorTile* tile = m_tiles.value(tableId);
-    if (tile == nullptr) {
-        return {};
+    return tile != nullptr ? tileRect(layoutOf(tile), width(), height()) : QRect();
+}
+
+TableLayout FloorCanvas::layoutFor(const QString& tableId) const
+{
+    const FloorTile* tile = m_tiles.value(tableId);
+    return tile != nullptr ? layoutOf(tile) : TableLayout{};
+}
+
+TableLayout FloorCanvas::layoutOf(const FloorTile* tile) const
+{
+    if (const auto drag = m_drags.constFind(tile->table().id); drag != m_drags.cend()) {
+        return drag->layout;
     }
-    return tileRect(geometryOf(tile->table()), width(), height());
+    return geometryOf(tile->table());
+}
+
+void FloorCanvas::setArranging(bool on)
+{
+    m_arranging = on;
+    for (FloorTile* tile : std::as_const(m_tiles)) {
+        tile->setArranging(on);
+    }
+}
+
+void FloorCanvas::startDrag(const QString& tableId, bool byHandle)
+{
+    if (!m_arranging || width() <= 0 || height() <= 0 || !m_tiles.contains(tableId)) {
+        return;
+    }
+    m_drags.insert(tableId, {layoutFor(tableId), byHandle, ++m_dragCount});
+}
+
+void FloorCanvas::dragBy(const QString& tableId, QPointF delta)
+{
+    const auto drag = m_drags.find(tableId);
+    FloorTile* tile = m_tiles.value(tableId);
+    if (!m_arranging || drag == m_drags.end() || tile == nullptr || width() <= 0 || height() <= 0) {
+        return;
+    }
+    drag->layout = drag->byHandle ? resizeRect(drag->layout, delta.x(), delta.y(), width(), height(), layoutDirection())
+                                  : moveRect(drag->layout, delta.x(), delta.y(), width(), height());
+    place(tile);
+}
+
+void FloorCanvas::endDrag(const QString& tableId)
+{
+    const auto drag = m_drags.constFind(tableId);
+    if (!m_arranging || drag == m_drags.cend()) {
+        return;
+    }
+    emit layoutDropped(tableId, drag->layout, drag->number);
+}
+
+void FloorCanvas::layoutSaveEnded(const QString& tableId, quint64 drag, bool saved)
+{
+    const auto found = m_drags.find(tableId);
+    // A newer drag of the table keeps its own rectangle; a failed save keeps the dragged one.
+    if (!saved || found == m_drags.end() || found->number != drag) {
+        return;
+    }
+    m_drags.erase(found);
+    if (FloorTile* tile = m_tiles.value(tableId)) {
+        place(tile);
+    }
 }
 
 void FloorCanvas::place(FloorTile* tile)
 {
-    // From the tile's own table: while the canvas is refreshed the tile is not yet among its tiles, and a
-    // lookup by id would place it nowhere until the next resize.
-    const QRect where = tileRect(geometryOf(tile->table()), width(), height());
+    // From the tile itself: while a new list is shown the tile is not among m_tiles, and looking it up there
+    // would place it nowhere.
+    const QRect where = tileRect(layoutOf(tile), width(), height());
     if (tile->geometry() != where) {
         tile->setGeometry(where);
     }
@@ -56,11 +117,22 @@ void FloorCanvas::showTables(const std::vector<TableRow>& tables)
         const bool isNew = tile == nullptr;
         if (isNew) {
             tile = new FloorTile(this);
-            connect(tile, &FloorTile::tapped, this, [this, tile] { emit tableTapped(tile->table()); });
+            connect(tile, &FloorTile::tapped, this, [this, tile] {
+                if (!m_arranging) {
+                    emit tableTapped(tile->table());
+                }
+            });
+            const QString id = table.id;
+            connect(tile, &FloorTile::dragStarted, this, [this, id](bool byHandle) { startDrag(id, byHandle); });
+            connect(tile, &FloorTile::dragMoved, this, [this, id](QPointF delta) { dragBy(id, delta); });
+            connect(tile, &FloorTile::dragEnded, this, [this, id] { endDrag(id); });
+            tile->setArranging(m_arranging);
             tile->setReady(m_ready.contains(table.id));
             created = true;
         }
-        const bool moved = isNew || !sameFloorPlace(geometryOf(tile->table()), geometryOf(table));
+        // A table being dragged, or whose drag is not saved yet, stays where the drag put it.
+        const bool moved =
+            isNew || (!m_drags.contains(table.id) && !sameFloorPlace(geometryOf(tile->table()), geometryOf(table)));
         const bool restated = isNew || tile->table().status != table.status;
         tile->setTable(table);
         if (restated) {

@@ -8,6 +8,9 @@ namespace velbay::texts {
 
 inline constexpr TextPair floorArrange{"Arrange floor", "ترتيب الصالة"};
 inline constexpr TextPair floorArrangeDone{"Done", "تم"};
+inline constexpr TextPair floorArrangeHint{
+    "Drag a table to move it; pull the corner handle to resize. Changes save automatically.",
+    "اسحب الطاولة لتحريكها، واسحب الزاوية لتغيير الحجم. يُحفظ تلقائيًا."};
 inline constexpr TextPair floorEmpty{"No tables yet. Tap + to add one.", "لا توجد طاولات بعد. اضغط + لإضافة واحدة."};
 inline constexpr TextPair floorOtherSection{"Other", "أخرى"};
 // After the number of seats.

@@ -3,7 +3,10 @@
 #include "core/repositories/tables_repository.h"
 #include "shared/theme/floor_plan_style.h"
 
+#include "features/tables/floor_plan.h"
+
 #include <QFontMetrics>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -72,14 +75,7 @@ void FloorTile::paintEvent(QPaintEvent*)
     const int smallLine = QFontMetrics(small).height();
     const int labelHeight = std::max(inner.height() - 2 * smallLine, smallLine);
 
-    // The label as large as the tile allows, down to the small text's size.
-    QFont label = font();
-    label.setBold(true);
-    label.setPointSizeF(std::max(small.pointSizeF(), std::min(22.0, labelHeight * 0.6)));
-    while (label.pointSizeF() > small.pointSizeF() &&
-           QFontMetrics(label).horizontalAdvance(m_table.label) > inner.width()) {
-        label.setPointSizeF(label.pointSizeF() - 1.0);
-    }
+    const QFont& label = fittedLabelFont(labelHeight, inner.width(), small.pointSizeF());
     painter.setPen(colours.text);
     painter.setFont(label);
     const QRect labelRect(inner.left(), inner.top(), inner.width(), labelHeight);
@@ -91,6 +87,24 @@ void FloorTile::paintEvent(QPaintEvent*)
     const QRect statusRect(inner.left(), seatsRect.bottom() + 1, inner.width(), smallLine);
     painter.drawText(statusRect, Qt::AlignCenter,
                      QFontMetrics(small).elidedText(m_statusText, Qt::ElideRight, inner.width()));
+
+    if (m_arranging) {
+        painter.setPen(QPen(AppTheme::floorArrangeOutline(), 2, Qt::DashLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kFloorTileRadius, kFloorTileRadius);
+        const QRect handle = handleRect();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(AppTheme::floorArrangeOutline());
+        painter.drawRoundedRect(QRectF(handle).adjusted(2, 2, -2, -2), 6, 6);
+        // Two grip lines across the corner the handle pulls.
+        painter.setPen(QPen(Qt::white, 2));
+        const bool mirrored = layoutDirection() == Qt::RightToLeft;
+        for (const int inset : {9, 15}) {
+            const int x = mirrored ? handle.left() + inset : handle.right() - inset;
+            const int outer = mirrored ? handle.left() + 6 : handle.right() - 6;
+            painter.drawLine(QPoint(x, handle.bottom() - 6), QPoint(outer, handle.bottom() - inset));
+        }
+    }
 
     if (m_ready) {
         QFont pillFont = small;
@@ -108,6 +122,91 @@ void FloorTile::paintEvent(QPaintEvent*)
         painter.setFont(pillFont);
         painter.drawText(pill, Qt::AlignCenter, m_readyText);
     }
+}
+
+const QFont& FloorTile::fittedLabelFont(int labelHeight, int innerWidth, qreal smallPointSize)
+{
+    const QSize fittedTo(innerWidth, labelHeight);
+    if (m_labelFontSize == fittedTo && m_labelFontFor == m_table.label && m_labelFontBase == font()) {
+        return m_labelFont;
+    }
+    // The label as large as the tile allows, down to the small text's size.
+    QFont label = font();
+    label.setBold(true);
+    label.setPointSizeF(std::max(smallPointSize, std::min(22.0, labelHeight * 0.6)));
+    while (label.pointSizeF() > smallPointSize && QFontMetrics(label).horizontalAdvance(m_table.label) > innerWidth) {
+        label.setPointSizeF(label.pointSizeF() - 1.0);
+    }
+    m_labelFont = label;
+    m_labelFontFor = m_table.label;
+    m_labelFontSize = fittedTo;
+    m_labelFontBase = font();
+    return m_labelFont;
+}
+
+void FloorTile::setArranging(bool on)
+{
+    if (m_arranging == on) {
+        return;
+    }
+    m_arranging = on;
+    m_dragging = false;
+    setCursor(on ? Qt::SizeAllCursor : Qt::PointingHandCursor);
+    update();
+}
+
+QRect FloorTile::handleRect() const
+{
+    const int x = layoutDirection() == Qt::RightToLeft ? 0 : width() - kFloorHandleSide;
+    return {x, height() - kFloorHandleSide, kFloorHandleSide, kFloorHandleSide};
+}
+
+void FloorTile::mousePressEvent(QMouseEvent* event)
+{
+    if (!m_arranging) {
+        QPushButton::mousePressEvent(event);
+        return;
+    }
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    m_dragging = true;
+    m_lastPointer = event->globalPosition();
+    emit dragStarted(handleRect().contains(event->position().toPoint()));
+}
+
+void FloorTile::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_arranging) {
+        QPushButton::mouseMoveEvent(event);
+        return;
+    }
+    if (!m_dragging) {
+        return;
+    }
+    // Measured on the screen: the tile itself moves under the pointer while it is dragged.
+    const QPointF pointer = event->globalPosition();
+    const QPointF delta = pointer - m_lastPointer;
+    m_lastPointer = pointer;
+    emit dragMoved(delta);
+}
+
+void FloorTile::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!m_arranging) {
+        QPushButton::mouseReleaseEvent(event);
+        return;
+    }
+    if (!m_dragging || event->button() != Qt::LeftButton) {
+        return;
+    }
+    const QPointF pointer = event->globalPosition();
+    if (pointer != m_lastPointer) {
+        emit dragMoved(pointer - m_lastPointer);
+    }
+    m_dragging = false;
+    emit dragEnded();
 }
 
 }  // namespace velbay

@@ -2,7 +2,10 @@
 
 #include "core/db/tables/restaurant_tables_table.h"
 
+#include <QFont>
+#include <QPointF>
 #include <QPushButton>
+#include <QSize>
 
 namespace velbay {
 
@@ -10,6 +13,9 @@ namespace velbay {
 // rounded tint, with the READY pill in its top trailing corner while the kitchen reports its order ready.
 // Painted in one pass so that a status change repaints one tile and nothing else; a button underneath, so
 // that it takes taps and keys as every other button of the till does.
+// While the floor is arranged the tile is outlined, carries a resize handle at its bottom trailing corner,
+// and turns presses into drags (a touch arrives as the mouse events Qt makes of it): a press on the handle
+// resizes, anywhere else moves. Taps then do nothing.
 class FloorTile : public QPushButton {
     Q_OBJECT
 public:
@@ -17,25 +23,48 @@ public:
 
     const TableRow& table() const { return m_table; }
     bool isReady() const { return m_ready; }
+    bool isArranging() const { return m_arranging; }
 
     // Answer whether anything shown changed (and repaint then).
     bool setTable(const TableRow& table);
     bool setReady(bool ready);
     // The words of the tile in the current language: the seats suffix, the status label and the pill.
     void setTexts(const QString& seatsSuffix, const QString& statusText, const QString& readyText);
+    void setArranging(bool on);
+
+    // The resize handle, in the tile's own coordinates.
+    QRect handleRect() const;
 
 signals:
     void tapped();
+    // A drag by the handle resizes; any other drag moves. `delta` is the pointer's way since the last report.
+    void dragStarted(bool byHandle);
+    void dragMoved(QPointF delta);
+    void dragEnded();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // The label's font fitted to the tile, found again only when the size, label or base font changed:
+    // fitting measures the label at each size, which is too slow for every frame of a drag.
+    const QFont& fittedLabelFont(int labelHeight, int innerWidth, qreal smallPointSize);
+
     TableRow m_table;
     bool m_ready = false;
+    bool m_arranging = false;
+    bool m_dragging = false;
+    QPointF m_lastPointer;
     QString m_seatsSuffix;
     QString m_statusText;
     QString m_readyText;
+    QFont m_labelFont;
+    QString m_labelFontFor;
+    QSize m_labelFontSize;
+    QFont m_labelFontBase;
 };
 
 }  // namespace velbay

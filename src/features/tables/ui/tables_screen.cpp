@@ -130,6 +130,7 @@ TablesScreen::TablesScreen(Container& container, bool pickMode)
       m_topBar(new TopBar(this)),
       m_chips(new QWidget),
       m_chipRow(new QHBoxLayout(m_chips)),
+      m_arrangeHint(new QLabel),
       m_canvas(new FloorCanvas),
       m_add(new QPushButton(this))
 {
@@ -143,6 +144,7 @@ TablesScreen::TablesScreen(Container& container, bool pickMode)
         m_topBar->addAction(m_arrange);
         connect(m_arrange, &QToolButton::toggled, m_state, &FloorPlanState::setArranging);
         connect(m_state, &FloorPlanState::arrangingChanged, this, &TablesScreen::retranslate);
+        connect(m_state, &FloorPlanState::arrangingChanged, this, &TablesScreen::showArranging);
     }
     m_topBar->addLanguageToggle(container.read(localeProvider));
 
@@ -154,6 +156,10 @@ TablesScreen::TablesScreen(Container& container, bool pickMode)
     m_chipRow->setContentsMargins(0, 0, 0, 0);
     m_chipRow->setSpacing(8);
     column->addWidget(m_chips);
+    m_arrangeHint->setObjectName(QStringLiteral("floorArrangeHint"));
+    m_arrangeHint->setWordWrap(true);
+    m_arrangeHint->hide();
+    column->addWidget(m_arrangeHint);
     column->addWidget(m_canvas, 1);
     m_page = new StatePage(floor);
     m_page->spinner()->setObjectName(QStringLiteral("floorLoading"));
@@ -169,6 +175,9 @@ TablesScreen::TablesScreen(Container& container, bool pickMode)
 
     connect(m_state, &FloorPlanState::sectionChanged, this, &TablesScreen::refresh);
     connect(m_canvas, &FloorCanvas::tableTapped, this, &TablesScreen::tableTapped);
+    connect(
+        m_canvas, &FloorCanvas::layoutDropped, this,
+        [this](const QString& tableId, const TableLayout& layout, quint64 drag) { saveLayout(tableId, layout, drag); });
     connect(m_add, &QPushButton::clicked, this, [this] { addTable(); });
     m_ready = new ReadyOrdersWatch(container, this);
     connect(m_ready, &ReadyOrdersWatch::changed, this, [this] { m_canvas->showReady(m_ready->tableIds()); });
@@ -209,6 +218,8 @@ void TablesScreen::retranslate()
     if (m_arrange != nullptr) {
         m_arrange->setToolTip(text(m_state->arranging() ? texts::floorArrangeDone : texts::floorArrange));
     }
+    m_arrangeHint->setText(text(texts::floorArrangeHint));
+    alignToStart(m_arrangeHint, text.direction());
     m_page->errorMessage()->setText(text(texts::somethingWentWrong));
     m_page->emptyMessage()->setText(text(texts::floorEmpty));
     m_add->adjustSize();
@@ -216,6 +227,28 @@ void TablesScreen::retranslate()
                        [this](const QString& statusWire) { return statusText(statusWire); });
     m_chipKeys.clear();
     refresh();
+}
+
+void TablesScreen::showArranging()
+{
+    const bool arranging = m_state->arranging() && !m_pickMode;
+    m_arrangeHint->setVisible(arranging);
+    m_canvas->setArranging(arranging);
+}
+
+QCoro::Task<void> TablesScreen::saveLayout(QString tableId, TableLayout layout, quint64 drag)
+{
+    const Guard alive = guard();
+    auto saving = m_service.saveLayout(tableId, layout);
+    const FloorTableOutcome outcome = co_await std::move(saving);
+    if (!alive) {
+        co_return;
+    }
+    const bool saved = outcome.kind == FloorTableOutcome::Kind::done;
+    m_canvas->layoutSaveEnded(tableId, drag, saved);
+    if (!saved) {
+        showError();
+    }
 }
 
 void TablesScreen::refresh()

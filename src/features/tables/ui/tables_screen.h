@@ -12,6 +12,7 @@
 #include <vector>
 
 class QHBoxLayout;
+class QLabel;
 class QPushButton;
 class QToolButton;
 
@@ -29,6 +30,8 @@ class StatePage;
 // Pick mode: a free, reserved or cleaning table leaves the screen answering its TableRow
 // (Navigator::pushForAnswer); a busy one is refused with a snack bar; going back answers nothing.
 // Both modes add tables with the floating +.
+// Arranging (normal mode only, switched by the top bar's button): a band under the section chips says how,
+// taps do nothing, tiles are dragged and resized, and each drag is saved on release; a failed save says so.
 class TablesScreen : public Screen {
     Q_OBJECT
 public:
@@ -50,6 +53,8 @@ private:
     void refresh();
     void refreshChips(const std::vector<QString>& keys, const std::optional<QString>& selected);
     void tableTapped(const TableRow& table);
+    void showArranging();
+    QCoro::Task<void> saveLayout(QString tableId, TableLayout layout, quint64 drag);
     QCoro::Task<void> openActions(TableRow table);
     QCoro::Task<void> runAction(TableAction action, TableRow table);
     QCoro::Task<void> transfer(TableRow source);
@@ -67,6 +72,7 @@ private:
     StatePage* m_page;
     QWidget* m_chips;
     QHBoxLayout* m_chipRow;
+    QLabel* m_arrangeHint;
     std::vector<QString> m_chipKeys;
     FloorCanvas* m_canvas;
     QPushButton* m_add;

@@ -1,0 +1,171 @@
+// How one table body meets the table's cloud document, for every kind of body and document.
+#include "core/sync/table_upsert_merge.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+namespace velbay {
+namespace {
+
+using MergeJson = nlohmann::json;
+
+cloud::Map mergeMapOf(const char* json)
+{
+    return cloud::mapFromJson(MergeJson::parse(json));
+}
+
+// A table seated at 100 and placed at 50 by two tills, as the cloud holds it.
+constexpr const char* kSeatedTable = R"({"id": "tb1", "label": "T1", "status": "occupied", "currentOrderId": "o1",
+    "seatedAt": 100, "posX": 0.1, "posY": 0.2, "width": 0.12, "height": 0.12,
+    "layoutUpdatedAt": 50, "stateUpdatedAt": 100, "updatedAt": 100})";
+
+// A drag of the table on a till.
+constexpr const char* kDraggedAt80 = R"({"id": "tb1", "posX": 0.5, "posY": 0.6, "width": 0.2, "height": 0.1,
+    "layoutUpdatedAt": 80, "updatedAt": 80})";
+constexpr const char* kDraggedAt40 = R"({"id": "tb1", "posX": 0.5, "posY": 0.6, "width": 0.2, "height": 0.1,
+    "layoutUpdatedAt": 40, "updatedAt": 40})";
+
+// The whole row of a till that freed the table, with that till's stale placement.
+MergeJson freedBodyAt(std::int64_t time)
+{
+    return MergeJson{{"id", "tb1"},         {"label", "T1"},    {"status", "free"}, {"currentOrderId", nullptr},
+                     {"seatedAt", nullptr}, {"posX", 0.9},      {"posY", 0.9},      {"width", 0.3},
+                     {"height", 0.3},       {"updatedAt", time}};
+}
+
+struct UpsertMergeCase {
+    const char* name;
+    std::optional<MergeJson> document;
+    MergeJson body;
+    // What is merged into the document, or none for a body that changes nothing.
+    std::optional<MergeJson> expected;
+};
+
+TEST(TableUpsertMerge, WeighsEachBodyAgainstTheVersionOfTheGroupItChanges)
+{
+    const MergeJson seated = MergeJson::parse(kSeatedTable);
+    const MergeJson freedBody = freedBodyAt(100);
+    // The placement's version is written down beside the state's.
+    MergeJson freedAt100Write = {
+        {"id", "tb1"},         {"label", "T1"},         {"status", "free"},      {"currentOrderId", nullptr},
+        {"seatedAt", nullptr}, {"stateUpdatedAt", 100}, {"layoutUpdatedAt", 50}, {"updatedAt", 100}};
+    MergeJson freedAt150Write = freedAt100Write;
+    freedAt150Write["stateUpdatedAt"] = 150;
+    freedAt150Write["updatedAt"] = 150;
+
+    const std::vector<UpsertMergeCase> cases = {
+        {"no document: the body with both versions at its time", std::nullopt, freedBodyAt(30),
+         [] {
+             MergeJson created = freedBodyAt(30);
+             created["layoutUpdatedAt"] = 30;
+             created["stateUpdatedAt"] = 30;
+             return created;
+         }()},
+        {"no document, a layout body: kept as it is", std::nullopt, MergeJson::parse(kDraggedAt80),
+         [] {
+             MergeJson created = MergeJson::parse(kDraggedAt80);
+             created["stateUpdatedAt"] = 80;
+             return created;
+         }()},
+        // Newer than the placement (50) though older than the seating (100): the drag lands, the seating stays.
+        {"layout newer than the placement", seated, MergeJson::parse(kDraggedAt80),
+         MergeJson{{"posX", 0.5},
+                   {"posY", 0.6},
+                   {"width", 0.2},
+                   {"height", 0.1},
+                   {"layoutUpdatedAt", 80},
+                   {"stateUpdatedAt", 100},
+                   {"updatedAt", 100}}},
+        {"layout older than the placement", seated, MergeJson::parse(kDraggedAt40), std::nullopt},
+        {"whole row newer than the state: no placement moves", seated, freedBodyAt(150), freedAt150Write},
+        {"whole row as new as the state is taken", seated, freedBody, freedAt100Write},
+        {"whole row older than the state", seated, freedBodyAt(99), std::nullopt},
+        // A status change from a till that never saw the drag at 80 does not move the table back.
+        {"whole row newer than the state, older than the placement",
+         [] {
+             MergeJson dragged = MergeJson::parse(kSeatedTable);
+             dragged["layoutUpdatedAt"] = 200;
+             dragged["updatedAt"] = 200;
+             return dragged;
+         }(),
+         freedBodyAt(150),
+         [&] {
+             MergeJson write = freedAt150Write;
+             write["layoutUpdatedAt"] = 200;
+             write["updatedAt"] = 200;
+             return write;
+         }()},
+        // Written outside without versions: its "updatedAt" (120) versions both groups.
+        {"outside document, older layout", MergeJson{{"label", "T1"}, {"posX", 0.0}, {"updatedAt", 120}},
+         MergeJson::parse(kDraggedAt80), std::nullopt},
+        {"outside document, older whole row", MergeJson{{"label", "T1"}, {"status", "occupied"}, {"updatedAt", 120}},
+         freedBodyAt(100), std::nullopt},
+        // Its placement keeps the version it had through "updatedAt", so an older drag still loses.
+        {"outside document, newer whole row", MergeJson{{"label", "T1"}, {"status", "occupied"}, {"updatedAt", 120}},
+         freedBodyAt(150),
+         [&] {
+             MergeJson write = freedAt150Write;
+             write["layoutUpdatedAt"] = 120;
+             return write;
+         }()},
+        // Versions kept, but a later outside write bumped only "updatedAt": it counts for both groups.
+        {"outside write newer than both versions",
+         [] {
+             MergeJson bumped = MergeJson::parse(kSeatedTable);
+             bumped["updatedAt"] = 300;
+             return bumped;
+         }(),
+         MergeJson::parse(kDraggedAt80), std::nullopt},
+    };
+    for (const UpsertMergeCase& c : cases) {
+        const std::optional<cloud::Map> document =
+            c.document ? std::optional<cloud::Map>(cloud::mapFromJson(*c.document)) : std::nullopt;
+        const std::optional<cloud::Map> written = mergeTableUpsert(document, cloud::mapFromJson(c.body));
+        if (!c.expected) {
+            EXPECT_FALSE(written) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(written) << c.name;
+        EXPECT_EQ(*written, cloud::mapFromJson(*c.expected)) << c.name;
+    }
+}
+
+// Applies what the merge answers as a merge write does: each member replaces the one of its name.
+cloud::Map mergedInto(cloud::Map document, const cloud::Map& body)
+{
+    if (const auto written = mergeTableUpsert(document, body)) {
+        for (const auto& [key, value] : *written) {
+            document[key] = value;
+        }
+    }
+    return document;
+}
+
+TEST(TableUpsertMerge, ABodyDeliveredTwiceLeavesTheSameDocumentAndWritesNothingTheSecondTime)
+{
+    for (const MergeJson& body : {MergeJson::parse(kDraggedAt80), freedBodyAt(150), freedBodyAt(100)}) {
+        const cloud::Map once = mergedInto(mergeMapOf(kSeatedTable), cloud::mapFromJson(body));
+        EXPECT_FALSE(mergeTableUpsert(once, cloud::mapFromJson(body))) << body.dump();
+        EXPECT_EQ(mergedInto(once, cloud::mapFromJson(body)), once) << body.dump();
+    }
+}
+
+// A seat on one till and a drag on another, in either order, end in the same document.
+TEST(TableUpsertMerge, ASeatAndADragEndTheSameInEitherOrder)
+{
+    const cloud::Map before = mergeMapOf(R"({"id": "tb1", "label": "T1", "status": "free", "posX": 0.1, "posY": 0.2,
+        "width": 0.12, "height": 0.12, "layoutUpdatedAt": 10, "stateUpdatedAt": 10, "updatedAt": 10})");
+    const cloud::Map seat = mergeMapOf(R"({"id": "tb1", "label": "T1", "status": "occupied", "currentOrderId": "o1",
+        "seatedAt": 100, "posX": 0.1, "posY": 0.2, "width": 0.12, "height": 0.12, "updatedAt": 100})");
+    const cloud::Map drag = mergeMapOf(kDraggedAt80);
+    const cloud::Map seatThenDrag = mergedInto(mergedInto(before, seat), drag);
+    EXPECT_EQ(seatThenDrag, mergedInto(mergedInto(before, drag), seat));
+    EXPECT_EQ(seatThenDrag.at(QStringLiteral("status")).stringValue(), QStringLiteral("occupied"));
+    EXPECT_EQ(seatThenDrag.at(QStringLiteral("currentOrderId")).stringValue(), QStringLiteral("o1"));
+    EXPECT_EQ(seatThenDrag.at(QStringLiteral("posX")).doubleValue(), 0.5);
+    EXPECT_EQ(seatThenDrag.at(QStringLiteral("updatedAt")).intValue(), 100);
+}
+
+}  // namespace
+}  // namespace velbay
