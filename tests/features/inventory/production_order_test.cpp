@@ -5,6 +5,7 @@
 #include "features/inventory/production_orders.h"
 
 #include "core/cloud/cloud_error.h"
+#include "support/retrying_commit.h"
 #include "support/supply_chain_test.h"
 
 #include <gtest/gtest.h>
@@ -537,18 +538,7 @@ TEST_F(ProductionReportTest, ConcurrentReportsAndDeliveriesLoseNoChangeOfALevel)
                                   {QStringLiteral("delta"), qty},
                                   {QStringLiteral("reason"), QStringLiteral("purchase")}});
         const QList<cloud::Write> writes{raise, movement};
-        // The emulator aborts a commit that waited too long for a transaction's lock; nothing of it was
-        // applied, and a client tries it again.
-        for (int attempt = 1;; ++attempt) {
-            try {
-                co_await adminStore().commit(writes);
-                co_return;
-            } catch (const cloud::CloudError& error) {
-                if (error.code() != cloud::codes::Aborted || attempt == 5) {
-                    throw;
-                }
-            }
-        }
+        co_await test::commitRetryingAborted(adminStore(), writes);
     };
     QCoro::Task<QString> reportA = inventory().submitProductionReport(
         kFactoryTenant, reportOf(QStringLiteral("prod_a"), {reportLine("p_a", 1, {rawEntry("raw_x", 3, 3.5)})}));
