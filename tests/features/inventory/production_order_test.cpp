@@ -5,6 +5,7 @@
 #include "features/inventory/production_orders.h"
 
 #include "core/cloud/cloud_error.h"
+#include "support/forwarding_store.h"
 #include "support/retrying_commit.h"
 #include "support/supply_chain_test.h"
 
@@ -301,58 +302,15 @@ TEST_F(ProductionOrdersTest, TheApprovalSetsAConfirmedOrderInProgressAndTellsThe
 }
 
 // The cashier's store, except that every add fails as on a connection lost at that moment.
-class AddsFail final : public cloud::DocumentStore {
+class AddsFail final : public test::ForwardingDocumentStore {
 public:
-    explicit AddsFail(cloud::DocumentStore& inner) : m_inner(inner) {}
+    using ForwardingDocumentStore::ForwardingDocumentStore;
 
-    QCoro::Task<cloud::DocumentSnapshot> get(cloud::DocumentPath path, cloud::Deadline deadline) override
-    {
-        return m_inner.get(std::move(path), deadline);
-    }
-    QCoro::Task<QList<cloud::DocumentSnapshot>> query(cloud::Query query, cloud::Deadline deadline) override
-    {
-        return m_inner.query(std::move(query), deadline);
-    }
-    QCoro::Task<void> set(cloud::DocumentPath path, cloud::Map data, cloud::Deadline deadline) override
-    {
-        return m_inner.set(std::move(path), std::move(data), deadline);
-    }
-    QCoro::Task<void> merge(cloud::DocumentPath path, cloud::Map data, cloud::Deadline deadline) override
-    {
-        return m_inner.merge(std::move(path), std::move(data), deadline);
-    }
     QCoro::Task<QString> add(cloud::CollectionPath, cloud::Map, cloud::Deadline) override
     {
         throw cloud::CloudError(cloud::codes::Unavailable, QStringLiteral("connection lost"));
         co_return QString();
     }
-    QCoro::Task<QList<cloud::Timestamp>> commit(QList<cloud::Write> writes, cloud::Deadline deadline) override
-    {
-        return m_inner.commit(std::move(writes), deadline);
-    }
-    QCoro::Task<QList<cloud::DocumentSnapshot>> getAll(QList<cloud::DocumentPath> paths,
-                                                       cloud::Deadline deadline) override
-    {
-        return m_inner.getAll(std::move(paths), deadline);
-    }
-    QCoro::Task<bool> runTransaction(cloud::DocumentPath path, TransactionBody decide,
-                                     cloud::Deadline deadline) override
-    {
-        return m_inner.runTransaction(std::move(path), std::move(decide), deadline);
-    }
-    cloud::ListenerHandle listenDocument(cloud::DocumentPath path, std::chrono::milliseconds interval,
-                                         DocumentCallback onSnapshot, ErrorCallback onError) override
-    {
-        return m_inner.listenDocument(std::move(path), interval, std::move(onSnapshot), std::move(onError));
-    }
-    cloud::ListenerHandle listenQuery(cloud::Query query, std::chrono::milliseconds interval, QueryCallback onSnapshot,
-                                      ErrorCallback onError) override
-    {
-        return m_inner.listenQuery(std::move(query), interval, std::move(onSnapshot), std::move(onError));
-    }
-
-private:
-    cloud::DocumentStore& m_inner;
 };
 
 TEST_F(ProductionOrdersTest, AnApprovalStandsWhenItsShortageNoticeIsLost)
