@@ -1,8 +1,8 @@
 // The order-request members of InventoryRepository: cloud reads and writes only.
 #include "features/inventory/branch_consumption.h"
+#include "features/inventory/inventory_cloud_reads.h"
 #include "features/inventory/inventory_repository.h"
 
-#include "core/cloud/tenant_paths.h"
 #include "core/models/json_fields.h"
 #include "core/utils/ids.h"
 
@@ -13,45 +13,13 @@
 namespace velbay {
 namespace {
 
+using inventory_reads::onHandByItem;
+using inventory_reads::SettledRead;
+using inventory_reads::settleRead;
+
 cloud::CollectionPath orderTenantCollection(const QString& tenantId, const char* name)
 {
-    return cloud::tenantDocument(tenantId).collection(QString::fromLatin1(name));
-}
-
-// A read that has finished, with its answer or its error, so that three reads can all be waited for
-// before the first error is raised.
-template <class T>
-struct SettledRead {
-    std::optional<T> value;
-    std::exception_ptr error;
-};
-
-template <class T>
-QCoro::Task<SettledRead<T>> settleRead(QCoro::Task<T> read)
-{
-    SettledRead<T> settled;
-    try {
-        settled.value = co_await std::move(read);
-    } catch (...) {
-        settled.error = std::current_exception();
-    }
-    co_return settled;
-}
-
-// The branch's on-hand quantity per item; a later level document of one item replaces an earlier one.
-std::map<QString, double> onHandByItem(const QList<cloud::DocumentSnapshot>& levels)
-{
-    std::map<QString, double> onHand;
-    const QString itemKey = QStringLiteral("itemId");
-    const QString onHandKey = QStringLiteral("onHand");
-    for (const cloud::DocumentSnapshot& level : levels) {
-        const cloud::Value* item = level.field(itemKey);
-        const QString itemId = item != nullptr ? item->stringValue().value_or(QString()) : QString();
-        if (!itemId.isEmpty()) {
-            onHand[itemId] = json_fields::lenientReal(level.field(onHandKey));
-        }
-    }
-    return onHand;
+    return inventory_reads::tenantCollection(tenantId, name);
 }
 
 QList<OrderRequestLineModel> newRequestLines(const QList<cloud::DocumentSnapshot>& catalogue,
@@ -117,9 +85,7 @@ QCoro::Task<OrderRequestModel> InventoryRepository::createOrderRequest(NewOrderR
     cloud::DocumentStore& store = cloudStore();
     const Guard alive(&m_lifetime);
     const cloud::Query catalogueQuery{orderTenantCollection(request.tenantId, "inventory_items"), {}, std::nullopt};
-    const cloud::Query levelsQuery =
-        cloud::Query{orderTenantCollection(request.tenantId, "inventory"), {}, std::nullopt}.where(
-            QStringLiteral("branchId"), cloud::Value(request.branchId));
+    const cloud::Query levelsQuery = inventory_reads::levelsAt(request.tenantId, request.branchId);
     // All three are under way before the first is awaited.
     auto catalogueRead = settleRead(store.query(catalogueQuery));
     auto levelsRead = settleRead(store.query(levelsQuery));
@@ -131,11 +97,7 @@ QCoro::Task<OrderRequestModel> InventoryRepository::createOrderRequest(NewOrderR
     if (!alive) {
         throw std::runtime_error("the inventory repository ended while an order request was made");
     }
-    for (const std::exception_ptr& error : {catalogue.error, levels.error, consumption.error}) {
-        if (error) {
-            std::rethrow_exception(error);
-        }
-    }
+    inventory_reads::rethrowFirst({catalogue.error, levels.error, consumption.error});
 
     const std::int64_t now = m_clock.nowMs();
     OrderRequestModel made{
@@ -206,23 +168,11 @@ cloud::ListenerHandle InventoryRepository::watchOrderRequests(const QString& ten
 {
     const cloud::Query branchRequests = cloud::Query{orderRequestsCollection(tenantId), {}, std::nullopt}.where(
         QStringLiteral("branchId"), cloud::Value(branchId));
-    const auto delivered = [onList, onError](const cloud::QuerySnapshot& snapshot) {
-        QList<OrderRequestModel> requests;
-        try {
-            for (const cloud::DocumentSnapshot& document : snapshot.documents) {
-                requests.append(OrderRequestModel::fromFirestore(document.id(), document.data));
-            }
-        } catch (const InvalidOrderRequest& error) {
-            onError(QString::fromUtf8(error.what()));
-            return;
-        }
-        std::stable_sort(requests.begin(), requests.end(), [](const OrderRequestModel& a, const OrderRequestModel& b) {
-            return a.createdAtMs > b.createdAtMs;
-        });
-        onList(std::move(requests));
+    const auto read = [](const cloud::DocumentSnapshot& document) {
+        return OrderRequestModel::fromFirestore(document.id(), document.data);
     };
-    const auto failed = [onError](const cloud::CloudError& error) { onError(QString::fromUtf8(error.what())); };
-    return cloudStore().listenQuery(branchRequests, pollInterval, delivered, failed);
+    return inventory_reads::watchNewestFirst<OrderRequestModel, InvalidOrderRequest>(
+        cloudStore(), branchRequests, pollInterval, read, std::move(onList), std::move(onError));
 }
 
 QCoro::Task<QList<QString>> InventoryRepository::listSubmittedOrderRequestIds(QString tenantId)

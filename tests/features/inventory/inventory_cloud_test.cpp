@@ -22,6 +22,7 @@
 #include "support/fake_connectivity.h"
 #include "support/http_stub.h"
 #include "support/local_backend_fixture.h"
+#include "support/retrying_commit.h"
 #include "support/temp_database.h"
 #include "support/test_container.h"
 
@@ -527,18 +528,7 @@ TEST_F(ApplyStocktakeFunctionTest, RacingCountsAndIncrementsLoseNothing)
              {QStringLiteral("delta"), qty},
              {QStringLiteral("reason"), QStringLiteral("purchase")}});
         const QList<cloud::Write> writes{level, movement};
-        // The emulator aborts a commit that waited too long for a counting transaction's lock; nothing of it
-        // was applied, and a client tries such a commit again, as this one does.
-        for (int attempt = 1;; ++attempt) {
-            try {
-                co_await adminStore().commit(writes);
-                co_return;
-            } catch (const cloud::CloudError& error) {
-                if (error.code() != cloud::codes::Aborted || attempt == 5) {
-                    throw;
-                }
-            }
-        }
+        co_await test::commitRetryingAborted(adminStore(), writes);
     };
     std::vector<QCoro::Task<QList<StocktakeLine>>> counts;
     std::vector<QCoro::Task<void>> deliveries;

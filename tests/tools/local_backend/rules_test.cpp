@@ -130,13 +130,13 @@ TEST_F(RulesTest, ATillWritesOnlyTheShapesItProduces)
          false,
          {{s("price_piastres"), 1}},
          false},
-        {"production order to completed",
-         "production_orders/prod_seed_1",
+        {"production order in progress to completed",
+         "production_orders/prod_seed_2",
          false,
          {{s("status"), s("completed")}},
          true},
         {"production order back to confirmed",
-         "production_orders/prod_seed_1",
+         "production_orders/prod_seed_2",
          false,
          {{s("status"), s("confirmed")}},
          false},
@@ -357,6 +357,47 @@ TEST_F(RulesTest, OrderNumbersStayTheServers)
     const auto numbered = await(adminStore().get(demo("orders/o_numbered")));
     ASSERT_NE(numbered.field(s("orderNumber")), nullptr);
     EXPECT_EQ(numbered.field(s("orderNumber"))->intValue(), 12);
+}
+
+// Of two tills working on one order, the later write finds the status moved on and may not take it back
+// or skip a step: a production order is approved once confirmed and completed once in progress, and a
+// request is reviewed once submitted.
+TEST_F(RulesTest, SupplyStatusesMoveOnlyForward)
+{
+    struct Case {
+        const char* collection;
+        const char* stored;  // the status the document has
+        const char* written;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"production_orders", "confirmed", "in_progress", true},
+        {"production_orders", "draft", "in_progress", false},
+        {"production_orders", "completed", "in_progress", false},
+        {"production_orders", "in_progress", "completed", true},
+        {"production_orders", "confirmed", "completed", false},
+        {"production_orders", "draft", "completed", false},
+        {"production_orders", "in_progress", "confirmed", false},
+        {"order_requests", "submitted", "reviewed", true},
+        {"order_requests", "draft", "reviewed", false},
+        {"order_requests", "dispatched", "reviewed", false},
+        {"order_requests", "draft", "submitted", true},
+    };
+    const auto cashier = signIn(s("demo"), s("222222"));
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString id = QStringLiteral("status_case_%1").arg(++n);
+        const QString path = s(c.collection) + QLatin1Char('/') + id;
+        admin("PUT", QStringLiteral("docs/tenants/demo/") + path, {{"tenantId", "demo"}, {"status", c.stored}});
+        const QString code = outcome(
+            cashier.store->merge(DocumentPath::parse(QStringLiteral("tenants/demo/") + path),
+                                 {{s("status"), s(c.written)}, {s("updatedAt"), cloud::Timestamp::fromMs(1'000)}}));
+        EXPECT_EQ(code, c.allowed ? QString() : s("permission-denied"))
+            << c.collection << " " << c.stored << " -> " << c.written;
+    }
+    // Lines and times of an order change without a status.
+    EXPECT_EQ(outcome(cashier.store->merge(demo("production_orders/prod_seed_1"), {{s("lines"), cloud::Array{}}})),
+              QString());
 }
 
 TEST_F(RulesTest, PrinterSettingsNeedThePermission)

@@ -1,0 +1,23 @@
+#include "features/inventory/production_orders.h"
+
+namespace velbay {
+
+FactoryActionNotifier::FactoryActionNotifier(PosSessionNotifier& session, InventoryRepository& inventory)
+    : m_session(session), m_inventory(inventory)
+{
+}
+
+QCoro::Task<void> FactoryActionNotifier::approve(QString orderId, QList<BomExplosionLineModel> shortLines)
+{
+    const PosSession session = m_session.value();
+    co_await track(m_inventory.approveProductionOrder(session.tenantId, std::move(orderId), session.cashierId,
+                                                      std::move(shortLines)));
+}
+
+QCoro::Task<QString> FactoryActionNotifier::submitReport(ProductionReportModel report)
+{
+    const QString tenantId = m_session.value().tenantId;
+    co_return co_await track(m_inventory.submitProductionReport(tenantId, std::move(report)));
+}
+
+}  // namespace velbay
