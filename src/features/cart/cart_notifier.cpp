@@ -513,7 +513,7 @@ QCoro::Task<void> CartNotifier::openTable(QString tableId)
     }
     // What this till's sends recorded for the table: a tab written before a send (or lost) is brought level
     // with it, so that every line the kitchen was sent is billed.
-    const std::optional<OrderRow> sentOrder = co_await m_sources.db.run(&OrdersDao::openKitchenOrderOfTable, tableId);
+    std::optional<OrderRow> sentOrder = co_await m_sources.db.run(&OrdersDao::openKitchenOrderOfTable, tableId);
     if (!alive) {
         co_return;
     }
@@ -531,6 +531,12 @@ QCoro::Task<void> CartNotifier::openTable(QString tableId)
     }
     const std::optional<QString> currentOrderId =
         table && table->currentOrderId && !table->currentOrderId->isEmpty() ? table->currentOrderId : std::nullopt;
+    // This till's record of a send stays open until this till settles the order; another till may have paid,
+    // voided or moved it since. Once the table no longer names it, its lines are no part of the table.
+    if (sentOrder && sentOrder->id != currentOrderId) {
+        sentOrder.reset();
+        sentItems.clear();
+    }
     if (tab) {
         const CartState saved = readStoredCart(tab->cartJson);
         // The tab's order is the one it fired, else the one a send recorded here after the tab was written.
