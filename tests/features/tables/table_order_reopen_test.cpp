@@ -85,10 +85,10 @@ struct ReopenTill {
                 .commitOrder(
                     paid, [](const PaymentNotice&) {}, std::nullopt, {cash}, payment::PaymentKind::cash));
     }
-    QStringList lineIds() const
+    QStringList lineIds()
     {
         QStringList ids;
-        for (const CartLine& line : const_cast<ReopenTill*>(this)->cart().value().lines) {
+        for (const CartLine& line : cart().value().lines) {
             ids << line.lineId;
         }
         return ids;
@@ -142,6 +142,21 @@ protected:
         return order.field(QStringLiteral("status"))->stringValue().value_or(QString());
     }
 
+    // A opens the table, sends `lines` to the kitchen and its queue reaches the cloud; B's copy of the table
+    // names the order. Answers the order's id.
+    QString seatOnA(const QList<CartLine>& lines)
+    {
+        test::await(m_a->cart().openTable(kTable));
+        for (const CartLine& line : lines) {
+            m_a->add(line);
+        }
+        EXPECT_TRUE(m_a->send().ok);
+        const QString orderId = m_a->cart().value().fireOrderId.value_or(QString());
+        m_a->delivery.deliverAll();
+        EXPECT_TRUE(m_b->sees([&](const TableRow& row) { return row.currentOrderId == orderId; }));
+        return orderId;
+    }
+
     std::unique_ptr<ReopenTill> m_a;
     std::unique_ptr<ReopenTill> m_b;
 };
@@ -150,14 +165,7 @@ protected:
 // tab then describes an order the table no longer has: A opens an empty cart, never the paid order.
 TEST_F(TableOrderReopenTest, AnOrderOneTillSentIsPaidOnAnotherAndNeverReopened)
 {
-    test::await(m_a->cart().openTable(kTable));
-    m_a->add(dish("Kofta", 5'000));
-    m_a->add(dish("Tea", 1'000));
-    ASSERT_TRUE(m_a->send().ok);
-    const QString orderId = *m_a->cart().value().fireOrderId;
-    m_a->delivery.deliverAll();
-
-    ASSERT_TRUE(m_b->sees([&](const TableRow& row) { return row.currentOrderId == orderId; }));
+    const QString orderId = seatOnA({dish("Kofta", 5'000), dish("Tea", 1'000)});
     test::await(m_b->cart().openTable(kTable));
     EXPECT_EQ(m_b->lineIds(), (QStringList{QStringLiteral("Kofta"), QStringLiteral("Tea")}));
     EXPECT_EQ(m_b->cart().value().fireOrderId, orderId);
@@ -183,12 +191,7 @@ TEST_F(TableOrderReopenTest, AnOrderOneTillSentIsPaidOnAnotherAndNeverReopened)
 // the bill and the payment hold every line once.
 TEST_F(TableOrderReopenTest, TwoTillsExtendingOneOrderLoseNoLine)
 {
-    test::await(m_a->cart().openTable(kTable));
-    m_a->add(dish("Kofta", 5'000));
-    ASSERT_TRUE(m_a->send().ok);
-    const QString orderId = *m_a->cart().value().fireOrderId;
-    m_a->delivery.deliverAll();
-    ASSERT_TRUE(m_b->sees([&](const TableRow& row) { return row.currentOrderId == orderId; }));
+    const QString orderId = seatOnA({dish("Kofta", 5'000)});
     test::await(m_b->cart().openTable(kTable));
 
     m_a->add(dish("Tea", 1'000));
