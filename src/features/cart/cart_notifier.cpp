@@ -531,9 +531,10 @@ QCoro::Task<void> CartNotifier::openTable(QString tableId)
     }
     const std::optional<QString> currentOrderId =
         table && table->currentOrderId && !table->currentOrderId->isEmpty() ? table->currentOrderId : std::nullopt;
-    // This till's record of a send stays open until this till settles the order; another till may have paid,
-    // voided or moved it since. Once the table no longer names it, its lines are no part of the table.
-    if (sentOrder && sentOrder->id != currentOrderId) {
+    // This till's record of a send stays open until this till settles the order, though another till may have
+    // paid, voided or moved it since: a table changed after the send that no longer names the order has moved
+    // on without it. A table left as it was before the send (the till stopped before seating it) keeps it.
+    if (sentOrder && sentOrder->id != currentOrderId && table && table->updatedAtUtcMs > sentOrder->createdAtUtcMs) {
         sentOrder.reset();
         sentItems.clear();
     }
