@@ -22,6 +22,11 @@ std::unique_ptr<EmulatorContainer> EmulatorContainer::create(const QString& test
         new EmulatorContainer(localCloudSettings(*cloud, uniqueProjectId(testName))));
 }
 
+std::unique_ptr<EmulatorContainer> EmulatorContainer::besides(const EmulatorContainer& other)
+{
+    return std::unique_ptr<EmulatorContainer>(new EmulatorContainer(other.m_settings));
+}
+
 EmulatorContainer::EmulatorContainer(cloud::CloudSettings settings) : m_settings(std::move(settings))
 {
     Container& c = m_test.container();

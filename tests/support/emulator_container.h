@@ -20,6 +20,8 @@ class EmulatorContainer {
 public:
     // Nothing when this run has no local cloud.
     static std::unique_ptr<EmulatorContainer> create(const QString& testName);
+    // Another till on the same project as `other`: a container of its own (database, clock, device).
+    static std::unique_ptr<EmulatorContainer> besides(const EmulatorContainer& other);
 
     Container& container() { return m_test.container(); }
     FakeClock& clock() { return m_test.clock(); }

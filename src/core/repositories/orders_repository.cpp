@@ -169,7 +169,8 @@ void enqueuePaymentCaptures(Sql& sql, const QString& orderId, const QString& bra
     }
 }
 
-Json orderEnvelope(const PosSession& session, Json document, bool appendItems = false)
+Json orderEnvelope(const PosSession& session, Json document, bool appendItems = false,
+                   const QSet<QString>& unprintedItemIds = {})
 {
     Json envelope;
     envelope["tenantId"] = utf8(session.tenantId);
@@ -177,13 +178,23 @@ Json orderEnvelope(const PosSession& session, Json document, bool appendItems = 
     if (appendItems) {
         envelope[syncop::kAppendItemsKey] = true;
     }
+    if (appendItems && !unprintedItemIds.isEmpty()) {
+        QStringList ids(unprintedItemIds.cbegin(), unprintedItemIds.cend());
+        ids.sort();
+        Json listed = Json::array();
+        for (const QString& id : std::as_const(ids)) {
+            listed.push_back(utf8(id));
+        }
+        envelope[syncop::kUnprintedItemIdsKey] = std::move(listed);
+    }
     return envelope;
 }
 
 void enqueueOrderDocument(Sql& sql, const PosSession& session, Json document, std::int64_t nowMs,
-                          bool appendItems = false)
+                          bool appendItems = false, const QSet<QString>& unprintedItemIds = {})
 {
-    enqueue(sql, syncop::orderCommit, orderEnvelope(session, std::move(document), appendItems), nowMs);
+    enqueue(sql, syncop::orderCommit, orderEnvelope(session, std::move(document), appendItems, unprintedItemIds),
+            nowMs);
 }
 
 // What the order document of a change needs besides the cart.
@@ -200,6 +211,8 @@ struct CommitInputs {
     std::optional<QString> tableLabel;
     // A later send to an order that other tills may have extended meanwhile: its lines only add to theirs.
     bool appendItems = false;
+    // With `appendItems`: lines whose printers failed, which the cloud order must show unprinted.
+    QSet<QString> unprintedItemIds;
 };
 
 // Queues the full order document of an order already written in this transaction, with the numbers
@@ -222,7 +235,7 @@ void enqueueOrderCommit(Sql& sql, const CartState& cart, const PosSession& sessi
     enqueueOrderDocument(sql, session,
                          orderDoc(cart, localNumber, in.nowMs, in.orderId, in.paidPiastres, in.paymentMethodSummary,
                                   in.payments, session, in.shiftId, in.status, options),
-                         in.nowMs, in.appendItems);
+                         in.nowMs, in.appendItems, in.unprintedItemIds);
 }
 
 // A kitchen send's document: nothing paid yet, in the tenant's language, with the table's label.
@@ -511,7 +524,12 @@ QCoro::Task<void> OrdersRepository::settleKitchenPrint(CartState cart, bool isAr
         for (const QString& lineId : unprintedLineIds) {
             sql.update(unprinted, R"("id" = ? AND "order_id" = ?)", lineId, orderId);
         }
-        enqueueOrderCommit(sql, cart, session, kitchenCommit(now, orderId, shiftId, isAr, tableLabel));
+        // The send's own row may have reached the cloud already and another till may have added lines since:
+        // this write only adds and marks, as a later send does, and never takes their lines away.
+        CommitInputs reprint = kitchenCommit(now, orderId, shiftId, isAr, tableLabel);
+        reprint.appendItems = true;
+        reprint.unprintedItemIds = unprintedLineIds;
+        enqueueOrderCommit(sql, cart, session, reprint);
     };
     co_await m_db.transaction(write);
 }

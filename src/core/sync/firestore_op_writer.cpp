@@ -108,10 +108,27 @@ QString itemId(const cloud::Value& item)
     return id != nullptr ? id->stringValue().value_or(QString()) : QString();
 }
 
+// The ids an extension names as not kitchen-printed; anything but a list of texts names none.
+QSet<QString> unprintedItemIds(const Json& payload)
+{
+    QSet<QString> ids;
+    const auto listed = payload.find(syncop::kUnprintedItemIdsKey);
+    if (listed == payload.end() || !listed->is_array()) {
+        return ids;
+    }
+    for (const Json& id : *listed) {
+        if (id.is_string()) {
+            ids.insert(QString::fromStdString(id.get<std::string>()));
+        }
+    }
+    return ids;
+}
+
 // The sent order merged over the order as the cloud holds it, its items those of the cloud followed by the
 // sent ones the cloud lacks: another till may have added lines since this till last read the order, and a
-// send must never take away what the kitchen was already sent.
-cloud::Map withCloudItemsKept(cloud::Map sent, const cloud::DocumentSnapshot& current)
+// send must never take away what the kitchen was already sent. The cloud's items named in `unprinted` are
+// kept with "kitchenPrinted" false: their printers failed after the send that marked them printed.
+cloud::Map withCloudItemsKept(cloud::Map sent, const cloud::DocumentSnapshot& current, const QSet<QString>& unprinted)
 {
     const cloud::Value* held = current.exists ? current.field(QStringLiteral("items")) : nullptr;
     const cloud::Array* cloudItems = held != nullptr ? held->arrayValue() : nullptr;
@@ -121,8 +138,14 @@ cloud::Map withCloudItemsKept(cloud::Map sent, const cloud::DocumentSnapshot& cu
     }
     cloud::Array items = *cloudItems;
     QSet<QString> known;
-    for (const cloud::Value& item : items) {
-        known.insert(itemId(item));
+    for (cloud::Value& item : items) {
+        const QString id = itemId(item);
+        known.insert(id);
+        if (!id.isEmpty() && unprinted.contains(id) && item.mapValue() != nullptr) {
+            cloud::Map marked = *item.mapValue();
+            marked.insert_or_assign(QStringLiteral("kitchenPrinted"), cloud::Value(false));
+            item = cloud::Value(std::move(marked));
+        }
     }
     for (const cloud::Value& item : *sentItems->second.arrayValue()) {
         const QString id = itemId(item);
@@ -211,8 +234,11 @@ QCoro::Task<void> FirestoreOpWriter::deliverAlone(SyncQueueRow row)
         Json payload = decodePayload(row.payload);
         if (appendsItems(row.operation, payload)) {
             const cloud::Write sent = bodyMerge(payload, *syncop::documentKind(row.operation));
-            const cloud::DocumentStore::TransactionBody extend = [sent](const cloud::DocumentSnapshot& current) {
-                return QList<cloud::Write>{cloud::Write::merge(sent.path, withCloudItemsKept(sent.data, current))};
+            const QSet<QString> unprinted = unprintedItemIds(payload);
+            const cloud::DocumentStore::TransactionBody extend = [sent,
+                                                                  unprinted](const cloud::DocumentSnapshot& current) {
+                return QList<cloud::Write>{
+                    cloud::Write::merge(sent.path, withCloudItemsKept(sent.data, current, unprinted))};
             };
             co_await m_store.runTransaction(sent.path, extend);
             co_return;

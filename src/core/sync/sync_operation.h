@@ -30,6 +30,9 @@ inline const QString stockAdjust = QStringLiteral("stock.adjust");
 // Set on an "order.commit" envelope of a later kitchen send to an order that other tills may extend too: its
 // items are only added to the cloud order's (those the cloud order lacks, by "id"), never written over them.
 inline constexpr const char* kAppendItemsKey = "appendItems";
+// Beside "appendItems": the ids of lines no kitchen printer took, which the cloud order then holds as not
+// kitchen-printed (whatever else of them it holds stays), so that a relay prints them.
+inline constexpr const char* kUnprintedItemIdsKey = "unprintedItemIds";
 
 // A kind whose envelope carries one body merged whole into tenants/{tenantId}/{collection}/{body.id}.
 struct DocumentKind {

@@ -513,7 +513,7 @@ QCoro::Task<void> CartNotifier::openTable(QString tableId)
     }
     // What this till's sends recorded for the table: a tab written before a send (or lost) is brought level
     // with it, so that every line the kitchen was sent is billed.
-    const std::optional<OrderRow> sentOrder = co_await m_sources.db.run(&OrdersDao::openKitchenOrderOfTable, tableId);
+    std::optional<OrderRow> sentOrder = co_await m_sources.db.run(&OrdersDao::openKitchenOrderOfTable, tableId);
     if (!alive) {
         co_return;
     }
@@ -531,6 +531,13 @@ QCoro::Task<void> CartNotifier::openTable(QString tableId)
     }
     const std::optional<QString> currentOrderId =
         table && table->currentOrderId && !table->currentOrderId->isEmpty() ? table->currentOrderId : std::nullopt;
+    // This till's record of a send stays open until this till settles the order, though another till may have
+    // paid, voided or moved it since: a table changed after the send that no longer names the order has moved
+    // on without it. A table left as it was before the send (the till stopped before seating it) keeps it.
+    if (sentOrder && sentOrder->id != currentOrderId && table && table->updatedAtUtcMs > sentOrder->createdAtUtcMs) {
+        sentOrder.reset();
+        sentItems.clear();
+    }
     if (tab) {
         const CartState saved = readStoredCart(tab->cartJson);
         // The tab's order is the one it fired, else the one a send recorded here after the tab was written.

@@ -557,7 +557,7 @@ TEST_F(TablesRepositoryCloudTest, PullAddsMissingTablesAndRemovesDeletedOnes)
         ids << row.id;
     }
     EXPECT_EQ(ids, (QStringList{QStringLiteral("t_dt_2"), QStringLiteral("t_dt_3"), QStringLiteral("t_dt_4"),
-                                QStringLiteral("t_dt_5"), QStringLiteral("t_dt_6")}));
+                                QStringLiteral("t_dt_5"), QStringLiteral("t_dt_6"), QStringLiteral("t_dt_7")}));
     EXPECT_EQ(stored(QStringLiteral("t_dt_1")), mine);  // never overwritten by the pull
     EXPECT_EQ(stored(QStringLiteral("t_dt_old")), std::nullopt);
     EXPECT_EQ(stored(QStringLiteral("t_ml_1")), std::nullopt);

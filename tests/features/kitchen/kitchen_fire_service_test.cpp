@@ -4,7 +4,9 @@
 // after each failure.
 #include "features/kitchen/kitchen_fire_service.h"
 
+#include "core/cloud/auth_client.h"
 #include "core/cloud/cloud_await.h"
+#include "core/cloud/functions_client.h"
 #include "core/db/daos/held_carts_dao.h"
 #include "core/db/daos/kitchen_print_marks_dao.h"
 #include "core/db/daos/orders_dao.h"
@@ -13,6 +15,7 @@
 #include "core/db/daos/tables_dao.h"
 #include "core/repositories/shifts_repository.h"
 #include "core/session/tenant_config_notifier.h"
+#include "core/sync/firestore_op_writer.h"
 #include "features/cart/cart_notifier.h"
 #include "features/printer/printer_settings_notifier.h"
 #include "support/branch_session.h"
@@ -21,6 +24,7 @@
 #include "support/emulator_test.h"
 #include "support/fake_printer.h"
 #include "support/local_shift.h"
+#include "support/queue_delivery.h"
 
 #include <QRegularExpression>
 
@@ -343,6 +347,49 @@ TEST_F(KitchenFireServiceTest, AMarkGoesOnceItsPrinterHoldsTheWholeTicketNotWhen
     EXPECT_TRUE(test::await(std::move(sending)).ok);
     EXPECT_TRUE(markedPrinters().isEmpty()) << "the bar's items are recorded unprinted instead";
     EXPECT_EQ(printedFlags(*cart().value().fireOrderId), (std::map<QString, bool>{{"Kofta", true}, {"Tea", false}}));
+}
+
+// A later send whose printer fails, delivered as the sync engine delivers it while another till adds a line
+// to the same order: the cloud order keeps that till's line and shows the failed line unprinted for a relay,
+// even though the send's own row, delivered first, showed it printed.
+TEST_F(KitchenFireServiceTest, AFailedPrintOnlyMarksAndAddsToTheCloudOrder)
+{
+    test::QueueDelivery delivery(container(), m_cloud->settings(), QStringLiteral("t1"));
+    std::size_t delivered = 0;
+    const auto deliverQueued = [&](std::size_t upTo) {
+        const auto rows = queued();
+        for (; delivered < std::min(upTo, rows.size()); ++delivered) {
+            delivery.deliver(rows[delivered]);
+        }
+    };
+    load(cartOf({line("Kofta", 1, 0, {QStringLiteral("grill")})}));
+    ASSERT_TRUE(fire().ok);
+    const QString path = QStringLiteral("tenants/t1/orders/") + *cart().value().fireOrderId;
+    // The bar is out of reach.
+    usePrinters({printer(QStringLiteral("grill"), PrinterRole::Kitchen, m_grill.port()),
+                 printer(QStringLiteral("bar"), PrinterRole::Kitchen, test::closedLoopbackPort())});
+    load(cartOf({line("Kofta", 1, 1, {QStringLiteral("grill")}), line("Tea", 1, 0, {QStringLiteral("bar")})},
+                cart().value().fireOrderId));
+    EXPECT_EQ(fire().warningCode, KitchenFireResult::kPrinterFailed);
+    ASSERT_EQ(queued().size(), 3U) << "the first send, the later send and the failed print";
+    deliverQueued(2);
+
+    cloud::DocumentSnapshot order = m_cloud->get(path);
+    cloud::Array items = *order.field(QStringLiteral("items"))->arrayValue();
+    items.push_back(Value(cloud::Map{{QStringLiteral("id"), Value(QStringLiteral("Cake"))},
+                                     {QStringLiteral("quantity"), Value(1)},
+                                     {QStringLiteral("kitchenPrinted"), Value(true)}}));
+    m_cloud->merge(path, {{QStringLiteral("items"), Value(std::move(items))}});
+    deliverQueued(3);
+
+    std::map<QString, bool> cloudFlags;
+    order = m_cloud->get(path);
+    for (const Value& item : *order.field(QStringLiteral("items"))->arrayValue()) {
+        cloudFlags[*item.field(QStringLiteral("id"))->stringValue()] =
+            item.field(QStringLiteral("kitchenPrinted"))->boolValue().value_or(false);
+    }
+    EXPECT_EQ(cloudFlags, (std::map<QString, bool>{{"Kofta", true}, {"Tea", false}, {"Cake", true}}))
+        << "the other till's line stays; the bar's line is left for a relay to print";
 }
 
 TEST_F(KitchenFireServiceTest, LaterSendsAppendToTheOrderUnderItsNumber)

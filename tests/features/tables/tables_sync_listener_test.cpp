@@ -93,9 +93,10 @@ TEST_F(TablesSyncListenerTest, MergesTheSessionBranchsTablesAsTheyChange)
     EXPECT_FALSE(queryRuns());  // nobody signed in
 
     signInAt(kDowntown);
-    ASSERT_TRUE(pollUntil([&] { return localTables(kDowntown).size() == 6; }));
+    ASSERT_TRUE(pollUntil([&] { return localTables(kDowntown).size() == 7; }));
     EXPECT_TRUE(queryRuns());
     EXPECT_EQ(localTable(QStringLiteral("t_dt_4"))->status, QStringLiteral("reserved"));
+    EXPECT_EQ(localTable(QStringLiteral("t_dt_7"))->currentOrderId, QStringLiteral("ord_seed_t7"));
     EXPECT_EQ(localTable(QStringLiteral("t_dt_old")), std::nullopt);
     EXPECT_TRUE(localTables(kMall).empty());
 

@@ -160,13 +160,16 @@ TEST_F(OrderNumberingTest, TillsCannotReachTheCounters)
     merge(QStringLiteral("demo/orders/a"), {{"branchId", "br_downtown"}});
     ASSERT_TRUE(numberBecomes(QStringLiteral("demo/orders/a"), 1));
     const auto cashier = signIn(QStringLiteral("demo"), QStringLiteral("222222"));
-    const auto counters = await(adminStore().query(
-        cloud::Query{path(QStringLiteral("demo/server_order_counters/br_downtown")).collection(QStringLiteral("days")),
-                     {},
-                     std::nullopt}));
-    ASSERT_EQ(counters.size(), 1);
-    EXPECT_EQ(counters.front().field(QStringLiteral("lastNumber"))->intValue(), 1);
-    for (const DocumentPath& reserved : {counters.front().path, path(QStringLiteral("demo/server_order_numbers/a"))}) {
+    // The counter of the day that numbered "a" (the seed's running order at T7 has one of its own day).
+    const cloud::DocumentSnapshot assigned =
+        await(adminStore().get(path(QStringLiteral("demo/server_order_numbers/a"))));
+    ASSERT_TRUE(assigned.field(QStringLiteral("businessDay")));
+    const cloud::DocumentSnapshot counter =
+        await(adminStore().get(path(QStringLiteral("demo/server_order_counters/br_downtown/days/") +
+                                    assigned.field(QStringLiteral("businessDay"))->stringValue().value_or(QString()))));
+    ASSERT_TRUE(counter.exists);
+    EXPECT_EQ(counter.field(QStringLiteral("lastNumber"))->intValue(), 1);
+    for (const DocumentPath& reserved : {counter.path, assigned.path}) {
         EXPECT_THROW(await(cashier.store->get(reserved)), cloud::CloudError) << reserved.toString().toStdString();
         EXPECT_THROW(await(cashier.store->merge(reserved, {{"lastNumber", 0}, {"orderNumber", 0}})), cloud::CloudError)
             << reserved.toString().toStdString();

@@ -18,6 +18,7 @@
 #include "shared/widgets/modal.h"
 #include "shared/widgets/screen.h"
 #include "shared/widgets/snack_bar.h"
+#include "shared/widgets/spinner_widget.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -47,7 +48,9 @@ using payment::TabContext;
 using payment::TabPage;
 
 // The sheet: the refusal, or the header, the prepaid banner and the tabs the actor may use. It fits its
-// content, which asks for a short sheet for the refusal and a tall one for the payment.
+// content, which asks for a short sheet for the refusal and a tall one for the payment. A cart already sent
+// to the kitchen opens loading: other tills may have added lines to its order, and no amount is shown
+// before the cart has taken them in.
 class PaymentSheet : public BottomSheet {
 public:
     PaymentSheet(Container& container, PaymentSheetHooks hooks, std::shared_ptr<std::optional<QString>> result)
@@ -57,6 +60,7 @@ public:
           m_result(std::move(result)),
           m_pages(new QStackedWidget(this)),
           m_blocked(new QWidget),
+          m_loading(new QWidget),
           m_lock(new QLabel),
           m_blockedMessage(new QLabel),
           m_cancel(new QPushButton),
@@ -142,7 +146,13 @@ public:
             scroll->setWidget(tab);
             m_tabs->addTab(scroll, QString());
         }
+        auto* loading = new QVBoxLayout(m_loading);
+        loading->addStretch();
+        loading->addWidget(new SpinnerWidget(36, AppTheme::indigo, m_loading), 0, Qt::AlignHCenter);
+        loading->addStretch();
+        m_loading->setObjectName(QStringLiteral("paymentLoading"));
         m_pages->addWidget(m_blocked);
+        m_pages->addWidget(m_loading);
         m_pages->addWidget(m_main);
 
         // Read again now, so that the sheet never shows what an earlier sheet read.
@@ -159,7 +169,11 @@ public:
                  &container.read(paymentMethodsProvider)}) {
             connect(watched, &StateHolderBase::changed, this, [this] { render(); });
         }
+        m_catchingUp = fired.has_value();
         render();
+        if (m_catchingUp) {
+            catchUp();
+        }
     }
 
     QSize sizeHint() const override
@@ -192,7 +206,7 @@ public:
             askForNewHeight(wasBlocked);
             return;
         }
-        m_pages->setCurrentWidget(m_main);
+        m_pages->setCurrentWidget(m_catchingUp ? m_loading : m_main);
         askForNewHeight(wasBlocked);
         if (cart.fireOrderId && m_prepaidOf != cart.fireOrderId) {
             // The cart changed its order under the sheet: follow the new order's partial payments.
@@ -226,6 +240,24 @@ public:
     }
 
 private:
+    // The cart reads its order within its own limit and stays as it is when it cannot: offline the sheet
+    // still opens, only later.
+    QCoro::Task<void> catchUp()
+    {
+        const QPointer<PaymentSheet> self(this);
+        try {
+            auto catchingUp = m_container.read(cartProvider).catchUpWithFiredOrder();
+            co_await std::move(catchingUp);
+        } catch (const std::exception&) {
+            // What this till holds is paid; the lines it lacks stay on the cloud order.
+        }
+        if (!self) {
+            co_return;
+        }
+        m_catchingUp = false;
+        render();
+    }
+
     // The refusal is a short sheet, the payment a tall one: a change between them asks the frame to place
     // the sheet again with its new height.
     void askForNewHeight(bool wasBlocked)
@@ -248,6 +280,8 @@ private:
     std::optional<QString> m_prepaidOf;
     QStackedWidget* m_pages;
     QWidget* m_blocked;
+    QWidget* m_loading;
+    bool m_catchingUp = false;
     QLabel* m_lock;
     QLabel* m_blockedMessage;
     QPushButton* m_cancel;

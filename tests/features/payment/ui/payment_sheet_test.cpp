@@ -167,6 +167,7 @@ protected:
         test::settle();
         auto& methods = container().read(paymentMethodsProvider);
         ASSERT_TRUE(test::waitUntil([&methods] { return !methods.value().isLoading(); }));
+        ASSERT_TRUE(test::waitUntil([this] { return find(QStringLiteral("paymentLoading")) == nullptr; }));
         test::await(db().run([](Sql&) {}));
         test::settle();
     }
@@ -382,7 +383,7 @@ TEST_F(PaymentSheetTest, PrepaidPartOfAFiredOrder)
     putMethod("app_cash", "App cash", "نقدي التطبيق", true, QStringLiteral("ch-talabat"));
     loadFired(10'000, 3'000);
     open();
-    EXPECT_FALSE(button("confirmCashButton")->isEnabled()) << "disabled until the prepaid amount is known";
+    EXPECT_EQ(button("confirmCashButton"), nullptr) << "nothing to confirm while the order is read";
     drain();
     EXPECT_EQ(find<QLabel>(QStringLiteral("prepaidBanner"))->text(),
               QStringLiteral("Prepaid 30.00 EGP — only 70.00 EGP still due."));
@@ -419,6 +420,39 @@ TEST_F(PaymentSheetTest, PrepaidPartOfAFiredOrder)
     EXPECT_EQ(test::await(container().read(ordersRepositoryProvider).sumPartialPaymentsFor(QStringLiteral("fired"))),
               5'500);
     EXPECT_EQ(cart().value().fireOrderId, QStringLiteral("fired"));
+}
+
+// Another till sent a line of this cart's order: the sheet opens at once, loading, and shows its amounts once
+// the cart has taken that line in, so that the payment settles every line the kitchen was sent.
+TEST_F(PaymentSheetTest, AFiredCartTakesInWhatOtherTillsSentBeforeItsAmountsShow)
+{
+    loadFired(10'000, 0);
+    const auto item = [](const char* id, std::int64_t quantity, Piastres unit) {
+        return Value(cloud::Map{{QStringLiteral("id"), Value(QString::fromLatin1(id))},
+                                {QStringLiteral("productId"), Value(QStringLiteral("p-") + QString::fromLatin1(id))},
+                                {QStringLiteral("name"), Value(QString::fromLatin1(id))},
+                                {QStringLiteral("quantity"), Value(quantity)},
+                                {QStringLiteral("unitPrice_piastres"), Value(unit)}});
+    };
+    m_cloud->put(
+        QStringLiteral("tenants/t1/orders/fired"),
+        {{QStringLiteral("status"), Value(QStringLiteral("sent_to_kitchen"))},
+         {QStringLiteral("items"), Value(cloud::Array{item("soup-fired", 1, 10'000), item("kebab", 2, 2'500)})}});
+    open();
+    EXPECT_NE(find(QStringLiteral("paymentLoading")), nullptr) << "open at once, loading";
+    EXPECT_EQ(button("confirmCashButton"), nullptr);
+    drain();
+    EXPECT_EQ(card("cashTab", "due"), QStringLiteral("150.00 EGP"));
+    type("cashTab", QStringLiteral("15000"));
+    button("confirmCashButton")->click();
+    ASSERT_TRUE(test::waitUntil([this] { return m_answer.has_value(); }));
+    ASSERT_TRUE(*m_answer);
+    QStringList paid;
+    for (const OrderItemRow& row : test::await(container().read(ordersRepositoryProvider).itemsFor(**m_answer))) {
+        paid << row.id;
+    }
+    paid.sort();
+    EXPECT_EQ(paid, (QStringList{QStringLiteral("kebab"), QStringLiteral("soup-fired")}));
 }
 
 TEST_F(PaymentSheetTest, FullyPrepaidLeavesNothingDue)

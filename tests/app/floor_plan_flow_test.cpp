@@ -1,0 +1,170 @@
+// The app's flow around the floor plan, offscreen over a real database file and this run's emulator: the
+// hub's and the selling screen's "Tables" and the close-shift prompt's "Go to tables" open the floor, and
+// "Open order" leads to the selling screen, whose back keeps the table's tab only when the cart has lines.
+#include "app/app_flow.h"
+#include "core/cloud/cloud_await.h"
+#include "core/db/app_database_provider.h"
+#include "core/db/daos/held_carts_dao.h"
+#include "core/db/daos/tables_dao.h"
+#include "features/cart/cart_notifier.h"
+#include "features/hub/ui/hub_screen.h"
+#include "features/pos/ui/pos_menu_screen.h"
+#include "features/tables/ui/floor_canvas.h"
+#include "features/tables/ui/floor_tile.h"
+#include "features/tables/ui/tables_screen.h"
+#include "shared/theme/app_theme.h"
+#include "shared/widgets/modal.h"
+#include "shared/widgets/navigator.h"
+#include "support/emulator_test.h"
+#include "support/event_loop.h"
+#include "support/selling_till.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace velbay {
+namespace {
+
+TableRow flowTable(const char* id, const char* status, double posX)
+{
+    TableRow row;
+    row.id = QString::fromLatin1(id);
+    row.tenantId = QStringLiteral("t1");
+    row.branchId = QStringLiteral("br1");
+    row.label = row.id;
+    row.status = QString::fromLatin1(status);
+    row.posX = posX;
+    row.posY = 0.1;
+    row.width = 0.15;
+    row.height = 0.15;
+    return row;
+}
+
+class FloorPlanFlowTest : public test::EmulatorTest {
+protected:
+    static void SetUpTestSuite() { AppTheme::applyLight(*qApp); }
+
+    void SetUp() override
+    {
+        EmulatorTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        ASSERT_TRUE(test::startSellingTill(*m_cloud, {QStringLiteral("*")}));
+        // T2's guests are still seated: closing the shift asks about it.
+        const auto storing = [](Sql& sql) {
+            TablesDao(sql).upsert(flowTable("T1", "free", 0.1));
+            TablesDao(sql).upsert(flowTable("T2", "occupied", 0.5));
+        };
+        test::await(db().run(storing));
+        m_window.resize(1024, 700);
+        m_navigator = new Navigator(&m_window);
+        m_navigator->resize(m_window.size());
+        new AppFlow(container(), *m_navigator);
+        m_navigator->push(new HubScreen(container()));
+        m_window.show();
+        test::settle();
+    }
+
+    void TearDown() override
+    {
+        if (Modal* modal = m_window.findChild<Modal*>()) {
+            modal->answer(std::nullopt);
+        }
+        delete m_navigator;
+        m_navigator = nullptr;
+        test::settle();
+    }
+
+    Container& container() { return m_cloud->container(); }
+    AppDatabase& db() { return container().read(appDatabaseProvider); }
+    CartNotifier& cart() { return container().read(cartProvider); }
+    QString topName() const { return m_navigator->top() ? m_navigator->top()->objectName() : QString(); }
+    bool reach(const char* screen)
+    {
+        return test::waitUntil([&] { return topName() == QLatin1String(screen); });
+    }
+    // Taps the visible button `name` once it shows anywhere in the window.
+    void tap(const char* name)
+    {
+        QPushButton* found = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            for (QPushButton* button : m_window.findChildren<QPushButton*>(QString::fromLatin1(name))) {
+                if (button->isVisibleTo(&m_window)) {
+                    found = button;
+                }
+            }
+            return found != nullptr;
+        })) << name;
+        found->click();
+        test::settle();
+    }
+    // Opens the floor's sheet of `tableId` and asks for its order.
+    void openOrderOf(const char* tableId)
+    {
+        auto* floor = qobject_cast<TablesScreen*>(m_navigator->top());
+        ASSERT_NE(floor, nullptr);
+        FloorTile* tile = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] { return (tile = floor->canvas()->tileOf(QString::fromLatin1(tableId))); }));
+        QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+        test::settle();
+        tap("openOrderAction");
+    }
+    std::optional<HeldCartRow> tabOf(const char* tableId)
+    {
+        return test::await(db().run(&HeldCartsDao::findById, tableTabId(QString::fromLatin1(tableId))));
+    }
+
+    QWidget m_window;
+    Navigator* m_navigator = nullptr;
+};
+
+TEST_F(FloorPlanFlowTest, EveryWayToTheTablesOpensTheFloor)
+{
+    tap("tablesButton");
+    ASSERT_TRUE(reach("TablesScreen")) << "from the hub";
+    m_navigator->pop();
+
+    m_navigator->push(new PosMenuScreen(container()));
+    tap("tablesTile");
+    ASSERT_TRUE(reach("TablesScreen")) << "from the selling screen";
+    m_navigator->pop();
+    m_navigator->pop();
+    ASSERT_TRUE(reach("HubScreen"));
+
+    tap("closeShiftButton");
+    tap("goToTablesButton");
+    ASSERT_TRUE(reach("TablesScreen")) << "from the close-shift prompt";
+}
+
+TEST_F(FloorPlanFlowTest, OpenOrderLeadsToTheSellingScreenAndBackKeepsATabOnlyWithLines)
+{
+    tap("tablesButton");
+    ASSERT_TRUE(reach("TablesScreen"));
+    openOrderOf("T1");
+    ASSERT_TRUE(reach("PosMenuScreen"));
+    EXPECT_EQ(cart().value().tableId, QStringLiteral("T1"));
+    m_navigator->pop();
+    ASSERT_TRUE(reach("TablesScreen"));
+    test::settle();
+    EXPECT_FALSE(tabOf("T1")) << "an empty cart leaves no tab";
+
+    openOrderOf("T1");
+    ASSERT_TRUE(reach("PosMenuScreen"));
+    ProductRow tea;
+    tea.id = QStringLiteral("p-tea");
+    tea.nameEn = QStringLiteral("Tea");
+    tea.nameAr = QStringLiteral("شاي");
+    tea.pricePiastres = 1'000;
+    cart().addProduct(tea);
+    m_navigator->pop();
+    ASSERT_TRUE(reach("TablesScreen"));
+    ASSERT_TRUE(test::waitUntil([&] { return tabOf("T1").has_value(); }));
+    EXPECT_TRUE(tabOf("T1")->cartJson.contains(QStringLiteral("p-tea")));
+}
+
+}  // namespace
+}  // namespace velbay

@@ -1,0 +1,220 @@
+// Two tills on one table, each with its own database file, over this run's Firestore emulator: the floor's
+// "Open order" (CartNotifier::openTable) gets any till into the table's running order, and the sends, the
+// bill and the payment of either till keep every line the other sent. The queues are delivered by hand, so
+// that each step shows what the cloud held at that moment.
+#include "core/cloud/cloud_await.h"
+#include "core/cloud/cloud_providers.h"
+#include "core/db/app_database_provider.h"
+#include "core/db/daos/held_carts_dao.h"
+#include "core/db/daos/tables_dao.h"
+#include "features/cart/bill_print_service.h"
+#include "features/cart/cart_notifier.h"
+#include "features/kitchen/kitchen_fire_service.h"
+#include "features/payment/payment_commit.h"
+#include "features/tables/tables_sync_listener.h"
+#include "support/cart_setup.h"
+#include "support/emulator_test.h"
+#include "support/queue_delivery.h"
+#include "support/selling_till.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace velbay {
+namespace {
+
+using cloud::Value;
+
+const QString kTable = QStringLiteral("T1");
+const QStringList kSeller{QStringLiteral("pos.payment.cash")};
+
+CartLine dish(const char* id, Piastres unit)
+{
+    CartLine made;
+    made.lineId = QString::fromLatin1(id);
+    made.productId = QStringLiteral("p-") + made.lineId;
+    made.nameEn = made.lineId;
+    made.nameAr = made.lineId;
+    made.quantity = 1;
+    made.unitPricePiastres = unit;
+    return made;
+}
+
+// One till: its container, the table changes of the other till coming in, its queue going out.
+struct ReopenTill {
+    explicit ReopenTill(std::unique_ptr<test::EmulatorContainer> made)
+        : cloud(std::move(made)),
+          tables(cloud->container()),
+          delivery(cloud->container(), cloud->settings(), QStringLiteral("t1"))
+    {
+    }
+
+    Container& container() { return cloud->container(); }
+    CartNotifier& cart() { return container().read(cartProvider); }
+    std::optional<TableRow> table()
+    {
+        return test::await(container().read(appDatabaseProvider).run(&TablesDao::findById, kTable));
+    }
+    // Waits until this till's copy of the table shows what the cloud holds.
+    bool sees(const std::function<bool(const TableRow&)>& condition)
+    {
+        return test::pollUntil(cloud->clock(), container().read(cloudSettingsProvider).pollIntervals.standard.count(),
+                               [&] {
+                                   const std::optional<TableRow> row = table();
+                                   return row && condition(*row);
+                               });
+    }
+    void add(const CartLine& line)
+    {
+        CartState next = cart().value();
+        next.lines.append(line);
+        test::loadCart(container(), next);
+    }
+    KitchenFireResult send() { return test::await(container().read(kitchenFireServiceProvider).fire(cart(), false)); }
+    CommitOutcome pay()
+    {
+        const CartState paid = cart().value();
+        const PaymentInput cash{.method = QStringLiteral("cash"),
+                                .amountPiastres = paid.totalPiastres(),
+                                .providerRef = std::nullopt,
+                                .cashLike = true};
+        return test::await(
+            container()
+                .read(paymentCommitServiceProvider)
+                .commitOrder(
+                    paid, [](const PaymentNotice&) {}, std::nullopt, {cash}, payment::PaymentKind::cash));
+    }
+    QStringList lineIds()
+    {
+        QStringList ids;
+        for (const CartLine& line : cart().value().lines) {
+            ids << line.lineId;
+        }
+        return ids;
+    }
+
+    std::unique_ptr<test::EmulatorContainer> cloud;
+    TablesSyncListener tables;
+    test::QueueDelivery delivery;
+};
+
+class TableOrderReopenTest : public test::EmulatorTest {
+protected:
+    void SetUp() override
+    {
+        EmulatorTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        m_cloud->put(QStringLiteral("tenants/t1/config/paymentMethods/items/cash"),
+                     {{QStringLiteral("name"), Value(QStringLiteral("Cash"))},
+                      {QStringLiteral("name_ar"), Value(QStringLiteral("نقدي"))},
+                      {QStringLiteral("cashLike"), Value(true)}});
+        m_cloud->put(QStringLiteral("tenants/t1/tables/") + kTable,
+                     {{QStringLiteral("branchId"), Value(QStringLiteral("br1"))},
+                      {QStringLiteral("label"), Value(kTable)},
+                      {QStringLiteral("status"), Value(QStringLiteral("free"))},
+                      {QStringLiteral("updatedAt"), Value(1)}});
+        auto second = test::EmulatorContainer::besides(*m_cloud);
+        m_a = std::make_unique<ReopenTill>(std::move(m_cloud));
+        m_b = std::make_unique<ReopenTill>(std::move(second));
+        for (ReopenTill* till : {m_a.get(), m_b.get()}) {
+            ASSERT_TRUE(test::startSellingTill(*till->cloud, kSeller));
+            ASSERT_TRUE(till->sees([](const TableRow& row) { return row.status == QStringLiteral("free"); }));
+        }
+    }
+
+    // Item id -> quantity of the cloud order `orderId`.
+    std::map<QString, std::int64_t> cloudItems(const QString& orderId)
+    {
+        std::map<QString, std::int64_t> items;
+        const cloud::DocumentSnapshot order = m_a->cloud->get(QStringLiteral("tenants/t1/orders/") + orderId);
+        for (const Value& item : *order.field(QStringLiteral("items"))->arrayValue()) {
+            items[*item.field(QStringLiteral("id"))->stringValue()] +=
+                *item.field(QStringLiteral("quantity"))->intValue();
+        }
+        return items;
+    }
+    QString cloudStatus(const QString& orderId)
+    {
+        const cloud::DocumentSnapshot order = m_a->cloud->get(QStringLiteral("tenants/t1/orders/") + orderId);
+        return order.field(QStringLiteral("status"))->stringValue().value_or(QString());
+    }
+
+    // A opens the table, sends `lines` to the kitchen and its queue reaches the cloud; B's copy of the table
+    // names the order. Answers the order's id.
+    QString seatOnA(const QList<CartLine>& lines)
+    {
+        test::await(m_a->cart().openTable(kTable));
+        for (const CartLine& line : lines) {
+            m_a->add(line);
+        }
+        EXPECT_TRUE(m_a->send().ok);
+        const QString orderId = m_a->cart().value().fireOrderId.value_or(QString());
+        m_a->delivery.deliverAll();
+        EXPECT_TRUE(m_b->sees([&](const TableRow& row) { return row.currentOrderId == orderId; }));
+        return orderId;
+    }
+
+    std::unique_ptr<ReopenTill> m_a;
+    std::unique_ptr<ReopenTill> m_b;
+};
+
+// A seats the table with a kitchen send; B reopens the order, with A's lines as sent, and pays it. A's own
+// tab then describes an order the table no longer has: A opens an empty cart, never the paid order.
+TEST_F(TableOrderReopenTest, AnOrderOneTillSentIsPaidOnAnotherAndNeverReopened)
+{
+    const QString orderId = seatOnA({dish("Kofta", 5'000), dish("Tea", 1'000)});
+    test::await(m_b->cart().openTable(kTable));
+    EXPECT_EQ(m_b->lineIds(), (QStringList{QStringLiteral("Kofta"), QStringLiteral("Tea")}));
+    EXPECT_EQ(m_b->cart().value().fireOrderId, orderId);
+    EXPECT_FALSE(m_b->cart().value().hasUnsentKitchenItems()) << "A's lines are in the kitchen already";
+    const CommitOutcome paid = m_b->pay();
+    ASSERT_EQ(paid.kind, CommitOutcome::Kind::stored) << paid.error.toStdString();
+    EXPECT_EQ(paid.orderId, orderId);
+    m_b->delivery.deliverAll();
+    EXPECT_EQ(cloudStatus(orderId), QStringLiteral("paid"));
+
+    ASSERT_TRUE(m_a->sees([](const TableRow& row) { return row.status == QStringLiteral("free"); }));
+    m_a->cart().clearCart();
+    test::await(m_a->cart().openTable(kTable));
+    EXPECT_TRUE(m_a->cart().value().lines.isEmpty()) << m_a->lineIds().join(u',').toStdString();
+    EXPECT_EQ(m_a->cart().value().fireOrderId, std::nullopt);
+    EXPECT_EQ(m_a->cart().value().tableId, kTable);
+    EXPECT_FALSE(
+        test::await(m_a->container().read(appDatabaseProvider).run(&HeldCartsDao::findById, tableTabId(kTable))))
+        << "the stale tab is gone";
+}
+
+// Both tills are in the order and each sends a line before either queue reaches the cloud: the cloud order,
+// the bill and the payment hold every line once.
+TEST_F(TableOrderReopenTest, TwoTillsExtendingOneOrderLoseNoLine)
+{
+    const QString orderId = seatOnA({dish("Kofta", 5'000)});
+    test::await(m_b->cart().openTable(kTable));
+
+    m_a->add(dish("Tea", 1'000));
+    m_b->add(dish("Cake", 2'000));
+    ASSERT_TRUE(m_a->send().ok);
+    ASSERT_TRUE(m_b->send().ok);
+    m_a->delivery.deliverAll();
+    m_b->delivery.deliverAll();
+    const std::map<QString, std::int64_t> everyLine{{"Kofta", 1}, {"Tea", 1}, {"Cake", 1}};
+    EXPECT_EQ(cloudItems(orderId), everyLine);
+
+    // B's bill first takes in A's tea; its payment then settles all three.
+    test::await(m_b->container().read(billPrintServiceProvider).printBill());
+    QStringList billed = m_b->lineIds();
+    billed.sort();
+    EXPECT_EQ(billed, (QStringList{QStringLiteral("Cake"), QStringLiteral("Kofta"), QStringLiteral("Tea")}));
+    EXPECT_EQ(m_b->cart().value().totalPiastres(), 8'000);
+    const CommitOutcome paid = m_b->pay();
+    ASSERT_EQ(paid.kind, CommitOutcome::Kind::stored) << paid.error.toStdString();
+    m_b->delivery.deliverAll();
+    EXPECT_EQ(cloudItems(orderId), everyLine);
+    EXPECT_EQ(cloudStatus(orderId), QStringLiteral("paid"));
+}
+
+}  // namespace
+}  // namespace velbay
