@@ -196,8 +196,6 @@ QWidget* OrdersHistoryScreen::tileFor(const OrderRow& order)
     more->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(more);
     menu->setObjectName(QStringLiteral("orderActions"));
-    // A popup is a window of its own and does not take the screen's direction from its parent.
-    menu->setLayoutDirection(text.direction());
     for (const OrderAction action : orderActionsFor(order)) {
         switch (action) {
         case OrderAction::reprint:
