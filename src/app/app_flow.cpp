@@ -14,14 +14,13 @@
 #include "features/pos/ui/branch_picker_screen.h"
 #include "features/pos/ui/pos_menu_screen.h"
 #include "features/printer/ui/printer_setup_screen.h"
-#include "features/receipt/receipt_texts.h"
+#include "features/receipt/ui/receipt_screen.h"
 #include "features/shift/ui/close_shift_prompt.h"
 #include "features/shift/ui/close_shift_screen.h"
 #include "features/shift/ui/open_shift_screen.h"
 #include "features/tables/ui/tables_screen.h"
 #include "shared/l10n/texts.h"
 #include "shared/widgets/navigator.h"
-#include "shared/widgets/placeholder_screen.h"
 #include "shared/widgets/snack_bar.h"
 
 namespace velbay {
@@ -56,11 +55,11 @@ void AppFlow::follow(Screen* screen)
     } else if (auto* floor = qobject_cast<TablesScreen*>(screen)) {
         followFloor(floor);
     } else if (auto* history = qobject_cast<OrdersHistoryScreen*>(screen)) {
-        // A stand-in until the receipt screen is built.
-        connect(history, &OrdersHistoryScreen::receiptAsked, this, [this] {
-            m_navigator.push(
-                new PlaceholderScreen(m_container, QStringLiteral("ReceiptScreen"), texts::receiptScreenTitle));
-        });
+        // From the history the receipt has no tenders to show.
+        connect(history, &OrdersHistoryScreen::receiptAsked, this,
+                [this](const QString& orderId) { m_navigator.push(new ReceiptScreen(m_container, orderId, {})); });
+    } else if (auto* receipt = qobject_cast<ReceiptScreen*>(screen)) {
+        connect(receipt, &ReceiptScreen::newOrderAsked, this, [this] { m_navigator.popToFirst(); });
     } else if (auto* openShift = qobject_cast<OpenShiftScreen*>(screen)) {
         // Going back from selling then returns to the hub, not to a shift already open.
         connect(openShift, &OpenShiftScreen::shiftOpened, this,

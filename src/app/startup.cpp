@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/system_clipboard.h"
 #include "app/velbay_app.h"
 #include "core/cloud/cloud_providers.h"
 #include "core/cloud/firestore_store.h"
@@ -79,6 +80,9 @@ void wireProductionServices(Container& container, const cloud::CloudSettings& cl
     });
     container.overrideProvider(connectivityProvider, [](Container&) -> std::unique_ptr<Connectivity> {
         return std::make_unique<SystemConnectivity>();
+    });
+    container.overrideProvider(clipboardProvider, [](Container&) -> std::unique_ptr<Clipboard> {
+        return std::make_unique<SystemClipboard>();
     });
     // Printer setup scans the machine's own networks only in the production build.
     container.overrideProvider(printerDiscoveryProvider, [](Container& c) {

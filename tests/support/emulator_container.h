@@ -25,6 +25,7 @@ public:
 
     Container& container() { return m_test.container(); }
     FakeClock& clock() { return m_test.clock(); }
+    FakeClipboard& clipboard() { return m_test.clipboard(); }
     Preferences& preferences() { return m_test.preferences(); }
     cloud::DocumentStore& store();
     const cloud::CloudSettings& settings() const { return m_settings; }

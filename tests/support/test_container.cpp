@@ -12,6 +12,8 @@ TestContainer::TestContainer() : m_container(std::make_unique<Container>())
                                   [](Container&) -> std::unique_ptr<Clock> { return std::make_unique<FakeClock>(); });
     m_container->overrideProvider(appDatabaseProvider,
                                   [this](Container&) { return std::make_unique<AppDatabase>(m_directory.path()); });
+    m_container->overrideProvider(
+        clipboardProvider, [](Container&) -> std::unique_ptr<Clipboard> { return std::make_unique<FakeClipboard>(); });
     m_clock = &static_cast<FakeClock&>(m_container->read(clockProvider));
 }
 

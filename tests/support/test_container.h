@@ -2,6 +2,7 @@
 
 #include "core/platform/platform_providers.h"
 #include "core/state/container.h"
+#include "support/fake_clipboard.h"
 #include "support/fake_clock.h"
 
 #include <QTemporaryDir>
@@ -10,8 +11,8 @@
 
 namespace velbay::test {
 
-// A container for one test: preferences and the database in a fresh temporary folder and a fake clock that moves only
-// when the test advances it. Add further overrides before the first read of what they replace.
+// A container for one test: preferences and the database in a fresh temporary folder, a fake clock that moves only
+// when the test advances it, and a fake clipboard. Add further overrides before the first read of what they replace.
 class TestContainer {
 public:
     TestContainer();
@@ -21,6 +22,7 @@ public:
 
     Container& container() { return *m_container; }
     FakeClock& clock() { return *m_clock; }
+    FakeClipboard& clipboard() { return static_cast<FakeClipboard&>(m_container->read(clipboardProvider)); }
     Preferences& preferences() { return m_container->read(preferencesProvider); }
     QString preferencesPath() const { return m_directory.filePath(QStringLiteral("preferences.ini")); }
 

@@ -1,17 +1,14 @@
 #include "features/payment/after_payment_receipts.h"
 
-#include "core/state/owned_wait.h"
 #include "features/payment/payment_rules.h"
 #include "features/receipt/receipt_content.h"
+#include "features/receipt/stored_receipt.h"
 #include "shared/l10n/texts.h"
 
 #include <stdexcept>
 
 namespace velbay {
 namespace {
-
-// How long a receipt waits for the branch's settings before it prints the order number anyway.
-constexpr std::int64_t kBranchWaitMs = 10'000;
 
 class ReceiptsEnded : public std::runtime_error {
 public:
@@ -35,57 +32,29 @@ QCoro::Task<ReceiptContent> AfterPaymentReceipts::receiptOf(QString orderId, QLi
                                                             QList<CartLine> voidedLines, Piastres tipPiastres)
 {
     const Guard alive(&m_lifetime);
-    OrdersRepository& orders = m_parts.orders;
     const TenantConfig config = m_parts.config.value();
     const bool isAr = config.defaultLanguage == QLatin1String("ar");
 
-    auto orderRead = orders.findById(orderId);
-    const std::optional<OrderRow> order = co_await std::move(orderRead);
-    if (!alive) {
-        throw ReceiptsEnded();
-    }
-    auto itemsRead = orders.itemsFor(orderId);
-    const std::vector<OrderItemRow> items = co_await std::move(itemsRead);
-    if (!alive) {
-        throw ReceiptsEnded();
-    }
-    auto partialsRead = orders.sumPartialPaymentsFor(orderId);
+    auto partialsRead = m_parts.orders.sumPartialPaymentsFor(orderId);
     const Piastres paidEarlier = co_await std::move(partialsRead);
     if (!alive) {
         throw ReceiptsEnded();
     }
-    std::optional<CustomerRow> customer;
-    if (order && order->customerId && !order->customerId->isEmpty()) {
-        auto customerRead = m_parts.customers.findById(*order->customerId);
-        customer = co_await std::move(customerRead);
-        if (!alive) {
-            throw ReceiptsEnded();
-        }
+    const StoredReceiptParts parts{.db = m_parts.db,
+                                   .orders = m_parts.orders,
+                                   .customers = m_parts.customers,
+                                   .tables = m_parts.tables,
+                                   .session = m_parts.session,
+                                   .activeBranch = m_parts.activeBranch,
+                                   .clock = m_parts.clock};
+    StoredReceipt read;
+    try {
+        auto reading = readStoredReceipt(parts, std::move(orderId), isAr, m_lifetime);
+        read = co_await std::move(reading);
+    } catch (const StoredReceiptAbandoned&) {
+        throw ReceiptsEnded();
     }
     const bool openDrawer = payment::opensDrawer(payments, currentMethods());
-
-    auto namesRead = resolveReceiptProductNames(isAr, items, m_parts.db, m_parts.session);
-    const QHash<QString, QString> names = co_await std::move(namesRead);
-    if (!alive) {
-        throw ReceiptsEnded();
-    }
-    auto tableRead = resolveTableLabel(m_parts.tables, order ? order->tableId : std::nullopt);
-    const std::optional<QString> tableLabel = co_await std::move(tableRead);
-    if (!alive) {
-        throw ReceiptsEnded();
-    }
-
-    bool showNumber = true;
-    try {
-        auto branchRead = whenReady(m_parts.activeBranch, m_parts.clock, kBranchWaitMs, m_lifetime);
-        const std::optional<Branch> branch = co_await std::move(branchRead);
-        showNumber = !branch || branch->receiptShowOrderNumber;
-    } catch (const std::exception&) {
-        // Unknown branch settings: the number is printed, as for a till without a branch.
-    }
-    if (!alive) {
-        throw ReceiptsEnded();
-    }
 
     ReceiptExtras extras{.openCashDrawer = openDrawer, .paidEarlierPiastres = paidEarlier, .tipPiastres = tipPiastres};
     for (const CartLine& line : voidedLines) {
@@ -93,8 +62,8 @@ QCoro::Task<ReceiptContent> AfterPaymentReceipts::receiptOf(QString orderId, QLi
                                        (isAr ? line.nameAr : line.nameEn));
     }
     const QString cashier = m_parts.session.value().cashierName;
-    co_return buildReceiptContent(cashier, customer, items, order, payments, names, showNumber, tableLabel, config,
-                                  m_parts.clock.nowMs(), extras);
+    co_return buildReceiptContent(cashier, read.customer, read.items, read.order, payments, read.names,
+                                  read.showOrderNumber, read.tableLabel, config, m_parts.clock.nowMs(), extras);
 }
 
 QCoro::Task<std::optional<PaymentNotice>> AfterPaymentReceipts::printReceiptOf(QString orderId,

@@ -15,6 +15,8 @@ inline constexpr TextPair receiptTextPendingNumber{"Pending #", "رقم مؤقت
 inline constexpr TextPair receiptTaxNumber{"Tax #: ", "الرقم الضريبي: "};
 inline constexpr TextPair receiptSubtotal{"Subtotal", "الإجمالي الفرعي"};
 inline constexpr TextPair receiptDiscount{"Discount", "خصم"};
+// The VAT rate goes in for %1.
+inline constexpr TextPair receiptVat{"VAT (%1%)", "ضريبة القيمة المضافة (%1%)"};
 inline constexpr TextPair receiptDeliveryFee{"Delivery fee", "رسوم التوصيل"};
 inline constexpr TextPair receiptTotal{"Total", "الإجمالي"};
 inline constexpr TextPair receiptChange{"Change", "الباقي"};

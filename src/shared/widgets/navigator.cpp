@@ -70,6 +70,19 @@ bool Navigator::pop()
     return true;
 }
 
+bool Navigator::popToFirst()
+{
+    if (m_stack.size() < 2) {
+        return false;
+    }
+    while (m_stack.size() > 1) {
+        remove(m_stack.last());
+    }
+    m_layout->setCurrentWidget(m_stack.first());
+    changed();
+    return true;
+}
+
 void Navigator::clearTo(Screen* screen)
 {
     const QList<Screen*> old = m_stack;

@@ -4,6 +4,7 @@
 //     navigator()->push(new TablesScreen(container()));              // on top, the screen below stays
 //     navigator()->replace(new PinLoginScreen(container()));         // instead of the top screen
 //     navigator()->pop();                                            // back to the screen below
+//     navigator()->popToFirst();                                     // back to the bottom of the stack
 //     navigator()->clearTo(new PinLoginScreen(container()));         // the whole stack becomes this screen
 // A page that answers the screen below it (a picker) is pushed and awaited; it answers with
 // Screen::leaveWith, and going back answers nothing:
@@ -39,6 +40,8 @@ public:
     void replace(Screen* screen);
     // Removes the top screen unless it is the only one; returns whether it did.
     bool pop();
+    // Removes every screen above the first one; returns whether there was any.
+    bool popToFirst();
     void clearTo(Screen* screen);
     // Pushes `screen` and waits until it leaves the stack, however it leaves: answers what it left with
     // (Screen::leaveWith), or nothing.

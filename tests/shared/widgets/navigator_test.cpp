@@ -89,7 +89,7 @@ protected:
     Navigator* navigator = new Navigator;
 };
 
-TEST_F(NavigatorTest, PushReplacePopAndClearTo)
+TEST_F(NavigatorTest, PushReplacePopPopToFirstAndClearTo)
 {
     auto* first = new NamedScreen(container, QStringLiteral("splash"));
     navigator->push(first);
@@ -103,6 +103,15 @@ TEST_F(NavigatorTest, PushReplacePopAndClearTo)
     EXPECT_TRUE(navigator->pop());
     EXPECT_EQ(navigator->top()->objectName(), "pin");
     EXPECT_TRUE(navigator->top()->isVisible());
+    navigator->push(new NamedScreen(container, QStringLiteral("history")));
+    auto* receipt = new NamedScreen(container, QStringLiteral("receipt"));
+    navigator->push(receipt);
+    const Guard receiptAlive = receipt->guard();
+    EXPECT_TRUE(navigator->popToFirst());
+    EXPECT_EQ(names(), QStringList({"setup"}));
+    EXPECT_FALSE(receiptAlive);
+    EXPECT_TRUE(navigator->top()->isVisible());
+    EXPECT_FALSE(navigator->popToFirst());
     navigator->clearTo(new NamedScreen(container, QStringLiteral("splash")));
     EXPECT_EQ(names(), QStringList({"splash"}));
     EXPECT_FALSE(navigator->pop());  // the last screen stays

@@ -50,6 +50,19 @@ Badge statusBadgeOf(const QString& status)
     return {&texts::historyStatusOpen, AppTheme::indigo};
 }
 
+// The till's own number is the one its receipt shows until the server's arrives, so the cashier can find
+// the order by it; the words say it is not final. In a right-to-left line "#7" needs a left-to-right mark
+// before it, or the number is drawn before its sign ("7#").
+QString pendingNumberLabel(const AppLocalizations& text, std::optional<std::int64_t> localNumber)
+{
+    if (!localNumber) {
+        return text(texts::historyPendingNumber);
+    }
+    const QString mark = text.direction() == Qt::RightToLeft ? QStringLiteral("\u200E") : QString();
+    return text(texts::historyPendingWords) + QLatin1Char(' ') + mark + QLatin1Char('#') +
+           QString::number(*localNumber);
+}
+
 QLabel* badgeLabel(const QString& text, const QColor& colour, bool outlined, const char* name)
 {
     auto* badge = new QLabel(text);
@@ -146,12 +159,12 @@ QWidget* OrdersHistoryScreen::tileFor(const OrderRow& order)
 
     auto* number = new QLabel(tile);
     number->setObjectName(QStringLiteral("orderNumber"));
-    number->setFixedWidth(kNumberWidth);
+    number->setMinimumWidth(kNumberWidth);
     if (order.serverOrderNumber) {
         number->setText(QStringLiteral("#") + QString::number(*order.serverOrderNumber));
         AppTheme::tintStrongText(number, AppTheme::indigo);
     } else {
-        number->setText(text(texts::historyPendingNumber));
+        number->setText(pendingNumberLabel(text, order.localOrderNumber));
         AppTheme::tintStrongText(number, AppTheme::mutedText);
     }
     alignToStart(number, text.direction());
@@ -172,8 +185,7 @@ QWidget* OrdersHistoryScreen::tileFor(const OrderRow& order)
     middle->addLayout(badges);
     row->addLayout(middle, 1);
 
-    // Always in the English form, whatever the screen's language.
-    auto* total = new QLabel(formatMoney(order.totalPiastres, QStringLiteral("en")), tile);
+    auto* total = new QLabel(formatMoney(order.totalPiastres, text.localeName()), tile);
     total->setObjectName(QStringLiteral("orderTotal"));
     total->setProperty("strong", true);
     row->addWidget(total);

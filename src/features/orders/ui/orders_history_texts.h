@@ -10,6 +10,8 @@ inline constexpr TextPair historyOpenOrders{"Open orders", "الطلبات ال�
 inline constexpr TextPair historySearchHint{"Search by order #", "ابحث برقم الطلب"};
 inline constexpr TextPair historyEmpty{"No orders for this shift yet.", "لا توجد طلبات في هذه الوردية بعد."};
 inline constexpr TextPair historyPendingNumber{"Pending #", "رقم مؤقت #"};
+// Before the till's own number, while the server's is not known.
+inline constexpr TextPair historyPendingWords{"Pending", "رقم مؤقت"};
 inline constexpr TextPair historyPendingSync{"Pending sync", "بانتظار المزامنة"};
 
 inline constexpr TextPair historyStatusVoided{"Voided", "ملغى"};

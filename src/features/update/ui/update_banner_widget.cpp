@@ -1,5 +1,6 @@
 #include "features/update/ui/update_banner_widget.h"
 
+#include "core/platform/platform_providers.h"
 #include "features/update/release_notifier.h"
 #include "features/update/ui/update_dialog.h"
 #include "shared/l10n/locale_notifier.h"
@@ -7,8 +8,6 @@
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/snack_bar.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -122,7 +121,7 @@ void UpdateBanner::copyLink()
     if (!release || release->downloadUrl.isEmpty()) {
         return;
     }
-    QGuiApplication::clipboard()->setText(release->downloadUrl);
+    m_container.read(clipboardProvider).setText(release->downloadUrl);
     if (isVisible()) {
         showSnackBar(this, m_container.read(localeProvider).localizations()(texts::downloadLinkCopied));
     }

@@ -3,6 +3,8 @@
 // (the demo tenant on the local back end and the emulator).
 #include "features/orders/ui/orders_history_screen.h"
 
+#include "features/orders/ui/refund_sheet.h"
+
 #include "app/app_flow.h"
 #include "core/cloud/cloud_await.h"
 #include "core/db/app_database_provider.h"
@@ -33,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -74,6 +77,17 @@ protected:
         test::useCloudClients(container(), settings(), network());
         container().read(localeProvider).setLocale(language);
         test::signInAtBranch(container(), kHistoryTenant, kHistoryBranch, permissions, QStringLiteral("Downtown"));
+        test::useLocalActiveShift(container());
+        showWindow();
+    }
+    // The demo cashier signed in to the local back end, so that the demo manager's PIN approves.
+    void startDemoTill(const QString& language = QStringLiteral("en"))
+    {
+        m_till = std::make_unique<test::TestContainer>();
+        container().read(localeProvider).setLocale(language);
+        const QString token =
+            QString::fromStdString(pinSignIn(QStringLiteral("demo"), QStringLiteral("222222")).value("token", ""));
+        test::startDemoCashierTill(container(), settings(), network(), token, kHistoryCashier, false);
         test::useLocalActiveShift(container());
         showWindow();
     }
@@ -159,6 +173,54 @@ protected:
         }
         return shown;
     }
+    // Runs the menu entry `entry` of the order `orderId`'s row.
+    void chooseFromMenu(const QString& orderId, const QString& entry)
+    {
+        for (QWidget* tile : m_screen->findChildren<QWidget*>(QStringLiteral("orderTile"))) {
+            if (tile->property("orderId").toString() != orderId || tile->parent() == nullptr) {
+                continue;
+            }
+            for (QAction* action : tile->findChild<QMenu*>(QStringLiteral("orderActions"))->actions()) {
+                if (action->text() == entry) {
+                    action->trigger();
+                    return;
+                }
+            }
+        }
+        FAIL() << "no " << entry.toStdString() << " for " << orderId.toStdString();
+    }
+    ManagerOverrideModal* approval() const { return m_window.findChild<ManagerOverrideModal*>(); }
+    // The demo manager approves with a reason.
+    void approve()
+    {
+        ASSERT_TRUE(test::waitUntil([this] { return approval() != nullptr; }));
+        approval()->findChild<QPlainTextEdit*>(QStringLiteral("reasonField"))->setPlainText(QStringLiteral("mistake"));
+        for (const QChar digit : QStringLiteral("111111")) {
+            approval()->findChild<QPushButton*>(QStringLiteral("key") + digit)->click();
+        }
+    }
+    QString snackBar() const
+    {
+        const auto* bar = m_window.findChild<QLabel*>(QStringLiteral("snackBar"));
+        return bar ? bar->text() : QString();
+    }
+    // Takes away the snack bar shown, so that the next one is told apart from it.
+    void clearSnackBar() { delete m_window.findChild<QLabel*>(QStringLiteral("snackBar")); }
+    void execute(const char* statement)
+    {
+        test::await(db().run([statement](Sql& sql) { sql.execute(statement); }));
+    }
+    QString statusOf(const char* orderId)
+    {
+        return test::await(db().run(&OrdersDao::findById, QString::fromLatin1(orderId)))->status;
+    }
+    std::int64_t audits()
+    {
+        return test::await(db().run([](Sql& sql) {
+            return sql.scalar<std::int64_t>("SELECT count(*) FROM sync_queue WHERE operation = 'audit.log'", 0);
+        }));
+    }
+
     QStringList numbers() const
     {
         QStringList shown;
@@ -191,7 +253,7 @@ TEST_F(OrdersHistoryScreenTest, RowsShowNumberBadgesTotalAndTheMenuOfTheirStatus
     EXPECT_EQ(m_screen->findChild<TopBar*>()->findChild<QLabel*>(QStringLiteral("topBarTitle"))->text(),
               QStringLiteral("Recent orders"));
     const std::vector<ShownRow> expected{
-        {QStringLiteral("Pending #"),
+        {QStringLiteral("Pending #7"),
          {QStringLiteral("Open"), QStringLiteral("Pending sync")},
          QStringLiteral("40.00 EGP"),
          {QStringLiteral("Reprint"), QStringLiteral("Void order")}},
@@ -219,7 +281,7 @@ TEST_F(OrdersHistoryScreenTest, SearchFindsServerAndLocalNumbersOnly)
         QStringList numbers;
     };
     const Case cases[] = {
-        {"12", {"#12"}}, {"7", {"Pending #"}}, {"0", {}}, {"abc", {}}, {"", {"Pending #", "#12", "#9", "#5"}},
+        {"12", {"#12"}}, {"7", {"Pending #7"}}, {"0", {}}, {"abc", {}}, {"", {"Pending #7", "#12", "#9", "#5"}},
     };
     for (const Case& c : cases) {
         search()->setText(QString::fromLatin1(c.query));
@@ -229,6 +291,101 @@ TEST_F(OrdersHistoryScreenTest, SearchFindsServerAndLocalNumbersOnly)
             EXPECT_EQ(page()->state(), StatePage::State::empty) << c.query;
         }
     }
+}
+
+TEST_F(OrdersHistoryScreenTest, InArabicRowsReadRightToLeftWithArabicMoney)
+{
+    startTill(kHistoryCashier, QStringLiteral("ar"));
+    storeShift();
+    storeOrder("o_unnumbered", OrderStatus::sentToKitchen, std::nullopt, std::nullopt, 1'000, 6);
+    openHistory();
+    ASSERT_TRUE(test::waitUntil([this] { return rows().size() == 5; }));
+    const std::vector<ShownRow> shown = rows();
+    EXPECT_EQ(shown[0].number, QStringLiteral("رقم مؤقت #")) << "no number known at all";
+    // The words first, then the till's number, "#7" held left to right by its mark.
+    EXPECT_EQ(shown[1].number, QStringLiteral("رقم مؤقت \u200E#7"));
+    EXPECT_EQ(shown[2].number, QStringLiteral("#12"));
+    EXPECT_EQ(shown[2].total, formatMoney(12'500, QStringLiteral("ar")));
+    EXPECT_EQ(shown[2].total, QStringLiteral("125.00 ج.م"));
+
+    // Back in English the words and money follow.
+    container().read(localeProvider).setLocale(QStringLiteral("en"));
+    test::settle();
+    EXPECT_EQ(rows()[1].number, QStringLiteral("Pending #7"));
+    EXPECT_EQ(rows()[2].total, QStringLiteral("125.00 EGP"));
+}
+
+TEST_F(OrdersHistoryScreenTest, VoidOutcomesAreSaid)
+{
+    startDemoTill();
+    ASSERT_TRUE(test::openLocalShift(container(), 500));
+    storeOrder("o_fine", OrderStatus::paid, 21, 1, 1'000, 1);
+    storeOrder("o_locked", OrderStatus::paid, 22, 2, 1'000, 2);
+    storeOrder("o_unaudited", OrderStatus::paid, 23, 3, 1'000, 3);
+    openHistory();
+    ASSERT_TRUE(test::waitUntil([this] { return rows().size() == 3; }));
+    struct Case {
+        const char* orderId;
+        const char* trigger;  // a failure planted before the void, dropped after it
+        const char* said;
+        QString status;
+        std::int64_t audits;  // audit entries stored by then
+    };
+    const Case cases[] = {
+        {"o_fine", nullptr, "Order voided.", OrderStatus::voided, 1},
+        {"o_locked", "CREATE TRIGGER planted BEFORE UPDATE ON orders BEGIN SELECT RAISE(ABORT, 'disk full'); END",
+         "Something went wrong. Please try again.", OrderStatus::paid, 1},
+        {"o_unaudited",
+         "CREATE TRIGGER planted BEFORE INSERT ON sync_queue WHEN NEW.operation = 'audit.log' "
+         "BEGIN SELECT RAISE(ABORT, 'disk full'); END",
+         "Something went wrong. Please try again.", OrderStatus::voided, 1},
+    };
+    for (const Case& c : cases) {
+        clearSnackBar();
+        if (c.trigger) {
+            execute(c.trigger);
+        }
+        chooseFromMenu(QString::fromLatin1(c.orderId), QStringLiteral("Void order"));
+        approve();
+        EXPECT_TRUE(test::waitUntil([this] { return !snackBar().isEmpty(); })) << c.orderId;
+        EXPECT_EQ(snackBar(), QString::fromLatin1(c.said)) << c.orderId;
+        if (c.trigger) {
+            execute("DROP TRIGGER planted");
+        }
+        EXPECT_EQ(statusOf(c.orderId), c.status) << c.orderId;
+        EXPECT_EQ(audits(), c.audits) << c.orderId;
+    }
+}
+
+TEST_F(OrdersHistoryScreenTest, ARefundIsSaidOnlyWhenTheSheetRefunded)
+{
+    startDemoTill();
+    ASSERT_TRUE(test::openLocalShift(container(), 500));
+    const auto insert =
+        newOrderInsert(QStringLiteral("o_sale"), kHistoryTenant, kHistoryBranch, OrderStatus::paid,
+                       QStringLiteral("u_cashier"), QStringLiteral("s1"), kHistoryDay, kHistoryDay)
+            .set(&OrderRow::totalPiastres, Piastres{2'000})
+            .set(&OrderRow::serverOrderNumber, std::optional<std::int64_t>(31))
+            .set(&OrderRow::paymentsJson, QStringLiteral(R"([{"method":"cash","amount_piastres":2000}])"))
+            .set(&OrderRow::paymentMethod, std::optional<QString>(QStringLiteral("cash")));
+    const std::vector<Partial<OrderItemRow>> items{
+        newOrderItemInsert(QStringLiteral("i1"), QStringLiteral("o_sale"), QStringLiteral("p_tea"), 2, 1'000)};
+    test::await(db().run([insert, items](Sql& sql) { OrdersDao(sql).insertOrderWithItems(insert, items); }));
+    openHistory();
+    ASSERT_TRUE(test::waitUntil([this] { return rows().size() == 1; }));
+
+    chooseFromMenu(QStringLiteral("o_sale"), QStringLiteral("Refund order"));
+    RefundSheet* sheet = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        sheet = m_window.findChild<RefundSheet*>();
+        return sheet != nullptr && sheet->model().isLoaded();
+    }));
+    sheet->findChildren<QPushButton*>(QStringLiteral("refundPlus")).at(0)->click();
+    sheet->findChild<QPushButton*>(QStringLiteral("refundButton"))->click();
+    approve();
+    EXPECT_TRUE(test::waitUntil([this] { return snackBar() == QStringLiteral("Order refunded."); }))
+        << snackBar().toStdString();
+    EXPECT_TRUE(test::waitUntil([this] { return statusOf("o_sale") == OrderStatus::partiallyRefunded; }));
 }
 
 TEST_F(OrdersHistoryScreenTest, WithoutTheHistoryPermissionOnlyOpenOrdersUnderOpenOrders)

@@ -12,7 +12,6 @@
 #include "support/fake_installer_launcher.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -98,7 +97,7 @@ TEST_F(UpdateBannerTest, AnOptionalReleaseCanBeClosedButARequiredOneCannot)
     publish({{"latestVersion", "0.3.0"}, {"downloadUrl", "https://x.test/s.exe"}});
     EXPECT_TRUE(shown("updateNowButton"));
     m_banner->findChild<QPushButton*>(QStringLiteral("copyDownloadLinkButton"))->click();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("https://x.test/s.exe"));
+    EXPECT_EQ(m_cloud->clipboard().copied(), QStringList{QStringLiteral("https://x.test/s.exe")});
     EXPECT_EQ(snackBar(), QStringLiteral("Download link copied."));
     EXPECT_EQ(m_banner->findChild<QToolButton*>(QStringLiteral("dismissUpdateButton"))->toolTip(),
               QStringLiteral("Cancel"));
