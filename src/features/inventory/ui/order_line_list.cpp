@@ -2,13 +2,13 @@
 
 #include "features/inventory/quantity_format.h"
 #include "features/inventory/ui/order_request_texts.h"
+#include "features/inventory/ui/quantity_field.h"
 #include "shared/theme/app_theme.h"
 
 #include <QAbstractItemView>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRegularExpressionValidator>
 
 namespace velbay {
 namespace {
@@ -231,23 +231,12 @@ QSize OrderLineDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
 
 QWidget* OrderLineDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const
 {
-    auto* field = new QLineEdit(parent);
-    field->setObjectName(QStringLiteral("lineQty"));
-    field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), field));
-    // Each keystroke reaches the form at once, so a save or a buffer step never misses what is typed.
-    auto* self = const_cast<OrderLineDelegate*>(this);
-    connect(field, &QLineEdit::textEdited, self, [self, field] { emit self->commitData(field); });
-    return field;
+    return createQuantityField(*this, parent, "lineQty");
 }
 
 void OrderLineDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
-    auto* field = static_cast<QLineEdit*>(editor);
-    const QString text = index.data(Qt::EditRole).toString();
-    if (field->text() != text) {
-        field->setText(text);
-    }
+    showQuantityInField(editor, index);
 }
 
 void OrderLineDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
