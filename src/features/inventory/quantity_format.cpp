@@ -19,4 +19,14 @@ QString formatStockQuantity(double quantity)
     return text;
 }
 
+QString quantityInDirection(const QString& shown, Qt::LayoutDirection direction)
+{
+    if (direction != Qt::RightToLeft) {
+        return shown;
+    }
+    // Left-to-right isolate … pop directional isolate: the bidi algorithm would otherwise resolve a
+    // leading sign to the paragraph's direction and draw it after the digits.
+    return QChar(0x2066) + shown + QChar(0x2069);
+}
+
 }  // namespace velbay

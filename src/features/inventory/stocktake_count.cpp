@@ -93,7 +93,8 @@ QCoro::Task<StocktakeOutcome> StocktakeFinishService::products(QString approving
     }
 }
 
-QCoro::Task<StocktakeOutcome> StocktakeFinishService::ingredients(StocktakeCounts counts, QHash<QString, QString> names)
+QCoro::Task<StocktakeOutcome> StocktakeFinishService::ingredients(StocktakeCounts counts,
+                                                                  QHash<QString, StocktakeItemName> names)
 {
     const QString counter = m_session.value().cashierName;
     try {

@@ -70,8 +70,8 @@ public:
     // The approving manager is the user of every adjustment.
     QCoro::Task<StocktakeOutcome> products(QString approvingUserId, StocktakeCounts counts,
                                            std::vector<ProductRow> listed);
-    // Counted by the signed-in cashier; `names`: item id → the name the result shows.
-    QCoro::Task<StocktakeOutcome> ingredients(StocktakeCounts counts, QHash<QString, QString> names);
+    // Counted by the signed-in cashier; `names`: item id → the names the result shows.
+    QCoro::Task<StocktakeOutcome> ingredients(StocktakeCounts counts, QHash<QString, StocktakeItemName> names);
 
 private:
     StocktakeRepository& m_stocktake;

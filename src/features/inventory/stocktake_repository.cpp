@@ -79,14 +79,15 @@ QCoro::Task<QList<StocktakeLine>> StocktakeRepository::apply(QString approvingUs
                                                counted);
         const StockCount stock = co_await std::move(counting);
         checkStillThere(alive);
-        lines.append({product->nameEn.isEmpty() ? product->nameAr : product->nameEn, stock.before, counted});
+        lines.append(
+            {product->nameEn.isEmpty() ? product->nameAr : product->nameEn, stock.before, counted, product->nameAr});
     }
     markDone(session.tenantId, session.branchId);
     co_return lines;
 }
 
 QCoro::Task<QList<StocktakeLine>> StocktakeRepository::applyIngredients(QString counterName, StocktakeCounts counts,
-                                                                        QHash<QString, QString> names)
+                                                                        QHash<QString, StocktakeItemName> names)
 {
     checkCounts(counts);
     const PosSession session = m_session.value();
@@ -114,7 +115,10 @@ QCoro::Task<QList<StocktakeLine>> StocktakeRepository::applyIngredients(QString 
                 throw StocktakeError(kStocktakeFailed.toStdString());
             }
             const QString id = itemId != line.end() ? QString::fromStdString(itemId->get<std::string>()) : QString();
-            lines.append({names.value(id, id), answerNumber(line, "system"), answerNumber(line, "counted")});
+            const auto named = names.constFind(id);
+            const StocktakeItemName name = named != names.cend() ? *named : StocktakeItemName{.en = id, .ar = {}};
+            lines.append({name.en.isEmpty() ? name.ar : name.en, answerNumber(line, "system"),
+                          answerNumber(line, "counted"), name.ar});
         }
     }
     markDone(session.tenantId, session.branchId);

@@ -24,12 +24,21 @@
 
 namespace velbay {
 
+// An item's name in each interface language; `ar` empty when the item has none.
+struct StocktakeItemName {
+    QString en;
+    QString ar;
+};
+
 struct StocktakeLine {
-    QString name;
+    QString name;        // in English, or the Arabic name of an item without an English one
     double system = 0;   // what the system held before the count
     double counted = 0;  // what was counted
+    QString nameAr;      // empty: `name` in both languages
 
     double variance() const { return counted - system; }
+    // The name to show in Arabic (`arabic`) or English, as the lists do: the other one when it is missing.
+    const QString& nameIn(bool arabic) const { return arabic && !nameAr.isEmpty() ? nameAr : name; }
     bool operator==(const StocktakeLine&) const = default;
 };
 
@@ -57,9 +66,9 @@ public:
     // with the earlier products set; the stocktake is then not marked done.
     QCoro::Task<QList<StocktakeLine>> apply(QString approvingUserId, StocktakeCounts counts,
                                             std::vector<ProductRow> listed);
-    // `names`: item id → the name to show; an item the answer names that is not there shows its id.
+    // `names`: item id → its names; an item the answer names that is not there shows its id.
     QCoro::Task<QList<StocktakeLine>> applyIngredients(QString counterName, StocktakeCounts counts,
-                                                       QHash<QString, QString> names);
+                                                       QHash<QString, StocktakeItemName> names);
 
 private:
     QCoro::Task<nlohmann::ordered_json> callApplyStocktake(nlohmann::ordered_json data);

@@ -248,6 +248,9 @@ TEST_F(StocktakeRepositoryTest, AProductCountSetsEachListedProductAndMarksTheBra
             row.nameEn.clear();
             row.nameAr = QStringLiteral("كعكة");
         }
+        if (row.id == QStringLiteral("tea")) {
+            row.nameAr = QStringLiteral("شاي");
+        }
     }
     // A sale after the list was shown: the count is set against what is stored now.
     await(m_till->inventory().adjustStock({.branchId = kDowntown,
@@ -262,8 +265,9 @@ TEST_F(StocktakeRepositoryTest, AProductCountSetsEachListedProductAndMarksTheBra
                                                                  {QStringLiteral("unlisted"), 3},
                                                                  {QStringLiteral("bun"), 5}},
                                                                 listed));
-    const QList<StocktakeLine> expected = {
-        {QStringLiteral("cake"), 9, 7}, {QStringLiteral("tea"), 4, 4}, {QStringLiteral("كعكة"), 2, 5}};
+    const QList<StocktakeLine> expected = {{QStringLiteral("cake"), 9, 7, {}},
+                                           {QStringLiteral("tea"), 4, 4, QStringLiteral("شاي")},
+                                           {QStringLiteral("كعكة"), 2, 5, QStringLiteral("كعكة")}};
     EXPECT_EQ(lines, expected);
     const auto counts = [](Sql& sql) { return sql.select<StockMovementRow>("WHERE reason = 'count' ORDER BY rowid"); };
     const std::vector<StockMovementRow> movements = await(m_till->db().run(counts));
@@ -292,7 +296,9 @@ TEST_F(StocktakeRepositoryTest, TheAnswerIsDecodedStrictly)
         {"lines named, unnamed and without numbers",
          200,
          R"({"result":{"lines":[{"itemId":"ii_milk","system":10,"counted":8.5},{"itemId":"ii_new","system":1.5},{}]}})",
-         {{QStringLiteral("Milk"), 10, 8.5}, {QStringLiteral("ii_new"), 1.5, 0}, {QString(), 0, 0}},
+         {{QStringLiteral("Milk"), 10, 8.5, QStringLiteral("حليب")},
+          {QStringLiteral("ii_new"), 1.5, 0, {}},
+          {QString(), 0, 0, {}}},
          nullptr},
         {"a result that is not an object", 200, R"({"result":[1]})", {}, "Stocktake failed."},
         {"a line that is not an object", 200, R"({"result":{"lines":[5]}})", {}, "Stocktake failed."},
@@ -315,10 +321,11 @@ TEST_F(StocktakeRepositoryTest, TheAnswerIsDecodedStrictly)
         at.functionsBase = stub.origin() + QStringLiteral("/p/r");
         cloud::FunctionsClient functions(at, &network(), &container().read(authClientProvider));
         try {
-            const QList<StocktakeLine> lines =
-                await(stocktake(&functions)
-                          ->applyIngredients(QStringLiteral("Demo Cashier"), {{QStringLiteral("ii_milk"), 8.5}},
-                                             {{QStringLiteral("ii_milk"), QStringLiteral("Milk")}}));
+            const QList<StocktakeLine> lines = await(
+                stocktake(&functions)
+                    ->applyIngredients(
+                        QStringLiteral("Demo Cashier"), {{QStringLiteral("ii_milk"), 8.5}},
+                        {{QStringLiteral("ii_milk"), {.en = QStringLiteral("Milk"), .ar = QStringLiteral("حليب")}}}));
             EXPECT_EQ(c.error, nullptr);
             EXPECT_EQ(lines, c.lines);
             EXPECT_TRUE(markedDone());
@@ -397,9 +404,9 @@ TEST_F(StocktakeRepositoryTest, AnIngredientCountThroughTheBackEndClearsTheDueSt
     EXPECT_TRUE(status.value().isDue());
     const QList<StocktakeLine> lines = await(stocktake()->applyIngredients(
         QStringLiteral("Demo Cashier"), {{QStringLiteral("ii_coffee_beans"), 4}, {QStringLiteral("ii_flour"), 2}},
-        {{QStringLiteral("ii_coffee_beans"), QStringLiteral("Coffee beans")}}));
-    const QList<StocktakeLine> expected = {{QStringLiteral("Coffee beans"), 4.5, 4},
-                                           {QStringLiteral("ii_flour"), 0, 2}};
+        {{QStringLiteral("ii_coffee_beans"), {.en = QStringLiteral("Coffee beans"), .ar = {}}}}));
+    const QList<StocktakeLine> expected = {{QStringLiteral("Coffee beans"), 4.5, 4, {}},
+                                           {QStringLiteral("ii_flour"), 0, 2, {}}};
     EXPECT_EQ(lines, expected);
     EXPECT_FALSE(status.value().isDue());
     EXPECT_EQ(status.value().lastDoneUtcMs, m_till->clock().nowMs());

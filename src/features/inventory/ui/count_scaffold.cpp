@@ -1,6 +1,7 @@
 #include "features/inventory/ui/count_scaffold.h"
 
 #include "features/inventory/ui/inventory_texts.h"
+#include "features/inventory/ui/quantity_field.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/state_page.h"
 
@@ -9,7 +10,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -78,24 +78,15 @@ Qt::ItemFlags CountListModel::flags(const QModelIndex& index) const
 
 QWidget* CountRowDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const
 {
-    auto* field = new QLineEdit(parent);
-    field->setObjectName(QStringLiteral("countField"));
+    QLineEdit* field = createQuantityField(*this, parent, "countField");
     field->setAlignment(Qt::AlignCenter);
     field->setPlaceholderText(m_hint);
-    field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), field));
-    auto* self = const_cast<CountRowDelegate*>(this);
-    connect(field, &QLineEdit::textEdited, self, [self, field] { emit self->commitData(field); });
     return field;
 }
 
 void CountRowDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
-    auto* field = static_cast<QLineEdit*>(editor);
-    const QString text = index.data(Qt::EditRole).toString();
-    if (field->text() != text) {
-        field->setText(text);
-    }
+    showQuantityInField(editor, index);
 }
 
 void CountRowDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const

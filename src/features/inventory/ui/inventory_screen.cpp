@@ -1,6 +1,7 @@
 #include "features/inventory/ui/inventory_screen.h"
 
 #include "core/session/current_actor.h"
+#include "core/state/lifetime.h"
 #include "features/auth/ui/manager_override_dialog.h"
 #include "features/inventory/inventory_items.h"
 #include "features/inventory/quantity_format.h"
@@ -73,16 +74,20 @@ QListView* inventoryTileList(const char* name, QStyledItemDelegate* delegate)
 }
 
 // The adjust dialog: the product's name, the notice that its on-hand stays hidden, the signed delta, the
-// reason and notes. Confirm closes it only with a delta that is a number other than 0.
+// reason and notes. Confirm with a delta that is a number other than 0 asks a manager's approval over the
+// dialog and then adjusts; the dialog stays open, with what was typed, until the adjustment is written, so a
+// refused approval or a failed write can be retried without typing it again.
 class AdjustDialog : public QFrame {
 public:
-    AdjustDialog(const AppLocalizations& text, const QString& productName)
+    AdjustDialog(Container& container, const ProductRow& product)
+        : m_container(container), m_productId(product.id), m_open(new Lifetime(this))
     {
+        const AppLocalizations& text = container.read(localeProvider).localizations();
         setObjectName(QStringLiteral("dialog"));
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(24, 20, 24, 20);
         column->setSpacing(10);
-        auto* title = new QLabel(productName, this);
+        auto* title = new QLabel(text.isArabic() ? product.nameAr : product.nameEn, this);
         title->setObjectName(QStringLiteral("adjustTitle"));
         title->setProperty("role", QStringLiteral("sectionHeading"));
         auto* hidden = new QLabel(QStringLiteral("🔒 ") + text(texts::adjustOnHandHidden), this);
@@ -112,32 +117,90 @@ public:
         column->addWidget(m_notes);
         auto* buttons = new QHBoxLayout;
         buttons->addStretch();
-        auto* cancel = new QPushButton(text(texts::adjustCancel), this);
-        cancel->setObjectName(QStringLiteral("cancelButton"));
-        auto* confirm = new QPushButton(text(texts::adjustConfirm), this);
-        confirm->setObjectName(QStringLiteral("confirmButton"));
-        confirm->setProperty("role", QStringLiteral("primary"));
-        buttons->addWidget(cancel);
-        buttons->addWidget(confirm);
+        m_cancel = new QPushButton(text(texts::adjustCancel), this);
+        m_cancel->setObjectName(QStringLiteral("cancelButton"));
+        m_confirm = new QPushButton(text(texts::adjustConfirm), this);
+        m_confirm->setObjectName(QStringLiteral("confirmButton"));
+        m_confirm->setProperty("role", QStringLiteral("primary"));
+        buttons->addWidget(m_cancel);
+        buttons->addWidget(m_confirm);
         column->addLayout(buttons);
-        connect(cancel, &QPushButton::clicked, this, [this] { Modal::of(this)->answer(false); });
-        connect(confirm, &QPushButton::clicked, this, [this] {
-            m_input = readAdjustInput(m_delta->text(), static_cast<StockReason>(m_reason->currentData().toInt()),
-                                      m_notes->toPlainText());
-            if (m_input) {
-                Modal::of(this)->answer(true);
-            }
-        });
+        connect(m_cancel, &QPushButton::clicked, this, [this] { Modal::of(this)->answer(false); });
+        connect(m_confirm, &QPushButton::clicked, this, [this] { confirm(); });
         setMinimumWidth(380);
     }
 
-    const std::optional<AdjustInput>& input() const { return m_input; }
+    // The product's on-hand after the adjustment; none until it is written.
+    std::optional<double> newOnHand() const { return m_newOnHand; }
 
 private:
+    QCoro::Task<void> confirm()
+    {
+        const std::optional<AdjustInput> input = readAdjustInput(
+            m_delta->text(), static_cast<StockReason>(m_reason->currentData().toInt()), m_notes->toPlainText());
+        if (m_busy || !input) {
+            co_return;
+        }
+        const Guard alive(m_open);
+        Container& c = m_container;
+        const QString productId = m_productId;
+        setBusy(true);
+        try {
+            const AppLocalizations& text = c.read(localeProvider).localizations();
+            auto approving =
+                showManagerOverrideModal(this, c, text(texts::adjustApprovalHint), QStringLiteral("inventory.adjust"),
+                                         text(texts::adjustApprovalTitle));
+            const std::optional<ManagerOverrideResult> approval = co_await std::move(approving);
+            if (!alive) {
+                co_return;
+            }
+            if (!approval) {
+                setBusy(false);
+                co_return;
+            }
+            // The service owns what it needs, so the write and its audit entry finish when the dialog goes
+            // meanwhile (its screen closed).
+            StockAdjustService service(c.read(inventoryRepositoryProvider), c.read(posSessionProvider));
+            auto adjusting = service.adjust(productId, *input, *approval);
+            const StockAdjustOutcome outcome = co_await std::move(adjusting);
+            if (!alive) {
+                co_return;
+            }
+            if (outcome.kind == StockAdjustOutcome::Kind::done) {
+                m_newOnHand = outcome.newOnHand;
+                Modal::of(this)->answer(true);
+                co_return;
+            }
+        } catch (const std::exception&) {
+            if (!alive) {
+                co_return;
+            }
+        }
+        setBusy(false);
+        showSnackBar(this, c.read(localeProvider).localizations()(texts::somethingWentWrong));
+    }
+
+    // While the approval is asked and the adjustment written, the dialog neither confirms again nor closes.
+    void setBusy(bool busy)
+    {
+        m_busy = busy;
+        m_confirm->setEnabled(!busy);
+        m_cancel->setEnabled(!busy);
+        if (Modal* modal = Modal::of(this)) {
+            modal->setBarrierDismissible(!busy);
+        }
+    }
+
+    Container& m_container;
+    QString m_productId;
+    Lifetime* m_open;
     QLineEdit* m_delta;
     QComboBox* m_reason;
     QPlainTextEdit* m_notes;
-    std::optional<AdjustInput> m_input;
+    QPushButton* m_cancel;
+    QPushButton* m_confirm;
+    bool m_busy = false;
+    std::optional<double> m_newOnHand;
 };
 
 // An ingredient's details: the name, then a label and value for each detail the item has.
@@ -197,7 +260,6 @@ private:
 
 InventoryScreen::InventoryScreen(Container& container)
     : Screen(container),
-      m_adjust(container.read(inventoryRepositoryProvider), container.read(posSessionProvider)),
       m_query(container.read(inventoryQueryProvider)),
       m_stocktakeStatus(container.read(stocktakeStatusProvider)),
       m_products(new InventoryProductsState(container.read(inventoryRepositoryProvider),
@@ -387,32 +449,15 @@ QCoro::Task<void> InventoryScreen::openAdjustDialog(ProductRow product)
 {
     const Guard alive = guard();
     try {
-        auto* dialog = new AdjustDialog(l10n(), l10n().isArabic() ? product.nameAr : product.nameEn);
+        auto* dialog = new AdjustDialog(container(), product);
         const QPointer<AdjustDialog> shown(dialog);
         auto asking = showModal(this, dialog, Modal::Kind::Dialog);
         co_await std::move(asking);
-        if (!alive || !shown || !shown->input()) {
-            co_return;
-        }
-        const AdjustInput input = *shown->input();
-        auto approving =
-            showManagerOverrideModal(this, container(), l10n()(texts::adjustApprovalHint),
-                                     QStringLiteral("inventory.adjust"), l10n()(texts::adjustApprovalTitle));
-        const std::optional<ManagerOverrideResult> approval = co_await std::move(approving);
-        if (!alive || !approval) {
-            co_return;
-        }
-        auto adjusting = m_adjust.adjust(product.id, input, *approval);
-        const StockAdjustOutcome outcome = co_await std::move(adjusting);
-        if (!alive) {
-            co_return;
-        }
-        if (outcome.kind == StockAdjustOutcome::Kind::failed) {
-            showError();
+        if (!alive || !shown || !shown->newOnHand()) {
             co_return;
         }
         // At most three decimals, grouped and with the digits of the interface language.
-        const double shownQty = std::round(outcome.newOnHand * 1000) / 1000;
+        const double shownQty = std::round(*shown->newOnHand() * 1000) / 1000;
         showSnackBar(this, l10n()(texts::adjustNewOnHand) +
                                QLocale(l10n().localeName()).toString(shownQty, 'f', QLocale::FloatingPointShortest) +
                                QLatin1Char('.'));

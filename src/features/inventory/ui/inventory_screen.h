@@ -55,7 +55,6 @@ private:
 
     bool m_canRead;
     bool m_canTransfer;
-    StockAdjustService m_adjust;
     InventoryQueryNotifier& m_query;
     StocktakeStatusNotifier& m_stocktakeStatus;
     InventoryItemsNotifier* m_items = nullptr;

@@ -1,50 +1,31 @@
 #include "features/inventory/ui/order_request_builder_screen.h"
 
 #include "features/inventory/order_requests.h"
-#include "features/inventory/quantity_format.h"
+#include "features/inventory/ui/order_line_list.h"
 #include "features/inventory/ui/order_request_texts.h"
 #include "features/inventory/ui/order_suggestion_controls.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/snack_bar.h"
-#include "shared/widgets/text_alignment.h"
 #include "shared/widgets/top_bar.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 namespace velbay {
-namespace {
-
-QString orderFigure(const AppLocalizations& text, const TextPair& label, const QString& value)
-{
-    return text(label) + QStringLiteral(": ") + value;
-}
-
-// "+2", "-1.50" or "—": positive means more was used than the recipes account for.
-QString orderVarianceText(double variance)
-{
-    if (variance > 0) {
-        return QLatin1Char('+') + formatStockQuantity(variance);
-    }
-    return variance < 0 ? formatStockQuantity(variance) : QStringLiteral("—");
-}
-
-QColor orderVarianceColour(double variance)
-{
-    return variance > 0 ? AppTheme::error : variance < 0 ? AppTheme::success : AppTheme::mutedText;
-}
-
-}  // namespace
 
 OrderRequestBuilderScreen::OrderRequestBuilderScreen(Container& container, OrderRequestModel request, bool mayEdit)
-    : Screen(container), m_form(std::move(request), mayEdit), m_topBar(new TopBar(this)), m_counts(new QLabel)
+    : Screen(container),
+      m_form(std::move(request), mayEdit),
+      m_topBar(new TopBar(this)),
+      m_lineModel(new OrderLineListModel(m_form, this)),
+      m_lineList(new QListView),
+      m_counts(new QLabel)
 {
     setObjectName(QStringLiteral("OrderRequestBuilderScreen"));
     m_topBar->addLanguageToggle(container.read(localeProvider));
@@ -58,17 +39,25 @@ OrderRequestBuilderScreen::OrderRequestBuilderScreen(Container& container, Order
         column->addWidget(m_suggestion);
         connect(m_suggestion, &OrderSuggestionControls::basisChosen, this, [this](SuggestionBasis basis) {
             m_form.setBasis(basis);
-            showQuantities();
+            m_lineModel->quantitiesChanged();
         });
         connect(m_suggestion, &OrderSuggestionControls::bufferMoved, this, [this](int percent) {
             m_form.setBuffer(percent);
-            showQuantities();
+            m_lineModel->quantitiesChanged();
         });
     }
-    for (int i = 0; i < m_form.lines().size(); ++i) {
-        column->addWidget(lineCard(i));
-    }
-    column->addStretch();
+    m_lineList->setObjectName(QStringLiteral("builderLines"));
+    m_lineList->setModel(m_lineModel);
+    auto* delegate = new OrderLineDelegate(m_lineList);
+    m_lineList->setItemDelegate(delegate);
+    m_lineList->setUniformItemSizes(true);
+    m_lineList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_lineList->setSelectionMode(QAbstractItemView::NoSelection);
+    // The field opens where it is tapped (the delegate), never on a tap elsewhere on the card.
+    m_lineList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_lineList->setFrameShape(QFrame::NoFrame);
+    column->addWidget(m_lineList, 1);
+    connect(m_lineModel, &OrderLineListModel::acceptedChanged, this, &OrderRequestBuilderScreen::showFooter);
 
     auto* footer = new QFrame(page);
     footer->setObjectName(QStringLiteral("builderFooter"));
@@ -94,74 +83,6 @@ OrderRequestBuilderScreen::OrderRequestBuilderScreen(Container& container, Order
     showFooter();
 }
 
-QWidget* OrderRequestBuilderScreen::lineCard(int index)
-{
-    const OrderRequestLineModel& line = m_form.lines()[index];
-    auto* card = new QFrame;
-    card->setObjectName(QStringLiteral("orderLineCard"));
-    card->setProperty("role", QStringLiteral("card"));
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(16, 12, 16, 12);
-    column->setSpacing(6);
-
-    auto* top = new QHBoxLayout;
-    auto* name = new QLabel(line.itemName, card);
-    name->setObjectName(QStringLiteral("lineName"));
-    name->setProperty("strong", true);
-    auto* tag = new QLabel(card);
-    tag->setObjectName(QStringLiteral("lineSource"));
-    tag->setProperty("role", QStringLiteral("muted"));
-    top->addWidget(name, 1);
-    top->addWidget(tag);
-    column->addLayout(top);
-
-    auto* figures = new QHBoxLayout;
-    figures->setSpacing(16);
-    CardTexts labels{
-        name, tag, new QLabel(card), new QLabel(card), new QLabel(card), new QLabel(card), new QLabel(card)};
-    labels.onHand->setObjectName(QStringLiteral("lineOnHand"));
-    labels.recipe->setObjectName(QStringLiteral("lineRecipe"));
-    labels.actual->setObjectName(QStringLiteral("lineActual"));
-    labels.variance->setObjectName(QStringLiteral("lineVariance"));
-    AppTheme::tintText(labels.variance, orderVarianceColour(line.variance));
-    for (QLabel* label : {labels.onHand, labels.recipe, labels.actual, labels.variance}) {
-        figures->addWidget(label);
-    }
-    figures->addStretch();
-    column->addLayout(figures);
-
-    auto* entry = new QHBoxLayout;
-    labels.quantity->setObjectName(QStringLiteral("lineQtyLabel"));
-    auto* field = new QLineEdit(card);
-    field->setObjectName(QStringLiteral("lineQty"));
-    field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), field));
-    field->setEnabled(m_form.editable());
-    field->setText(m_form.quantityText(index));
-    connect(field, &QLineEdit::textEdited, this,
-            [this, index](const QString& text) { m_form.setQuantityText(index, text); });
-    auto* chip = new QPushButton(card);
-    chip->setObjectName(QStringLiteral("acceptChip"));
-    chip->setProperty("role", QStringLiteral("chip"));
-    chip->setCheckable(true);
-    chip->setChecked(m_form.accepted(index));
-    chip->setEnabled(m_form.editable());
-    connect(chip, &QPushButton::toggled, this, [this, index](bool accepted) {
-        m_form.setAccepted(index, accepted);
-        showChip(index);
-        showFooter();
-    });
-    entry->addWidget(labels.quantity);
-    entry->addWidget(field, 1);
-    entry->addWidget(chip);
-    column->addLayout(entry);
-
-    m_quantities.append(field);
-    m_chips.append(chip);
-    m_cardTexts.append(labels);
-    return card;
-}
-
 void OrderRequestBuilderScreen::retranslate()
 {
     const AppLocalizations& text = l10n();
@@ -170,44 +91,12 @@ void OrderRequestBuilderScreen::retranslate()
     if (m_suggestion != nullptr) {
         m_suggestion->retranslate(text);
     }
-    for (int i = 0; i < m_cardTexts.size(); ++i) {
-        showCardTexts(i);
-        showChip(i);
-    }
+    m_lineModel->setLanguage(text);
     if (m_saveDraft != nullptr) {
         m_saveDraft->setText(text(texts::orderSaveDraft));
         m_submit->setText(text(texts::orderSubmit));
     }
     showFooter();
-}
-
-void OrderRequestBuilderScreen::showCardTexts(int index)
-{
-    const AppLocalizations& text = l10n();
-    const OrderRequestLineModel& line = m_form.lines()[index];
-    const CardTexts& card = m_cardTexts[index];
-    // A Latin item name on an Arabic screen still starts at the screen's start.
-    alignToStart(card.name, text.direction());
-    card.tag->setText(
-        text(line.source == ItemSource::manufactured ? texts::orderSourceFactory : texts::orderSourcePurchase));
-    card.onHand->setText(
-        orderFigure(text, texts::orderOnHand, formatStockQuantity(line.onHand) + QLatin1Char(' ') + line.unit));
-    card.recipe->setText(orderFigure(text, texts::orderRecipe, formatStockQuantity(line.recipeCons)));
-    card.actual->setText(orderFigure(text, texts::orderActual, formatStockQuantity(line.actualCons)));
-    card.variance->setText(orderFigure(text, texts::orderVariance, orderVarianceText(line.variance)));
-    card.quantity->setText(text(texts::orderQty));
-}
-
-void OrderRequestBuilderScreen::showQuantities()
-{
-    for (int i = 0; i < m_quantities.size(); ++i) {
-        m_quantities[i]->setText(m_form.quantityText(i));
-    }
-}
-
-void OrderRequestBuilderScreen::showChip(int index)
-{
-    m_chips[index]->setText(l10n()(m_form.accepted(index) ? texts::orderAccepted : texts::orderSkip));
 }
 
 void OrderRequestBuilderScreen::showFooter()

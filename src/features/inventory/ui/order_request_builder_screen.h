@@ -1,11 +1,11 @@
 #pragma once
 
-// The builder of one order request: a card per line (the item and its source, on hand, recipe and
-// actual consumption, the variance in its colour, the quantity to order and the Accepted/Skip chip) and
-// a footer with the counts. Editable only for a draft and a user who may adjust stock: then a header
-// sets the basis and buffer (each overwriting every quantity) and the footer saves the request as a
-// draft or submits it. A failed save keeps the builder open with what was typed; a saved one closes it.
-// The rules live in OrderRequestForm; this screen shows one and hands it each tap.
+// The builder of one order request: a list of line cards (OrderLineListModel: the item and its source, on
+// hand, recipe and actual consumption, the variance in its colour, the quantity to order and the
+// Accepted/Skip chip) and a footer with the counts. Editable only for a draft and a user who may adjust stock: then a
+// header sets the basis and buffer (each overwriting every quantity) and the footer saves the request as a draft or
+// submits it. A failed save keeps the builder open with what was typed; a saved one closes it. The rules live in
+// OrderRequestForm; this screen shows one and hands it each tap.
 #include "features/inventory/order_request_form.h"
 #include "shared/widgets/screen.h"
 
@@ -13,11 +13,12 @@
 #include <QList>
 
 class QLabel;
-class QLineEdit;
+class QListView;
 class QPushButton;
 
 namespace velbay {
 
+class OrderLineListModel;
 class OrderSuggestionControls;
 class TopBar;
 
@@ -30,28 +31,14 @@ public:
     bool isSaving() const { return m_saving; }
     // Null when read-only.
     OrderSuggestionControls* suggestion() const { return m_suggestion; }
-    QLineEdit* quantityField(int index) const { return m_quantities.at(index); }
-    QPushButton* acceptChip(int index) const { return m_chips.at(index); }
+    QListView* lineList() const { return m_lineList; }
+    OrderLineListModel& lineModel() const { return *m_lineModel; }
 
     QCoro::Task<void> save(bool submit);
 
     void retranslate() override;
 
 private:
-    struct CardTexts {
-        QLabel* name;
-        QLabel* tag;
-        QLabel* onHand;
-        QLabel* recipe;
-        QLabel* actual;
-        QLabel* variance;
-        QLabel* quantity;
-    };
-
-    QWidget* lineCard(int index);
-    void showCardTexts(int index);
-    void showQuantities();
-    void showChip(int index);
     void showFooter();
     void showSaving();
 
@@ -59,9 +46,8 @@ private:
     bool m_saving = false;
     TopBar* m_topBar;
     OrderSuggestionControls* m_suggestion = nullptr;
-    QList<QLineEdit*> m_quantities;
-    QList<QPushButton*> m_chips;
-    QList<CardTexts> m_cardTexts;
+    OrderLineListModel* m_lineModel;
+    QListView* m_lineList;
     QLabel* m_counts;
     QPushButton* m_saveDraft = nullptr;
     QPushButton* m_submit = nullptr;

@@ -38,10 +38,14 @@ StocktakeResultModel::StocktakeResultModel(QList<StocktakeLine> lines, QObject* 
 {
 }
 
-void StocktakeResultModel::setHeaders(QStringList headers)
+void StocktakeResultModel::setLanguage(QStringList headers, bool arabic)
 {
     m_headers = std::move(headers);
+    m_arabic = arabic;
     emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+    if (rowCount() > 0) {
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole});
+    }
 }
 
 int StocktakeResultModel::rowCount(const QModelIndex& parent) const
@@ -61,15 +65,16 @@ QVariant StocktakeResultModel::data(const QModelIndex& index, int role) const
     }
     const StocktakeLine& line = m_lines.at(index.row());
     if (role == Qt::DisplayRole) {
+        const Qt::LayoutDirection direction = m_arabic ? Qt::RightToLeft : Qt::LeftToRight;
         switch (index.column()) {
         case 0:
-            return line.name;
+            return line.nameIn(m_arabic);
         case 1:
-            return formatStockQuantity(line.counted);
+            return quantityInDirection(formatStockQuantity(line.counted), direction);
         case 2:
-            return formatStockQuantity(line.system);
+            return quantityInDirection(formatStockQuantity(line.system), direction);
         default:
-            return varianceText(line.variance());
+            return quantityInDirection(varianceText(line.variance()), direction);
         }
     }
     if (role == Qt::ForegroundRole && index.column() == kResultVarianceColumn) {
@@ -143,8 +148,9 @@ void StocktakeResultScreen::retranslate()
     m_bannerText->setText(differing == 0 ? text(texts::stocktakeResultClean)
                                          : text(texts::stocktakeResultVarianceBefore) + QString::number(differing) +
                                                text(texts::stocktakeResultVarianceAfter));
-    m_model->setHeaders({text(texts::stocktakeResultItem), text(texts::stocktakeResultCounted),
-                         text(texts::stocktakeResultSystem), text(texts::stocktakeResultVariance)});
+    m_model->setLanguage({text(texts::stocktakeResultItem), text(texts::stocktakeResultCounted),
+                          text(texts::stocktakeResultSystem), text(texts::stocktakeResultVariance)},
+                         text.isArabic());
     m_done->setText(text(texts::stocktakeResultDone));
 }
 

@@ -19,7 +19,8 @@ class StocktakeResultModel : public QAbstractTableModel {
 public:
     StocktakeResultModel(QList<StocktakeLine> lines, QObject* parent = nullptr);
 
-    void setHeaders(QStringList headers);
+    // The headers, and the language the names and figures are shown in.
+    void setLanguage(QStringList headers, bool arabic);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -29,6 +30,7 @@ public:
 private:
     QList<StocktakeLine> m_lines;
     QStringList m_headers;
+    bool m_arabic = false;
 };
 
 // What a finished count found: a banner with the number of items whose count differs from the system,

@@ -170,11 +170,10 @@ QCoro::Task<void> StocktakeScreen::finishIngredients()
     const std::vector<InventoryItemRow> active =
         activeCatalogueItems(m_items.value().data.value_or(std::vector<InventoryItemRow>{}));
     std::vector<QString> ids;
-    QHash<QString, QString> names;
-    const bool arabic = l10n().isArabic();
+    QHash<QString, StocktakeItemName> names;
     for (const InventoryItemRow& item : active) {
         ids.push_back(item.id);
-        names.insert(item.id, arabic ? item.nameAr : item.nameEn);
+        names.insert(item.id, {.en = item.nameEn, .ar = item.nameAr});
     }
     StocktakeCounts entered = counts.countsOf(ids);
     if (entered.empty()) {

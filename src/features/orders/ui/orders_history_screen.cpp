@@ -9,6 +9,7 @@
 #include "shared/theme/app_theme.h"
 #include "shared/theme/badge_style.h"
 #include "shared/widgets/snack_bar.h"
+#include "shared/widgets/spinner_widget.h"
 #include "shared/widgets/state_page.h"
 #include "shared/widgets/text_alignment.h"
 #include "shared/widgets/top_bar.h"

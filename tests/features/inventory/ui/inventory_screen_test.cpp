@@ -320,7 +320,7 @@ TEST_F(InventoryScreenTest, RowsShowTheMinimumAndNeverTheStock)
         << "the list, the rows and the dialog are blind";
 }
 
-TEST_F(InventoryScreenTest, TheAdjustDialogClosesOnlyOnANumberOtherThanZero)
+TEST_F(InventoryScreenTest, TheAdjustDialogAsksApprovalOnlyForANumberOtherThanZero)
 {
     startTill();
     storeProducts({stockedProduct("p_tea", "Tea", "شاي", 10)});
@@ -337,17 +337,25 @@ TEST_F(InventoryScreenTest, TheAdjustDialogClosesOnlyOnANumberOtherThanZero)
     // Letters never reach the field.
     typeAdjustment(0, QStringLiteral("a-2.5x"));
     EXPECT_EQ(part<QLineEdit>("adjustDeltaField")->text(), QStringLiteral("-2.5"));
+    part<QPlainTextEdit>("adjustNotesField")->setPlainText(QStringLiteral("dropped"));
     press("confirmButton");
-    EXPECT_EQ(adjustDialog(), nullptr);
     ASSERT_TRUE(test::waitUntil([this] { return approval() != nullptr; }));
 
-    // A cancelled approval writes nothing.
+    // A cancelled approval writes nothing and leaves the dialog as it was typed, to try again.
     approval()->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
     ASSERT_TRUE(test::waitUntil([this] { return approval() == nullptr; }));
     test::settle();
     EXPECT_EQ(stockOf("p_tea"), 10);
     EXPECT_TRUE(queued().empty()) << "no movement and no audit entry";
     EXPECT_EQ(snackBar(), QString());
+    ASSERT_NE(adjustDialog(), nullptr);
+    EXPECT_EQ(part<QLineEdit>("adjustDeltaField")->text(), QStringLiteral("-2.5"));
+    EXPECT_EQ(part<QPlainTextEdit>("adjustNotesField")->toPlainText(), QStringLiteral("dropped"));
+    EXPECT_TRUE(part<QPushButton>("confirmButton")->isEnabled());
+    press("confirmButton");
+    approve();
+    ASSERT_TRUE(test::waitUntil([this] { return stockOf("p_tea") == 7.5; }));
+    ASSERT_TRUE(test::waitUntil([this] { return adjustDialog() == nullptr; }));
 }
 
 TEST_F(InventoryScreenTest, AnApprovedAdjustmentWritesTheMovementAndItsAuditEntryAndTellsTheNewOnHand)
@@ -405,7 +413,7 @@ TEST_F(InventoryScreenTest, AnApprovedAdjustmentWritesTheMovementAndItsAuditEntr
     }
 }
 
-TEST_F(InventoryScreenTest, AFailedAdjustmentSaysSoAndWritesNothing)
+TEST_F(InventoryScreenTest, AFailedAdjustmentSaysSoWritesNothingAndKeepsWhatWasTyped)
 {
     startTill();
     storeProducts({stockedProduct("p_gone", "Gone", "راح", 4)});
@@ -414,11 +422,29 @@ TEST_F(InventoryScreenTest, AFailedAdjustmentSaysSoAndWritesNothing)
     typeAdjustment(0, QStringLiteral("3"));
     // The product leaves the till while the dialog is open.
     test::await(db().run([](Sql& sql) { sql.execute("DELETE FROM products WHERE id = 'p_gone'"); }));
+    part<QComboBox>("adjustReasonField")->setCurrentIndex(2);
+    part<QPlainTextEdit>("adjustNotesField")->setPlainText(QStringLiteral("found"));
     press("confirmButton");
     approve();
     ASSERT_TRUE(test::waitUntil([this] { return !snackBar().isEmpty(); }));
     EXPECT_EQ(snackBar(), QStringLiteral("Something went wrong. Please try again."));
     EXPECT_TRUE(queued().empty());
+
+    // The dialog keeps what was typed and may confirm again: once the product is back, the retry writes it.
+    ASSERT_NE(adjustDialog(), nullptr);
+    EXPECT_EQ(part<QLineEdit>("adjustDeltaField")->text(), QStringLiteral("3"));
+    EXPECT_EQ(part<QComboBox>("adjustReasonField")->currentIndex(), 2);
+    EXPECT_EQ(part<QPlainTextEdit>("adjustNotesField")->toPlainText(), QStringLiteral("found"));
+    ASSERT_TRUE(part<QPushButton>("confirmButton")->isEnabled());
+    storeProducts({stockedProduct("p_gone", "Gone", "راح", 4)});
+    press("confirmButton");
+    approve();
+    ASSERT_TRUE(test::waitUntil([this] { return snackBar() == QStringLiteral("New on-hand: 7."); }))
+        << snackBar().toStdString();
+    EXPECT_EQ(stockOf("p_gone"), 7);
+    EXPECT_EQ(adjustDialog(), nullptr);
+    ASSERT_EQ(queued().size(), 2u);
+    EXPECT_NE(queued()[1].payload.indexOf(QStringLiteral("\"waste\"")), -1) << "the reason chosen before the failure";
 }
 
 TEST_F(InventoryScreenTest, TheIngredientsTabListsActiveItemsAndTheirDetails)

@@ -3,6 +3,7 @@
 // Also writes their pictures in both languages to docs/screenshots (or VELBAY_SCREENSHOT_DIR).
 #include "features/inventory/ui/order_request_screen.h"
 #include "features/inventory/ui/new_order_request_dialog.h"
+#include "features/inventory/ui/order_line_list.h"
 #include "features/inventory/ui/order_request_builder_screen.h"
 #include "features/inventory/ui/order_suggestion_controls.h"
 
@@ -22,6 +23,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QSlider>
@@ -138,6 +140,33 @@ protected:
         m_navigator->push(screen);
         return screen;
     }
+    // The quantity of line `row` as the builder holds it, and its Accepted/Skip chip's text.
+    static QString quantityOf(OrderRequestBuilderScreen* screen, int row)
+    {
+        return screen->lineModel().index(row).data(Qt::EditRole).toString();
+    }
+    static QString chipOf(OrderRequestBuilderScreen* screen, int row)
+    {
+        return screen->lineModel().index(row).data(OrderLineListModel::ChipRole).toString();
+    }
+    // Taps the quantity field or the chip of line `row` where the card draws it.
+    static void tapLine(OrderRequestBuilderScreen* screen, int row, bool chip)
+    {
+        QListView* list = screen->lineList();
+        const QModelIndex index = screen->lineModel().index(row);
+        list->scrollTo(index);
+        const QRect card = list->visualRect(index);
+        const QRect place = chip ? OrderLineDelegate::chipRect(card, list->layoutDirection())
+                                 : OrderLineDelegate::fieldRect(card, list->layoutDirection());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, place.center());
+        test::settle();
+    }
+    // The quantity field of line `row`, opened by a tap on it; null when the line cannot be edited.
+    static QLineEdit* openQuantity(OrderRequestBuilderScreen* screen, int row)
+    {
+        tapLine(screen, row, false);
+        return qobject_cast<QLineEdit*>(screen->lineList()->indexWidget(screen->lineModel().index(row)));
+    }
     NewOrderRequestDialog* dialog() const { return m_window.findChild<NewOrderRequestDialog*>(); }
     QString snackBar() const
     {
@@ -202,12 +231,14 @@ TEST_F(OrderRequestScreenTest, ReadOnlyWithoutAdjustOrForARequestPastDraft)
         EXPECT_EQ(screen->suggestion() != nullptr, c.editable);
         EXPECT_EQ(screen->findChild<QPushButton*>(QStringLiteral("submitButton")) != nullptr, c.editable);
         EXPECT_EQ(screen->findChild<QPushButton*>(QStringLiteral("saveDraftButton")) != nullptr, c.editable);
+        screen->resize(m_window.size());
+        test::settle();
         for (int i = 0; i < 3; ++i) {
-            EXPECT_EQ(screen->quantityField(i)->isEnabled(), c.editable);
-            EXPECT_EQ(screen->acceptChip(i)->isEnabled(), c.editable);
+            EXPECT_EQ(screen->lineModel().flags(screen->lineModel().index(i)).testFlag(Qt::ItemIsEditable), c.editable);
         }
-        // An inert chip keeps its mark.
-        screen->acceptChip(0)->click();
+        // A read-only field does not open; an inert chip keeps its mark.
+        EXPECT_EQ(openQuantity(screen, 2) != nullptr, c.editable);
+        tapLine(screen, 0, true);
         EXPECT_EQ(screen->form().accepted(0), !c.editable);
         m_navigator->pop();
     }
@@ -230,24 +261,44 @@ TEST_F(OrderRequestScreenTest, BasisAndBufferOverwriteEveryQuantity)
 {
     signIn(kOrderAdjust);
     OrderRequestBuilderScreen* screen = openBuilder(OrderRequestStatus::draft, true);
-    QLineEdit* milk = screen->quantityField(0);
-    EXPECT_EQ(milk->text(), QStringLiteral("6"));
-    EXPECT_EQ(screen->findChildren<QLabel*>(QStringLiteral("lineVariance"))[2]->text(), QStringLiteral("Variance: —"));
-    EXPECT_EQ(screen->findChildren<QLabel*>(QStringLiteral("lineVariance"))[1]->text(), QStringLiteral("Variance: -2"));
+    screen->resize(m_window.size());
+    test::settle();
+    EXPECT_EQ(quantityOf(screen, 0), QStringLiteral("6"));
+    const auto variance = [screen](int row) {
+        return screen->lineModel().index(row).data(OrderLineListModel::VarianceRole).toString();
+    };
+    EXPECT_EQ(variance(2), QStringLiteral("Variance: —"));
+    EXPECT_EQ(variance(1), QStringLiteral("Variance: -2"));
     screen->suggestion()->chooseBasis(SuggestionBasis::recipe);
-    EXPECT_EQ(milk->text(), QStringLiteral("3.60"));
+    EXPECT_EQ(quantityOf(screen, 0), QStringLiteral("3.60"));
 
-    // Typed quantities, of a skipped line too, give way to the next suggestion.
-    QLineEdit* bread = screen->quantityField(1);
+    // Typed quantities, of a skipped line too, give way to the next suggestion, in an open field too.
     ASSERT_FALSE(screen->form().accepted(1));
-    bread->clear();
+    QLineEdit* bread = openQuantity(screen, 1);
+    ASSERT_NE(bread, nullptr);
+    bread->selectAll();
+    QTest::keyClick(bread, Qt::Key_Backspace);
     QTest::keyClicks(bread, QStringLiteral("9x9"));  // only digits and points get in
-    EXPECT_EQ(bread->text(), QStringLiteral("99"));
-    QTest::keyClicks(milk, QStringLiteral("1"));
+    EXPECT_EQ(quantityOf(screen, 1), QStringLiteral("99"));
+    QLineEdit* milk = openQuantity(screen, 0);
+    ASSERT_NE(milk, nullptr);
+    QTest::keyClicks(milk, QStringLiteral("1"));  // a field opens with its text selected
+    EXPECT_EQ(quantityOf(screen, 0), QStringLiteral("1"));
     screen->suggestion()->slider()->setValue(0);
+    EXPECT_EQ(quantityOf(screen, 0), QStringLiteral("3"));
     EXPECT_EQ(milk->text(), QStringLiteral("3"));
-    EXPECT_EQ(bread->text(), QStringLiteral("8"));
+    EXPECT_EQ(quantityOf(screen, 1), QStringLiteral("8"));
     EXPECT_EQ(screen->form().buffer(), 0);
+
+    // A tap on a chip switches it and the footer counts follow.
+    EXPECT_EQ(chipOf(screen, 1), QStringLiteral("Skip"));
+    const int accepted = screen->form().counts().accepted;
+    tapLine(screen, 1, true);
+    EXPECT_TRUE(screen->form().accepted(1));
+    EXPECT_EQ(chipOf(screen, 1), QStringLiteral("Accepted"));
+    EXPECT_TRUE(screen->findChild<QLabel*>(QStringLiteral("builderCounts"))
+                    ->text()
+                    .startsWith(QString::number(accepted + 1) + QStringLiteral(" Accepted")));
 }
 
 TEST_F(OrderRequestScreenTest, ANewRequestOpensItsBuilderAndAFailedSaveKeepsIt)
@@ -261,21 +312,24 @@ TEST_F(OrderRequestScreenTest, ANewRequestOpensItsBuilderAndAFailedSaveKeepsIt)
     ASSERT_EQ(screen->form().lines().size(), 3);
     EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("builderCounts"))->text(),
               QStringLiteral("1 Accepted · 2 Skip · 2 Factory"));
-    EXPECT_EQ(screen->acceptChip(0)->text(), QStringLiteral("Skip"));     // Bread, manufactured
-    EXPECT_EQ(screen->quantityField(1)->text(), QStringLiteral("4.80"));  // Milk: 4 used, 20% more
+    EXPECT_EQ(chipOf(screen, 0), QStringLiteral("Skip"));      // Bread, manufactured
+    EXPECT_EQ(quantityOf(screen, 1), QStringLiteral("4.80"));  // Milk: 4 used, 20% more
 
     // Another till submitted the request meanwhile: the save is refused and nothing typed is lost.
     const QString path = QStringLiteral("tenants/t1/order_requests/") + screen->form().request().id;
     m_cloud->merge(path, {{QStringLiteral("status"), QStringLiteral("submitted")}});
-    screen->quantityField(1)->clear();
-    QTest::keyClicks(screen->quantityField(1), QStringLiteral("7.5"));
+    QLineEdit* milk = openQuantity(screen, 1);
+    ASSERT_NE(milk, nullptr);
+    milk->selectAll();
+    QTest::keyClick(milk, Qt::Key_Backspace);
+    QTest::keyClicks(milk, QStringLiteral("7.5"));
     screen->findChild<QPushButton*>(QStringLiteral("submitButton"))->click();
     ASSERT_TRUE(test::waitUntil([this] { return !snackBar().isEmpty(); }));
     EXPECT_EQ(snackBar(), QStringLiteral("Something went wrong. Please try again."));
     EXPECT_EQ(builder(), screen);
     EXPECT_FALSE(screen->isSaving());
     EXPECT_TRUE(screen->findChild<QPushButton*>(QStringLiteral("submitButton"))->isEnabled());
-    EXPECT_EQ(screen->quantityField(1)->text(), QStringLiteral("7.5"));
+    EXPECT_EQ(quantityOf(screen, 1), QStringLiteral("7.5"));
 
     // Back to draft (by the back office): the save goes through and the builder closes.
     m_cloud->merge(path, {{QStringLiteral("status"), QStringLiteral("draft")}});

@@ -30,11 +30,42 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace velbay {
 namespace {
+
+// The characters of `text` as a right-to-left line draws them, from left to right (formatting marks left out).
+QString drawnLeftToRight(const QString& text)
+{
+    QTextLayout layout(text, QApplication::font());
+    QTextOption option;
+    option.setTextDirection(Qt::RightToLeft);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    layout.createLine().setLineWidth(1000);
+    layout.endLayout();
+    std::vector<std::pair<qreal, QChar>> drawn;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i).category() == QChar::Other_Format) {
+            continue;
+        }
+        const QList<QGlyphRun> runs = layout.glyphRuns(i, 1);
+        if (!runs.isEmpty() && !runs.first().positions().isEmpty()) {
+            drawn.emplace_back(runs.first().positions().first().x(), text.at(i));
+        }
+    }
+    std::sort(drawn.begin(), drawn.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QString order;
+    for (const auto& [x, character] : drawn) {
+        order += character;
+    }
+    return order;
+}
 
 ProductRow countedProduct(const char* id, const char* nameEn, const char* nameAr, double stock)
 {
@@ -272,6 +303,18 @@ TEST_F(StocktakeScreenTest, AProductCountShowsItsVariancesAndDoneReturnsToTheInv
                       .value<QColor>(),
                   rows[row].colour)
             << rows[row].name;
+    }
+
+    // In Arabic the rows name the products in Arabic, and a signed figure keeps its sign before the digits
+    // when drawn right to left ("-2.50", not "2.50-").
+    container().read(localeProvider).setLocale(QStringLiteral("ar"));
+    test::settle();
+    const char* arabicNames[] = {"كولا", "بطاطس", "شاي"};
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(resultCell(row, 0), QString::fromUtf8(arabicNames[row]));
+    }
+    for (const int row : {0, 2}) {
+        EXPECT_EQ(drawnLeftToRight(resultCell(row, 3)), QString::fromLatin1(rows[row].variance)) << rows[row].name;
     }
     result()->findChild<QPushButton*>(QStringLiteral("resultDoneButton"))->click();
     test::settle();
