@@ -108,6 +108,46 @@ TEST(CustomersDao, PhoneSearchAndRecentList)
     EXPECT_EQ(std::count(recent.begin(), recent.end(), QString("inactive")), 0);
 }
 
+// A prefix most customers share is answered walking the names in order; the walk still skips the names
+// whose phone differs, the inactive and the other tenant's, and a longer prefix of the same crowd is
+// sorted the other way. Both give the first ten by name.
+TEST(CustomersDao, PhoneSearchOfAPrefixManyCustomersShare)
+{
+    TempDatabase t;
+    t.run([](Sql& sql) {
+        CustomersDao dao(sql);
+        for (int i = 0; i < 300; ++i) {
+            // Names run against the phones, so neither index order alone gives the answer.
+            dao.upsert(customer(QStringLiteral("crowd%1").arg(i),
+                                QStringLiteral("Crowd %1").arg(299 - i, 3, 10, QLatin1Char('0')),
+                                QStringLiteral("0133%1").arg(i, 3, 10, QLatin1Char('0'))));
+        }
+        CustomerRow inactive = customer("inactive", "Aaa", "0133000");
+        inactive.isActive = false;
+        CustomerRow foreign = customer("foreign", "Aab", "0133000");
+        foreign.tenantId = "t2";
+        for (const auto& row : {inactive, foreign, customer("other-phone", "Aac", "0143000")}) {
+            dao.upsert(row);
+        }
+    });
+    using Ids = std::vector<QString>;
+    const Ids firstTen{"crowd299", "crowd298", "crowd297", "crowd296", "crowd295",
+                       "crowd294", "crowd293", "crowd292", "crowd291", "crowd290"};
+    const std::vector<std::tuple<QString, Ids>> searches{
+        {"013", firstTen},
+        {"01332", firstTen},
+        {"013300",
+         {"crowd9", "crowd8", "crowd7", "crowd6", "crowd5", "crowd4", "crowd3", "crowd2", "crowd1", "crowd0"}},
+        {"0133000", {"crowd0"}},
+    };
+    for (const auto& [prefix, expected] : searches) {
+        EXPECT_EQ(
+            t.run([prefix = prefix](Sql& sql) { return idsOf(CustomersDao(sql).searchByPhonePrefix("t1", prefix)); }),
+            expected)
+            << prefix.toStdString();
+    }
+}
+
 TEST(CustomersDao, UpsertReplacesEveryColumnButKeepsAStoredEmail)
 {
     TempDatabase t;

@@ -16,7 +16,7 @@ public:
     explicit CustomersDao(Sql& sql) : m_sql(sql) {}
 
     // Active customers of the tenant whose phone starts with `prefix` (taken literally: "%" and "_" are
-    // plain characters), by name, at most 10.
+    // plain characters), by name, at most 10. Phones hold digits only, so the prefix is compared exactly.
     std::vector<CustomerRow> searchByPhonePrefix(const QString& tenantId, const QString& prefix);
     // Active customers of the tenant, most recently updated first, at most 25.
     std::vector<CustomerRow> listRecent(const QString& tenantId);
