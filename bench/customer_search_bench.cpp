@@ -2,13 +2,17 @@
 // tenant of 100,000 customers (and 20,000 of another tenant) for a prefix through
 // CustomersRepository::searchByPhonePrefix, from the event loop as the picker does. One benchmark per
 // length typed, from the third digit (where the picker starts searching) on; each prints its time per
-// search beside the bound of 1 ms per digit. For medians of interleaved rounds:
+// search beside the bound of 1 ms per digit. BM_PhonePrefixQuery times the same searches' query alone on
+// the database's thread, without the hop there and back that a loaded machine makes long. For medians of
+// interleaved rounds:
 //   customer_search_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 //                         --benchmark_report_aggregates_only=true
 #include "core/db/app_database.h"
+#include "core/db/daos/customers_dao.h"
 #include "core/platform/clock.h"
 #include "core/repositories/customers_repository.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <SQLiteCpp/Database.h>
@@ -76,5 +80,30 @@ void BM_SearchByPhonePrefix(benchmark::State& state)
     state.counters["bound_ms"] = kBoundMs;
 }
 BENCHMARK(BM_SearchByPhonePrefix)->DenseRange(0, std::size(kTyped) - 1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_PhonePrefixQuery(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    AppDatabase db(folder.path());
+    QCoro::waitFor(db.run(fill));
+
+    const QString digits = CustomersRepository::normalisePhone(kTyped[state.range(0)]);
+    const auto search = [&digits](Sql& sql) {
+        QElapsedTimer timer;
+        timer.start();
+        benchmark::DoNotOptimize(CustomersDao(sql).searchByPhonePrefix(kTenant, digits));
+        return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    };
+    for (auto _ : state) {
+        state.SetIterationTime(QCoro::waitFor(db.run(search)));
+    }
+    state.SetLabel(digits.toStdString());
+    state.counters["bound_ms"] = kBoundMs;
+}
+BENCHMARK(BM_PhonePrefixQuery)
+    ->DenseRange(0, std::size(kTyped) - 1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 }  // namespace

@@ -299,22 +299,29 @@ TEST(SchemaUpgrade, AnUpgradedFileSearchesItsCustomersByPhone)
     QTemporaryDir dir;
     const QString path = QDir(dir.path()).filePath(AppDatabase::fileName);
     writeOldFile(path, 33);
+    const int many = CustomersDao::manyPhoneMatches;
     {
         SQLite::Database file(path.toStdString(), SQLite::OPEN_READWRITE);
-        file.exec(R"(WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 299)
+        SQLite::Statement fill(file, R"(WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ?)
                      INSERT INTO "customers" ("id", "tenant_id", "name", "phone", "created_at_utc_ms",
-                     "updated_at_utc_ms") SELECT 'c' || i, 't1', printf('Name %03d', 299 - i),
-                     printf('0100%03d', i), 1, 1 FROM n)");
+                     "updated_at_utc_ms") SELECT 'c' || i, 't1', printf('Name %05d', ? - i),
+                     printf('0100%05d', i), 1, 1 FROM n)");
+        fill.bind(1, many);
+        fill.bind(2, many);
+        fill.exec();
     }
     AppDatabase db(dir.path());
-    const auto [few, many] = test::await(db.run([](Sql& sql) {
+    const auto [few, all] = test::await(db.run([many](Sql& sql) {
         CustomersDao customers(sql);
-        return std::pair{idsOf(customers.searchByPhonePrefix("t1", "0100299")),
-                         idsOf(customers.searchByPhonePrefix("t1", "0100"))};
+        return std::pair{
+            idsOf(customers.searchByPhonePrefix("t1", QStringLiteral("0100%1").arg(many, 5, 10, QLatin1Char('0')))),
+            idsOf(customers.searchByPhonePrefix("t1", "0100"))};
     }));
-    EXPECT_EQ(few, (std::vector<QString>{"c299"}));
-    EXPECT_EQ(many,
-              (std::vector<QString>{"c299", "c298", "c297", "c296", "c295", "c294", "c293", "c292", "c291", "c290"}));
+    const QString last = QStringLiteral("c%1").arg(many);
+    EXPECT_EQ(few, (std::vector<QString>{last}));
+    ASSERT_EQ(all.size(), 10u);
+    EXPECT_EQ(all.front(), last);
+    EXPECT_EQ(all.back(), QStringLiteral("c%1").arg(many - 9));
 }
 
 TEST(SchemaUpgrade, NewColumnsGiveExistingRowsTheirDefaults)

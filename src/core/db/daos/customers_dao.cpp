@@ -17,10 +17,6 @@ QString pastPrefix(const QString& prefix)
     return past;
 }
 
-// Up to this many matches are few enough to sort; from here on a walk through the names in order meets
-// ten of them within a few thousand index entries.
-constexpr int kManyMatches = 200;
-
 }  // namespace
 
 std::vector<CustomerRow> CustomersDao::searchByPhonePrefix(const QString& tenantId, const QString& prefix)
@@ -29,9 +25,9 @@ std::vector<CustomerRow> CustomersDao::searchByPhonePrefix(const QString& tenant
     const auto matches = m_sql.scalar<std::int64_t>(
         R"(SELECT count(*) FROM (SELECT 1 FROM "customers" INDEXED BY "customers_active_phone" WHERE )"
         R"("tenant_id" = ? AND "is_active" = 1 AND "phone" >= ? AND "phone" < ? LIMIT ?))",
-        0, tenantId, prefix, past, kManyMatches);
-    const std::string tail = std::string(matches < kManyMatches ? R"(INDEXED BY "customers_active_phone")"
-                                                                : R"(INDEXED BY "customers_active_name")") +
+        0, tenantId, prefix, past, manyPhoneMatches);
+    const std::string tail = std::string(matches < manyPhoneMatches ? R"(INDEXED BY "customers_active_phone")"
+                                                                    : R"(INDEXED BY "customers_active_name")") +
                              R"( WHERE "tenant_id" = ? AND "is_active" = 1 AND "phone" >= ? AND "phone" < ? )"
                              R"(ORDER BY "name" ASC LIMIT ?)";
     return m_sql.select<CustomerRow>(tail, tenantId, prefix, past, searchLimit);

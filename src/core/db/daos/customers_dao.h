@@ -12,6 +12,10 @@ class CustomersDao {
 public:
     static constexpr int searchLimit = 10;
     static constexpr int recentLimit = 25;
+    // Fewer customers than this share a phone prefix: they are found through the phones and sorted by
+    // name. From here on, walking the names in order meets ten of them sooner (within about a hundredth of
+    // the tenant's customers when they are spread over the names).
+    static constexpr int manyPhoneMatches = 1000;
 
     explicit CustomersDao(Sql& sql) : m_sql(sql) {}
 
