@@ -1,11 +1,18 @@
 // The customer picker searches by phone on every digit the cashier types. Each iteration searches a
 // tenant of 100,000 customers (and 20,000 of another tenant) for a prefix through
-// CustomersRepository::searchByPhonePrefix, from the event loop as the picker does. No target is set for
-// it: the figure is the time of one search.
+// CustomersRepository::searchByPhonePrefix, from the event loop as the picker does. One benchmark per
+// length typed, from the third digit (where the picker starts searching) on; each prints its time per
+// search beside the bound of 1 ms per digit. BM_PhonePrefixQuery times the same searches' query alone on
+// the database's thread, without the hop there and back that a loaded machine makes long. For medians of
+// interleaved rounds:
+//   customer_search_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+//                         --benchmark_report_aggregates_only=true
 #include "core/db/app_database.h"
+#include "core/db/daos/customers_dao.h"
 #include "core/platform/clock.h"
 #include "core/repositories/customers_repository.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <SQLiteCpp/Database.h>
@@ -22,6 +29,7 @@ using namespace velbay;
 
 constexpr int kCustomers = 100'000;
 constexpr int kOtherTenantCustomers = 20'000;
+constexpr double kBoundMs = 1;
 const QString kTenant = QStringLiteral("tenant-01");
 
 // Rows go in through one plain prepared statement: filling is not what is measured.
@@ -47,6 +55,10 @@ void fill(Sql& sql)
     transaction.commit();
 }
 
+// What the cashier has typed so far, a digit more each time; the last one in Arabic-Indic digits.
+const QString kTyped[] = {QStringLiteral("010"), QStringLiteral("0101"), QStringLiteral("01012"),
+                          QStringLiteral("010123"), QStringLiteral("٠١٠١٢٣٤")};
+
 void BM_SearchByPhonePrefix(benchmark::State& state)
 {
     QTemporaryDir folder;
@@ -55,17 +67,43 @@ void BM_SearchByPhonePrefix(benchmark::State& state)
     SystemClock clock;
     CustomersRepository customers(db, clock);
 
-    // What the cashier has typed so far, longest last.
-    const QString typed[] = {QStringLiteral("010"), QStringLiteral("0101"), QStringLiteral("01012"),
-                             QStringLiteral("010123"), QStringLiteral("٠١٠١٢٣٤")};
+    const QString& typed = kTyped[state.range(0)];
     std::size_t found = 0;
     std::size_t searches = 0;
     for (auto _ : state) {
-        const auto rows = QCoro::waitFor(customers.searchByPhonePrefix(typed[searches++ % std::size(typed)], kTenant));
+        const auto rows = QCoro::waitFor(customers.searchByPhonePrefix(typed, kTenant));
         found += rows.size();
+        ++searches;
     }
+    state.SetLabel(typed.toStdString());
     state.counters["found_per_search"] = static_cast<double>(found) / static_cast<double>(searches);
+    state.counters["bound_ms"] = kBoundMs;
 }
-BENCHMARK(BM_SearchByPhonePrefix)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SearchByPhonePrefix)->DenseRange(0, std::size(kTyped) - 1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_PhonePrefixQuery(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    AppDatabase db(folder.path());
+    QCoro::waitFor(db.run(fill));
+
+    const QString digits = CustomersRepository::normalisePhone(kTyped[state.range(0)]);
+    const auto search = [&digits](Sql& sql) {
+        QElapsedTimer timer;
+        timer.start();
+        benchmark::DoNotOptimize(CustomersDao(sql).searchByPhonePrefix(kTenant, digits));
+        return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    };
+    for (auto _ : state) {
+        state.SetIterationTime(QCoro::waitFor(db.run(search)));
+    }
+    state.SetLabel(digits.toStdString());
+    state.counters["bound_ms"] = kBoundMs;
+}
+BENCHMARK(BM_PhonePrefixQuery)
+    ->DenseRange(0, std::size(kTyped) - 1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 }  // namespace

@@ -1,13 +1,15 @@
 // The menu pane of a branch with a very long menu must keep up with the cashier: every keystroke in the
-// search field and every change of category redraws the grid within one frame. 20,000 products over 200
-// categories in three levels (20 top, 60 below them, 120 leaves), with English and Arabic names and
-// barcodes, are written to a real SQLite file through the DAOs and shown in the pane at 1280 x 800; both
-// lists are loaded before the clock starts. Each step is timed from the change of state to one painted
-// frame of the grid (grab()):
+// search field and every change of category redraws the grid within one frame. 20,000 and 100,000 products
+// over 200 categories in three levels (20 top, 60 below them, 120 leaves), with English and Arabic names
+// and barcodes, are written to a real SQLite file through the DAOs and shown in the pane at 1280 x 800;
+// both lists are loaded before the clock starts. Each step is timed from the change of state until the
+// event loop has painted the grid into the window's backing store, as the till paints it; one untimed
+// round warms the backing store and the caches first, then five rounds are timed:
 //   BM_MenuKeystroke        "chicken shawarma" typed a character at a time, then deleted the same way;
 //   BM_MenuCategorySwitch   every top-level chip, then 30 drill-downs and back.
-// Prints the worst step beside the bound of 16 ms. The availability overrides and the kitchen stations are
-// read from the emulator: eval "$(scripts/cloud-start)" first (it exports VELBAY_TEST_FIRESTORE).
+// Prints each round's median and worst step, and the median of the rounds' worst beside the bound of
+// 16 ms. The availability overrides and the kitchen stations are read from the emulator:
+// eval "$(scripts/cloud-start)" first (it exports VELBAY_TEST_FIRESTORE).
 #include "core/cloud/cloud_providers.h"
 #include "core/db/app_database_provider.h"
 #include "core/db/daos/categories_dao.h"
@@ -45,7 +47,7 @@ using namespace velbay;
 using bench::BenchCloud;
 using bench::waitFor;
 
-constexpr int kProducts = 20'000;
+constexpr int kRounds = 5;
 constexpr int kTop = 20;
 constexpr int kMiddle = 60;   // three under each top-level category
 constexpr int kLeaves = 120;  // two under each middle one
@@ -60,9 +62,9 @@ QString categoryId(int index)
     return QStringLiteral("cat_%1").arg(index, 3, 10, QLatin1Char('0'));
 }
 
-void writeMenu(AppDatabase& db)
+void writeMenu(AppDatabase& db, int productCount)
 {
-    const auto write = [](Sql& sql) {
+    const auto write = [productCount](Sql& sql) {
         CategoriesDao categories(sql);
         for (int i = 0; i < kTop + kMiddle + kLeaves; ++i) {
             CategoryRow row;
@@ -79,7 +81,7 @@ void writeMenu(AppDatabase& db)
             categories.upsertMirror(row);
         }
         ProductsDao products(sql);
-        for (int i = 0; i < kProducts; ++i) {
+        for (int i = 0; i < productCount; ++i) {
             ProductRow row;
             row.id = QStringLiteral("p_%1").arg(i, 5, 10, QLatin1Char('0'));
             row.tenantId = kTenant;
@@ -94,7 +96,7 @@ void writeMenu(AppDatabase& db)
             products.upsertMirror(row);
         }
     };
-    QCoro::waitFor(db.run(write));
+    QCoro::waitFor(db.transaction(write));
 }
 
 void compose(Container& container, BenchCloud& cloud, const QString& folder)
@@ -106,9 +108,11 @@ void compose(Container& container, BenchCloud& cloud, const QString& folder)
     bench::useBenchTill(container, folder, kTenant, kBranch, QStringLiteral("u1"));
 }
 
-// Runs `body` with a pane showing the loaded menu; skips the benchmark when it cannot.
+// Runs `body` with a pane showing the loaded menu of state.range(0) products; skips the benchmark when it
+// cannot.
 void withLoadedPane(benchmark::State& state, const std::function<void(Container&, MenuPane&)>& body)
 {
+    const int productCount = static_cast<int>(state.range(0));
     const QString firestore = qEnvironmentVariable("VELBAY_TEST_FIRESTORE");
     if (firestore.isEmpty()) {
         state.SkipWithError("no emulator: run eval \"$(scripts/cloud-start)\" first");
@@ -119,15 +123,18 @@ void withLoadedPane(benchmark::State& state, const std::function<void(Container&
     QTemporaryDir folder;
     Container container;
     compose(container, cloud, folder.path());
-    writeMenu(container.read(appDatabaseProvider));
+    writeMenu(container.read(appDatabaseProvider), productCount);
     MenuPane pane(container);
     pane.resize(1280, 800);
     pane.show();
-    const bool loaded = waitFor([&] {
-        const auto& products = container.read(menuProductsProvider).value();
-        return products.isReady() && products.data && products.data->size() == kProducts &&
-               container.read(menuBranchCategoriesProvider).value().size() == kTop + kMiddle + kLeaves;
-    });
+    const bool loaded = waitFor(
+        [&] {
+            const auto& products = container.read(menuProductsProvider).value();
+            return products.isReady() && products.data &&
+                   products.data->size() == static_cast<std::size_t>(productCount) &&
+                   container.read(menuBranchCategoriesProvider).value().size() == kTop + kMiddle + kLeaves;
+        },
+        600'000);
     if (!loaded) {
         state.SkipWithError("the menu did not load");
         return;
@@ -136,76 +143,128 @@ void withLoadedPane(benchmark::State& state, const std::function<void(Container&
     body(container, pane);
 }
 
-// Times `step` followed by one painted frame of the pane's grid; answers the milliseconds.
+// Notes each paint of a widget.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget* widget) : m_widget(widget) { widget->installEventFilter(this); }
+    ~PaintWatch() override { m_widget->removeEventFilter(this); }
+    int paints() const { return m_paints; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_widget && event->type() == QEvent::Paint) {
+            ++m_paints;
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_widget;
+    int m_paints = 0;
+};
+
+// Times `step` until the event loop has painted the shown grid into the window's backing store, as it does
+// for the till (the grid's own delayed layout included); answers the milliseconds.
 double timedFrame(MenuPane& pane, const std::function<void()>& step)
 {
     QElapsedTimer timer;
     timer.start();
     step();
-    QWidget* grid = pane.productGrid()->isVisible() ? static_cast<QWidget*>(pane.productGrid())
-                                                    : static_cast<QWidget*>(pane.categoryGrid());
-    const QPixmap frame = grid->grab();
-    benchmark::DoNotOptimize(frame);
+    auto* grid = pane.productGrid()->isVisible() ? pane.productGrid() : pane.categoryGrid();
+    PaintWatch watch(grid->viewport());
+    // Every step changes what the grid shows; a step that painted nothing would show as 2 s.
+    while (watch.paints() == 0 && timer.elapsed() < 2'000) {
+        QCoreApplication::processEvents();
+    }
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
-void report(benchmark::State& state, const char* what, int steps, double worstMs)
+// The steps of one round, timed or not.
+using Round = std::function<std::vector<double>()>;
+
+// One untimed round, then kRounds timed ones; prints each round and answers the median of their worst.
+void runRounds(benchmark::State& state, const char* what, const Round& round)
 {
-    state.SetIterationTime(worstMs / 1000.0);
-    state.counters["products"] = kProducts;
-    state.counters["worst_ms"] = worstMs;
+    const auto products = static_cast<int>(state.range(0));
+    round();
+    std::vector<double> worsts;
+    std::vector<double> medians;
+    for (int r = 0; r < kRounds; ++r) {
+        const std::vector<double> steps = round();
+        const double worst = *std::max_element(steps.begin(), steps.end());
+        worsts.push_back(worst);
+        medians.push_back(bench::median(steps));
+        std::printf("\n%d products: %s, round %d: %zu steps, median %.2f ms, worst %.2f ms", products, what, r + 1,
+                    steps.size(), medians.back(), worst);
+    }
+    const double worst = bench::median(worsts);
+    state.SetIterationTime(worst / 1000.0);
+    state.counters["products"] = products;
+    state.counters["median_ms"] = bench::median(medians);
+    state.counters["worst_ms"] = worst;
     state.counters["bound_ms"] = kBoundMs;
-    std::printf("\n%d products: %s, worst of %d steps %.2f ms (bound %.0f ms)\n", kProducts, what, steps, worstMs,
-                kBoundMs);
+    std::printf(
+        "\n%d products: %s, median step %.2f ms, worst step %.2f ms (medians of %d rounds; bound on the "
+        "worst %.0f ms)\n",
+        products, what, bench::median(medians), worst, kRounds, kBoundMs);
 }
 
 void BM_MenuKeystroke(benchmark::State& state)
 {
     withLoadedPane(state, [&](Container&, MenuPane& pane) {
         const QString typed = QStringLiteral("chicken shawarma");
+        const Round round = [&] {
+            std::vector<double> steps;
+            for (qsizetype length = 1; length <= typed.size(); ++length) {
+                steps.push_back(timedFrame(pane, [&] { pane.searchField()->setText(typed.left(length)); }));
+            }
+            for (qsizetype length = typed.size() - 1; length >= 0; --length) {
+                steps.push_back(timedFrame(pane, [&] { pane.searchField()->setText(typed.left(length)); }));
+            }
+            return steps;
+        };
         for (auto _ : state) {
-            double worst = 0;
-            int steps = 0;
-            for (qsizetype length = 1; length <= typed.size(); ++length, ++steps) {
-                worst = std::max(worst, timedFrame(pane, [&] { pane.searchField()->setText(typed.left(length)); }));
-            }
-            for (qsizetype length = typed.size() - 1; length >= 0; --length, ++steps) {
-                worst = std::max(worst, timedFrame(pane, [&] { pane.searchField()->setText(typed.left(length)); }));
-            }
-            report(state, "typing and deleting \"chicken shawarma\"", steps, worst);
+            runRounds(state, "typing and deleting \"chicken shawarma\"", round);
         }
     });
 }
-BENCHMARK(BM_MenuKeystroke)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MenuKeystroke)->Arg(20'000)->Arg(100'000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_MenuCategorySwitch(benchmark::State& state)
 {
     withLoadedPane(state, [&](Container& container, MenuPane& pane) {
         CategoryPathNotifier& path = container.read(categoryPathProvider);
-        for (auto _ : state) {
-            double worst = 0;
-            int steps = 0;
-            for (int chip = 0; chip < pane.chips().size(); ++chip, ++steps) {
-                worst = std::max(worst, timedFrame(pane, [&] { pane.chips().at(chip)->click(); }));
+        const Round round = [&] {
+            std::vector<double> steps;
+            for (int chip = 0; chip < pane.chips().size(); ++chip) {
+                steps.push_back(timedFrame(pane, [&] { pane.chips().at(chip)->click(); }));
             }
             // Down to a leaf and back up, through different branches of the tree.
             for (int drill = 0; drill < 30; ++drill) {
                 const int top = drill % kTop;
                 const int middle = kTop + top * 3 + drill % 3;
                 const int leaf = kTop + kMiddle + (middle - kTop) * 2 + drill % 2;
-                worst = std::max(worst, timedFrame(pane, [&] { path.set({categoryId(top)}); }));
-                worst = std::max(worst, timedFrame(pane, [&] { path.set({categoryId(top), categoryId(middle)}); }));
-                worst = std::max(worst, timedFrame(pane, [&] {
-                                     path.set({categoryId(top), categoryId(middle), categoryId(leaf)});
-                                 }));
-                worst = std::max(worst, timedFrame(pane, [&] { path.set({categoryId(top), categoryId(middle)}); }));
-                worst = std::max(worst, timedFrame(pane, [&] { path.set({}); }));
-                steps += 5;
+                steps.push_back(timedFrame(pane, [&] { path.set({categoryId(top)}); }));
+                steps.push_back(timedFrame(pane, [&] { path.set({categoryId(top), categoryId(middle)}); }));
+                steps.push_back(timedFrame(pane, [&] {
+                    path.set({categoryId(top), categoryId(middle), categoryId(leaf)});
+                }));
+                steps.push_back(timedFrame(pane, [&] { path.set({categoryId(top), categoryId(middle)}); }));
+                steps.push_back(timedFrame(pane, [&] { path.set({}); }));
             }
-            report(state, "every top-level chip and 30 drill-downs and back", steps, worst);
+            return steps;
+        };
+        for (auto _ : state) {
+            runRounds(state, "every top-level chip and 30 drill-downs and back", round);
         }
     });
 }
-BENCHMARK(BM_MenuCategorySwitch)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MenuCategorySwitch)
+    ->Arg(20'000)
+    ->Arg(100'000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,6 +4,10 @@
 // same run the bare store query of the same documents plus the same rows upserted in one transaction
 // through the sqlite3 C API. Target: the copy within 1.3x of the bare pair.
 //
+// BM_MenuCopyMemoryAndStall copies a menu of 20,000 products the same way and prints the process's peak
+// resident memory during the copy (bound 150 MB) and the longest time the event loop went without
+// running (bound 16 ms: one frame of the interface).
+//
 // Needs a running emulator: eval "$(scripts/cloud-start)" first (it exports VELBAY_TEST_FIRESTORE).
 #include "core/cloud/tenant_paths.h"
 #include "core/db/app_database.h"
@@ -15,7 +19,9 @@
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -88,11 +94,11 @@ cloud::CollectionPath productsOf(const QString& tenant)
     return cloud::tenantDocument(tenant).collection(QStringLiteral("products"));
 }
 
-void seedMenu(cloud::DocumentStore& store)
+void seedMenu(cloud::DocumentStore& store, int count = kProducts)
 {
-    for (int first = 0; first < kProducts; first += 500) {
+    for (int first = 0; first < count; first += 500) {
         QList<cloud::Write> writes;
-        for (int i = first; i < std::min(first + 500, kProducts); ++i) {
+        for (int i = first; i < std::min(first + 500, count); ++i) {
             writes.append(cloud::Write::replace(
                 productsOf(kTenant).document(QStringLiteral("p%1").arg(i, 5, 10, QLatin1Char('0'))),
                 productDocument(i)));
@@ -272,5 +278,78 @@ void BM_MenuCopyAgainstBarePair(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MenuCopyAgainstBarePair)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+constexpr int kLargeMenu = 20'000;
+constexpr double kPeakBoundMb = 150;
+constexpr double kStallBoundMs = 16;
+
+// A line of /proc/self/status in MB ("VmHWM" the peak, "VmRSS" the present); -1 where there is none.
+double statusMb(const char* key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key)) {
+            return line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        }
+    }
+    return -1;
+}
+
+// Starts the peak over from the present resident memory, so seeding the emulator does not count.
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) {
+        clear.write("5");
+    }
+}
+
+void BM_MenuCopyMemoryAndStall(benchmark::State& state)
+{
+    const QString firestore = qEnvironmentVariable("VELBAY_TEST_FIRESTORE");
+    if (firestore.isEmpty()) {
+        state.SkipWithError("no emulator: run eval \"$(scripts/cloud-start)\" first");
+        return;
+    }
+    BenchCloud cloud(firestore, QStringLiteral("bench-menu-"));
+    seedMenu(cloud.store, kLargeMenu);
+    QTemporaryDir folder;
+    createSchema(folder.path());
+    AppDatabase db(folder.path());
+    SystemClock clock;
+    ProductsRepository products(db, cloud.store, clock);
+    for (auto _ : state) {
+        // The event loop runs this every millisecond it is free; the longest gap is the longest stall.
+        QElapsedTimer sinceTick;
+        double longestStallMs = 0;
+        QTimer ticker;
+        ticker.setInterval(1);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longestStallMs = std::max(longestStallMs, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
+            sinceTick.restart();
+        });
+        const double beforeMb = statusMb("VmRSS");
+        resetPeak();
+        QElapsedTimer copy;
+        copy.start();
+        sinceTick.start();
+        ticker.start();
+        QCoro::waitFor(products.syncFromFirestore(kTenant, kBranch));
+        ticker.stop();
+        const double copyMs = static_cast<double>(copy.nsecsElapsed()) / 1e6;
+        const double peakMb = statusMb("VmHWM");
+        state.SetIterationTime(copyMs / 1000.0);
+        state.counters["peak_mb"] = peakMb;
+        state.counters["stall_ms"] = longestStallMs;
+        std::printf(
+            "\n%d products copied in %.0f ms: peak resident memory %.0f MB (%.0f MB before the copy; "
+            "bound %.0f MB), longest stall of the event loop %.1f ms (bound %.0f ms)\n",
+            kLargeMenu, copyMs, peakMb, beforeMb, kPeakBoundMb, longestStallMs, kStallBoundMs);
+    }
+}
+BENCHMARK(BM_MenuCopyMemoryAndStall)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

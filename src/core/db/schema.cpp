@@ -144,6 +144,8 @@ const std::vector<UpgradeStep>& upgradeSteps()
         // The orders' index by branch and time now also holds the two numbers, under a new name; the
         // handshake makes it after the steps.
         {33, {}, [](Sql& sql) { sql.execute(R"(DROP INDEX IF EXISTS "orders_branch_created")"); }},
+        // The customers' two indexes for the phone search; the handshake makes them after the steps.
+        {34, {}},
     };
     return steps;
 }

@@ -3,6 +3,9 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+#include <iterator>
+
 namespace velbay {
 
 std::vector<CategoryRow> branchCategories(const std::vector<CategoryRow>& categories,
@@ -50,9 +53,104 @@ bool matchesQuery(const ProductRow& product, const QString& query)
            (product.barcode && product.barcode->contains(query, Qt::CaseInsensitive));
 }
 
+namespace {
+
+// Closes each product's part of a key; no name holds it, so no match runs from one part into the next.
+constexpr QChar kKeySeparator = QChar(u'\0');
+
+// Simple case folding, code point by code point, as a comparison without case does: the key is as long
+// as the text, unlike QString::toCaseFolded's full folding (which makes "ss" of "ß").
+void appendFolded(QString& key, const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar unit = text.at(i);
+        if (unit.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(unit, text.at(i + 1)));
+            if (QChar::requiresSurrogates(folded)) {
+                key += QChar(QChar::highSurrogate(folded));
+                key += QChar(QChar::lowSurrogate(folded));
+            } else {
+                key += QChar(static_cast<char16_t>(folded));
+            }
+            ++i;
+        } else {
+            key += unit.toCaseFolded();
+        }
+    }
+}
+
+QString folded(const QString& text)
+{
+    QString key;
+    key.reserve(text.size());
+    appendFolded(key, text);
+    return key;
+}
+
+// The products whose part of `key` holds `needle`, ascending; after a hit the scan goes on at the next
+// product, so each is listed once.
+void collectMatches(const QString& key, const std::vector<qsizetype>& starts, QStringView needle,
+                    std::vector<std::size_t>& found)
+{
+    const QStringView text(key);
+    qsizetype from = 0;
+    while ((from = text.indexOf(needle, from)) >= 0) {
+        const auto next = std::upper_bound(starts.begin(), starts.end(), from);
+        found.push_back(static_cast<std::size_t>(next - starts.begin() - 1));
+        from = *next;
+    }
+}
+
+}  // namespace
+
+MenuSearchKeys::MenuSearchKeys(const std::vector<ProductRow>& products)
+{
+    m_foldedStarts.reserve(products.size() + 1);
+    m_arabicStarts.reserve(products.size() + 1);
+    for (const ProductRow& product : products) {
+        m_foldedStarts.push_back(m_folded.size());
+        appendFolded(m_folded, product.nameEn);
+        m_folded += kKeySeparator;
+        if (product.barcode) {
+            appendFolded(m_folded, *product.barcode);
+            m_folded += kKeySeparator;
+        }
+        m_arabicStarts.push_back(m_arabic.size());
+        m_arabic += product.nameAr;
+        m_arabic += kKeySeparator;
+    }
+    m_foldedStarts.push_back(m_folded.size());
+    m_arabicStarts.push_back(m_arabic.size());
+    m_folded.squeeze();
+    m_arabic.squeeze();
+}
+
+std::optional<std::vector<std::size_t>> MenuSearchKeys::matching(const QString& query) const
+{
+    if (query.contains(kKeySeparator)) {
+        return std::nullopt;
+    }
+    std::vector<std::size_t> inEnglish;
+    collectMatches(m_folded, m_foldedStarts, folded(query), inEnglish);
+    // The Arabic name is compared as stored, with the query as typed (lower-cased), as matchesQuery does.
+    std::vector<std::size_t> inArabic;
+    collectMatches(m_arabic, m_arabicStarts, query, inArabic);
+    std::vector<std::size_t> found;
+    found.reserve(inEnglish.size() + inArabic.size());
+    std::set_union(inEnglish.begin(), inEnglish.end(), inArabic.begin(), inArabic.end(), std::back_inserter(found));
+    return found;
+}
+
 MenuGridContent menuGridContent(const std::vector<CategoryRow>& branchCategories,
                                 const std::vector<ProductRow>& products, const QStringList& path,
                                 const QString& searchText)
+{
+    return menuGridContent(branchCategories, products, MenuSearchKeys(products), path, searchText);
+}
+
+MenuGridContent menuGridContent(const std::vector<CategoryRow>& branchCategories,
+                                const std::vector<ProductRow>& products, const MenuSearchKeys& keys,
+                                const QStringList& path, const QString& searchText)
 {
     MenuGridContent content;
     const QString query = menuQuery(searchText);
@@ -69,6 +167,16 @@ MenuGridContent menuGridContent(const std::vector<CategoryRow>& branchCategories
             if (!current) {
                 return content;
             }
+        }
+    }
+    // Keys of another list (the pane read them before they followed a change) are not used.
+    if (!query.isEmpty() && keys.size() == products.size()) {
+        if (const std::optional<std::vector<std::size_t>> found = keys.matching(query)) {
+            content.products.reserve(found->size());
+            for (const std::size_t at : *found) {
+                content.products.push_back(products[at]);
+            }
+            return content;
         }
     }
     for (const ProductRow& product : products) {

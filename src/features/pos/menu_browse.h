@@ -4,7 +4,8 @@
 //     const auto kept = branchCategories(categories, products);
 //     const MenuGridContent content = menuGridContent(kept, products, path, search);
 //     if (content.kind == MenuGridContent::Kind::categories) { /* cards of content.categories */ }
-// Filtering is one linear pass over the branch's products: the grid calls it on every keystroke.
+// Searching is one pass over the products' search keys, laid out once per list (MenuSearchKeys): the grid
+// searches on every keystroke.
 #include "core/db/tables/categories_table.h"
 #include "core/db/tables/products_table.h"
 
@@ -13,6 +14,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace velbay {
@@ -31,6 +33,28 @@ QString menuQuery(const QString& searchText);
 // its Arabic name as stored, or its barcode in any case contains the query.
 bool matchesQuery(const ProductRow& product, const QString& query);
 
+// The products' search texts laid out once per list in two compact texts, so that a keystroke is one
+// scan of each instead of a look at every product's strings: the English names and barcodes case folded,
+// the Arabic names as stored, each product's part closed by a separator.
+class MenuSearchKeys {
+public:
+    MenuSearchKeys() = default;
+    explicit MenuSearchKeys(const std::vector<ProductRow>& products);
+
+    // The positions, ascending, of the products that matchesQuery finds for the query (already
+    // menuQuery'd, not empty); none for a query that holds the separator, which only a product by product
+    // look answers.
+    std::optional<std::vector<std::size_t>> matching(const QString& query) const;
+    std::size_t size() const { return m_foldedStarts.empty() ? 0 : m_foldedStarts.size() - 1; }
+
+private:
+    QString m_folded;
+    QString m_arabic;
+    // Where each product's part starts, and one past the last part's end.
+    std::vector<qsizetype> m_foldedStarts;
+    std::vector<qsizetype> m_arabicStarts;
+};
+
 struct MenuGridContent {
     enum class Kind { categories, products };
     Kind kind = Kind::products;
@@ -45,6 +69,11 @@ struct MenuGridContent {
 // products (a drink sold under "Cold drinks" beside its "Juices"); a category without children shows its
 // direct products, and the top shows its categories, or every product when there are none. A query
 // searches every product and ignores the path.
+// `keys` are those of `products`.
+MenuGridContent menuGridContent(const std::vector<CategoryRow>& branchCategories,
+                                const std::vector<ProductRow>& products, const MenuSearchKeys& keys,
+                                const QStringList& path, const QString& searchText);
+// The same, laying out the keys for this one call.
 MenuGridContent menuGridContent(const std::vector<CategoryRow>& branchCategories,
                                 const std::vector<ProductRow>& products, const QStringList& path,
                                 const QString& searchText);

@@ -4,6 +4,17 @@
 
 namespace velbay {
 
+namespace {
+
+const std::vector<ProductRow>& listedProducts(const MenuProductsNotifier& products)
+{
+    static const std::vector<ProductRow> noProducts;
+    const auto& value = products.value();
+    return value.isReady() && value.data ? *value.data : noProducts;
+}
+
+}  // namespace
+
 MenuBranchCategoriesNotifier::MenuBranchCategoriesNotifier(MenuCategoriesNotifier& categories,
                                                            MenuProductsNotifier& products)
     : m_categories(categories), m_products(products)
@@ -16,11 +27,31 @@ MenuBranchCategoriesNotifier::MenuBranchCategoriesNotifier(MenuCategoriesNotifie
 void MenuBranchCategoriesNotifier::refresh()
 {
     const auto& categories = m_categories.value();
-    const auto& products = m_products.value();
     static const std::vector<CategoryRow> noCategories;
-    static const std::vector<ProductRow> noProducts;
     setValue(branchCategories(categories.isReady() && categories.data ? *categories.data : noCategories,
-                              products.isReady() && products.data ? *products.data : noProducts));
+                              listedProducts(m_products)));
+}
+
+MenuSearchKeysNotifier::MenuSearchKeysNotifier(MenuProductsNotifier& products) : m_products(products)
+{
+    connect(&products, &StateHolderBase::changed, this, &MenuSearchKeysNotifier::refresh);
+    refresh();
+}
+
+const MenuSearchKeys& MenuSearchKeysNotifier::keys()
+{
+    const std::vector<ProductRow>& rows = listedProducts(m_products);
+    if (rows.data() != m_madeFrom || rows.size() != m_keys.size()) {
+        refresh();
+    }
+    return m_keys;
+}
+
+void MenuSearchKeysNotifier::refresh()
+{
+    const std::vector<ProductRow>& rows = listedProducts(m_products);
+    m_keys = MenuSearchKeys(rows);
+    m_madeFrom = rows.data();
 }
 
 }  // namespace velbay

@@ -11,6 +11,7 @@
 #include "core/repositories/menu_products.h"
 #include "core/session/session_watched_value.h"
 #include "core/state/state_holder.h"
+#include "features/pos/menu_browse.h"
 
 #include <QString>
 #include <QStringList>
@@ -65,5 +66,29 @@ inline const Provider<MenuBranchCategoriesNotifier> menuBranchCategoriesProvider
         return std::make_unique<MenuBranchCategoriesNotifier>(c.read(menuCategoriesProvider),
                                                               c.read(menuProductsProvider));
     }};
+
+// The search keys of the menu products (MenuSearchKeys), laid out again as soon as the list changes, so
+// a keystroke never pays for it. A watcher of the products that asks during the same change gets keys
+// made there and then: the keys know the list they were made from by its storage, and a new list is
+// always built while the one it replaces still lives, so it never has that list's address.
+class MenuSearchKeysNotifier : public QObject {
+    Q_OBJECT
+public:
+    explicit MenuSearchKeysNotifier(MenuProductsNotifier& products);
+
+    // The keys of the products' current list (an empty one while it loads or failed).
+    const MenuSearchKeys& keys();
+
+private:
+    void refresh();
+
+    MenuProductsNotifier& m_products;
+    MenuSearchKeys m_keys;
+    const ProductRow* m_madeFrom = nullptr;
+};
+
+inline const Provider<MenuSearchKeysNotifier> menuSearchKeysProvider{
+    "menuSearchKeysProvider",
+    [](Container& c) { return std::make_unique<MenuSearchKeysNotifier>(c.read(menuProductsProvider)); }};
 
 }  // namespace velbay

@@ -108,6 +108,51 @@ TEST(CustomersDao, PhoneSearchAndRecentList)
     EXPECT_EQ(std::count(recent.begin(), recent.end(), QString("inactive")), 0);
 }
 
+// A prefix many customers share is answered walking the names in order; the walk still skips the names
+// whose phone differs, the inactive and the other tenant's, and a longer prefix of the same crowd is
+// sorted the other way. Both give the first ten by name.
+TEST(CustomersDao, PhoneSearchOfAPrefixManyCustomersShare)
+{
+    TempDatabase t;
+    const int crowd = CustomersDao::manyPhoneMatches + 100;
+    t.transaction([crowd](Sql& sql) {
+        CustomersDao dao(sql);
+        for (int i = 0; i < crowd; ++i) {
+            // Names run against the phones, so neither index order alone gives the answer.
+            dao.upsert(customer(QStringLiteral("crowd%1").arg(i),
+                                QStringLiteral("Crowd %1").arg(crowd - 1 - i, 4, 10, QLatin1Char('0')),
+                                QStringLiteral("0133%1").arg(i, 4, 10, QLatin1Char('0'))));
+        }
+        CustomerRow inactive = customer("inactive", "Aaa", "01330000");
+        inactive.isActive = false;
+        CustomerRow foreign = customer("foreign", "Aab", "01330000");
+        foreign.tenantId = "t2";
+        for (const auto& row : {inactive, foreign, customer("other-phone", "Aac", "01430000")}) {
+            dao.upsert(row);
+        }
+    });
+    using Ids = std::vector<QString>;
+    const auto lastTen = [](int below) {
+        Ids ids;
+        for (int i = below - 1; i >= below - 10; --i) {
+            ids.push_back(QStringLiteral("crowd%1").arg(i));
+        }
+        return ids;
+    };
+    const std::vector<std::tuple<QString, Ids>> searches{
+        {"013", lastTen(crowd)},    // every one of the crowd
+        {"01331", lastTen(crowd)},  // the thousand and up: a hundred
+        {"013300", lastTen(100)},
+        {"01330000", {"crowd0"}},
+    };
+    for (const auto& [prefix, expected] : searches) {
+        EXPECT_EQ(
+            t.run([prefix = prefix](Sql& sql) { return idsOf(CustomersDao(sql).searchByPhonePrefix("t1", prefix)); }),
+            expected)
+            << prefix.toStdString();
+    }
+}
+
 TEST(CustomersDao, UpsertReplacesEveryColumnButKeepsAStoredEmail)
 {
     TempDatabase t;

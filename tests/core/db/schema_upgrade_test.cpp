@@ -1,9 +1,11 @@
+#include "core/db/daos/customers_dao.h"
 #include "core/db/daos/inventory_catalog_dao.h"
 #include "core/db/daos/orders_dao.h"
 #include "core/db/daos/products_dao.h"
 #include "core/db/daos/shifts_dao.h"
 #include "core/db/schema.h"
 #include "core/db/tables/sync_queue_table.h"
+#include "db_test_rows.h"
 #include "support/temp_database.h"
 
 #include <QDir>
@@ -20,6 +22,7 @@
 namespace velbay {
 namespace {
 
+using test::idsOf;
 using test::TempDatabase;
 
 // The five tables of the first release, as that release created them.
@@ -184,13 +187,13 @@ std::int64_t rowCount(const QString& path, const std::string& table)
 TEST(Schema, NewFileHasEveryTableIndexAndVersion)
 {
     const Schema& fresh = freshSchema();
-    EXPECT_EQ(fresh.version, 33);
+    EXPECT_EQ(fresh.version, 34);
     EXPECT_EQ(fresh.columns.size(), 17u);
-    EXPECT_EQ(fresh.indexes,
-              (std::set<std::string>{"orders_tenant_shift", "orders_branch_created_numbers", "orders_branch_status",
-                                     "orders_branch_unnumbered", "order_items_order", "refunds_order", "refunds_shift",
-                                     "cash_movements_shift", "sync_queue_status_due", "sync_queue_unfinished",
-                                     "sync_queue_unfinished_target"}));
+    EXPECT_EQ(fresh.indexes, (std::set<std::string>{
+                                 "orders_tenant_shift", "orders_branch_created_numbers", "orders_branch_status",
+                                 "orders_branch_unnumbered", "order_items_order", "refunds_order", "refunds_shift",
+                                 "cash_movements_shift", "sync_queue_status_due", "sync_queue_unfinished",
+                                 "sync_queue_unfinished_target", "customers_active_phone", "customers_active_name"}));
     EXPECT_EQ(OrderItemRow::table().createStatement(),
               R"(CREATE TABLE IF NOT EXISTS "order_items" ("id" TEXT NOT NULL, "order_id" TEXT NOT NULL REFERENCES )"
               R"(orders (id) ON DELETE CASCADE, "product_id" TEXT NOT NULL, "qty" INTEGER NOT NULL, )"
@@ -216,7 +219,7 @@ TEST(SchemaUpgrade, VersionOneFileReachesTheCurrentSchemaAndKeepsItsRows)
     });
     t.db.close();
     const Schema upgraded = schemaOf(t.db.filePath());
-    EXPECT_EQ(upgraded.version, 33);
+    EXPECT_EQ(upgraded.version, 34);
     EXPECT_EQ(upgraded.columnSets(), freshSchema().columnSets());
     EXPECT_EQ(upgraded.indexes, freshSchema().indexes);
 
@@ -237,14 +240,14 @@ TEST(SchemaUpgrade, VersionOneFileReachesTheCurrentSchemaAndKeepsItsRows)
 
 TEST(SchemaUpgrade, LaterVersionsReachTheSameSchemaTwiceInARow)
 {
-    for (const int version : {1, 13, 22, 27, 28, 29, 30}) {
+    for (const int version : {1, 13, 22, 27, 28, 29, 30, 33}) {
         QTemporaryDir dir;
         const QString path = QDir(dir.path()).filePath(AppDatabase::fileName);
         writeOldFile(path, version);
         const Schema before = schemaOf(path);
 
         const Schema upgraded = openAndUpgrade(dir.path());
-        EXPECT_EQ(upgraded.version, 33) << version;
+        EXPECT_EQ(upgraded.version, 34) << version;
         EXPECT_EQ(upgraded.columnSets(), freshSchema().columnSets()) << version;
         for (const auto& [table, facts] : upgraded.columns) {
             if (!before.columns.contains(table)) {
@@ -258,7 +261,7 @@ TEST(SchemaUpgrade, LaterVersionsReachTheSameSchemaTwiceInARow)
         // As if the run had stopped before writing the version: it runs again without an error.
         setVersion(path, version);
         const Schema again = openAndUpgrade(dir.path());
-        EXPECT_EQ(again.version, 33) << version;
+        EXPECT_EQ(again.version, 34) << version;
         EXPECT_EQ(again.columns, upgraded.columns) << version;
     }
 }
@@ -287,6 +290,38 @@ TEST(SchemaUpgrade, TheDailyNumberIsReadFromTheOrdersIndexAlone)
         details += plan.getColumn(3).getString() + '\n';
     }
     EXPECT_NE(details.find("USING COVERING INDEX orders_branch_created_numbers"), std::string::npos) << details;
+}
+
+// The phone search names its indexes: a file of the release before them gets them on opening and finds
+// its customers both ways (few matches sorted, many met walking the names).
+TEST(SchemaUpgrade, AnUpgradedFileSearchesItsCustomersByPhone)
+{
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(AppDatabase::fileName);
+    writeOldFile(path, 33);
+    const int many = CustomersDao::manyPhoneMatches;
+    {
+        SQLite::Database file(path.toStdString(), SQLite::OPEN_READWRITE);
+        SQLite::Statement fill(file, R"(WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ?)
+                     INSERT INTO "customers" ("id", "tenant_id", "name", "phone", "created_at_utc_ms",
+                     "updated_at_utc_ms") SELECT 'c' || i, 't1', printf('Name %05d', ? - i),
+                     printf('0100%05d', i), 1, 1 FROM n)");
+        fill.bind(1, many);
+        fill.bind(2, many);
+        fill.exec();
+    }
+    AppDatabase db(dir.path());
+    const auto [few, all] = test::await(db.run([many](Sql& sql) {
+        CustomersDao customers(sql);
+        return std::pair{
+            idsOf(customers.searchByPhonePrefix("t1", QStringLiteral("0100%1").arg(many, 5, 10, QLatin1Char('0')))),
+            idsOf(customers.searchByPhonePrefix("t1", "0100"))};
+    }));
+    const QString last = QStringLiteral("c%1").arg(many);
+    EXPECT_EQ(few, (std::vector<QString>{last}));
+    ASSERT_EQ(all.size(), 10u);
+    EXPECT_EQ(all.front(), last);
+    EXPECT_EQ(all.back(), QStringLiteral("c%1").arg(many - 9));
 }
 
 TEST(SchemaUpgrade, NewColumnsGiveExistingRowsTheirDefaults)

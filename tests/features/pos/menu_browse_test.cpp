@@ -136,6 +136,40 @@ TEST(MenuGridContent, BrowsesByPathAndSearchesEveryProduct)
     }
 }
 
+// The laid-out keys find exactly what a look at each product finds, where the layout could go wrong: a
+// match that would run across two products or from a name into a barcode, folding that changes a
+// character's length, characters outside the basic plane, the Arabic name compared as stored.
+TEST(MenuSearchKeys, FindWhatEachProductMatches)
+{
+    const std::vector<ProductRow> products = {
+        product("tea", "A", "Tea", "شاي", QStringLiteral("111")),
+        product("ale", "A", "Ale", "", QStringLiteral("222")),
+        product("strasse", "A", "Straße Grill", "STRASSE"),
+        product("sigma", "A", "ΣΟΥΒΛΑΚΙ", "ς"),
+        product("emoji", "A", "Deseret 𐐀", "", QStringLiteral("𐐨x")),
+        product("none", "A", "", "", QStringLiteral("")),
+        product("upper-arabic", "A", "", "ABC"),
+    };
+    const MenuSearchKeys keys(products);
+    ASSERT_EQ(keys.size(), products.size());
+    for (const char* typed : {"tea",  "ea", "teaa", "ale", "a1", "1112", "22",  "ss",  "straße", "strasse",
+                              "σουβ", "ς",  "σ",    "𐐨",   "𐐀",  "𐐨x",   "abc", "شاي", "e",      "1"}) {
+        const QString query = menuQuery(QString::fromUtf8(typed));
+        std::vector<std::size_t> expected;
+        for (std::size_t at = 0; at < products.size(); ++at) {
+            if (matchesQuery(products[at], query)) {
+                expected.push_back(at);
+            }
+        }
+        EXPECT_EQ(keys.matching(query), expected) << typed;
+    }
+    // The separator between products is never part of a match: such a query is left to each product.
+    EXPECT_EQ(keys.matching(QStringLiteral("a") + QChar(u'\0') + QStringLiteral("2")), std::nullopt);
+    const std::vector<ProductRow> nul = {product("nul", "A", "a")};
+    const QString withNul = QStringLiteral("a") + QChar(u'\0');
+    EXPECT_TRUE(menuGridContent({}, nul, {}, withNul).products.empty());
+}
+
 TEST(MenuGridContent, WithoutCategoriesEveryProductIsListed)
 {
     const std::vector<ProductRow> products = {product("p1", "X"), product("p2", "Y")};

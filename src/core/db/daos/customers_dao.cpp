@@ -4,27 +4,33 @@ namespace velbay {
 
 namespace {
 
-// LIKE treats "%" and "_" as wildcards; the escape character makes them, and itself, plain again.
-QString likePrefixPattern(const QString& prefix)
+// The phones that start with a prefix are those from the prefix up to, not including, the prefix with its
+// last character one higher (text compares character by character). An empty prefix has no last
+// character: every phone starts with it.
+QString pastPrefix(const QString& prefix)
 {
-    QString pattern;
-    pattern.reserve(prefix.size() + 1);
-    for (const QChar ch : prefix) {
-        if (ch == u'\\' || ch == u'%' || ch == u'_') {
-            pattern += u'\\';
-        }
-        pattern += ch;
+    if (prefix.isEmpty()) {
+        return QString(QChar(0xFFFF));
     }
-    return pattern + u'%';
+    QString past = prefix;
+    past.back() = QChar(static_cast<char16_t>(past.back().unicode() + 1));
+    return past;
 }
 
 }  // namespace
 
 std::vector<CustomerRow> CustomersDao::searchByPhonePrefix(const QString& tenantId, const QString& prefix)
 {
-    return m_sql.select<CustomerRow>(
-        R"(WHERE "tenant_id" = ? AND "is_active" = 1 AND "phone" LIKE ? ESCAPE '\' ORDER BY "name" ASC LIMIT ?)",
-        tenantId, likePrefixPattern(prefix), searchLimit);
+    const QString past = pastPrefix(prefix);
+    const auto matches = m_sql.scalar<std::int64_t>(
+        R"(SELECT count(*) FROM (SELECT 1 FROM "customers" INDEXED BY "customers_active_phone" WHERE )"
+        R"("tenant_id" = ? AND "is_active" = 1 AND "phone" >= ? AND "phone" < ? LIMIT ?))",
+        0, tenantId, prefix, past, manyPhoneMatches);
+    const std::string tail = std::string(matches < manyPhoneMatches ? R"(INDEXED BY "customers_active_phone")"
+                                                                    : R"(INDEXED BY "customers_active_name")") +
+                             R"( WHERE "tenant_id" = ? AND "is_active" = 1 AND "phone" >= ? AND "phone" < ? )"
+                             R"(ORDER BY "name" ASC LIMIT ?)";
+    return m_sql.select<CustomerRow>(tail, tenantId, prefix, past, searchLimit);
 }
 
 std::vector<CustomerRow> CustomersDao::listRecent(const QString& tenantId)

@@ -129,6 +129,8 @@ MenuPane::MenuPane(Container& container, QWidget* parent)
         refreshChips();
         refreshGrid();
     };
+    // Made now, so the search keys follow every change of the list from the start.
+    container.read(menuSearchKeysProvider);
     connect(&container.read(menuBranchCategoriesProvider), &StateHolderBase::changed, this, refreshAll);
     connect(&container.read(categoryPathProvider), &StateHolderBase::changed, this, [this] {
         markSelectedChip();
@@ -257,7 +259,8 @@ void MenuPane::refreshGrid()
     static const std::vector<ProductRow> noProducts;
     const std::vector<ProductRow>& rows = products.isReady() && products.data ? *products.data : noProducts;
 
-    MenuGridContent content = menuGridContent(kept, rows, path, search);
+    const MenuSearchKeys& keys = m_container.read(menuSearchKeysProvider).keys();
+    MenuGridContent content = menuGridContent(kept, rows, keys, path, search);
     m_drillBar->setVisible(content.showDrillBar);
     if (content.showDrillBar) {
         m_drillBar->setIcon(QIcon(icons::back(20, AppTheme::titleText, l10n.direction())));

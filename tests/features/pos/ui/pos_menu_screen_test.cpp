@@ -783,6 +783,22 @@ TEST_F(PosMenuScreenTest, BrowsingDrillsIntoChildCategoriesAndSearchReachesEvery
 
     search(QStringLiteral("zzz"));
     EXPECT_EQ(pane()->notice(), QStringLiteral("No items in this category."));
+
+    // A product renamed while a search shows: as many products as before, and the search follows the
+    // new name at once and on the next keystroke.
+    search(QStringLiteral("sprin"));
+    const auto rename = [](Sql& sql) {
+        ProductsDao products(sql);
+        ProductRow water = *products.findById(QStringLiteral("p_water"));
+        water.nameEn = QStringLiteral("Spring water");
+        products.upsertMirror(water);
+    };
+    test::await(db().run(rename));
+    EXPECT_TRUE(test::waitUntil([this] { return shownProducts() == QStringList{"Spring water"}; }));
+    search(QStringLiteral("spring"));
+    EXPECT_EQ(shownProducts(), QStringList{"Spring water"});
+    search(QStringLiteral("mineral"));
+    EXPECT_TRUE(shownProducts().isEmpty());
     search(QString());
 }
 
