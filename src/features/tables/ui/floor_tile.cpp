@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace velbay {
 namespace {
 
@@ -73,7 +75,10 @@ void FloorTile::paintEvent(QPaintEvent*)
     QFont small = font();
     small.setPointSizeF(std::max(7.0, small.pointSizeF() * 0.8));
     const int smallLine = QFontMetrics(small).height();
-    const int labelHeight = std::max(inner.height() - 2 * smallLine, smallLine);
+    // Under a line's worth for the label, as many of the two small lines (seats, then status) as fit whole:
+    // a line that does not fit is left out, not drawn cut at the tile's edge.
+    const int smallLines = std::clamp((inner.height() - smallLine) / std::max(smallLine, 1), 0, 2);
+    const int labelHeight = inner.height() - smallLines * smallLine;
 
     const QFont& label = fittedLabelFont(labelHeight, inner.width(), small.pointSizeF());
     painter.setPen(colours.text);
@@ -83,10 +88,14 @@ void FloorTile::paintEvent(QPaintEvent*)
                      QFontMetrics(label).elidedText(m_table.label, Qt::ElideRight, inner.width()));
     painter.setFont(small);
     const QRect seatsRect(inner.left(), labelRect.bottom() + 1, inner.width(), smallLine);
-    painter.drawText(seatsRect, Qt::AlignCenter, QString::number(m_table.capacity) + m_seatsSuffix);
-    const QRect statusRect(inner.left(), seatsRect.bottom() + 1, inner.width(), smallLine);
-    painter.drawText(statusRect, Qt::AlignCenter,
-                     QFontMetrics(small).elidedText(m_statusText, Qt::ElideRight, inner.width()));
+    if (smallLines >= 1) {
+        painter.drawText(seatsRect, Qt::AlignCenter, QString::number(m_table.capacity) + m_seatsSuffix);
+    }
+    if (smallLines >= 2) {
+        const QRect statusRect(inner.left(), seatsRect.bottom() + 1, inner.width(), smallLine);
+        painter.drawText(statusRect, Qt::AlignCenter,
+                         QFontMetrics(small).elidedText(m_statusText, Qt::ElideRight, inner.width()));
+    }
 
     if (m_arranging) {
         painter.setPen(QPen(AppTheme::floorArrangeOutline(), 2, Qt::DashLine));
