@@ -38,6 +38,9 @@ QColor orderVarianceColour(double variance)
     return variance > 0 ? AppTheme::error : variance < 0 ? AppTheme::success : AppTheme::mutedText;
 }
 
+// The card holds its three rows whole: a shorter card drew its entry row over its own bottom edge.
+static_assert(OrderLineDelegate::kCardHeight == 2 * (kCardMargin + 10) + 3 * kRowHeight + 2 * 4);
+
 // The card's content box inside the row's rectangle.
 QRect cardContent(const QRect& rect)
 {

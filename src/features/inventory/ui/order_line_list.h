@@ -49,7 +49,7 @@ private:
 class OrderLineDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    static constexpr int kCardHeight = 132;
+    static constexpr int kCardHeight = 142;
 
     using QStyledItemDelegate::QStyledItemDelegate;
 
