@@ -1,6 +1,7 @@
 #include "features/promotions/promotions_feed.h"
 
 #include "support/emulator_test.h"
+#include "support/forwarding_store.h"
 
 #include <gtest/gtest.h>
 
@@ -12,62 +13,21 @@ using cloud::Value;
 
 // The emulator's store, counting the live queries opened through it; a test may end the last one with
 // a lasting failure, as a revoked permission would.
-class WatchedStore final : public cloud::DocumentStore {
+class WatchedStore final : public test::ForwardingDocumentStore {
 public:
-    explicit WatchedStore(cloud::DocumentStore& store) : m_store(store) {}
+    using ForwardingDocumentStore::ForwardingDocumentStore;
 
     int queriesOpened = 0;
     ErrorCallback failLastQuery;
 
-    QCoro::Task<cloud::DocumentSnapshot> get(cloud::DocumentPath path, cloud::Deadline deadline) override
-    {
-        return m_store.get(std::move(path), deadline);
-    }
-    QCoro::Task<QList<cloud::DocumentSnapshot>> query(cloud::Query query, cloud::Deadline deadline) override
-    {
-        return m_store.query(std::move(query), deadline);
-    }
-    QCoro::Task<void> set(cloud::DocumentPath path, Map data, cloud::Deadline deadline) override
-    {
-        return m_store.set(std::move(path), std::move(data), deadline);
-    }
-    QCoro::Task<void> merge(cloud::DocumentPath path, Map data, cloud::Deadline deadline) override
-    {
-        return m_store.merge(std::move(path), std::move(data), deadline);
-    }
-    QCoro::Task<QString> add(cloud::CollectionPath collection, Map data, cloud::Deadline deadline) override
-    {
-        return m_store.add(std::move(collection), std::move(data), deadline);
-    }
-    QCoro::Task<QList<cloud::Timestamp>> commit(QList<cloud::Write> writes, cloud::Deadline deadline) override
-    {
-        return m_store.commit(std::move(writes), deadline);
-    }
-    QCoro::Task<QList<cloud::DocumentSnapshot>> getAll(QList<cloud::DocumentPath> paths,
-                                                       cloud::Deadline deadline) override
-    {
-        return m_store.getAll(std::move(paths), deadline);
-    }
-    QCoro::Task<bool> runTransaction(cloud::DocumentPath path, TransactionBody decide,
-                                     cloud::Deadline deadline) override
-    {
-        return m_store.runTransaction(std::move(path), std::move(decide), deadline);
-    }
-    cloud::ListenerHandle listenDocument(cloud::DocumentPath path, std::chrono::milliseconds interval,
-                                         DocumentCallback onSnapshot, ErrorCallback onError) override
-    {
-        return m_store.listenDocument(std::move(path), interval, std::move(onSnapshot), std::move(onError));
-    }
     cloud::ListenerHandle listenQuery(cloud::Query query, std::chrono::milliseconds interval, QueryCallback onSnapshot,
                                       ErrorCallback onError) override
     {
         ++queriesOpened;
         failLastQuery = onError;
-        return m_store.listenQuery(std::move(query), interval, std::move(onSnapshot), std::move(onError));
+        return ForwardingDocumentStore::listenQuery(std::move(query), interval, std::move(onSnapshot),
+                                                    std::move(onError));
     }
-
-private:
-    cloud::DocumentStore& m_store;
 };
 
 Map promotionDoc(const char* nameEn, std::int64_t percentOff, bool active = true)
