@@ -52,6 +52,11 @@ QString formatMoney(Piastres piastres, const QString& languageCode)
     return amount + QStringLiteral(" EGP");
 }
 
+QString formatMoneyTakenOff(Piastres piastres, const QString& languageCode)
+{
+    return QStringLiteral("\u2212 ") + formatMoney(piastres, languageCode);
+}
+
 std::int64_t applyPercent(std::int64_t amount, std::int64_t percent)
 {
     // Exact in whole numbers, without the product itself (it overflows long before the result does):

@@ -17,6 +17,9 @@ QString formatAmount(Piastres piastres);
 // every amount.
 QString formatMoney(Piastres piastres, const QString& languageCode);
 
+// "− 12.50 EGP": an amount taken off, behind a minus sign (U+2212, never a hyphen) and a space.
+QString formatMoneyTakenOff(Piastres piastres, const QString& languageCode);
+
 // Nearest integer, exact halves to even. Throws std::domain_error for NaN, infinities and values
 // outside the 64-bit range.
 std::int64_t roundHalfEven(double x);

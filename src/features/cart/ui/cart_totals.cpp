@@ -10,12 +10,6 @@
 namespace velbay {
 namespace {
 
-// A minus sign (U+2212), not a hyphen, before an amount taken off.
-QString minus(Piastres amount, const QString& language)
-{
-    return QStringLiteral("− ") + formatMoney(amount, language);
-}
-
 QString kindName(CartTotals::Kind kind)
 {
     switch (kind) {
@@ -54,11 +48,12 @@ QList<CartTotals::Row> CartTotals::rowsFor(const CartState& cart, const AppLocal
     const QString language = l10n.localeName();
     QList<Row> rows{{l10n(texts::cartSubtotal), formatMoney(cart.linesTotalPiastres(), language), Kind::subtotal}};
     if (cart.orderDiscountPiastres > 0) {
-        rows.append({l10n(texts::cartDiscount), minus(cart.orderDiscountPiastres, language), Kind::discount});
+        rows.append(
+            {l10n(texts::cartDiscount), formatMoneyTakenOff(cart.orderDiscountPiastres, language), Kind::discount});
     }
     for (const AppliedPromo& promo : cart.appliedPromos) {
         rows.append({QStringLiteral("★ ") + (l10n.isArabic() ? promo.nameAr : promo.nameEn),
-                     minus(promo.discountPiastres, language), Kind::promotion});
+                     formatMoneyTakenOff(promo.discountPiastres, language), Kind::promotion});
     }
     for (const TaxLineAmount& tax : cart.taxLines()) {
         rows.append({tax.label, formatMoney(tax.amountPiastres, language), Kind::tax});

@@ -123,7 +123,7 @@ void DiscountSection::display(const CartState& cart, const AsyncValue<QList<Pred
 {
     retranslate(l10n);
     m_amount->setVisible(cart.orderDiscountPiastres > 0);
-    m_amount->setText(QStringLiteral("− ") + formatMoney(cart.orderDiscountPiastres, l10n.localeName()));
+    m_amount->setText(formatMoneyTakenOff(cart.orderDiscountPiastres, l10n.localeName()));
 
     const QList<PredefinedDiscount> offered = discounts.data.value_or(QList<PredefinedDiscount>{});
     m_predefined->setVisible(!offered.isEmpty());

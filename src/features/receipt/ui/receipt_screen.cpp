@@ -29,7 +29,6 @@ namespace {
 constexpr int kMaxWidth = 480;
 constexpr int kButtonHeight = 56;
 constexpr int kLogoHeight = 64;
-const QString kMinus = QStringLiteral("− ");
 
 QLabel* textLabel(const QString& text, const char* name, Qt::Alignment alignment = Qt::AlignCenter)
 {
@@ -262,8 +261,8 @@ void ReceiptScreen::renderReceipt()
         const Piastres net = config.pricesIncludeVat ? contained : contained - vat;
         m_lines->addWidget(amountRow("receiptSubtotal", said(texts::receiptSubtotal), money(net + itemDiscounts)));
         if (itemDiscounts > 0) {
-            QWidget* discount =
-                amountRow("receiptDiscount", said(texts::receiptDiscount), kMinus + money(itemDiscounts));
+            QWidget* discount = amountRow("receiptDiscount", said(texts::receiptDiscount),
+                                          formatMoneyTakenOff(itemDiscounts, language));
             for (QLabel* part : discount->findChildren<QLabel*>()) {
                 AppTheme::tintText(part, AppTheme::danger);
             }

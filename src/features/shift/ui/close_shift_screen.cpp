@@ -30,8 +30,6 @@ constexpr int kCloseBodyMaxWidth = 560;
 constexpr int kCashlessMaxWidth = 480;
 constexpr int kActionHeight = 48;
 
-const QString kMinus = QStringLiteral("− ");
-
 QFrame* card(QWidget* parent, const QString& name)
 {
     auto* frame = new QFrame(parent);
@@ -344,7 +342,7 @@ void CloseShiftScreen::showCounting()
     }
     const QString locale = l10n().localeName();
     m_cashInValue->setText(QStringLiteral("+ ") + formatMoney(m_reading->summary.paidInPiastres, locale));
-    m_expensesValue->setText(kMinus + formatMoney(m_reading->summary.expensesPiastres, locale));
+    m_expensesValue->setText(formatMoneyTakenOff(m_reading->summary.expensesPiastres, locale));
     m_countedValue->setText(formatMoney(m_counted, locale));
     showExtras();
 }
@@ -425,7 +423,7 @@ void CloseShiftScreen::showReport()
     addRow(text(texts::closeCashTotal), money(summary.cashTotalPiastres()), true);
     addRow(text(texts::openingCash), money(m_shift.openingCashPiastres));
     addRow(text(texts::closeCashIn), QStringLiteral("+ ") + money(summary.paidInPiastres));
-    addRow(text(texts::closeExpenses), kMinus + money(summary.expensesPiastres));
+    addRow(text(texts::closeExpenses), formatMoneyTakenOff(summary.expensesPiastres, locale));
     addRow(text(texts::closeExpectedCash), money(check.expectedPiastres), true);
     if (!summary.nonCashByMethod.isEmpty()) {
         addDivider();
@@ -444,8 +442,8 @@ void CloseShiftScreen::showReport()
     m_verdictText->setText(text(verdictText(check.verdict)));
     AppTheme::tintStrongText(m_verdictText, colour);
     const Piastres difference = check.differencePiastres;
-    m_verdictAmount->setText((difference < 0 ? kMinus : QStringLiteral("+ ")) +
-                             money(difference < 0 ? -difference : difference));
+    m_verdictAmount->setText(difference < 0 ? formatMoneyTakenOff(-difference, locale)
+                                            : QStringLiteral("+ ") + money(difference));
     AppTheme::tintFigure(m_verdictAmount, colour);
     m_reportCountedValue->setText(money(m_counted));
     m_reportExpectedValue->setText(money(check.expectedPiastres));
