@@ -143,41 +143,16 @@ void withLoadedPane(benchmark::State& state, const std::function<void(Container&
     body(container, pane);
 }
 
-// Notes each paint of a widget.
-class PaintWatch : public QObject {
-public:
-    explicit PaintWatch(QWidget* widget) : m_widget(widget) { widget->installEventFilter(this); }
-    ~PaintWatch() override { m_widget->removeEventFilter(this); }
-    int paints() const { return m_paints; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == m_widget && event->type() == QEvent::Paint) {
-            ++m_paints;
-        }
-        return false;
-    }
-
-private:
-    QWidget* m_widget;
-    int m_paints = 0;
-};
-
 // Times `step` until the event loop has painted the shown grid into the window's backing store, as it does
 // for the till (the grid's own delayed layout included); answers the milliseconds.
 double timedFrame(MenuPane& pane, const std::function<void()>& step)
 {
-    QElapsedTimer timer;
-    timer.start();
-    step();
-    auto* grid = pane.productGrid()->isVisible() ? pane.productGrid() : pane.categoryGrid();
-    PaintWatch watch(grid->viewport());
-    // Every step changes what the grid shows; a step that painted nothing would show as 2 s.
-    while (watch.paints() == 0 && timer.elapsed() < 2'000) {
-        QCoreApplication::processEvents();
-    }
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    return bench::timedPaint(
+        [&pane] {
+            return pane.productGrid()->isVisible() ? static_cast<QWidget*>(pane.productGrid()->viewport())
+                                                   : static_cast<QWidget*>(pane.categoryGrid()->viewport());
+        },
+        step);
 }
 
 // The steps of one round, timed or not.
