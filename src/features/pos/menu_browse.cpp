@@ -107,7 +107,9 @@ MenuSearchKeys::MenuSearchKeys(const std::vector<ProductRow>& products)
 {
     m_foldedStarts.reserve(products.size() + 1);
     m_arabicStarts.reserve(products.size() + 1);
-    for (const ProductRow& product : products) {
+    for (std::size_t at = 0; at < products.size(); ++at) {
+        const ProductRow& product = products[at];
+        m_byCategory[product.categoryId].push_back(at);
         m_foldedStarts.push_back(m_folded.size());
         appendFolded(m_folded, product.nameEn);
         m_folded += kKeySeparator;
@@ -148,43 +150,62 @@ MenuGridContent menuGridContent(const std::vector<CategoryRow>& branchCategories
     return menuGridContent(branchCategories, products, MenuSearchKeys(products), path, searchText);
 }
 
-MenuGridContent menuGridContent(const std::vector<CategoryRow>& branchCategories,
-                                const std::vector<ProductRow>& products, const MenuSearchKeys& keys,
-                                const QStringList& path, const QString& searchText)
+MenuGridPlaces menuGridPlaces(const std::vector<CategoryRow>& branchCategories, const std::vector<ProductRow>& products,
+                              const MenuSearchKeys& keys, const QStringList& path, const QString& searchText)
 {
-    MenuGridContent content;
+    MenuGridPlaces places;
     const QString query = menuQuery(searchText);
     const std::optional<QString> current = path.isEmpty() ? std::nullopt : std::optional<QString>(path.last());
     if (query.isEmpty()) {
-        content.showDrillBar = !path.isEmpty();
+        places.showDrillBar = !path.isEmpty();
         for (const CategoryRow& category : branchCategories) {
             if (category.parentId == current) {
-                content.categories.push_back(category);
+                places.categories.push_back(category);
             }
         }
-        if (!content.categories.empty()) {
-            content.kind = MenuGridContent::Kind::categories;
+        if (!places.categories.empty()) {
+            places.kind = MenuGridContent::Kind::categories;
             if (!current) {
-                return content;
+                return places;
             }
         }
     }
     // Keys of another list (the pane read them before they followed a change) are not used.
-    if (!query.isEmpty() && keys.size() == products.size()) {
-        if (const std::optional<std::vector<std::size_t>> found = keys.matching(query)) {
-            content.products.reserve(found->size());
-            for (const std::size_t at : *found) {
-                content.products.push_back(products[at]);
+    if (keys.size() == products.size()) {
+        if (query.isEmpty() && current) {
+            places.products = keys.inCategory(*current);
+            return places;
+        }
+        if (!query.isEmpty()) {
+            if (std::optional<std::vector<std::size_t>> found = keys.matching(query)) {
+                places.products = std::move(*found);
+                return places;
             }
-            return content;
         }
     }
-    for (const ProductRow& product : products) {
+    for (std::size_t at = 0; at < products.size(); ++at) {
+        const ProductRow& product = products[at];
         const bool passes =
             !query.isEmpty() ? matchesQuery(product, query) : (!current || product.categoryId == *current);
         if (passes) {
-            content.products.push_back(product);
+            places.products.push_back(at);
         }
+    }
+    return places;
+}
+
+MenuGridContent menuGridContent(const std::vector<CategoryRow>& branchCategories,
+                                const std::vector<ProductRow>& products, const MenuSearchKeys& keys,
+                                const QStringList& path, const QString& searchText)
+{
+    MenuGridPlaces places = menuGridPlaces(branchCategories, products, keys, path, searchText);
+    MenuGridContent content{.kind = places.kind,
+                            .categories = std::move(places.categories),
+                            .products = {},
+                            .showDrillBar = places.showDrillBar};
+    content.products.reserve(places.products.size());
+    for (const std::size_t at : places.products) {
+        content.products.push_back(products[at]);
     }
     return content;
 }

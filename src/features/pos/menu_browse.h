@@ -10,6 +10,7 @@
 #include "core/db/tables/products_table.h"
 
 #include <QColor>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -35,7 +36,8 @@ bool matchesQuery(const ProductRow& product, const QString& query);
 
 // The products' search texts laid out once per list in two compact texts, so that a keystroke is one
 // scan of each instead of a look at every product's strings: the English names and barcodes case folded,
-// the Arabic names as stored, each product's part closed by a separator.
+// the Arabic names as stored, each product's part closed by a separator. Beside them, each category's
+// products, so that opening a category looks at its own products only.
 class MenuSearchKeys {
 public:
     MenuSearchKeys() = default;
@@ -45,9 +47,12 @@ public:
     // menuQuery'd, not empty); none for a query that holds the separator, which only a product by product
     // look answers.
     std::optional<std::vector<std::size_t>> matching(const QString& query) const;
+    // The positions, ascending, of the products whose category is `categoryId`.
+    std::vector<std::size_t> inCategory(const QString& categoryId) const { return m_byCategory.value(categoryId); }
     std::size_t size() const { return m_foldedStarts.empty() ? 0 : m_foldedStarts.size() - 1; }
 
 private:
+    QHash<QString, std::vector<std::size_t>> m_byCategory;
     QString m_folded;
     QString m_arabic;
     // Where each product's part starts, and one past the last part's end.
@@ -65,11 +70,23 @@ struct MenuGridContent {
     bool showDrillBar = false;  // the path's bar above the grid
 };
 
+// The same content with its products as their positions in the list, ascending: what the grid keeps, so
+// that a keystroke over a long menu copies no product.
+struct MenuGridPlaces {
+    MenuGridContent::Kind kind = MenuGridContent::Kind::products;
+    std::vector<CategoryRow> categories;
+    std::vector<std::size_t> products;
+    bool showDrillBar = false;
+};
+
 // Browsing shows the current category's children while it has any, followed by the category's own
 // products (a drink sold under "Cold drinks" beside its "Juices"); a category without children shows its
 // direct products, and the top shows its categories, or every product when there are none. A query
 // searches every product and ignores the path.
 // `keys` are those of `products`.
+MenuGridPlaces menuGridPlaces(const std::vector<CategoryRow>& branchCategories, const std::vector<ProductRow>& products,
+                              const MenuSearchKeys& keys, const QStringList& path, const QString& searchText);
+// The same with the products' rows.
 MenuGridContent menuGridContent(const std::vector<CategoryRow>& branchCategories,
                                 const std::vector<ProductRow>& products, const MenuSearchKeys& keys,
                                 const QStringList& path, const QString& searchText);

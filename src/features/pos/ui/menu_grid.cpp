@@ -69,19 +69,30 @@ QImage MenuPictures::picture(const std::optional<QString>& address)
 
 void MenuGridModel::setCategories(std::vector<CategoryRow> categories, bool arabic)
 {
-    setCards(std::move(categories), {}, {}, {}, arabic);
+    static const std::vector<ProductRow> noProducts;
+    setCards(std::move(categories), noProducts, {}, {}, {}, arabic);
 }
 
-void MenuGridModel::setCards(std::vector<CategoryRow> categories, std::vector<ProductRow> products,
-                             QSet<QString> unavailableAtBranch, MenuPricing pricing, bool arabic)
+void MenuGridModel::setCards(std::vector<CategoryRow> categories, const std::vector<ProductRow>& list,
+                             std::vector<std::size_t> places, QSet<QString> unavailableAtBranch, MenuPricing pricing,
+                             bool arabic)
 {
-    beginResetModel();
+    // A keystroke that keeps the shown set (most of a typed name) costs a repaint, not a layout of every card.
+    const bool sameRows = m_list == &list && m_places == places && m_categories == categories;
+    if (!sameRows) {
+        beginResetModel();
+    }
     m_arabic = arabic;
     m_categories = std::move(categories);
-    m_products = std::move(products);
+    m_list = &list;
+    m_places = std::move(places);
     m_unavailable = std::move(unavailableAtBranch);
     m_pricing = std::move(pricing);
-    endResetModel();
+    if (!sameRows) {
+        endResetModel();
+    } else if (rowCount() > 0) {
+        emit dataChanged(index(0), index(rowCount() - 1));
+    }
 }
 
 const CategoryRow* MenuGridModel::categoryAt(int row) const
@@ -94,8 +105,9 @@ const CategoryRow* MenuGridModel::categoryAt(int row) const
 const ProductRow* MenuGridModel::productAt(int row) const
 {
     const auto at = static_cast<std::size_t>(row) - m_categories.size();
-    return row >= 0 && static_cast<std::size_t>(row) >= m_categories.size() && at < m_products.size() ? &m_products[at]
-                                                                                                      : nullptr;
+    return row >= 0 && static_cast<std::size_t>(row) >= m_categories.size() && at < m_places.size()
+               ? &(*m_list)[m_places[at]]
+               : nullptr;
 }
 
 QString MenuGridModel::idAt(int row) const
@@ -144,7 +156,7 @@ int MenuGridModel::rowCount(const QModelIndex& parent) const
     if (parent.isValid()) {
         return 0;
     }
-    return static_cast<int>(m_categories.size() + m_products.size());
+    return static_cast<int>(m_categories.size() + m_places.size());
 }
 
 QVariant MenuGridModel::data(const QModelIndex& index, int role) const

@@ -62,18 +62,23 @@ struct MenuPricing {
 
 // The rows of one grid: category cards, then product cards (a category with child categories lists its
 // own products after them). A product's card (its price text, its badge) is made when it is painted, so a
-// search over a long menu only filters rows.
+// search over a long menu only filters rows. The products are positions in the menu's list, which the
+// model reads and never copies: the list must outlive the model's use of it, so whoever sets the cards
+// sets them again, or clears them, as soon as the list is replaced. The same cards set again keep their
+// layout and are only repainted.
 class MenuGridModel : public QAbstractListModel {
     Q_OBJECT
 public:
     using QAbstractListModel::QAbstractListModel;
 
     void setCategories(std::vector<CategoryRow> categories, bool arabic);
-    void setCards(std::vector<CategoryRow> categories, std::vector<ProductRow> products,
-                  QSet<QString> unavailableAtBranch, MenuPricing pricing, bool arabic);
+    // `places`: positions in `list`, in the order shown.
+    void setCards(std::vector<CategoryRow> categories, const std::vector<ProductRow>& list,
+                  std::vector<std::size_t> places, QSet<QString> unavailableAtBranch, MenuPricing pricing, bool arabic);
+    // Whether the product cards are read from `list`.
+    bool reads(const std::vector<ProductRow>& list) const { return m_list == &list; }
 
     const std::vector<CategoryRow>& categories() const { return m_categories; }
-    const std::vector<ProductRow>& products() const { return m_products; }
     bool unavailableAtBranch(const QString& productId) const { return m_unavailable.contains(productId); }
     QString idAt(int row) const;
     MenuCard card(int row) const;
@@ -88,7 +93,8 @@ public:
 private:
     bool m_arabic = false;
     std::vector<CategoryRow> m_categories;
-    std::vector<ProductRow> m_products;
+    const std::vector<ProductRow>* m_list = nullptr;
+    std::vector<std::size_t> m_places;
     QSet<QString> m_unavailable;
     MenuPricing m_pricing;
 };

@@ -111,13 +111,16 @@ MenuPane::MenuPane(Container& container, QWidget* parent)
                 path << category->id;
                 m_container.read(categoryPathProvider).set(path);
             } else if (const ProductRow* product = grid->cards().productAt(row)) {
-                emit productTapped(*product);
+                // A copy: what the tap leads to may replace the list the card reads.
+                const ProductRow tapped = *product;
+                emit productTapped(tapped);
             }
         });
     }
     connect(m_productGrid, &MenuGridView::cardHeld, this, [this](int row) {
         if (const ProductRow* product = m_productGrid->cards().productAt(row)) {
-            emit productHeld(*product, m_productGrid->cards().unavailableAtBranch(product->id));
+            const ProductRow held = *product;
+            emit productHeld(held, m_productGrid->cards().unavailableAtBranch(held.id));
         }
     });
 
@@ -260,7 +263,15 @@ void MenuPane::refreshGrid()
     const std::vector<ProductRow>& rows = products.isReady() && products.data ? *products.data : noProducts;
 
     const MenuSearchKeys& keys = m_container.read(menuSearchKeysProvider).keys();
-    MenuGridContent content = menuGridContent(kept, rows, keys, path, search);
+    MenuGridPlaces content = menuGridPlaces(kept, rows, keys, path, search);
+    // The product grid reads the list in place: when the list was replaced and this refresh does not show
+    // it again, the grid lets go of the old one.
+    MenuGridModel& productCards = m_productGrid->cards();
+    const auto forgetReplacedList = [&productCards, &rows] {
+        if (!productCards.reads(rows)) {
+            productCards.setCategories({}, false);
+        }
+    };
     m_drillBar->setVisible(content.showDrillBar);
     if (content.showDrillBar) {
         m_drillBar->setIcon(QIcon(icons::back(20, AppTheme::titleText, l10n.direction())));
@@ -271,6 +282,7 @@ void MenuPane::refreshGrid()
         m_drillBar->setToolTip(names);
     }
     if (content.kind == MenuGridContent::Kind::categories && content.products.empty()) {
+        forgetReplacedList();
         m_categoryGrid->cards().setCategories(std::move(content.categories), arabic);
         m_grids->setCurrentWidget(m_categoryGrid);
         m_page->setState(StatePage::State::content);
@@ -278,24 +290,19 @@ void MenuPane::refreshGrid()
     }
     m_page->errorMessage()->setText(l10n(texts::somethingWentWrong));
     m_page->emptyMessage()->setText(l10n(texts::posNoItems));
-    if (products.isLoading()) {
-        m_page->setState(StatePage::State::loading);
-        return;
-    }
-    if (!products.isReady()) {
-        m_page->setState(StatePage::State::error);
-        return;
-    }
-    if (content.products.empty()) {
-        m_page->setState(StatePage::State::empty);
+    if (products.isLoading() || !products.isReady() || content.products.empty()) {
+        forgetReplacedList();
+        m_page->setState(products.isLoading()  ? StatePage::State::loading
+                         : !products.isReady() ? StatePage::State::error
+                                               : StatePage::State::empty);
         return;
     }
     const AsyncValue<QSet<QString>>& unavailable = m_container.read(branchUnavailableProvider).value();
     QSet<QString> unavailableIds = unavailable.isReady() && unavailable.data ? *unavailable.data : QSet<QString>{};
     MenuPricing pricing = menuPricing();
     m_pricedChannel = pricing.channelId;
-    m_productGrid->cards().setCards(std::move(content.categories), std::move(content.products),
-                                    std::move(unavailableIds), std::move(pricing), arabic);
+    productCards.setCards(std::move(content.categories), rows, std::move(content.products), std::move(unavailableIds),
+                          std::move(pricing), arabic);
     m_grids->setCurrentWidget(m_productGrid);
     m_page->setState(StatePage::State::content);
 }
