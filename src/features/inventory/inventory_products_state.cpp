@@ -48,7 +48,7 @@ void InventoryProductsState::filter()
     if (m_products.data) {
         for (const ProductRow& product : *m_products.data) {
             if (matchesInventorySearch(m_query, product.nameEn, product.nameAr)) {
-                m_shown.push_back(product);
+                m_shown.push_back(&product);
             }
         }
     }

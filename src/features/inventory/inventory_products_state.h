@@ -34,8 +34,8 @@ public:
 
     // The whole list as the repository last gave it (by English name).
     const AsyncValue<std::vector<ProductRow>>& products() const { return m_products; }
-    // The products the query keeps, in the list's order.
-    const std::vector<ProductRow>& shown() const { return m_shown; }
+    // The products the query keeps, in the list's order: rows of products(), valid until the next changed().
+    const std::vector<const ProductRow*>& shown() const { return m_shown; }
 
     const QString& query() const { return m_query; }
     // Keeps the trimmed text.
@@ -51,7 +51,7 @@ private:
     PosSessionNotifier& m_session;
     std::unique_ptr<Watched<std::vector<ProductRow>>> m_watch;
     AsyncValue<std::vector<ProductRow>> m_products = AsyncValue<std::vector<ProductRow>>::loading();
-    std::vector<ProductRow> m_shown;
+    std::vector<const ProductRow*> m_shown;
     QString m_query;
 };
 

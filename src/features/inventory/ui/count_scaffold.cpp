@@ -22,6 +22,13 @@ CountListModel::CountListModel(StocktakeCountState& counts, QObject* parent)
 
 void CountListModel::setItems(std::vector<CountItem> items)
 {
+    // A reset would also close the count field being typed in.
+    if (items == m_items) {
+        if (!m_items.empty()) {
+            emit dataChanged(index(0, labelColumn), index(rowCount() - 1, countColumn));
+        }
+        return;
+    }
     beginResetModel();
     m_items = std::move(items);
     for (const CountItem& item : m_items) {

@@ -25,6 +25,8 @@ class StatePage;
 struct CountItem {
     QString id;
     QString label;
+
+    bool operator==(const CountItem&) const = default;
 };
 
 class CountListModel : public QAbstractTableModel {
@@ -34,7 +36,8 @@ public:
 
     explicit CountListModel(StocktakeCountState& counts, QObject* parent = nullptr);
 
-    // Every item listed gets its count from here on (StocktakeCountState::ensure).
+    // Every item listed gets its count from here on (StocktakeCountState::ensure). The same items set
+    // again are only repainted.
     void setItems(std::vector<CountItem> items);
     const std::vector<CountItem>& items() const { return m_items; }
 

@@ -89,10 +89,18 @@ const TextPair& itemSourceText(ItemSource source)
     return source == ItemSource::manufactured ? texts::ingredientFactory : texts::ingredientPurchase;
 }
 
-void ProductTileModel::setProducts(const std::vector<ProductRow>& products, bool arabic)
+void ProductTileModel::setProducts(std::vector<const ProductRow*> products, bool arabic)
 {
+    // Rows at the same addresses are the same rows: their list is replaced as a whole, never edited.
+    if (products == m_products) {
+        m_arabic = arabic;
+        if (!m_products.empty()) {
+            emit dataChanged(index(0), index(rowCount() - 1));
+        }
+        return;
+    }
     beginResetModel();
-    m_products = products;
+    m_products = std::move(products);
     m_arabic = arabic;
     endResetModel();
 }

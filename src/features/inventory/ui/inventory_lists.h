@@ -29,14 +29,16 @@ public:
 
     using QAbstractListModel::QAbstractListModel;
 
-    void setProducts(const std::vector<ProductRow>& products, bool arabic);
-    const ProductRow& productAt(int row) const { return m_products.at(static_cast<std::size_t>(row)); }
+    // The rows are read in place, so they must live until the next call; the same rows set again are
+    // only repainted.
+    void setProducts(std::vector<const ProductRow*> products, bool arabic);
+    const ProductRow& productAt(int row) const { return *m_products.at(static_cast<std::size_t>(row)); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    std::vector<ProductRow> m_products;
+    std::vector<const ProductRow*> m_products;
     bool m_arabic = false;
 };
 

@@ -89,8 +89,8 @@ void StocktakeScreen::refreshProducts()
     const bool arabic = l10n().isArabic();
     std::vector<CountItem> items;
     items.reserve(m_products->shown().size());
-    for (const ProductRow& product : m_products->shown()) {
-        items.push_back({product.id, arabic && !product.nameAr.isEmpty() ? product.nameAr : product.nameEn});
+    for (const ProductRow* product : m_products->shown()) {
+        items.push_back({product->id, arabic && !product->nameAr.isEmpty() ? product->nameAr : product->nameEn});
     }
     m_productsTab->model().setItems(std::move(items));
     m_productsTab->page()->showValue(m_products->products(), m_products->shown().empty());

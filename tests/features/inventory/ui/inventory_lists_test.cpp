@@ -83,7 +83,7 @@ TEST(InventoryListsTest, ANameStartsWhereItsLanguageReadsFromInBothLists)
         SCOPED_TRACE(language == AppLanguage::Arabic ? "Arabic" : "English");
         const AppLocalizations& text = AppLocalizations::of(language);
         ProductTileModel products;
-        products.setProducts({product}, text.isArabic());
+        products.setProducts({&product}, text.isArabic());
         IngredientTileModel items;
         items.setItems(ingredients(1), text);
         ProductTileDelegate productDelegate;

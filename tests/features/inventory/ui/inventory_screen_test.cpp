@@ -302,6 +302,12 @@ TEST_F(InventoryScreenTest, TheSearchNarrowsTheListAndOutlivesTheScreen)
     ASSERT_TRUE(productsLoaded());
     EXPECT_EQ(part<QLineEdit>("inventorySearch")->text(), QStringLiteral("tea"));
     EXPECT_EQ(productNames(), (QStringList{"Tea"}));
+
+    // The shown row follows its product renamed while the search shows it, and leaves when renamed out of it.
+    storeProducts({stockedProduct("p_tea", "Green tea", "شاي أخضر", 5)});
+    EXPECT_TRUE(test::waitUntil([this] { return productNames() == QStringList{"Green tea"}; }));
+    storeProducts({stockedProduct("p_tea", "Mint", "نعناع", 5)});
+    EXPECT_TRUE(test::waitUntil([this] { return productNames().isEmpty(); }));
 }
 
 TEST_F(InventoryScreenTest, RowsShowTheMinimumAndNeverTheStock)

@@ -233,6 +233,13 @@ TEST_F(StocktakeScreenTest, TheFinishCountsEveryNumberTypedHiddenRowsIncluded)
     m_screen->findChild<QTabWidget*>(QStringLiteral("stocktakeTabs"))->setCurrentIndex(1);
     m_screen->findChild<QTabWidget*>(QStringLiteral("stocktakeTabs"))->setCurrentIndex(0);
     EXPECT_EQ(finish()->text(), QStringLiteral("Finish stocktake (3)"));
+    // The shown row follows its product renamed while the search shows it; the counts stay.
+    storeProducts({countedProduct("p_tea", "Green tea", "شاي أخضر", 123.45)});
+    EXPECT_TRUE(test::waitUntil([this] {
+        const std::vector<CountItem>& items = tab(false)->model().items();
+        return items.size() == 1 && items[0].label == QStringLiteral("Green tea");
+    }));
+    EXPECT_EQ(finish()->text(), QStringLiteral("Finish stocktake (3)"));
 
     // The counter never sees a system quantity.
     for (const QAbstractItemView* view : m_window.findChildren<QAbstractItemView*>()) {
