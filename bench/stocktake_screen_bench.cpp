@@ -1,13 +1,15 @@
 // The blind count and the inventory home of a branch with 5,000 products and 5,000 ingredients must follow
-// the counter within a frame. Rows of a real database file; the screens open at 1280 x 800, in English.
+// the counter within a frame. Rows of a real database file; the screens open at 1280 x 800, in English. Each
+// step is timed until the event loop has painted the list into the window's backing store, as the till
+// paints it; one untimed round warms the backing store and the caches first.
 // BM_StocktakeListToFrame: the product list arrives (a product changes, the watched query reads all 5,000 on the
-//   database worker and emits); timed from the emission to the end of one paint of the screen (grab()); the
-//   worker's read, from the commit to the emission, is reported beside it (db_ms).
+//   database worker and emits); timed from the emission to the painted list; the worker's read, from the commit
+//   to the emission, is reported beside it (db_ms).
 // BM_StocktakeSearchKeystroke: one keystroke in the search while typing and deleting "chicken", filter and paint.
 // BM_StocktakeCountKeystroke: one keystroke in a count field with 300 counts entered, up to the finish label
 //   and the paint.
 // BM_InventorySearchKeystroke: the search keystroke on the inventory home's product list.
-// Each prints the worst of 20 rounds beside the bound of 16 ms.
+// Each prints the worst and the median of 20 rounds beside the bound of 16 ms.
 #include "core/cloud/bearer_source.h"
 #include "core/cloud/cloud_providers.h"
 #include "core/cloud/firestore_store.h"
@@ -26,6 +28,7 @@
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QListView>
 #include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QTableView>
@@ -35,6 +38,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -138,13 +142,17 @@ QString searchAtRound(int round)
     return word.left(step < word.size() ? step + 1 : 2 * word.size() - step - 1);
 }
 
-double keystroke(QLineEdit* field, const QString& text, QWidget& window)
+// One untimed round of `step`, then kStocktakeRounds timed ones; answers their milliseconds.
+std::vector<double> timedRounds(const std::function<double(int round)>& step)
 {
-    QElapsedTimer timer;
-    timer.start();
-    field->setText(text);
-    const QPixmap frame = window.grab();
-    return frame.isNull() ? -1 : static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    for (int round = 0; round < kStocktakeRounds; ++round) {
+        step(round);
+    }
+    std::vector<double> rounds;
+    for (int round = 0; round < kStocktakeRounds; ++round) {
+        rounds.push_back(step(round));
+    }
+    return rounds;
 }
 
 void BM_StocktakeListToFrame(benchmark::State& state)
@@ -165,23 +173,30 @@ void BM_StocktakeListToFrame(benchmark::State& state)
         state.SkipWithError("the count did not list the products");
         return;
     }
+    std::vector<double> reads;
+    bench::PaintWatch painted(screen->productsTab()->list()->viewport());
+    int paintsAtEmission = 0;
+    QObject::connect(&screen->products(), &InventoryProductsState::changed,
+                     [&] { paintsAtEmission = painted.paints(); });
+    bool arrived = true;
+    const auto listToFrame = [&](int round) {
+        const ProductRow changed = stocktakeBenchProduct((round * 37) % kStocktakeItems, 10 + round);
+        sinceEmission.invalidate();
+        sinceCommit.start();
+        bench.write(changed);
+        arrived = arrived && waitFor([&] { return sinceEmission.isValid(); });
+        waitFor([&] { return painted.paints() > paintsAtEmission; }, 2'000);
+        reads.push_back(readMs);
+        return static_cast<double>(sinceEmission.nsecsElapsed()) / 1e6;
+    };
     for (auto _ : state) {
-        std::vector<double> rounds;
-        std::vector<double> reads;
-        for (int round = 0; round < kStocktakeRounds; ++round) {
-            const ProductRow changed = stocktakeBenchProduct((round * 37) % kStocktakeItems, 10 + round);
-            sinceEmission.invalidate();
-            sinceCommit.start();
-            bench.write(changed);
-            if (!waitFor([&] { return sinceEmission.isValid(); })) {
-                state.SkipWithError("the change did not reach the list");
-                return;
-            }
-            QCoreApplication::processEvents();
-            const QPixmap frame = bench.window.grab();
-            rounds.push_back(static_cast<double>(sinceEmission.nsecsElapsed()) / 1e6);
-            reads.push_back(readMs);
+        const std::vector<double> rounds = timedRounds(listToFrame);
+        if (!arrived) {
+            state.SkipWithError("the change did not reach the list");
+            return;
         }
+        // The warm-up's reads are left out.
+        reads.erase(reads.begin(), reads.begin() + kStocktakeRounds);
         state.counters["db_ms"] = worstOf(reads);
         std::printf("\nthe database worker's read of the list (commit to emission), worst: %.2f ms (median %.2f ms)",
                     worstOf(reads), bench::median(reads));
@@ -200,12 +215,13 @@ void BM_StocktakeSearchKeystroke(benchmark::State& state)
         state.SkipWithError("the count did not list the products");
         return;
     }
+    QLineEdit* search = screen->productsTab()->search();
+    QWidget* list = screen->productsTab()->list()->viewport();
+    const auto keystroke = [&](int round) {
+        return bench::timedPaint([list] { return list; }, [&] { search->setText(searchAtRound(round)); });
+    };
     for (auto _ : state) {
-        std::vector<double> rounds;
-        for (int round = 0; round < kStocktakeRounds; ++round) {
-            rounds.push_back(keystroke(screen->productsTab()->search(), searchAtRound(round), bench.window));
-        }
-        report(state, "a search keystroke on the count", rounds);
+        report(state, "a search keystroke on the count", timedRounds(keystroke));
     }
 }
 BENCHMARK(BM_StocktakeSearchKeystroke)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -233,17 +249,18 @@ void BM_StocktakeCountKeystroke(benchmark::State& state)
         state.SkipWithError("no count field opened");
         return;
     }
+    QAbstractItemDelegate* delegate = list->itemDelegateForColumn(CountListModel::countColumn);
+    const auto keystroke = [&](int round) {
+        return bench::timedPaint([list] { return list->viewport(); },
+                                 [&] {
+                                     // A keystroke as the field takes it: the text changes and the delegate hands it to
+                                     // the model.
+                                     field->setText(QString::number(round + 1));
+                                     emit delegate->commitData(field);
+                                 });
+    };
     for (auto _ : state) {
-        std::vector<double> rounds;
-        for (int round = 0; round < kStocktakeRounds; ++round) {
-            QElapsedTimer timer;
-            timer.start();
-            // A keystroke as the field takes it: the text changes and the delegate hands it to the model.
-            field->setText(QString::number(round + 1));
-            emit list->itemDelegateForColumn(CountListModel::countColumn)->commitData(field);
-            const QPixmap frame = bench.window.grab();
-            rounds.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-        }
+        const std::vector<double> rounds = timedRounds(keystroke);
         if (!screen->productsTab()->finishButton()->text().endsWith(QStringLiteral("(300)"))) {
             state.SkipWithError("the finish label did not follow");
             return;
@@ -264,12 +281,12 @@ void BM_InventorySearchKeystroke(benchmark::State& state)
         return;
     }
     auto* search = screen->findChild<QLineEdit*>(QStringLiteral("inventorySearch"));
+    QWidget* list = screen->findChild<QListView*>(QStringLiteral("inventoryProductList"))->viewport();
+    const auto keystroke = [&](int round) {
+        return bench::timedPaint([list] { return list; }, [&] { search->setText(searchAtRound(round)); });
+    };
     for (auto _ : state) {
-        std::vector<double> rounds;
-        for (int round = 0; round < kStocktakeRounds; ++round) {
-            rounds.push_back(keystroke(search, searchAtRound(round), bench.window));
-        }
-        report(state, "a search keystroke on the inventory home", rounds);
+        report(state, "a search keystroke on the inventory home", timedRounds(keystroke));
     }
 }
 BENCHMARK(BM_InventorySearchKeystroke)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
