@@ -119,7 +119,7 @@ public:
                                     .collection(kind->collection)
                                     .document(QString::fromStdString(body["id"].get<std::string>())),
                                 cloud::mapFromJson(body)),
-            kind->readable};
+            kind->readable, kind->createdHere};
     }
     QCoro::Task<QList<cloud::Timestamp>> commit(QList<cloud::Write> writes, cloud::Deadline deadline) override
     {

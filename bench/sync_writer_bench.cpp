@@ -1,7 +1,7 @@
-// A backlog must reach the cloud far faster than a write per row could: 2,000 queued rows of mixed kinds
-// go to the Firestore emulator through the engine and its writer, and the same documents go through the
-// bare document store one request each, in the same run. Target: the engine within 0.2x of the bare
-// store's time (at least 5x faster; the aim is 10x).
+// A backlog must reach the cloud far faster than a write per row could: 2,000 (and 20,000) queued rows of
+// mixed kinds go to the Firestore emulator through the engine and its writer, and the same documents go
+// through the bare document store one request each, in the same run. Target: the engine within 0.1x of
+// the bare store's time (10x faster). --benchmark_filter=/2000 runs the short backlog alone.
 //
 // Needs a running emulator: eval "$(scripts/cloud-start)" first (it exports VELBAY_TEST_FIRESTORE).
 #include "core/cloud/auth_client.h"
@@ -36,7 +36,6 @@ using namespace velbay;
 using Json = nlohmann::ordered_json;
 using bench::BenchCloud;
 
-constexpr int kRows = 2'000;
 const QString kTenant = QStringLiteral("bench");
 
 class AlwaysOnline final : public Connectivity {
@@ -46,10 +45,10 @@ public:
 
 // Mixed kinds in the proportions of a day of sales: orders with their payments, table changes, and the
 // rarer customers, cash movements, stock movements and audit entries.
-std::vector<std::pair<QString, Json>> mixedOperations(const QString& tenant)
+std::vector<std::pair<QString, Json>> mixedOperations(const QString& tenant, int rows)
 {
     std::vector<std::pair<QString, Json>> operations;
-    for (int i = 0; operations.size() < static_cast<std::size_t>(kRows); ++i) {
+    for (int i = 0; operations.size() < static_cast<std::size_t>(rows); ++i) {
         const std::string n = std::to_string(i);
         const auto add = [&](const QString& operation, const char* key, Json body) {
             Json payload;
@@ -106,20 +105,25 @@ std::vector<std::pair<QString, Json>> mixedOperations(const QString& tenant)
             break;
         }
     }
-    operations.resize(kRows);
+    operations.resize(static_cast<std::size_t>(rows));
     return operations;
 }
 
 // The engine: rows queued in a real database file, delivered by its flushes. Answers milliseconds.
-double engineRun(const QString& firestore)
+double engineRun(const QString& firestore, int rows)
 {
     BenchCloud emulator(firestore, QStringLiteral("bench-sync-"));
     QTemporaryDir folder;
     AppDatabase db(folder.path());
-    for (const auto& [operation, payload] : mixedOperations(kTenant)) {
-        SyncQueueRow row = syncop::queueRow(operation, payload, 1);
-        QCoro::waitFor(db.run([row](Sql& sql) { SyncQueueDao(sql).enqueue(row); }));
+    std::vector<SyncQueueRow> backlog;
+    for (const auto& [operation, payload] : mixedOperations(kTenant, rows)) {
+        backlog.push_back(syncop::queueRow(operation, payload, 1));
     }
+    QCoro::waitFor(db.transaction([&backlog](Sql& sql) {
+        for (const SyncQueueRow& row : backlog) {
+            SyncQueueDao(sql).enqueue(row);
+        }
+    }));
     SystemClock clock;
     AlwaysOnline online;
     SyncStatusNotifier status;
@@ -140,10 +144,10 @@ double engineRun(const QString& firestore)
 }
 
 // The bare store: the same documents, one merge after another. Answers milliseconds.
-double bareRun(const QString& firestore)
+double bareRun(const QString& firestore, int rows)
 {
     BenchCloud emulator(firestore, QStringLiteral("bench-bare-"));
-    const auto operations = mixedOperations(kTenant);
+    const auto operations = mixedOperations(kTenant, rows);
     QElapsedTimer timer;
     timer.start();
     for (const auto& [operation, payload] : operations) {
@@ -162,7 +166,7 @@ double bareRun(const QString& firestore)
 // The emulator and the machine are shared, so one pass of each can differ by tens of per cent for
 // reasons of their own: the two runs alternate, and the medians count.
 constexpr int kRounds = 5;
-constexpr double kBound = 0.2;
+constexpr double kBound = 0.1;
 
 double median(std::vector<double> values)
 {
@@ -178,12 +182,13 @@ void BM_SyncEngineAgainstBareStore(benchmark::State& state)
         state.SkipWithError("no emulator: run eval \"$(scripts/cloud-start)\" first");
         return;
     }
+    const int rows = static_cast<int>(state.range(0));
     for (auto _ : state) {
         std::vector<double> engine;
         std::vector<double> bare;
         for (int round = 0; round < kRounds; ++round) {
-            bare.push_back(bareRun(firestore));
-            engine.push_back(engineRun(firestore));
+            bare.push_back(bareRun(firestore, rows));
+            engine.push_back(engineRun(firestore, rows));
             std::printf("round %d: engine %.0f ms, bare store %.0f ms, ratio %.3f\n", round + 1, engine.back(),
                         bare.back(), engine.back() / bare.back());
         }
@@ -198,10 +203,15 @@ void BM_SyncEngineAgainstBareStore(benchmark::State& state)
         std::printf(
             "\n%d rows, median of %d interleaved rounds: engine %.0f ms (%.0f-%.0f), bare store %.0f ms "
             "(%.0f-%.0f), ratio %.3f (bound %.2f: %s)\n",
-            kRows, kRounds, engineMs, *engineMin, *engineMax, bareMs, *bareMin, *bareMax, engineMs / bareMs, kBound,
+            rows, kRounds, engineMs, *engineMin, *engineMax, bareMs, *bareMin, *bareMax, engineMs / bareMs, kBound,
             engineMs / bareMs <= kBound ? "met" : "MISSED");
     }
 }
-BENCHMARK(BM_SyncEngineAgainstBareStore)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SyncEngineAgainstBareStore)
+    ->Arg(2'000)
+    ->Arg(20'000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

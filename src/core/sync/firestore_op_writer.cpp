@@ -200,7 +200,7 @@ std::optional<DocumentWrite> FirestoreOpWriter::documentWrite(const SyncQueueRow
         if (appendsItems(operation, payload) || operation == syncop::tableUpsert) {
             return std::nullopt;
         }
-        return DocumentWrite{std::move(write), kind->readable};
+        return DocumentWrite{std::move(write), kind->readable, kind->createdHere};
     }
     const QString tenantId = requireTenantId(payload);
     const QString orderId = requireString(payload, "orderId");

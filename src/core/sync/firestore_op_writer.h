@@ -26,6 +26,9 @@ struct DocumentWrite {
     // Whether the till may read the document back. The security rules let it only write some collections;
     // the engine then learns a document's update time from its writes instead of reading it.
     bool readable = true;
+    // Whether the document is most likely new: the till made its id. The engine then writes it as new
+    // without reading it first, and reads it only when the cloud answers that it is there already.
+    bool createdHere = false;
 };
 
 // What the sync engine delivers queue rows through. Most rows are one merge into one cloud document, so

@@ -239,24 +239,35 @@ QCoro::Task<void> SyncEngine::flush()
                 alone.push_back(i);
             }
         }
+        std::vector<Job> jobs;
         for (std::size_t from = 0; from < written.size(); from += sync::kWritesPerCommit) {
             const std::size_t to = std::min(written.size(), from + static_cast<std::size_t>(sync::kWritesPerCommit));
-            std::vector<std::size_t> batch(written.begin() + static_cast<std::ptrdiff_t>(from),
-                                           written.begin() + static_cast<std::ptrdiff_t>(to));
-            co_await commitRows(picks, std::move(batch), attempts);
-            if (!self) {
-                co_return;
-            }
+            jobs.push_back({std::vector<std::size_t>(written.begin() + static_cast<std::ptrdiff_t>(from),
+                                                     written.begin() + static_cast<std::ptrdiff_t>(to)),
+                            false});
         }
         for (const std::size_t i : alone) {
-            if (!canFlush()) {
-                break;
+            jobs.push_back({{i}, true});
+        }
+        // The jobs of a wave write different documents, so several go at once; each lane ends when the
+        // jobs run out. Every lane is awaited before anything else, since they share this frame.
+        std::size_t nextJob = 0;
+        const std::size_t laneCount = std::min(jobs.size(), static_cast<std::size_t>(sync::kCommitsInFlight));
+        std::vector<std::exception_ptr> laneFailures(laneCount);
+        std::vector<QCoro::Task<void>> lanes;
+        for (std::size_t lane = 0; lane < laneCount; ++lane) {
+            lanes.push_back(runJobs(picks, jobs, nextJob, attempts, laneFailures[lane]));
+        }
+        for (QCoro::Task<void>& lane : lanes) {
+            co_await lane;
+        }
+        for (const std::exception_ptr& failure : laneFailures) {
+            if (failure) {
+                std::rethrow_exception(failure);
             }
-            Attempt attempt = co_await deliverAlone(picks[i]);
-            if (!self) {
-                co_return;
-            }
-            attempts.push_back(std::move(attempt));
+        }
+        if (!self) {
+            co_return;
         }
         for (std::size_t a = waveStart; a < attempts.size(); ++a) {
             if (!attempts[a].delivered) {
@@ -272,6 +283,35 @@ QCoro::Task<void> SyncEngine::flush()
         }
     }
     m_status.reportIdle(m_clock.nowMs());
+}
+
+QCoro::Task<void> SyncEngine::runJobs(const std::vector<Pick>& picks, const std::vector<Job>& jobs, std::size_t& next,
+                                      std::vector<Attempt>& attempts, std::exception_ptr& failure)
+{
+    QPointer<SyncEngine> self(this);
+    try {
+        while (next < jobs.size()) {
+            const Job& job = jobs[next++];
+            // Stopping here leaves the rest pending and untouched, so nothing is counted against them.
+            if (!canFlush()) {
+                continue;
+            }
+            if (job.alone) {
+                Attempt attempt = co_await deliverAlone(picks[job.rows.front()]);
+                if (!self) {
+                    co_return;
+                }
+                attempts.push_back(std::move(attempt));
+            } else {
+                co_await commitRows(picks, job.rows, attempts);
+                if (!self) {
+                    co_return;
+                }
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
 }
 
 QCoro::Task<std::vector<SyncEngine::Pick>> SyncEngine::pickDeliverable(std::int64_t now)
@@ -315,12 +355,14 @@ QCoro::Task<std::vector<SyncEngine::Pick>> SyncEngine::pickDeliverable(std::int6
     co_return picks;
 }
 
-QCoro::Task<void> SyncEngine::readUnknownTimes(const std::vector<Pick>& picks, const std::vector<std::size_t>& rows)
+QCoro::Task<void> SyncEngine::readUnknownTimes(const std::vector<Pick>& picks, const std::vector<std::size_t>& rows,
+                                               bool evenCreatedHere)
 {
     QPointer<SyncEngine> self(this);
     QList<cloud::DocumentPath> unknown;
     for (const std::size_t i : rows) {
-        if (picks[i].write->readable && !m_updateTimes.contains(picks[i].path())) {
+        const DocumentWrite& write = *picks[i].write;
+        if (write.readable && (evenCreatedHere || !write.createdHere) && !m_updateTimes.contains(picks[i].path())) {
             unknown.append(picks[i].write->write.path);
         }
     }
@@ -373,11 +415,15 @@ QCoro::Task<void> SyncEngine::commitRows(const std::vector<Pick>& picks, std::ve
     const std::int64_t attemptedAt = m_clock.nowMs();
     std::exception_ptr failure;
     bool preconditionMissed = false;
+    // A document the till created is taken as new without a read; once a commit misses a precondition
+    // (one of them was delivered by an earlier flush whose outcome was never stored), all are read.
+    bool readCreated = false;
     for (int round = 0; round < sync::kPreconditionRounds; ++round) {
         // Documents the till may not read are taken as new until a write finds them there.
         bool guessed = false;
+        bool guessedReadable = false;
         try {
-            co_await readUnknownTimes(picks, rows);
+            co_await readUnknownTimes(picks, rows, readCreated);
             if (!self) {
                 co_return;
             }
@@ -395,7 +441,9 @@ QCoro::Task<void> SyncEngine::commitRows(const std::vector<Pick>& picks, std::ve
                 if (known != m_updateTimes.constEnd() && known->has_value()) {
                     write.mustHaveUpdateTime = **known;
                 } else {
-                    guessed = guessed || known == m_updateTimes.constEnd();
+                    if (known == m_updateTimes.constEnd()) {
+                        (picks[i].write->readable ? guessedReadable : guessed) = true;
+                    }
                     write.mustExist = false;
                 }
                 writes.append(std::move(write));
@@ -432,8 +480,15 @@ QCoro::Task<void> SyncEngine::commitRows(const std::vector<Pick>& picks, std::ve
         if (preconditionMissed || readFailure(failure).transient) {
             forgetTimes(picks, rows);
         }
-        // A document taken as new was there: halves find it, unless it is alone already.
-        if (!preconditionMissed || !canFlush() || (guessed && rows.size() > 1)) {
+        if (!preconditionMissed || !canFlush()) {
+            break;
+        }
+        // The next round reads the commit's documents, those the till created too: one of them was there
+        // already, or changed since its time was learnt.
+        readCreated = true;
+        // One it may not read was there: halves find it, unless it is alone already or a read may explain
+        // the miss.
+        if (guessed && !guessedReadable && rows.size() > 1) {
             break;
         }
     }
@@ -513,13 +568,13 @@ void SyncEngine::forgetTimes(const std::vector<Pick>& picks, const std::vector<s
 QCoro::Task<void> SyncEngine::recordAttempts(const std::vector<Attempt>& attempts)
 {
     QPointer<SyncEngine> self(this);
-    // Stored in slices of a few hundred rows, each one commit and one job on the database worker: one
-    // commit per row would cost far more than the cloud writes themselves, and one for the whole flush
-    // would keep a cashier's read waiting behind all of it. A stop between slices leaves the rows of the
-    // later ones pending and due, so they are written again, in order, by the next flush; the writes are
-    // merges of whole bodies, so the repetition changes nothing. The attempts come in wave order, so a
-    // document's rows are recorded in queue order, and the delivery hook of an early row still sees the
-    // document's later rows unfinished.
+    // Stored in one commit on the database worker, so a flush costs one sync of the file; a commit per row
+    // would cost far more than the cloud writes themselves. A slice that runs long ends its commit early
+    // and the rest follow in the next, so a cashier's read never waits behind all of it. A stop between
+    // slices leaves the rows of the later ones pending and due, so they are written again, in order, by
+    // the next flush; the writes are merges of whole bodies, so the repetition changes nothing. The
+    // attempts come in wave order, so a document's rows are recorded in queue order, and the delivery hook
+    // of an early row still sees the document's later rows unfinished.
     struct Outcome {
         QString id;
         QString operation;
@@ -573,8 +628,7 @@ QCoro::Task<void> SyncEngine::recordAttempts(const std::vector<Attempt>& attempt
                         dao.markTerminal(outcome.id, outcome.error);
                     }
                 }
-                if (next - from >= static_cast<std::size_t>(sync::kRecordSliceRows) ||
-                    running.elapsed() >= sync::kRecordSliceMs) {
+                if (running.elapsed() >= sync::kRecordSliceMs) {
                     break;
                 }
             }

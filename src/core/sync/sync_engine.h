@@ -25,6 +25,7 @@ class WatchedQuery;
 // The pump that delivers the local sync queue to the cloud. Each flush reads the unfinished rows a page at
 // a time and takes up to 500 that may go now; rows of different documents share one commit (up to 500
 // writes), and the later rows of one document go in later commits, each after the one before it landed.
+// Commits and rows delivered alone of different documents are on their way several at once.
 // A row the server refused is retried after 10 s, 30 s and 60 s and blocked at the fourth refusal; a row
 // that met an outage (no network, time-out, service down, nobody signed in) waits 60 s and is never
 // blocked for it. A commit the server refuses is split down to single writes, so one bad row neither
@@ -32,16 +33,17 @@ class WatchedQuery;
 //
 // Every write carries a precondition on its document's update time as the engine last knew it (from its
 // own previous write, else from one batched read per commit, or "must not exist" when the read found
-// none), and a write abandoned at its 30 s limit is aborted. So no write whose outcome was unknown can
+// none, or when the till created the document and so needs no read), and a write abandoned at its 30 s
+// limit is aborted. So no write whose outcome was unknown can
 // land after a later write of the same document, whatever the network does with it: a late copy finds
 // the document changed and fails. A commit that meets a document changed by someone else reads the
 // documents again and is retried; that is never counted against a row.
 //
 // It flushes on its 30 s timer, when the network comes back, when a cloud user signs in, and when
 // blocked rows are put back; never while offline or while no cloud user is signed in. The outcomes of a
-// flush are stored at its end (attempt time, done, or the error with the next attempt) in a few short
-// transactions, so the queue's bookkeeping stays cheap beside the cloud writes and a screen's read never
-// waits behind the whole of it.
+// flush are stored at its end (attempt time, done, or the error with the next attempt) in one transaction,
+// cut short only when it runs long, so the queue's bookkeeping stays cheap beside the cloud writes and a
+// screen's read never waits behind a long one.
 class SyncEngine : public QObject {
     Q_OBJECT
 public:
@@ -98,13 +100,24 @@ private:
 
         QString path() const { return write->write.path.toString(); }
     };
+    // Work of one wave: a commit of the writes of `rows`, or one row delivered alone.
+    struct Job {
+        std::vector<std::size_t> rows;
+        bool alone = false;
+    };
+    // Takes the wave's jobs one after another from `next` until none are left; several run at once. Keeps
+    // what failed the lane in `failure` instead of throwing it, so that the flush awaits every lane first.
+    QCoro::Task<void> runJobs(const std::vector<Pick>& picks, const std::vector<Job>& jobs, std::size_t& next,
+                              std::vector<Attempt>& attempts, std::exception_ptr& failure);
     // Pages through the unfinished rows and answers those that may go now, in queue order.
     QCoro::Task<std::vector<Pick>> pickDeliverable(std::int64_t now);
     // Commits the writes of `rows` (distinct documents) with their preconditions; splits a refused batch.
     QCoro::Task<void> commitRows(const std::vector<Pick>& picks, std::vector<std::size_t> rows,
                                  std::vector<Attempt>& attempts);
-    // Learns the update times of the readable documents of `rows` not known yet, in one read.
-    QCoro::Task<void> readUnknownTimes(const std::vector<Pick>& picks, const std::vector<std::size_t>& rows);
+    // Learns the update times of the readable documents of `rows` not known yet, in one read; those the
+    // till created only when `evenCreatedHere`.
+    QCoro::Task<void> readUnknownTimes(const std::vector<Pick>& picks, const std::vector<std::size_t>& rows,
+                                       bool evenCreatedHere);
     // Learns the update time of a document the till may not read, from a write that changes nothing.
     QCoro::Task<void> probeTime(const Pick& pick);
     QCoro::Task<Attempt> deliverAlone(const Pick& pick);

@@ -51,15 +51,15 @@ QString targetOfEnvelope(const QString& operation, const Json& envelope)
 std::optional<DocumentKind> documentKind(const QString& operation)
 {
     static const std::array<DocumentKind, 9> kinds = {{
-        {orderCommit, "order", QStringLiteral("orders"), true},
-        {customerUpsert, "customer", QStringLiteral("customers"), false},
-        {shiftUpsert, "shift", QStringLiteral("shifts"), true},
-        {paymentCapture, "payment", QStringLiteral("payments"), false},
-        {auditLog, "entry", QStringLiteral("audit_log"), false},
-        {stockMovement, "movement", QStringLiteral("stock_movements"), true},
-        {tableUpsert, "table", QStringLiteral("tables"), true},
-        {cashMovementCreate, "movement", QStringLiteral("cash_movements"), false},
-        {refundCreate, "refund", QStringLiteral("refunds"), false},
+        {orderCommit, "order", QStringLiteral("orders"), true, true},
+        {customerUpsert, "customer", QStringLiteral("customers"), false, false},
+        {shiftUpsert, "shift", QStringLiteral("shifts"), true, false},
+        {paymentCapture, "payment", QStringLiteral("payments"), false, true},
+        {auditLog, "entry", QStringLiteral("audit_log"), false, true},
+        {stockMovement, "movement", QStringLiteral("stock_movements"), true, true},
+        {tableUpsert, "table", QStringLiteral("tables"), true, false},
+        {cashMovementCreate, "movement", QStringLiteral("cash_movements"), false, true},
+        {refundCreate, "refund", QStringLiteral("refunds"), false, true},
     }};
     for (const DocumentKind& kind : kinds) {
         if (kind.operation == operation) {

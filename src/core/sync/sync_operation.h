@@ -42,6 +42,9 @@ struct DocumentKind {
     // Whether the security rules let the till read the collection back; payments, refunds, customers,
     // cash movements and audit entries it may only write.
     bool readable;
+    // Whether the till makes the document's id when it first writes it (a sale, a payment, an entry): a
+    // write of it is taken as the document's creation until the cloud says otherwise.
+    bool createdHere;
 };
 
 // The document kind of an operation, or nothing for "order.update", "shift.register", "stock.adjust"

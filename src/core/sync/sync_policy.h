@@ -19,13 +19,15 @@ inline constexpr std::int64_t kWriteTimeoutMs = 30'000;
 inline constexpr int kRowsPerFlush = 500;
 // Writes per commit request: the store's own limit.
 inline constexpr int kWritesPerCommit = 500;
+// Commits (and rows delivered alone) of one flush that may be on their way at once. They always write
+// different documents; a document's next write waits until its previous one ended.
+inline constexpr int kCommitsInFlight = 6;
 // Unfinished rows read from the queue at a time, so a long backlog is never held whole, and a screen's
 // read queued behind one page waits for a short read, not a long one.
 inline constexpr int kQueuePageRows = 100;
-// The outcomes of a flush are stored in slices, each its own transaction and its own job on the database
-// worker, ended at this many rows or once it has run this long: a cashier's read issued meanwhile waits
-// for one slice, never for the whole flush's bookkeeping.
-inline constexpr int kRecordSliceRows = 200;
+// The outcomes of a flush are stored in one transaction (one sync of the file), cut into slices, each its
+// own transaction and its own job on the database worker, only when it has run this long: a cashier's read
+// issued meanwhile waits for one slice, never for a long bookkeeping.
 inline constexpr std::int64_t kRecordSliceMs = 25;
 // Commits of one batch that may meet a document changed since its update time was read; each such
 // meeting reads the batch's documents again.

@@ -20,6 +20,7 @@
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -536,7 +537,8 @@ TEST_F(SyncEngineTest, AFlushDeliversFiveHundredRowsInOneCommitAndTheTimerTheRes
 
 TEST_F(SyncEngineTest, AReadIssuedWhileAFlushIsRecordedRunsBeforeItsLastRowIsRecorded)
 {
-    // A cashier's read issued while the flush stores its outcomes waits for a slice of them, not for all.
+    // A cashier's read issued while a long bookkeeping runs (a slow delivery hook) waits for a slice of
+    // it, not for all.
     queueDueCustomers(500);  // one flush, one commit
     std::atomic<int> recorded{0};
     int recordedWhenRead = -1;
@@ -550,6 +552,7 @@ TEST_F(SyncEngineTest, AReadIssuedWhileAFlushIsRecordedRunsBeforeItsLastRowIsRec
         if (recorded++ == 0) {  // on the worker: the screen's read is issued from the event loop
             QMetaObject::invokeMethod(&m_db.db, issueRead, Qt::QueuedConnection);
         }
+        QThread::msleep(1);
     });
     start();
     ASSERT_TRUE(read.has_value());
@@ -561,14 +564,16 @@ TEST_F(SyncEngineTest, AReadIssuedWhileAFlushIsRecordedRunsBeforeItsLastRowIsRec
 
 TEST_F(SyncEngineTest, AFlushWhoseRecordingStopsHalfwayLeavesTheRestPendingForTheNextFlush)
 {
-    // A stop while the outcomes are stored keeps the slices stored before it; the rest stay pending and
-    // due, never in flight, and the next flush delivers them without counting a retry.
+    // A stop while a long bookkeeping is stored (a slow delivery hook) keeps the slices stored before it;
+    // the rest stay pending and due, never in flight, and the next flush delivers them without counting a
+    // retry.
     queueDueCustomers(500);  // one flush, one commit
     int recorded = 0;
     m_engine->setDeliveryHook([&recorded](Sql&, const QString&, const QString&) {
         if (++recorded == 300) {
             throw std::runtime_error("stopped");
         }
+        QThread::msleep(1);
     });
     EXPECT_THROW(test::await(m_engine->start()), std::runtime_error);
     std::map<QString, int> byStatus;
@@ -754,6 +759,134 @@ TEST_F(SyncEngineTest, EachTickOfAnEmptyQueueReportsSyncingThenIdle)
         EXPECT_EQ(m_status.value().lastSyncedAtUtcMs, m_clock.nowMs());
         EXPECT_EQ(m_status.value().lastError, std::nullopt);
     }
+}
+
+// A sale, its payment and a stock movement are documents the till itself makes: written as new, no read.
+TEST_F(SyncEngineTest, DocumentsTheTillCreatedAreWrittenAsNewWithoutARead)
+{
+    QList<cloud::Write> sent;
+    m_scripted->beforeCommit = [&sent](const QList<cloud::Write>& writes) -> QCoro::Task<void> {
+        sent.append(writes);
+        co_return;
+    };
+    enqueue(syncop::orderCommit, envelope("order", Json{{"id", "o1"}, {"status", "paid"}}));
+    enqueue(syncop::paymentCapture, envelope("payment", Json{{"id", "p1"}, {"orderId", "o1"}}));
+    enqueue(syncop::stockMovement, envelope("movement", Json{{"id", "sm1"}, {"delta", -1.0}}));
+    start();
+    for (const auto& r : rows()) {
+        EXPECT_EQ(r.status, SyncStatusText::done) << r.operation.toStdString();
+    }
+    EXPECT_EQ(m_scripted->reads, 0);
+    ASSERT_EQ(sent.size(), 3);
+    for (const cloud::Write& write : sent) {
+        EXPECT_EQ(write.mustExist, std::optional<bool>(false)) << write.path.toString().toStdString();
+    }
+    EXPECT_TRUE(document(QStringLiteral("orders"), QStringLiteral("o1")).exists);
+}
+
+// The first flush delivered the sale but stopped before storing that (the program ended): the next run
+// takes the order as new, the cloud says it is there, and one read of it lets the commit land, once.
+TEST_F(SyncEngineTest, ACreationDeliveredByAnInterruptedFlushIsReadAndLandsOnce)
+{
+    const auto first = enqueue(syncop::orderCommit, envelope("order", Json{{"id", "o1"}, {"status", "open"}}));
+    m_engine->setDeliveryHook([](Sql&, const QString&, const QString&) { throw std::runtime_error("stopped"); });
+    EXPECT_THROW(test::await(m_engine->start()), std::runtime_error);
+    ASSERT_EQ(row(first.id).status, SyncStatusText::pending);
+    ASSERT_TRUE(document(QStringLiteral("orders"), QStringLiteral("o1")).exists);
+    QCoro::waitFor(m_engine->dispose());
+
+    m_clock.advance(1);
+    const auto paid = enqueue(syncop::orderCommit, envelope("order", Json{{"id", "o1"}, {"status", "paid"}}));
+    const auto other = enqueue(syncop::orderCommit, envelope("order", Json{{"id", "o2"}, {"status", "paid"}}));
+    m_scripted->commitSizes.clear();
+    m_engine = makeEngine(*m_scripted);
+    start();
+    for (const QString& id : {first.id, paid.id, other.id}) {
+        EXPECT_EQ(row(id).status, SyncStatusText::done);
+        EXPECT_EQ(row(id).retries, 0);
+    }
+    EXPECT_EQ(m_scripted->reads, 1);
+    EXPECT_EQ(document(QStringLiteral("orders"), QStringLiteral("o1")).field(QStringLiteral("status"))->stringValue(),
+              QStringLiteral("paid"));
+    EXPECT_TRUE(document(QStringLiteral("orders"), QStringLiteral("o2")).exists);
+}
+
+// Two tables (each weighed alone) and a customer (a commit) are different documents: their requests are
+// on their way at once, not one after another.
+TEST_F(SyncEngineTest, WritesOfDifferentDocumentsAreInFlightTogether)
+{
+    int inFlight = 0;
+    int most = 0;
+    const std::function<QCoro::Task<void>()> hold = [&inFlight, &most]() -> QCoro::Task<void> {
+        most = std::max(most, ++inFlight);
+        // Each waits for the others to start; done one after another, the first would wait its whole limit.
+        for (int i = 0; i < 2000 && most < 3; ++i) {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        }
+        --inFlight;
+    };
+    m_scripted->beforeCommit = [&hold](const QList<cloud::Write>&) { return hold(); };
+    m_scripted->beforeAlone = [&hold](const SyncQueueRow&) { return hold(); };
+    enqueue(syncop::tableUpsert, envelope("table", tableBody(QStringLiteral("tb1"), "occupied", 1)));
+    enqueue(syncop::tableUpsert, envelope("table", tableBody(QStringLiteral("tb2"), "occupied", 1)));
+    enqueue(syncop::customerUpsert, envelope("customer", Json{{"id", "c1"}}));
+    start();
+    EXPECT_EQ(most, 3);
+    for (const auto& r : rows()) {
+        EXPECT_EQ(r.status, SyncStatusText::done) << r.operation.toStdString();
+    }
+}
+
+// The order's first write meets an outage while a table's goes at the same time: the table lands, the
+// order's later rows (a send weighed alone, then a payment) wait behind the first, and the next flush
+// writes all three in their order.
+TEST_F(SyncEngineTest, AFailedCommitBesideAnotherKeepsItsDocumentsWritesInOrder)
+{
+    bool outage = true;
+    QStringList orderWrites;
+    m_scripted->beforeCommit = [&outage, &orderWrites](const QList<cloud::Write>& writes) -> QCoro::Task<void> {
+        if (writesTo(writes, QStringLiteral("orders/o1"))) {
+            orderWrites.append(QStringLiteral("commit"));
+            if (std::exchange(outage, false)) {
+                throw cloud::CloudError(QStringLiteral("unavailable"), QStringLiteral("down"));
+            }
+        }
+        co_return;
+    };
+    m_scripted->beforeAlone = [&orderWrites](const SyncQueueRow& row) -> QCoro::Task<void> {
+        if (row.targetDocument.endsWith(QStringLiteral("/orders/o1"))) {
+            orderWrites.append(QStringLiteral("alone"));
+        }
+        co_return;
+    };
+    const auto created = enqueue(syncop::orderCommit, envelope("order", Json{{"id", "o1"}, {"status", "open"}}));
+    Json send = envelope("order", Json{{"id", "o1"}, {"status", "sent"}});
+    send[syncop::kAppendItemsKey] = true;
+    const auto sent = enqueue(syncop::orderCommit, send);
+    Json payment;
+    payment["tenantId"] = kTenant.toStdString();
+    payment["orderId"] = "o1";
+    payment["patch"] = Json{{"status", "paid"}};
+    const auto paid = enqueue(syncop::orderUpdate, payment);
+    const auto table = enqueue(syncop::tableUpsert, envelope("table", tableBody(QStringLiteral("tb1"), "occupied", 1)));
+    start();
+    EXPECT_EQ(row(table.id).status, SyncStatusText::done);
+    EXPECT_EQ(row(created.id).status, SyncStatusText::pending);
+    EXPECT_EQ(row(created.id).retries, 0);
+    for (const QString& id : {sent.id, paid.id}) {
+        EXPECT_EQ(row(id).status, SyncStatusText::pending);
+        EXPECT_EQ(row(id).lastAttemptUtcMs, std::nullopt);
+    }
+
+    advanceAndSettle(60'000);
+    flush();
+    for (const QString& id : {created.id, sent.id, paid.id}) {
+        EXPECT_EQ(row(id).status, SyncStatusText::done);
+    }
+    EXPECT_EQ(orderWrites, (QStringList{QStringLiteral("commit"), QStringLiteral("commit"), QStringLiteral("alone"),
+                                        QStringLiteral("commit")}));
+    EXPECT_EQ(document(QStringLiteral("orders"), QStringLiteral("o1")).field(QStringLiteral("status"))->stringValue(),
+              QStringLiteral("paid"));
 }
 
 }  // namespace
