@@ -8,6 +8,7 @@
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
 #include "shared/theme/badge_style.h"
+#include "shared/theme/menu_style.h"
 #include "shared/widgets/snack_bar.h"
 #include "shared/widgets/spinner_widget.h"
 #include "shared/widgets/state_page.h"
@@ -197,6 +198,7 @@ QWidget* OrdersHistoryScreen::tileFor(const OrderRow& order)
     more->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(more);
     menu->setObjectName(QStringLiteral("orderActions"));
+    AppTheme::styleMenu(menu);
     for (const OrderAction action : orderActionsFor(order)) {
         switch (action) {
         case OrderAction::reprint:
@@ -204,11 +206,11 @@ QWidget* OrdersHistoryScreen::tileFor(const OrderRow& order)
                     [this, order] { reprint(order); });
             break;
         case OrderAction::voidOrder:
-            connect(menu->addAction(text(texts::historyVoid)), &QAction::triggered, this,
+            connect(AppTheme::markDanger(menu->addAction(text(texts::historyVoid))), &QAction::triggered, this,
                     [this, order] { voidOrder(order); });
             break;
         case OrderAction::refund:
-            connect(menu->addAction(text(texts::historyRefund)), &QAction::triggered, this,
+            connect(AppTheme::markDanger(menu->addAction(text(texts::historyRefund))), &QAction::triggered, this,
                     [this, order] { refund(order); });
             break;
         }

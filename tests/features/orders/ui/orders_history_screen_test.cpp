@@ -189,6 +189,55 @@ protected:
         }
         FAIL() << "no " << entry.toStdString() << " for " << orderId.toStdString();
     }
+    // The entries of the order `orderId`'s menu as the opened menu paints them: the room left of each one's
+    // ink and right of it, and whether it is drawn in the danger colour.
+    struct PaintedEntry {
+        QString text;
+        int roomLeft = -1;
+        int roomRight = -1;
+        bool danger = false;
+    };
+    std::vector<PaintedEntry> paintedMenu(const QString& orderId)
+    {
+        QMenu* menu = nullptr;
+        for (QWidget* tile : m_screen->findChildren<QWidget*>(QStringLiteral("orderTile"))) {
+            if (tile->property("orderId").toString() == orderId && tile->parent() != nullptr) {
+                menu = tile->findChild<QMenu*>(QStringLiteral("orderActions"));
+            }
+        }
+        if (menu == nullptr) {
+            ADD_FAILURE() << "no menu for " << orderId.toStdString();
+            return {};
+        }
+        menu->popup(m_window.mapToGlobal(QPoint(300, 200)));
+        EXPECT_TRUE(test::waitUntil([menu] { return menu->isVisible(); }));
+        const QImage image = menu->grab().toImage();
+        menu->close();
+        std::vector<PaintedEntry> entries;
+        for (QAction* action : menu->actions()) {
+            PaintedEntry entry{action->text()};
+            const QRect box = menu->actionGeometry(action);
+            int inkLeft = -1;
+            int inkRight = -1;
+            for (int x = box.left(); x <= box.right(); ++x) {
+                for (int y = box.top(); y <= box.bottom(); ++y) {
+                    const QColor pixel = image.pixelColor(x, y);
+                    const bool red = pixel.red() - pixel.green() > 120 && pixel.red() - pixel.blue() > 120;
+                    if (red || qGray(pixel.rgb()) < 140) {
+                        inkLeft = inkLeft < 0 ? x : std::min(inkLeft, x);
+                        inkRight = std::max(inkRight, x);
+                        entry.danger = entry.danger || red;
+                    }
+                }
+            }
+            if (inkLeft >= 0) {
+                entry.roomLeft = inkLeft;
+                entry.roomRight = image.width() - 1 - inkRight;
+            }
+            entries.push_back(entry);
+        }
+        return entries;
+    }
     ManagerOverrideModal* approval() const { return m_window.findChild<ManagerOverrideModal*>(); }
     // The demo manager approves with a reason.
     void approve()
@@ -308,11 +357,35 @@ TEST_F(OrdersHistoryScreenTest, InArabicRowsReadRightToLeftWithArabicMoney)
     EXPECT_EQ(shown[2].total, formatMoney(12'500, QStringLiteral("ar")));
     EXPECT_EQ(shown[2].total, QStringLiteral("125.00 ج.م"));
 
+    // The paid order's menu lines its entries up on the side the language reads from (entries of different
+    // widths end there together), Void and Refund in red.
+    const auto checkMenu = [this](bool arabic) {
+        const std::vector<PaintedEntry> entries = paintedMenu(QStringLiteral("o_paid"));
+        ASSERT_EQ(entries.size(), 3u);
+        std::vector<int> leading;
+        std::vector<int> trailing;
+        for (const PaintedEntry& entry : entries) {
+            ASSERT_GE(entry.roomLeft, 0) << entry.text.toStdString();
+            leading.push_back(arabic ? entry.roomRight : entry.roomLeft);
+            trailing.push_back(arabic ? entry.roomLeft : entry.roomRight);
+            EXPECT_EQ(entry.danger, entry.text != entries.front().text) << entry.text.toStdString();
+        }
+        const auto spread = [](const std::vector<int>& rooms) {
+            const auto [least, most] = std::minmax_element(rooms.cbegin(), rooms.cend());
+            return *most - *least;
+        };
+        EXPECT_LE(spread(leading), 2);
+        EXPECT_GT(spread(trailing), 2);
+    };
+    checkMenu(true);
+
     // Back in English the words and money follow.
     container().read(localeProvider).setLocale(QStringLiteral("en"));
+    m_window.setLayoutDirection(Qt::LeftToRight);
     test::settle();
     EXPECT_EQ(rows()[1].number, QStringLiteral("Pending #7"));
     EXPECT_EQ(rows()[2].total, QStringLiteral("125.00 EGP"));
+    checkMenu(false);
 }
 
 TEST_F(OrdersHistoryScreenTest, VoidOutcomesAreSaid)

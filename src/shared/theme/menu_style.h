@@ -1,0 +1,17 @@
+#pragma once
+
+// A pop-up menu of the till: its entries keep to the side the menu reads from in both languages, and an
+// entry that ends or takes back something (voiding, refunding) is drawn in the danger colour.
+//     auto* menu = new QMenu(button);
+//     AppTheme::styleMenu(menu);
+//     connect(AppTheme::markDanger(menu->addAction(text(texts::historyVoid))), &QAction::triggered, ...);
+class QAction;
+class QMenu;
+
+namespace velbay::AppTheme {
+
+void styleMenu(QMenu* menu);
+// Marks `action` as such an entry; answers it.
+QAction* markDanger(QAction* action);
+
+}  // namespace velbay::AppTheme
