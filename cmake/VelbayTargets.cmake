@@ -62,6 +62,18 @@ function(velbay_target_defaults target)
   endif()
 endfunction()
 
+# velbay_single_batch(target) compiles all of a target's sources as one unity batch, for the test programs
+# and their support library: each batch pays a fixed price of its own (reading the test layer's precompiled
+# header, about 11 s of processor time, and optimising its own copies of the templates every file uses): two
+# batches of twelve files merged into one cost a quarter less processor time. A test area holds at most
+# seventeen files, so touching one test file still recompiles little more than before. The libraries keep
+# their batches of VELBAY_UNITY_BATCH_SIZE. File-scope names must be unique within a test area.
+function(velbay_single_batch target)
+  if(VELBAY_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE 0)
+  endif()
+endfunction()
+
 # The test programs' own code (fixtures, test bodies, GoogleTest's and gmock's templates) is compiled at
 # -O1 in the optimised builds: the code under test lives in the libraries, which stay as users get them,
 # and -O2 of the test code alone took a third more processor time than -O1, a tenth of the whole build.
