@@ -3,6 +3,7 @@
 // the approval, the result screen and its way back, failures that keep the counts, and the screenshots.
 #include "features/inventory/ui/stocktake_screen.h"
 
+#include "core/cloud/cloud_await.h"
 #include "core/db/app_database_provider.h"
 #include "core/db/daos/products_dao.h"
 #include "features/auth/ui/manager_override_dialog.h"
