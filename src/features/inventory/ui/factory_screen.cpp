@@ -26,6 +26,7 @@ namespace velbay {
 namespace {
 
 constexpr int kFieldWidth = 130;
+constexpr int kVarianceWidth = 90;
 
 QFrame* card(const char* objectName)
 {
@@ -84,10 +85,17 @@ QPushButton* actionButton(const QString& text, const char* objectName, bool prim
     return button;
 }
 
+// Called on every keystroke of a report that may hold hundreds of rows: the colour is set again only when
+// it changes (a style sheet restyles the label) and the label has a fixed size, so a new text relays out
+// nothing else.
 void showVariance(QLabel* shown, const LiveVariance& variance, Qt::LayoutDirection direction)
 {
     shown->setText(quantityInDirection(variance.shown, direction));
-    AppTheme::tintStrongText(shown, variance.flagged ? AppTheme::danger : AppTheme::mutedText);
+    const QVariant flagged(variance.flagged);
+    if (shown->property("flagged") != flagged) {
+        shown->setProperty("flagged", flagged);
+        AppTheme::tintStrongText(shown, variance.flagged ? AppTheme::danger : AppTheme::mutedText);
+    }
 }
 
 }  // namespace
@@ -321,8 +329,8 @@ QWidget* FactoryScreen::reportBody()
             QLineEdit* consumed = quantityField("consumedField", m_report.consumedText(i, r));
             cells->addWidget(consumed);
             QLabel* variance = label(QString(), "varianceLabel");
-            variance->setMinimumWidth(70);
             showVariance(variance, m_report.variance(i, r), direction);
+            variance->setFixedSize(kVarianceWidth, variance->sizeHint().height());
             cells->addWidget(variance);
             connect(consumed, &QLineEdit::textEdited, this, [this, i, r, variance, direction](const QString& typed) {
                 m_report.setConsumedText(i, r, typed);
