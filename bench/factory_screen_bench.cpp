@@ -101,8 +101,6 @@ void BM_FactoryReportKeystroke(benchmark::State& state)
                                                        QCoreApplication::sendEvent(field, &press);
                                                    }));
         }
-        for (double k : keystrokes)
-            std::printf("%.1f ", k);
         const double worst = *std::max_element(keystrokes.begin(), keystrokes.end());
         state.SetIterationTime(bench::median(keystrokes) / 1000.0);
         state.counters["raw_rows"] = kFactoryLines * kFactoryRaws;
