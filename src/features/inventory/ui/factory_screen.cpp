@@ -88,6 +88,11 @@ QPushButton* actionButton(const QString& text, const char* objectName, bool prim
 // Called on every keystroke of a report that may hold hundreds of rows: the colour is set again only when
 // it changes (a style sheet restyles the label) and the label has a fixed size, so a new text relays out
 // nothing else.
+QCoro::Task<void> withoutAnswer(QCoro::Task<QString> action)
+{
+    co_await std::move(action);
+}
+
 void showVariance(QLabel* shown, const LiveVariance& variance, Qt::LayoutDirection direction)
 {
     shown->setText(quantityInDirection(variance.shown, direction));
@@ -391,32 +396,13 @@ QCoro::Task<void> FactoryScreen::approve()
     if (m_detail == nullptr || !m_detail->value().isReady() || m_approval.busy()) {
         co_return;
     }
-    const Guard alive = guard();
     m_approval.setBusy(true);
     showBusy();
-    bool approved = false;
-    try {
-        auto approving = container()
-                             .read(factoryActionNotifierProvider)
-                             .approve(m_order.id, BomApproveForm::shortLines(m_detail->value().data->bomLines));
-        co_await std::move(approving);
-        approved = true;
-    } catch (const std::exception&) {
-        approved = false;
-    }
-    if (!alive) {
-        co_return;
-    }
-    if (!approved) {
-        m_approval.setBusy(false);
-        showBusy();
-        showError();
-        co_return;
-    }
-    showSnackBar(this, l10n()(texts::factoryApproved));
-    if (navigator() != nullptr) {
-        navigator()->pop();
-    }
+    auto closing = closeAfter(container()
+                                  .read(factoryActionNotifierProvider)
+                                  .approve(m_order.id, BomApproveForm::shortLines(m_detail->value().data->bomLines)),
+                              texts::factoryApproved);
+    co_await std::move(closing);
 }
 
 QCoro::Task<void> FactoryScreen::submitReport()
@@ -424,31 +410,39 @@ QCoro::Task<void> FactoryScreen::submitReport()
     if (m_draft == nullptr || !m_draft->value().isReady() || m_report.busy()) {
         co_return;
     }
-    const Guard alive = guard();
     m_report.setBusy(true);
     showBusy();
     ProductionOrderModel stored = m_order;
     stored.tenantId = orderTenantId();
-    bool submitted = false;
+    auto closing =
+        closeAfter(withoutAnswer(container()
+                                     .read(factoryActionNotifierProvider)
+                                     .submitReport(m_report.report(stored, container().read(clockProvider).nowMs()))),
+                   texts::factoryReportSubmitted);
+    co_await std::move(closing);
+}
+
+QCoro::Task<void> FactoryScreen::closeAfter(QCoro::Task<void> action, TextPair done)
+{
+    const Guard alive = guard();
+    bool finished = false;
     try {
-        auto submitting = container()
-                              .read(factoryActionNotifierProvider)
-                              .submitReport(m_report.report(stored, container().read(clockProvider).nowMs()));
-        co_await std::move(submitting);
-        submitted = true;
+        co_await std::move(action);
+        finished = true;
     } catch (const std::exception&) {
-        submitted = false;
+        finished = false;
     }
     if (!alive) {
         co_return;
     }
-    if (!submitted) {
+    if (!finished) {
+        m_approval.setBusy(false);
         m_report.setBusy(false);
         showBusy();
         showError();
         co_return;
     }
-    showSnackBar(this, l10n()(texts::factoryReportSubmitted));
+    showSnackBar(this, l10n()(done));
     if (navigator() != nullptr) {
         navigator()->pop();
     }

@@ -51,6 +51,9 @@ private:
     QWidget* approvalBody(const ProductionOrderDetailModel& detail);
     QWidget* reportBody();
     void showBusy();
+    // Awaits a closing action: done, its notice and back to the screen below; failed or refused, the
+    // failure notice with every typed value kept and the buttons free again.
+    QCoro::Task<void> closeAfter(QCoro::Task<void> action, TextPair done);
     // The tenant whose documents hold the order: the one stored in it.
     QString orderTenantId() const;
 
