@@ -1,13 +1,14 @@
 // The floor plan of a 200-table branch must follow a change within a frame. The tables are rows of a real
-// database file; the floor is open at 1280 x 800 with every table in one section.
-// BM_FloorStatusChange: one table's status changes (a different table each round); timed from the table list's
-// emission to the end of one paint of the whole screen (grab()).
-// BM_FloorReadyBadge: one table enters or leaves the READY set; timed from the set's change to the end of one
-// paint.
+// database file; the floor is open at 1280 x 800 with every table in one section. Each step is timed until the
+// event loop has painted the changed tile into the window's backing store, as the till paints it; one untimed
+// round warms the backing store and the caches first, then one round is timed:
+// BM_FloorStatusChange: one table's status changes (a different table each step), from the table list's
+// emission;
+// BM_FloorReadyBadge: one table enters or leaves the READY set, from the set's change;
 // BM_FloorDragStep / BM_FloorResizeStep: the floor being arranged, one pointer report of a drag moving a tile
-// (by the tile) or resizing it (by its handle), timed from the report to the end of one paint of the whole
-// screen: the dragged tile must follow the pointer within a frame.
-// Each prints the worst round beside the bound of 16 ms.
+// (by the tile) or resizing it (by its handle), from the report: the dragged tile must follow the pointer
+// within a frame.
+// Each prints the median and the worst step beside the bound of 16 ms.
 #include "core/db/app_database_provider.h"
 #include "core/db/daos/tables_dao.h"
 #include "features/tables/floor_plan.h"
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -90,6 +92,19 @@ double worstOf(const std::vector<double>& rounds)
     return rounds.empty() ? 0.0 : *std::max_element(rounds.begin(), rounds.end());
 }
 
+// One untimed round of `step` (warming the backing store and the caches), then the timed one.
+std::vector<double> warmedRound(const std::function<double(int round)>& step)
+{
+    for (int round = 0; round < kFloorRounds; ++round) {
+        step(round);
+    }
+    std::vector<double> rounds;
+    for (int round = 0; round < kFloorRounds; ++round) {
+        rounds.push_back(step(round));
+    }
+    return rounds;
+}
+
 void report(benchmark::State& state, const char* what, const std::vector<double>& rounds)
 {
     const double worst = worstOf(rounds);
@@ -114,24 +129,25 @@ void BM_FloorStatusChange(benchmark::State& state)
         state.SkipWithError("the floor did not show its tables");
         return;
     }
+    bool failed = false;
+    // Counted over both rounds, so that every step changes a table the other steps left alone.
+    int steps = 0;
+    const auto step = [&](int) {
+        const int index = steps++;
+        TableRow changed = floorBenchTable((index * 7) % kFloorTables);
+        changed.status = index % 2 == 0 ? QStringLiteral("occupied") : QStringLiteral("reserved");
+        FloorTile* tile = floor.screen->canvas()->tileOf(changed.id);
+        bench::PaintWatch painted(tile);
+        QCoro::waitFor(
+            floor.container.read(appDatabaseProvider).run([changed](Sql& sql) { TablesDao(sql).upsert(changed); }));
+        failed = failed || !waitFor([&] { return tile->table().status == changed.status && painted.paints() > 0; });
+        return static_cast<double>(sinceEmission.nsecsElapsed()) / 1e6;
+    };
     for (auto _ : state) {
-        std::vector<double> rounds;
-        for (int round = 0; round < kFloorRounds; ++round) {
-            TableRow changed = floorBenchTable((round * 7) % kFloorTables);
-            changed.status = round % 2 == 0 ? QStringLiteral("occupied") : QStringLiteral("reserved");
-            QCoro::waitFor(
-                floor.container.read(appDatabaseProvider).run([changed](Sql& sql) { TablesDao(sql).upsert(changed); }));
-            FloorTile* tile = floor.screen->canvas()->tileOf(changed.id);
-            if (!waitFor([&] { return tile->table().status == changed.status; })) {
-                state.SkipWithError("the change did not reach the floor");
-                return;
-            }
-            const QPixmap frame = floor.screen->grab();
-            rounds.push_back(static_cast<double>(sinceEmission.nsecsElapsed()) / 1e6);
-            if (frame.isNull()) {
-                state.SkipWithError("the floor did not draw");
-                return;
-            }
+        const std::vector<double> rounds = warmedRound(step);
+        if (failed) {
+            state.SkipWithError("the change did not reach the floor");
+            return;
         }
         report(state, "a status change", rounds);
     }
@@ -147,27 +163,22 @@ void BM_FloorReadyBadge(benchmark::State& state)
         state.SkipWithError("the floor did not show its tables");
         return;
     }
+    FloorCanvas* canvas = floor.screen->canvas();
+    QSet<QString> ready;
+    const auto step = [&](int round) {
+        const QString id = floorBenchTable((round / 2 * 11) % kFloorTables).id;
+        return bench::timedPaint([canvas, &id] { return static_cast<QWidget*>(canvas->tileOf(id)); },
+                                 [canvas, &ready, &id, round] {
+                                     if (round % 2 == 0) {
+                                         ready.insert(id);
+                                     } else {
+                                         ready.remove(id);
+                                     }
+                                     canvas->showReady(ready);
+                                 });
+    };
     for (auto _ : state) {
-        std::vector<double> rounds;
-        QSet<QString> ready;
-        for (int round = 0; round < kFloorRounds; ++round) {
-            const QString id = floorBenchTable((round / 2 * 11) % kFloorTables).id;
-            if (round % 2 == 0) {
-                ready.insert(id);
-            } else {
-                ready.remove(id);
-            }
-            QElapsedTimer timer;
-            timer.start();
-            floor.screen->canvas()->showReady(ready);
-            const QPixmap frame = floor.screen->grab();
-            rounds.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-            if (frame.isNull()) {
-                state.SkipWithError("the floor did not draw");
-                return;
-            }
-        }
-        report(state, "a READY badge", rounds);
+        report(state, "a READY badge", warmedRound(step));
     }
 }
 BENCHMARK(BM_FloorReadyBadge)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -185,23 +196,24 @@ void arrangeSteps(benchmark::State& state, bool byHandle, const char* what)
     floor.screen->floorState().setArranging(true);
     FloorCanvas* canvas = floor.screen->canvas();
     const QString id = floorBenchTable(kFloorTables / 2 + 10).id;
+    QWidget* tile = canvas->tileOf(id);
+    bool followed = true;
+    const auto step = [&](int round) {
+        const double towards = (round / 10) % 2 == 0 ? 6.0 : -6.0;
+        const QRect before = canvas->geometryFor(id);
+        const double ms =
+            bench::timedPaint([tile] { return tile; }, [&] { canvas->dragBy(id, QPointF(towards, towards / 2)); });
+        followed = followed && canvas->geometryFor(id) != before;
+        return ms;
+    };
     for (auto _ : state) {
-        std::vector<double> rounds;
         canvas->startDrag(id, byHandle);
-        for (int round = 0; round < kFloorRounds; ++round) {
-            const double step = (round / 10) % 2 == 0 ? 6.0 : -6.0;
-            const QRect before = canvas->geometryFor(id);
-            QElapsedTimer timer;
-            timer.start();
-            canvas->dragBy(id, QPointF(step, step / 2));
-            const QPixmap frame = floor.screen->grab();
-            rounds.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-            if (frame.isNull() || canvas->geometryFor(id) == before) {
-                state.SkipWithError("the tile did not follow the drag");
-                return;
-            }
-        }
+        const std::vector<double> rounds = warmedRound(step);
         canvas->endDrag(id);
+        if (!followed) {
+            state.SkipWithError("the tile did not follow the drag");
+            return;
+        }
         report(state, what, rounds);
     }
 }

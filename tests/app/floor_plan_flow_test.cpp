@@ -1,8 +1,13 @@
 // The app's flow around the floor plan, offscreen over a real database file and this run's emulator: the
 // hub's and the selling screen's "Tables" and the close-shift prompt's "Go to tables" open the floor, and
-// "Open order" leads to the selling screen, whose back keeps the table's tab only when the cart has lines.
+// "Open order" leads to the selling screen, whose back keeps the table's tab only when the cart has lines; a
+// table whose order the cloud cannot give opens nothing.
 #include "app/app_flow.h"
+#include "core/cloud/bearer_source.h"
 #include "core/cloud/cloud_await.h"
+#include "core/cloud/cloud_error.h"
+#include "core/cloud/cloud_providers.h"
+#include "core/cloud/firestore_store.h"
 #include "core/db/app_database_provider.h"
 #include "core/db/daos/held_carts_dao.h"
 #include "core/db/daos/tables_dao.h"
@@ -17,9 +22,12 @@
 #include "shared/widgets/navigator.h"
 #include "support/emulator_test.h"
 #include "support/event_loop.h"
+#include "support/forwarding_store.h"
 #include "support/selling_till.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QTest>
 
@@ -43,6 +51,44 @@ TableRow flowTable(const char* id, const char* status, double posX)
     return row;
 }
 
+// The emulator's store, which a test can cut off as a network outage would: every read and write then fails.
+class SeveredStore final : public test::ForwardingDocumentStore {
+public:
+    using ForwardingDocumentStore::ForwardingDocumentStore;
+
+    bool severed = false;
+
+    QCoro::Task<cloud::DocumentSnapshot> get(cloud::DocumentPath path, cloud::Deadline deadline) override
+    {
+        failIfSevered();
+        return ForwardingDocumentStore::get(std::move(path), deadline);
+    }
+    QCoro::Task<QList<cloud::DocumentSnapshot>> query(cloud::Query query, cloud::Deadline deadline) override
+    {
+        failIfSevered();
+        return ForwardingDocumentStore::query(std::move(query), deadline);
+    }
+    QCoro::Task<QList<cloud::Timestamp>> commit(QList<cloud::Write> writes, cloud::Deadline deadline) override
+    {
+        failIfSevered();
+        return ForwardingDocumentStore::commit(std::move(writes), deadline);
+    }
+    QCoro::Task<QList<cloud::DocumentSnapshot>> getAll(QList<cloud::DocumentPath> paths,
+                                                       cloud::Deadline deadline) override
+    {
+        failIfSevered();
+        return ForwardingDocumentStore::getAll(std::move(paths), deadline);
+    }
+
+private:
+    void failIfSevered() const
+    {
+        if (severed) {
+            throw cloud::CloudError(cloud::codes::Unavailable, QStringLiteral("no network"));
+        }
+    }
+};
+
 class FloorPlanFlowTest : public test::EmulatorTest {
 protected:
     static void SetUpTestSuite() { AppTheme::applyLight(*qApp); }
@@ -53,6 +99,14 @@ protected:
         if (IsSkipped()) {
             return;
         }
+        // Every service of the till reaches the cloud through a store the test can cut off.
+        m_emulator = std::make_unique<cloud::FirestoreDocumentStore>(m_cloud->settings(), &m_network, &m_admin,
+                                                                     &m_cloud->clock());
+        container().overrideProvider(firestoreProvider, [this](Container&) {
+            auto store = std::make_unique<SeveredStore>(*m_emulator);
+            m_store = store.get();
+            return store;
+        });
         ASSERT_TRUE(test::startSellingTill(*m_cloud, {QStringLiteral("*")}));
         // T2's guests are still seated: closing the shift asks about it.
         const auto storing = [](Sql& sql) {
@@ -77,6 +131,8 @@ protected:
         delete m_navigator;
         m_navigator = nullptr;
         test::settle();
+        // The till's services end before the store they reach the cloud through.
+        m_cloud.reset();
     }
 
     Container& container() { return m_cloud->container(); }
@@ -118,9 +174,29 @@ protected:
         return test::await(db().run(&HeldCartsDao::findById, tableTabId(QString::fromLatin1(tableId))));
     }
 
+    QString snack() const
+    {
+        auto* bar = m_window.findChild<QLabel*>(QStringLiteral("snackBar"));
+        return bar ? bar->text() : QString();
+    }
+
+    QNetworkAccessManager m_network;
+    cloud::FixedBearer m_admin{QStringLiteral("owner")};
+    std::unique_ptr<cloud::FirestoreDocumentStore> m_emulator;
+    SeveredStore* m_store = nullptr;
     QWidget m_window;
     Navigator* m_navigator = nullptr;
 };
+
+ProductRow tea()
+{
+    ProductRow tea;
+    tea.id = QStringLiteral("p-tea");
+    tea.nameEn = QStringLiteral("Tea");
+    tea.nameAr = QStringLiteral("شاي");
+    tea.pricePiastres = 1'000;
+    return tea;
+}
 
 TEST_F(FloorPlanFlowTest, EveryWayToTheTablesOpensTheFloor)
 {
@@ -154,16 +230,36 @@ TEST_F(FloorPlanFlowTest, OpenOrderLeadsToTheSellingScreenAndBackKeepsATabOnlyWi
 
     openOrderOf("T1");
     ASSERT_TRUE(reach("PosMenuScreen"));
-    ProductRow tea;
-    tea.id = QStringLiteral("p-tea");
-    tea.nameEn = QStringLiteral("Tea");
-    tea.nameAr = QStringLiteral("شاي");
-    tea.pricePiastres = 1'000;
-    cart().addProduct(tea);
+    cart().addProduct(tea());
     m_navigator->pop();
     ASSERT_TRUE(reach("TablesScreen"));
     ASSERT_TRUE(test::waitUntil([&] { return tabOf("T1").has_value(); }));
     EXPECT_TRUE(tabOf("T1")->cartJson.contains(QStringLiteral("p-tea")));
+}
+
+TEST_F(FloorPlanFlowTest, ATableWhoseOrderTheCloudCannotGiveOpensNothing)
+{
+    // T2's guests ordered on another till: only the cloud holds their order.
+    const auto seating = [](Sql& sql) {
+        TableRow seated = flowTable("T2", "occupied", 0.5);
+        seated.currentOrderId = QStringLiteral("ord-elsewhere");
+        TablesDao(sql).upsert(seated);
+    };
+    test::await(db().run(seating));
+    tap("tablesButton");
+    ASSERT_TRUE(reach("TablesScreen"));
+    cart().addProduct(tea());
+    const CartState before = cart().value();
+    ASSERT_NE(m_store, nullptr);
+    m_store->severed = true;
+
+    openOrderOf("T2");
+    ASSERT_TRUE(test::waitUntil([&] { return !snack().isEmpty(); }));
+    EXPECT_EQ(snack(), QStringLiteral("Something went wrong. Please try again."));
+    test::settle();
+    EXPECT_EQ(topName(), QStringLiteral("TablesScreen")) << "no selling screen beside the table's running order";
+    EXPECT_EQ(cart().value(), before);
+    EXPECT_FALSE(tabOf("T2"));
 }
 
 }  // namespace

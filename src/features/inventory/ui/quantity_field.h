@@ -10,6 +10,8 @@ class QWidget;
 
 namespace velbay {
 
+// A quantity field of its own (not a delegate's): digits and points only, with the decimal keyboard.
+QLineEdit* createQuantityField(QWidget* parent, const char* objectName);
 QLineEdit* createQuantityField(const QAbstractItemDelegate& delegate, QWidget* parent, const char* objectName);
 // The row's Qt::EditRole text into the field, unless it holds it already (so typing keeps its cursor).
 void showQuantityInField(QWidget* field, const QModelIndex& index);

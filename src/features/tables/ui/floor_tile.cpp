@@ -17,6 +17,10 @@ namespace {
 
 constexpr int kFloorTilePadding = 6;
 constexpr int kFloorTileRadius = 12;
+// The READY pill's distance from the tile's edges, and the least room kept between it and the label.
+constexpr int kFloorPillInset = 3;
+constexpr int kFloorPillGap = 2;
+constexpr qreal kFloorPillMinPointSize = 6.0;
 
 }  // namespace
 
@@ -62,6 +66,72 @@ void FloorTile::setTexts(const QString& seatsSuffix, const QString& statusText, 
     update();
 }
 
+const FloorTile::Layout& FloorTile::layOut(const QFont& small)
+{
+    const LayoutInputs inputs{size(), m_table.label, font(), m_ready, m_readyText, layoutDirection()};
+    if (m_layoutFor == inputs) {
+        return m_layout;
+    }
+    m_layoutFor = inputs;
+    m_layout = Layout{};
+    Layout& layout = m_layout;
+    const QRect inner = rect().adjusted(kFloorTilePadding, kFloorTilePadding, -kFloorTilePadding, -kFloorTilePadding);
+    const int smallLine = QFontMetrics(small).height();
+    if (m_ready) {
+        // The pill's word whole on the narrowest tile: its font gives way before its margins do.
+        layout.pillFont = small;
+        layout.pillFont.setBold(true);
+        const int room = width() - 2 * kFloorPillInset;
+        while (layout.pillFont.pointSizeF() > kFloorPillMinPointSize &&
+               QFontMetrics(layout.pillFont).horizontalAdvance(m_readyText) + 4 > room) {
+            layout.pillFont.setPointSizeF(std::max(kFloorPillMinPointSize, layout.pillFont.pointSizeF() - 0.5));
+        }
+        const QFontMetrics metrics(layout.pillFont);
+        const int pillWidth = std::min(metrics.horizontalAdvance(m_readyText) + 12, room);
+        // Top trailing: the right corner, or the left one right to left. No pill where its word is cut.
+        const int x = layoutDirection() == Qt::RightToLeft ? kFloorPillInset : width() - pillWidth - kFloorPillInset;
+        if (metrics.horizontalAdvance(m_readyText) + 4 <= room) {
+            layout.pill = QRect(x, kFloorPillInset, pillWidth, metrics.height());
+        }
+    }
+    // The label from `top` down, and under it as many of the two small lines (seats, then status) as fit
+    // whole after a line's worth for the label: a line that does not fit is left out, not drawn cut at the
+    // tile's edge.
+    const auto layOutFrom = [&](int top) {
+        const int room = inner.bottom() + 1 - top;
+        layout.smallLines = std::clamp((room - smallLine) / std::max(smallLine, 1), 0, 2);
+        const int labelHeight = room - layout.smallLines * smallLine;
+        layout.labelFont = fittedLabelFont(labelHeight, inner.width(), small.pointSizeF());
+        const QFontMetrics metrics(layout.labelFont);
+        layout.labelText = metrics.elidedText(m_table.label, Qt::ElideRight, inner.width());
+        layout.labelBox = QRect(inner.left(), top, inner.width(), labelHeight);
+        // The ink of the label as drawText centres it in its box.
+        const QRect line = metrics.boundingRect(layout.labelBox, Qt::AlignCenter, layout.labelText);
+        layout.labelInk =
+            metrics.tightBoundingRect(layout.labelText).translated(line.left(), line.top() + metrics.ascent());
+    };
+    layOutFrom(inner.top());
+    const auto clearOfPill = [&layout] {
+        const QRect pillArea = layout.pill.adjusted(-kFloorPillGap, -kFloorPillGap, kFloorPillGap, kFloorPillGap);
+        return !layout.labelInk.intersects(pillArea) && layout.labelBox.bottom() >= pillArea.bottom();
+    };
+    if (layout.pill.isNull() || clearOfPill()) {
+        return layout;
+    }
+    // The label does not fit beside the pill: it goes under it, the small lines giving way first. A tile too
+    // short even for the label's ink there leaves the pill out, since a waiter finds the table by its label.
+    const int underPill = layout.pill.bottom() + 1 + kFloorPillGap;
+    if (underPill < inner.bottom()) {
+        layOutFrom(underPill);
+        if (clearOfPill() && layout.labelInk.bottom() < height() - kFloorPillInset) {
+            return layout;
+        }
+    }
+    layout.pill = QRect();
+    layOutFrom(inner.top());
+    return layout;
+}
+
 void FloorTile::paintEvent(QPaintEvent*)
 {
     const AppTheme::FloorTileColours colours = AppTheme::floorTileColours(TableStatusWire::fromWire(m_table.status));
@@ -71,30 +141,24 @@ void FloorTile::paintEvent(QPaintEvent*)
     background.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kFloorTileRadius, kFloorTileRadius);
     painter.fillPath(background, colours.tint);
 
-    const QRect inner = rect().adjusted(kFloorTilePadding, kFloorTilePadding, -kFloorTilePadding, -kFloorTilePadding);
     QFont small = font();
     small.setPointSizeF(std::max(7.0, small.pointSizeF() * 0.8));
-    const int smallLine = QFontMetrics(small).height();
-    // Under a line's worth for the label, as many of the two small lines (seats, then status) as fit whole:
-    // a line that does not fit is left out, not drawn cut at the tile's edge.
-    const int smallLines = std::clamp((inner.height() - smallLine) / std::max(smallLine, 1), 0, 2);
-    const int labelHeight = inner.height() - smallLines * smallLine;
+    const Layout& layout = layOut(small);
+    m_painted = {layout.labelInk, layout.labelText, layout.pill};
 
-    const QFont& label = fittedLabelFont(labelHeight, inner.width(), small.pointSizeF());
     painter.setPen(colours.text);
-    painter.setFont(label);
-    const QRect labelRect(inner.left(), inner.top(), inner.width(), labelHeight);
-    painter.drawText(labelRect, Qt::AlignCenter,
-                     QFontMetrics(label).elidedText(m_table.label, Qt::ElideRight, inner.width()));
+    painter.setFont(layout.labelFont);
+    painter.drawText(layout.labelBox, Qt::AlignCenter, layout.labelText);
     painter.setFont(small);
-    const QRect seatsRect(inner.left(), labelRect.bottom() + 1, inner.width(), smallLine);
-    if (smallLines >= 1) {
+    const int smallLine = QFontMetrics(small).height();
+    const QRect seatsRect(layout.labelBox.left(), layout.labelBox.bottom() + 1, layout.labelBox.width(), smallLine);
+    if (layout.smallLines >= 1) {
         painter.drawText(seatsRect, Qt::AlignCenter, QString::number(m_table.capacity) + m_seatsSuffix);
     }
-    if (smallLines >= 2) {
-        const QRect statusRect(inner.left(), seatsRect.bottom() + 1, inner.width(), smallLine);
+    if (layout.smallLines >= 2) {
+        const QRect statusRect(seatsRect.left(), seatsRect.bottom() + 1, seatsRect.width(), smallLine);
         painter.drawText(statusRect, Qt::AlignCenter,
-                         QFontMetrics(small).elidedText(m_statusText, Qt::ElideRight, inner.width()));
+                         QFontMetrics(small).elidedText(m_statusText, Qt::ElideRight, seatsRect.width()));
     }
 
     if (m_arranging) {
@@ -115,30 +179,18 @@ void FloorTile::paintEvent(QPaintEvent*)
         }
     }
 
-    if (m_ready) {
-        QFont pillFont = small;
-        pillFont.setBold(true);
-        const QFontMetrics metrics(pillFont);
-        const int pillWidth = metrics.horizontalAdvance(m_readyText) + 12;
-        const int pillHeight = metrics.height() + 2;
-        // Top trailing: the right corner, or the left one right to left.
-        const int x = layoutDirection() == Qt::RightToLeft ? 3 : width() - pillWidth - 3;
-        const QRect pill(x, 3, pillWidth, pillHeight);
+    if (!layout.pill.isNull()) {
         QPainterPath pillPath;
-        pillPath.addRoundedRect(QRectF(pill), pillHeight / 2.0, pillHeight / 2.0);
+        pillPath.addRoundedRect(QRectF(layout.pill), layout.pill.height() / 2.0, layout.pill.height() / 2.0);
         painter.fillPath(pillPath, AppTheme::floorReadyPill());
         painter.setPen(Qt::white);
-        painter.setFont(pillFont);
-        painter.drawText(pill, Qt::AlignCenter, m_readyText);
+        painter.setFont(layout.pillFont);
+        painter.drawText(layout.pill, Qt::AlignCenter, m_readyText);
     }
 }
 
-const QFont& FloorTile::fittedLabelFont(int labelHeight, int innerWidth, qreal smallPointSize)
+QFont FloorTile::fittedLabelFont(int labelHeight, int innerWidth, qreal smallPointSize) const
 {
-    const QSize fittedTo(innerWidth, labelHeight);
-    if (m_labelFontSize == fittedTo && m_labelFontFor == m_table.label && m_labelFontBase == font()) {
-        return m_labelFont;
-    }
     // The label as large as the tile allows, down to the small text's size.
     QFont label = font();
     label.setBold(true);
@@ -146,11 +198,7 @@ const QFont& FloorTile::fittedLabelFont(int labelHeight, int innerWidth, qreal s
     while (label.pointSizeF() > smallPointSize && QFontMetrics(label).horizontalAdvance(m_table.label) > innerWidth) {
         label.setPointSizeF(label.pointSizeF() - 1.0);
     }
-    m_labelFont = label;
-    m_labelFontFor = m_table.label;
-    m_labelFontSize = fittedTo;
-    m_labelFontBase = font();
-    return m_labelFont;
+    return label;
 }
 
 void FloorTile::setArranging(bool on)

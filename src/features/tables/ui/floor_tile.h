@@ -7,10 +7,14 @@
 #include <QPushButton>
 #include <QSize>
 
+#include <optional>
+
 namespace velbay {
 
 // One table on the floor: its label (scaled down to fit), seats and status in the status colours, on a
-// rounded tint, with the READY pill in its top trailing corner while the kitchen reports its order ready.
+// rounded tint, with the READY pill in its top trailing corner while the kitchen reports its order ready. The
+// pill never covers the label: the label moves under it when the two do not fit side by side, the small lines
+// giving way, and a tile too small for both keeps the label, by which a waiter finds the table.
 // Painted in one pass so that a status change repaints one tile and nothing else; a button underneath, so
 // that it takes taps and keys as every other button of the till does.
 // While the floor is arranged the tile is outlined, carries a resize handle at its bottom trailing corner,
@@ -35,6 +39,15 @@ public:
     // The resize handle, in the tile's own coordinates.
     QRect handleRect() const;
 
+    // Where the last paint put the label's ink (and which text it drew) and the READY pill (null when the
+    // tile had no pill, or no room for it beside its label).
+    struct Painted {
+        QRect labelInk;
+        QString labelText;
+        QRect pill;
+    };
+    const Painted& painted() const { return m_painted; }
+
 signals:
     void tapped();
     // A drag by the handle resizes; any other drag moves. `delta` is the pointer's way since the last report.
@@ -49,9 +62,20 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    // The label's font fitted to the tile, found again only when the size, label or base font changed:
-    // fitting measures the label at each size, which is too slow for every frame of a drag.
-    const QFont& fittedLabelFont(int labelHeight, int innerWidth, qreal smallPointSize);
+    struct Layout {
+        QRect pill;
+        QFont pillFont;
+        QRect labelBox;
+        QRect labelInk;
+        QFont labelFont;
+        QString labelText;
+        int smallLines = 0;
+    };
+    // The label never lies under the pill: it sits beside it where it fits, else under it. Laid out again
+    // only when something it depends on changed: fitting the label measures it at each size, which is too
+    // slow for every frame of a drag.
+    const Layout& layOut(const QFont& small);
+    QFont fittedLabelFont(int labelHeight, int innerWidth, qreal smallPointSize) const;
 
     TableRow m_table;
     bool m_ready = false;
@@ -61,10 +85,18 @@ private:
     QString m_seatsSuffix;
     QString m_statusText;
     QString m_readyText;
-    QFont m_labelFont;
-    QString m_labelFontFor;
-    QSize m_labelFontSize;
-    QFont m_labelFontBase;
+    struct LayoutInputs {
+        QSize size;
+        QString label;
+        QFont font;
+        bool ready = false;
+        QString readyText;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        bool operator==(const LayoutInputs&) const = default;
+    };
+    std::optional<LayoutInputs> m_layoutFor;
+    Layout m_layout;
+    Painted m_painted;
 };
 
 }  // namespace velbay

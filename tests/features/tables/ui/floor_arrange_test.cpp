@@ -157,7 +157,7 @@ protected:
         test::signInAtBranch(container, QStringLiteral("t1"), QStringLiteral("br1"), {QStringLiteral("*")});
         container.read(localeProvider).setLocale(QString::fromLatin1(language));
         m_window.setLayoutDirection(container.read(localeProvider).localizations().direction());
-        m_window.resize(1024, 700);
+        m_window.resize(m_windowSize);
         m_navigator = new Navigator(&m_window);
         m_navigator->resize(m_window.size());
         m_navigator->push(new PlaceholderScreen(container, QStringLiteral("Below")));
@@ -211,6 +211,8 @@ protected:
     }
 
     std::unique_ptr<test::EmulatorContainer> m_cloud;
+    // The screenshots show the smallest screen the till runs on.
+    QSize m_windowSize{1024, 700};
     QWidget m_window;
     Navigator* m_navigator = nullptr;
     TablesScreen* m_screen = nullptr;
@@ -372,6 +374,7 @@ TEST_F(FloorArrangeTest, Screenshots)
         GTEST_SKIP() << "VELBAY_SCREENSHOT_DIR not set";
     }
     QDir().mkpath(folder);
+    m_windowSize = {1024, 600};
     storeTables({arrangedRow("t1", 0.05, 0.05), arrangedRow("t2", 0.3, 0.05, 0.2, 0.15), arrangedRow("t3", 0.6, 0.3),
                  arrangedRow("t4", 0.1, 0.5, 0.15, 0.25)});
     for (const char* language : {"ar", "en"}) {

@@ -1,9 +1,14 @@
 // A floor tile draws only the lines that fit it whole: on a short tile (a table at the smallest window) the
-// status line is left out instead of showing as a cut strip along the tile's bottom edge.
+// status line is left out instead of showing as a cut strip along the tile's bottom edge, and the READY pill
+// never lies over the label.
 #include "features/tables/ui/floor_tile.h"
 
 #include "core/repositories/tables_repository.h"
+#include "features/tables/ui/floor_texts.h"
+#include "shared/theme/app_theme.h"
+#include "shared/theme/floor_plan_style.h"
 
+#include <QApplication>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -27,7 +32,13 @@ int inkedBottomRows(const QImage& image)
     return inked;
 }
 
-TEST(FloorTileTest, AShortTileLeavesOutTheLinesThatDoNotFitWhole)
+class FloorTileTest : public ::testing::Test {
+protected:
+    // The till's own fonts: whether the label and the pill fit side by side depends on them.
+    static void SetUpTestSuite() { AppTheme::applyLight(*qApp); }
+};
+
+TEST_F(FloorTileTest, AShortTileLeavesOutTheLinesThatDoNotFitWhole)
 {
     TableRow table;
     table.id = QStringLiteral("t1");
@@ -43,6 +54,86 @@ TEST(FloorTileTest, AShortTileLeavesOutTheLinesThatDoNotFitWhole)
         tile.setTexts(QStringLiteral(" seats"), QStringLiteral("Free"), QStringLiteral("READY"));
         tile.resize(117, height);
         EXPECT_EQ(inkedBottomRows(tile.grab().toImage()), 0);
+    }
+}
+
+int colourDistance(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// The box of the pixels in `area` drawn in `colour` (anti-aliased edges left aside).
+QRect inkOf(const QImage& image, const QRect& area, const QColor& colour)
+{
+    QRect ink;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (colourDistance(image.pixelColor(x, y), colour) < 60) {
+                ink |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return ink;
+}
+
+TEST_F(FloorTileTest, TheReadyPillNeverCoversTheLabel)
+{
+    const QColor labelColour = AppTheme::floorTileColours(TableStatus::occupied).text;
+    // Every size a tile takes on the floor, from the smallest (56 px, or 7% of a 1024 px canvas) up, then
+    // one smaller than the floor allows.
+    const std::vector<QSize> sizes{{56, 56},  {72, 56},  {56, 72},  {72, 60},   {90, 64}, {117, 70},
+                                   {117, 88}, {160, 70}, {176, 88}, {260, 120}, {60, 30}};
+    for (const bool arabic : {false, true}) {
+        for (const QString& label : {QStringLiteral("T7"), QStringLiteral("T12")}) {
+            for (const QSize& size : sizes) {
+                SCOPED_TRACE(QStringLiteral("%1 %2 %3x%4")
+                                 .arg(arabic ? "ar" : "en", label)
+                                 .arg(size.width())
+                                 .arg(size.height())
+                                 .toStdString());
+                TableRow table;
+                table.id = QStringLiteral("t1");
+                table.label = label;
+                table.capacity = 4;
+                table.status = QStringLiteral("occupied");
+                // On a floor, as a window may not be made this small.
+                QWidget floor;
+                floor.setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+                FloorTile tile(&floor);
+                tile.setTable(table);
+                const auto text = [arabic](const TextPair& pair) {
+                    return QString::fromUtf8(arabic ? pair.ar : pair.en);
+                };
+                tile.setTexts(text(texts::floorSeats), text(texts::floorStatusOccupied), text(texts::floorReady));
+                tile.setReady(true);
+                tile.resize(size);
+                ASSERT_EQ(tile.size(), size);
+                const QImage image = tile.grab().toImage();
+                const FloorTile::Painted& painted = tile.painted();
+
+                EXPECT_EQ(painted.labelText, label) << "the label is shown whole";
+                EXPECT_TRUE(tile.rect().contains(painted.labelInk));
+                // Every tile of the floor has room for both; a smaller one may leave the pill out, never the label.
+                if (size.height() >= 56) {
+                    ASSERT_FALSE(painted.pill.isNull());
+                }
+                if (!painted.pill.isNull()) {
+                    EXPECT_FALSE(painted.labelInk.intersects(painted.pill));
+                    // Top trailing, and what is green is the pill.
+                    EXPECT_EQ(painted.pill.top(), 3);
+                    EXPECT_EQ(arabic ? painted.pill.left() : size.width() - 1 - painted.pill.right(), 3);
+                    EXPECT_TRUE(painted.pill.contains(inkOf(image, image.rect(), AppTheme::floorReadyPill())));
+                }
+                // The label's ink as it shows is the whole of the label's ink: nothing of it under the pill.
+                const QRect shown = inkOf(image, painted.labelInk.adjusted(-3, -3, 3, 3), labelColour);
+                ASSERT_FALSE(shown.isNull());
+                EXPECT_LE(std::abs(shown.left() - painted.labelInk.left()), 2);
+                EXPECT_LE(std::abs(shown.right() - painted.labelInk.right()), 2);
+                EXPECT_LE(std::abs(shown.top() - painted.labelInk.top()), 2);
+                EXPECT_LE(std::abs(shown.bottom() - painted.labelInk.bottom()), 2);
+            }
+        }
     }
 }
 

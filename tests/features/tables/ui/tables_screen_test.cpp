@@ -123,7 +123,7 @@ protected:
         test::signInAtBranch(container(), QStringLiteral("t1"), QStringLiteral("br1"), permissions);
         container().read(localeProvider).setLocale(QString::fromLatin1(language));
         m_window.setLayoutDirection(container().read(localeProvider).localizations().direction());
-        m_window.resize(1024, 700);
+        m_window.resize(m_windowSize);
         m_navigator = new Navigator(&m_window);
         m_navigator->resize(m_window.size());
         m_navigator->push(new PlaceholderScreen(container(), QStringLiteral("Below")));
@@ -187,6 +187,8 @@ protected:
     }
 
     std::unique_ptr<test::EmulatorContainer> m_cloud;
+    // The screenshots show the smallest screen the till runs on.
+    QSize m_windowSize{1024, 700};
     QWidget m_window;
     Navigator* m_navigator = nullptr;
     TablesScreen* m_screen = nullptr;
@@ -412,6 +414,7 @@ TEST_F(TablesScreenTest, Screenshots)
         GTEST_SKIP() << "VELBAY_SCREENSHOT_DIR not set";
     }
     QDir().mkpath(folder);
+    m_windowSize = {1024, 600};
     storeTables({floorRow("t1", "free", "Hall"), floorRow("t2", "occupied", "Hall", "o2"),
                  floorRow("t3", "bill_requested", "Hall", "o3"), floorRow("t4", "reserved", "Hall"),
                  floorRow("t5", "cleaning", "Hall"), floorRow("t7", "free", "Terrace")});
