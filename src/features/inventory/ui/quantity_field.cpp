@@ -7,12 +7,18 @@
 
 namespace velbay {
 
-QLineEdit* createQuantityField(const QAbstractItemDelegate& delegate, QWidget* parent, const char* objectName)
+QLineEdit* newQuantityField(QWidget* parent, const char* objectName)
 {
     auto* field = new QLineEdit(parent);
     field->setObjectName(QLatin1String(objectName));
     field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), field));
+    return field;
+}
+
+QLineEdit* createQuantityField(const QAbstractItemDelegate& delegate, QWidget* parent, const char* objectName)
+{
+    QLineEdit* field = newQuantityField(parent, objectName);
     auto* committing = const_cast<QAbstractItemDelegate*>(&delegate);
     QObject::connect(field, &QLineEdit::textEdited, committing,
                      [committing, field] { emit committing->commitData(field); });

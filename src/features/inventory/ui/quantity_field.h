@@ -10,6 +10,9 @@ class QWidget;
 
 namespace velbay {
 
+// A quantity field of its own (a card's): digits and points only, with a decimal keyboard.
+QLineEdit* newQuantityField(QWidget* parent, const char* objectName);
+// The same field as the editor of `delegate`.
 QLineEdit* createQuantityField(const QAbstractItemDelegate& delegate, QWidget* parent, const char* objectName);
 // The row's Qt::EditRole text into the field, unless it holds it already (so typing keeps its cursor).
 void showQuantityInField(QWidget* field, const QModelIndex& index);
