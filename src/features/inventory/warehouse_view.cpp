@@ -14,6 +14,22 @@ double minimumOf(const std::map<QString, WarehouseLevel>& levels, const QString&
     return level != levels.end() ? level->second.minLevel : 0.0;
 }
 
+// A purchase and a production line carry the same figures of a confirmed item.
+template <class Line>
+Line dispatchLine(const ConsolidatedRequestItemModel& item, const ConsolidatedItemFigures& shown)
+{
+    Line line;
+    line.itemId = item.itemId;
+    line.itemName = item.itemName;
+    line.unit = item.unit;
+    line.requestedQty = item.totalRequested;
+    line.confirmedQty = shown.quantity;
+    line.warehouseOnHand = item.warehouseOnHand;
+    line.remainingAfter = shown.remaining;
+    line.belowMin = shown.belowMin;
+    return line;
+}
+
 }  // namespace
 
 QString WarehouseRequestsForm::quantityText(const ConsolidatedRequestItemModel& item)
@@ -48,24 +64,9 @@ WarehouseDispatchLines WarehouseRequestsForm::linesToDispatch(const QList<Consol
             continue;
         }
         if (item.source == ItemSource::manufactured) {
-            lines.production.append(ProductionOrderLineModel{.itemId = item.itemId,
-                                                             .itemName = item.itemName,
-                                                             .unit = item.unit,
-                                                             .requestedQty = item.totalRequested,
-                                                             .confirmedQty = shown.quantity,
-                                                             .warehouseOnHand = item.warehouseOnHand,
-                                                             .remainingAfter = shown.remaining,
-                                                             .belowMin = shown.belowMin});
+            lines.production.append(dispatchLine<ProductionOrderLineModel>(item, shown));
         } else {
-            lines.purchase.append(PurchaseOrderLineModel{.itemId = item.itemId,
-                                                         .itemName = item.itemName,
-                                                         .unit = item.unit,
-                                                         .requestedQty = item.totalRequested,
-                                                         .confirmedQty = shown.quantity,
-                                                         .warehouseOnHand = item.warehouseOnHand,
-                                                         .remainingAfter = shown.remaining,
-                                                         .belowMin = shown.belowMin,
-                                                         .supplierId = std::nullopt});
+            lines.purchase.append(dispatchLine<PurchaseOrderLineModel>(item, shown));
         }
     }
     return lines;

@@ -5,6 +5,7 @@
 #include "features/inventory/ui/factory_screen.h"
 #include "features/inventory/ui/inventory_texts.h"
 #include "features/inventory/ui/quantity_field.h"
+#include "features/inventory/ui/tappable_card.h"
 #include "features/inventory/ui/warehouse_texts.h"
 #include "features/inventory/warehouse_dispatch.h"
 #include "features/inventory/warehouse_view.h"
@@ -23,7 +24,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabBar>
@@ -80,20 +80,6 @@ QString quantityShown(double quantity, Qt::LayoutDirection direction)
     return quantityInDirection(formatStockQuantity(quantity), direction);
 }
 
-// A purchase or production order of the lists; tappable when it has an action.
-class OrderTile : public QFrame {
-public:
-    std::function<void()> onTap;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap) {
-            onTap();
-        }
-    }
-};
-
 template <class Line>
 int belowMinCount(const QList<Line>& lines)
 {
@@ -105,7 +91,7 @@ int belowMinCount(const QList<Line>& lines)
 QWidget* orderTile(const AppLocalizations& text, int lines, int belowMin, const QString& status,
                    std::function<void()> onTap)
 {
-    auto* tile = new OrderTile;
+    auto* tile = new TappableCard;
     tile->setObjectName(QStringLiteral("orderTile"));
     tile->setProperty("role", QStringLiteral("card"));
     auto* row = new QHBoxLayout(tile);

@@ -7,6 +7,7 @@
 #include "core/cloud/cloud_await.h"
 #include "features/inventory/order_request_model.h"
 #include "features/inventory/ui/factory_screen.h"
+#include "features/inventory/warehouse_dispatch.h"
 #include "features/inventory/warehouse_view.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
@@ -309,6 +310,9 @@ TEST_F(WarehouseScreenTest, ACardFollowsItsTypedQuantity)
     startTill();
     open();
     ASSERT_TRUE(cardsShown(3));  // chicken, milk, shawarma bread
+    // The minimum counts once the levels are read.
+    ASSERT_TRUE(test::waitUntil(
+        [this] { return container().read(warehouseLevelsProvider, QStringLiteral("wh_central")).value().isReady(); }));
     EXPECT_EQ(partOf("ii_milk", "requestedFigure")->text(), QStringLiteral("Requested: 32 l"));
     EXPECT_EQ(partOf<QLineEdit>("ii_milk", "confirmQtyField")->text(), QStringLiteral("32"));
     EXPECT_EQ(partOf("ii_milk", "sourceBadge")->text(), QStringLiteral("Purchase"));
