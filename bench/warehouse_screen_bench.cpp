@@ -5,6 +5,9 @@
 // keystrokes beside the bound of 16 ms. The reads are answered in memory: the figure is the screen's.
 #include "features/inventory/ui/warehouse_screen.h"
 
+#include "core/cloud/bearer_source.h"
+#include "core/cloud/cloud_providers.h"
+#include "core/cloud/firestore_store.h"
 #include "features/inventory/warehouse_dispatch.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/navigator.h"
@@ -13,6 +16,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -106,7 +110,15 @@ void BM_WarehouseKeystroke(benchmark::State& state)
 {
     AppTheme::applyLight(*qApp);
     QTemporaryDir folder;
+    // The cloud out of reach (a closed loopback port) for the staff the screen asks about.
+    const cloud::CloudSettings offline = cloud::CloudSettings::local(
+        QStringLiteral("127.0.0.1:9"), QStringLiteral("127.0.0.1:9"), QStringLiteral("bench"));
+    QNetworkAccessManager network;
+    cloud::FixedBearer bearer{QStringLiteral("owner")};
     Container container;
+    container.overrideProvider(firestoreProvider, [&](Container&) -> std::unique_ptr<cloud::DocumentStore> {
+        return std::make_unique<cloud::FirestoreDocumentStore>(offline, &network, &bearer);
+    });
     bench::useBenchTill(container, folder.path(), QStringLiteral("t1"), QStringLiteral("br1"), QStringLiteral("c1"));
     answerInMemory(container);
     auto* navigator = new Navigator;
@@ -114,7 +126,11 @@ void BM_WarehouseKeystroke(benchmark::State& state)
     navigator->show();
     auto* screen = new WarehouseScreen(container);
     navigator->push(screen);
-    const auto fields = [screen] { return screen->findChildren<QLineEdit*>(QStringLiteral("confirmQtyField")); };
+    const auto fields = [screen] {
+        // The cards of an earlier build of the list (before the texts were set) are deleted later.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return screen->findChildren<QLineEdit*>(QStringLiteral("confirmQtyField"));
+    };
     if (!bench::waitFor([&fields] { return fields().size() == kWarehouseItems; })) {
         state.SkipWithError("the requests did not show");
         delete navigator;
