@@ -10,12 +10,12 @@
 #include "features/inventory/ui/inventory_texts.h"
 #include "features/inventory/ui/order_request_screen.h"
 #include "features/inventory/ui/stocktake_screen.h"
+#include "features/inventory/ui/warehouse_screen.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/bottom_sheet.h"
 #include "shared/widgets/modal.h"
 #include "shared/widgets/navigator.h"
-#include "shared/widgets/placeholder_screen.h"
 #include "shared/widgets/snack_bar.h"
 #include "shared/widgets/spinner_widget.h"
 #include "shared/widgets/state_page.h"
@@ -442,7 +442,7 @@ void InventoryScreen::openOrderRequests()
 
 void InventoryScreen::openWarehouseOrders()
 {
-    navigator()->push(new PlaceholderScreen(container(), QStringLiteral("WarehouseScreen")));
+    navigator()->push(new WarehouseScreen(container()));
 }
 
 QCoro::Task<void> InventoryScreen::openAdjustDialog(ProductRow product)

@@ -7,6 +7,7 @@
 #include "features/inventory/ui/new_order_request_dialog.h"
 #include "features/inventory/ui/order_request_builder_screen.h"
 #include "features/inventory/ui/order_request_texts.h"
+#include "features/inventory/ui/tappable_card.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/snack_bar.h"
@@ -16,7 +17,6 @@
 
 #include <QFrame>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -25,20 +25,6 @@
 
 namespace velbay {
 namespace {
-
-// One request of the list; a tap opens it.
-class RequestTile : public QFrame {
-public:
-    std::function<void()> onTap;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap) {
-            onTap();
-        }
-    }
-};
 
 constexpr std::int64_t kOrderDayMs = 24LL * 60 * 60 * 1000;
 
@@ -138,7 +124,7 @@ void OrderRequestScreen::refresh()
 QWidget* OrderRequestScreen::tileFor(const OrderRequestModel& request)
 {
     const AppLocalizations& text = l10n();
-    auto* tile = new RequestTile;
+    auto* tile = new TappableCard;
     tile->setObjectName(QStringLiteral("requestTile"));
     tile->setProperty("role", QStringLiteral("card"));
     tile->setProperty("requestId", request.id);

@@ -3,6 +3,7 @@
 // adjustment with its approval and audit entry, the ingredients and their details, and the screenshots.
 #include "features/inventory/ui/inventory_screen.h"
 #include "features/inventory/ui/order_request_screen.h"
+#include "features/inventory/ui/warehouse_screen.h"
 
 #include "core/db/app_database_provider.h"
 #include "core/db/daos/inventory_catalog_dao.h"
@@ -257,9 +258,7 @@ TEST_F(InventoryScreenTest, EachPermissionGivesItsLayout)
     EXPECT_NE(qobject_cast<OrderRequestScreen*>(m_navigator->top()), nullptr);
     m_navigator->pop();
     part<QToolButton>("warehouseOrdersButton")->click();
-    auto* top = qobject_cast<PlaceholderScreen*>(m_navigator->top());
-    ASSERT_NE(top, nullptr);
-    EXPECT_EQ(top->screenName(), QStringLiteral("WarehouseScreen"));
+    EXPECT_NE(qobject_cast<WarehouseScreen*>(m_navigator->top()), nullptr);
 }
 
 TEST_F(InventoryScreenTest, TheSearchNarrowsTheListAndOutlivesTheScreen)
