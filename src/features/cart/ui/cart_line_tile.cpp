@@ -2,6 +2,7 @@
 
 #include "shared/l10n/texts.h"
 #include "shared/theme/app_theme.h"
+#include "shared/theme/menu_style.h"
 #include "shared/widgets/icons.h"
 
 #include <QHBoxLayout>
@@ -161,6 +162,7 @@ CartLineTile::CartLineTile(const CartLine& line, const AppLocalizations& l10n, Q
     more->setText(QStringLiteral("⋮"));
     more->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(more);
+    AppTheme::styleMenu(menu);
     menu->setObjectName(QStringLiteral("lineActions"));
     const std::pair<const TextPair*, LineAction> entries[] = {
         {&texts::cartKitchenNote, LineAction::note},

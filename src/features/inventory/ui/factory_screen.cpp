@@ -9,6 +9,7 @@
 #include "features/inventory/ui/quantity_field.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
+#include "shared/widgets/button_text.h"
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/snack_bar.h"
 #include "shared/widgets/state_page.h"
@@ -285,7 +286,7 @@ QWidget* FactoryScreen::approvalBody(const ProductionOrderDetailModel& detail)
         column->addWidget(noGaps);
     }
 
-    QPushButton* approveButton = actionButton(text(texts::factoryApprove), "approveButton", true);
+    QPushButton* approveButton = actionButton(buttonText(text(texts::factoryApprove)), "approveButton", true);
     connect(approveButton, &QPushButton::clicked, this, [this] { approve(); });
     column->addWidget(approveButton);
     return body;

@@ -12,6 +12,7 @@
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
 #include "shared/theme/badge_style.h"
+#include "shared/widgets/button_text.h"
 #include "shared/widgets/icons.h"
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/snack_bar.h"
@@ -179,7 +180,7 @@ public:
         const AppLocalizations& text = m_screen.l10n();
         m_page->errorMessage()->setText(text(texts::somethingWentWrong));
         m_page->emptyMessage()->setText(text(texts::warehouseNoRequests));
-        m_confirm->setText(text(texts::warehouseConfirmCreate));
+        m_confirm->setText(buttonText(text(texts::warehouseConfirmCreate)));
         rebuild();
     }
 

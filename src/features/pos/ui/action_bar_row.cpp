@@ -1,5 +1,7 @@
 #include "features/pos/ui/action_bar_row.h"
 
+#include "shared/theme/menu_style.h"
+
 #include <QEvent>
 #include <QMenu>
 #include <QPushButton>
@@ -16,6 +18,7 @@ ActionBarRow::ActionBarRow(QWidget* parent)
     : QWidget(parent), m_more(new QPushButton(this)), m_moreMenu(new QMenu(m_more))
 {
     setObjectName(QStringLiteral("actionBar"));
+    AppTheme::styleMenu(m_moreMenu);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_more->setObjectName(QStringLiteral("moreTile"));
     m_more->setProperty("role", QStringLiteral("actionTile"));
@@ -111,6 +114,7 @@ void ActionBarRow::relayout()
             place(tile, widths.at(i));
         } else if (QMenu* own = tile->menu()) {
             QMenu* sub = m_moreMenu->addMenu(tile->text());
+            AppTheme::styleMenu(sub);
             sub->addActions(own->actions());
         } else {
             QAction* entry = m_moreMenu->addAction(tile->text());

@@ -23,6 +23,7 @@
 #include "shared/l10n/locale_notifier.h"
 #include "shared/l10n/texts.h"
 #include "shared/theme/app_theme.h"
+#include "shared/theme/menu_style.h"
 #include "shared/widgets/bottom_sheet.h"
 #include "shared/widgets/icons.h"
 #include "shared/widgets/modal.h"
@@ -323,6 +324,7 @@ void PosMenuScreen::refreshHeader()
                 actionTile(QStringLiteral("cashTile"), QStringLiteral("▤  ") + text(texts::posExpenses), m_actionBar);
             tile->setToolTip(text(texts::posCashTooltip));
             auto* menu = new QMenu(tile);
+            AppTheme::styleMenu(menu);
             menu->setObjectName(QStringLiteral("cashMenu"));
             const QString shiftId = shift->id;
             QAction* expense = menu->addAction(text(texts::posRecordExpense));

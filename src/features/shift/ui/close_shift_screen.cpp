@@ -8,6 +8,7 @@
 #include "features/shift/ui/close_shift_extras.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
+#include "shared/widgets/button_text.h"
 #include "shared/widgets/icons.h"
 #include "shared/widgets/modal.h"
 #include "shared/widgets/money_numpad_widget.h"
@@ -298,7 +299,7 @@ void CloseShiftScreen::retranslate()
     m_cashInLabel->setText(text(texts::closeCashIn));
     m_expensesLabel->setText(text(texts::closeExpenses));
     // "&" would underline the next letter as a shortcut.
-    m_extrasButton->setText(text(texts::extrasTitle).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    m_extrasButton->setText(buttonText(text(texts::extrasTitle)));
     m_countedLabel->setText(text(texts::closeCountedCash));
     m_doneButton->setText(text(texts::closeDone));
     m_finishButton->setText(text(texts::closeFinish));

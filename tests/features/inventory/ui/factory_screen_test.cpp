@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -246,6 +247,8 @@ TEST_F(FactoryScreenTest, RecalculateSavesTheTypedQuantitiesAndApprovalUsesTheDe
 
     // Bread typed down to 50 but not saved: the approval reports flour short by 3 as last read.
     typeInto(shown<QLineEdit>("produceQtyField")[0], QStringLiteral("50"));
+    // The "&" of "Approve & start" is shown, not taken for a keyboard shortcut.
+    EXPECT_TRUE(QKeySequence::mnemonic(shown<QPushButton>("approveButton").first()->text()).isEmpty());
     shown<QPushButton>("approveButton").first()->click();
     ASSERT_TRUE(test::waitUntil([this] { return screen() == nullptr; }));
     EXPECT_EQ(snackBar(), QStringLiteral("Production approved."));

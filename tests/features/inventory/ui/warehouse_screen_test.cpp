@@ -26,6 +26,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFrame>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -368,6 +369,8 @@ TEST_F(WarehouseScreenTest, TheDispatchWritesTheOrdersOfWhatWasTypedAndReviewsTh
                                                            {QStringLiteral("source"), QStringLiteral("purchase")},
                                                            {QStringLiteral("managerQty"), 100.0},
                                                            {QStringLiteral("accepted"), true}}}}});
+    // The "&" of "Confirm & create orders" is shown, not taken for a keyboard shortcut.
+    EXPECT_TRUE(QKeySequence::mnemonic(confirmButton()->text()).isEmpty());
     confirmButton()->click();
     EXPECT_FALSE(confirmButton()->isEnabled());
     ASSERT_TRUE(test::waitUntil([this] { return !snackBar().isEmpty(); }));
