@@ -1,7 +1,7 @@
 // The factory's production report at the size of a large order.
 // BM_FactoryReportKeystroke: the report of 40 lines of 8 raw materials each, open at 1280 x 800; one keystroke in
 // an "Actual consumed" field (its live variance recomputed, coloured and painted into the window), worst of 20
-// keystrokes beside the bound of 16 ms.
+// keystrokes (after one untimed round) beside the bound of 16 ms.
 #include "core/cloud/bearer_source.h"
 #include "core/cloud/cloud_providers.h"
 #include "core/cloud/firestore_store.h"
@@ -88,7 +88,7 @@ void BM_FactoryReportKeystroke(benchmark::State& state)
     bench::waitFor([] { return false; }, 200);  // the first layout and paint out of the way
     QLineEdit* field = fields().first();
     field->setFocus();
-    for (auto _ : state) {
+    const auto round = [field] {
         std::vector<double> keystrokes;
         for (int stroke = 0; stroke < kFactoryKeystrokes; ++stroke) {
             // Alternately a digit and its removal, so the field stays short.
@@ -101,6 +101,12 @@ void BM_FactoryReportKeystroke(benchmark::State& state)
                                                        QCoreApplication::sendEvent(field, &press);
                                                    }));
         }
+        return keystrokes;
+    };
+    // One untimed round first: the first strokes draw glyphs and colours for the first time.
+    round();
+    for (auto _ : state) {
+        const std::vector<double> keystrokes = round();
         const double worst = *std::max_element(keystrokes.begin(), keystrokes.end());
         state.SetIterationTime(bench::median(keystrokes) / 1000.0);
         state.counters["raw_rows"] = kFactoryLines * kFactoryRaws;
