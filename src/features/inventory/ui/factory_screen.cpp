@@ -86,14 +86,25 @@ QPushButton* actionButton(const QString& text, const char* objectName, bool prim
     return button;
 }
 
-// Called on every keystroke of a report that may hold hundreds of rows: the colour is set again only when
-// it changes (a style sheet restyles the label) and the label has a fixed size, so a new text relays out
-// nothing else.
 QCoro::Task<void> withoutAnswer(QCoro::Task<QString> action)
 {
     co_await std::move(action);
 }
 
+// Whether `action` ran to its end: every failure is said the same way, with the generic text.
+QCoro::Task<bool> succeeded(QCoro::Task<void> action)
+{
+    try {
+        co_await std::move(action);
+    } catch (const std::exception&) {
+        co_return false;
+    }
+    co_return true;
+}
+
+// Called on every keystroke of a report that may hold hundreds of rows: the colour is set again only when
+// it changes (a style sheet restyles the label) and the label has a fixed size, so a new text relays out
+// nothing else.
 void showVariance(QLabel* shown, const LiveVariance& variance, Qt::LayoutDirection direction)
 {
     shown->setText(quantityInDirection(variance.shown, direction));
@@ -369,17 +380,11 @@ QCoro::Task<void> FactoryScreen::recalculate()
     const ProductionOrderModel shown = m_detail->value().data->order;
     m_approval.setBusy(true);
     showBusy();
-    bool saved = false;
-    try {
-        auto saving =
-            container()
-                .read(inventoryRepositoryProvider)
-                .updateProductionOrderLines(orderTenantId(), shown.id, m_approval.recalculatedLines(shown.lines));
-        co_await std::move(saving);
-        saved = true;
-    } catch (const std::exception&) {
-        saved = false;
-    }
+    auto saving = succeeded(
+        container()
+            .read(inventoryRepositoryProvider)
+            .updateProductionOrderLines(orderTenantId(), shown.id, m_approval.recalculatedLines(shown.lines)));
+    const bool saved = co_await std::move(saving);
     if (!alive) {
         co_return;
     }
@@ -426,13 +431,8 @@ QCoro::Task<void> FactoryScreen::submitReport()
 QCoro::Task<void> FactoryScreen::closeAfter(QCoro::Task<void> action, TextPair done)
 {
     const Guard alive = guard();
-    bool finished = false;
-    try {
-        co_await std::move(action);
-        finished = true;
-    } catch (const std::exception&) {
-        finished = false;
-    }
+    auto running = succeeded(std::move(action));
+    const bool finished = co_await std::move(running);
     if (!alive) {
         co_return;
     }
