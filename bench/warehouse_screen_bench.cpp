@@ -2,7 +2,8 @@
 // BM_WarehouseKeystroke: the branch requests of 500 items, each with two branches' shares, on the warehouse
 // screen at 1280 x 800; one keystroke in a "Confirm qty" field (its remaining figure, colour and badge
 // following, the minimum crossed at every keystroke) until it is painted into the window, worst of 20
-// keystrokes beside the bound of 16 ms. The reads are answered in memory: the figure is the screen's.
+// keystrokes (after one untimed round) beside the bound of 16 ms. The reads are answered in memory: the figure is the
+// screen's.
 #include "features/inventory/ui/warehouse_screen.h"
 
 #include "core/cloud/bearer_source.h"
@@ -141,7 +142,7 @@ void BM_WarehouseKeystroke(benchmark::State& state)
     field->setFocus();
     field->end(false);
     bench::waitFor([] { return false; }, 200);  // the first paint of the screen out of the way
-    for (auto _ : state) {
+    const auto round = [field, remaining] {
         std::vector<double> keystrokes;
         for (int keystroke = 0; keystroke < kWarehouseKeystrokes; ++keystroke) {
             // "40" leaves 60 of 100, above the minimum of 50; "405" leaves -305, below it.
@@ -152,6 +153,12 @@ void BM_WarehouseKeystroke(benchmark::State& state)
                                                                 typing ? QStringLiteral("5") : QString());
                                                    }));
         }
+        return keystrokes;
+    };
+    // One untimed round first: the first strokes draw the badge and the colours for the first time.
+    round();
+    for (auto _ : state) {
+        const std::vector<double> keystrokes = round();
         const double worst = *std::max_element(keystrokes.begin(), keystrokes.end());
         state.SetIterationTime(bench::median(keystrokes) / 1000.0);
         state.counters["items"] = kWarehouseItems;
