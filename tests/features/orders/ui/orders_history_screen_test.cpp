@@ -15,6 +15,7 @@
 #include "features/pos/ui/pos_menu_screen.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
+#include "shared/widgets/modal.h"
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/placeholder_screen.h"
 #include "shared/widgets/state_page.h"
@@ -36,6 +37,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -446,6 +448,19 @@ TEST_F(OrdersHistoryScreenTest, ARefundIsSaidOnlyWhenTheSheetRefunded)
     test::await(db().run([insert, items](Sql& sql) { OrdersDao(sql).insertOrderWithItems(insert, items); }));
     openHistory();
     ASSERT_TRUE(test::waitUntil([this] { return rows().size() == 1; }));
+
+    // Closed without a refund: nothing is said and the order stays as it was.
+    chooseFromMenu(QStringLiteral("o_sale"), QStringLiteral("Refund order"));
+    QPointer<RefundSheet> closed;
+    ASSERT_TRUE(test::waitUntil([&] {
+        closed = m_window.findChild<RefundSheet*>();
+        return closed != nullptr && closed->model().isLoaded();
+    }));
+    QTest::keyClick(m_window.findChild<Modal*>(), Qt::Key_Escape);
+    ASSERT_TRUE(test::waitUntil([&] { return closed.isNull(); }));
+    QTest::qWait(200);  // what a refund would say comes on the next turns of the event loop
+    EXPECT_TRUE(snackBar().isEmpty()) << snackBar().toStdString();
+    EXPECT_EQ(statusOf("o_sale"), OrderStatus::paid);
 
     chooseFromMenu(QStringLiteral("o_sale"), QStringLiteral("Refund order"));
     RefundSheet* sheet = nullptr;
