@@ -5,6 +5,7 @@
 #include "features/inventory/order_request_form.h"
 #include "features/inventory/production_orders.h"
 #include "features/inventory/quantity_format.h"
+#include "features/inventory/ui/action_outcome.h"
 #include "features/inventory/ui/factory_texts.h"
 #include "features/inventory/ui/quantity_field.h"
 #include "shared/l10n/locale_notifier.h"
@@ -89,17 +90,6 @@ QPushButton* actionButton(const QString& text, const char* objectName, bool prim
 QCoro::Task<void> withoutAnswer(QCoro::Task<QString> action)
 {
     co_await std::move(action);
-}
-
-// Whether `action` ran to its end: every failure is said the same way, with the generic text.
-QCoro::Task<bool> succeeded(QCoro::Task<void> action)
-{
-    try {
-        co_await std::move(action);
-    } catch (const std::exception&) {
-        co_return false;
-    }
-    co_return true;
 }
 
 // Called on every keystroke of a report that may hold hundreds of rows: the colour is set again only when

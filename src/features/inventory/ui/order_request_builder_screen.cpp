@@ -1,6 +1,7 @@
 #include "features/inventory/ui/order_request_builder_screen.h"
 
 #include "features/inventory/order_requests.h"
+#include "features/inventory/ui/action_outcome.h"
 #include "features/inventory/ui/order_line_list.h"
 #include "features/inventory/ui/order_request_texts.h"
 #include "features/inventory/ui/order_suggestion_controls.h"
@@ -129,14 +130,8 @@ QCoro::Task<void> OrderRequestBuilderScreen::save(bool submit)
     showSaving();
     OrderRequestNotifier& requests = container().read(orderRequestNotifierProvider);
     const OrderRequestStatus status = submit ? OrderRequestStatus::submitted : OrderRequestStatus::draft;
-    bool saved = false;
-    try {
-        auto saving = requests.save(m_form.request().id, m_form.linesToSave(), status);
-        co_await std::move(saving);
-        saved = true;
-    } catch (const std::exception&) {
-        saved = false;
-    }
+    auto saving = succeeded(requests.save(m_form.request().id, m_form.linesToSave(), status));
+    const bool saved = co_await std::move(saving);
     if (!alive) {
         co_return;
     }
