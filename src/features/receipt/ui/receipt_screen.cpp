@@ -176,16 +176,24 @@ void ReceiptScreen::renderReceipt()
         std::copy_if(itemsValue.data->begin(), itemsValue.data->end(), std::back_inserter(items), isReceiptItem);
     }
     const AsyncValue<ReceiptNames>& namesValue = c.read(receiptNamesProvider, m_orderId).value();
-    const ReceiptNames names = namesValue.isReady() && namesValue.data ? *namesValue.data : ReceiptNames{};
+    if (namesValue.isReady() && namesValue.data) {
+        m_names = *namesValue.data;
+    } else if (namesValue.hasFailed()) {
+        m_names.clear();
+    }
+    const QHash<QString, QString>& names = m_names;
 
     m_receipt->setLayoutDirection(said.direction());
     StatePage::clearCards(m_lines);
 
+    // A new logo is loaded once the receipt is laid out: a logo that is at hand at once renders the
+    // receipt again, which must not happen while this rendering is half done.
+    bool logoToLoad = false;
     if (config.showLogo && config.logoUrl && !config.logoUrl->isEmpty()) {
         if (*config.logoUrl != m_logoUrl) {
             m_logoUrl = *config.logoUrl;
             m_logo = QImage();
-            loadLogo(m_logoUrl);
+            logoToLoad = true;
         } else if (!m_logo.isNull()) {
             auto* logo = new QLabel;
             logo->setObjectName(QStringLiteral("receiptLogo"));
@@ -298,6 +306,9 @@ void ReceiptScreen::renderReceipt()
         QLabel* footer = textLabel(*config.receiptFooter, "receiptFooter");
         footer->setProperty("role", QStringLiteral("muted"));
         m_lines->addWidget(footer);
+    }
+    if (logoToLoad) {
+        loadLogo(m_logoUrl);
     }
 }
 

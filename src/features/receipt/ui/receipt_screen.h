@@ -10,6 +10,7 @@
 #include "shared/widgets/screen.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -52,6 +53,9 @@ private:
     QPushButton* m_newOrder;
     QString m_logoUrl;
     QImage m_logo;
+    // The names last read: a change of configuration reads them again, and meanwhile the lines keep these
+    // rather than showing product ids.
+    QHash<QString, QString> m_names;
 };
 
 }  // namespace velbay

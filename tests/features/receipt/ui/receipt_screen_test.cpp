@@ -23,10 +23,13 @@
 #include "support/fake_printer.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QPushButton>
 
@@ -54,18 +57,28 @@ class ReceiptScreenTest : public test::EmulatorTest {
 protected:
     static void SetUpTestSuite() { AppTheme::applyLight(*qApp); }
 
-    // The cashier at Downtown with the screen in `uiLanguage` and receipts in `receiptLanguage`; prices
-    // hold their VAT.
-    void startTill(const char* uiLanguage, const char* receiptLanguage)
+    // The receipt configuration: receipts in `receiptLanguage`, prices holding their VAT, and `logo` as the
+    // logo's address, shown when `showLogo` is on.
+    void putReceiptConfig(const char* receiptLanguage, const QString& logo = {}, bool showLogo = true)
+    {
+        cloud::Map config{{QStringLiteral("receiptLanguage"), Value(QString::fromLatin1(receiptLanguage))},
+                          {QStringLiteral("businessName"), Value(QStringLiteral("Velbay Grill"))},
+                          {QStringLiteral("businessName_ar"), Value(QStringLiteral("فيلباي جريل"))},
+                          {QStringLiteral("footerText"), Value(QStringLiteral("Thank you"))},
+                          {QStringLiteral("footerText_ar"), Value(QStringLiteral("شكرًا لزيارتكم"))},
+                          {QStringLiteral("pricesIncludeVat"), Value(true)},
+                          {QStringLiteral("showLogo"), Value(showLogo)}};
+        if (!logo.isEmpty()) {
+            config.emplace(QStringLiteral("logoUrl"), Value(logo));
+        }
+        m_cloud->put(QStringLiteral("tenants/t1/config/receipt"), config);
+    }
+
+    // The cashier at Downtown with the screen in `uiLanguage` and the receipt configuration above.
+    void startTill(const char* uiLanguage, const char* receiptLanguage, const QString& logo = {})
     {
         const QString receipt = QString::fromLatin1(receiptLanguage);
-        m_cloud->put(QStringLiteral("tenants/t1/config/receipt"),
-                     {{QStringLiteral("receiptLanguage"), Value(receipt)},
-                      {QStringLiteral("businessName"), Value(QStringLiteral("Velbay Grill"))},
-                      {QStringLiteral("businessName_ar"), Value(QStringLiteral("فيلباي جريل"))},
-                      {QStringLiteral("footerText"), Value(QStringLiteral("Thank you"))},
-                      {QStringLiteral("footerText_ar"), Value(QStringLiteral("شكرًا لزيارتكم"))},
-                      {QStringLiteral("pricesIncludeVat"), Value(true)}});
+        putReceiptConfig(receiptLanguage, logo);
         container().read(localeProvider).setLocale(QString::fromLatin1(uiLanguage));
         test::signInAtBranch(container(), kReceiptTenant, kReceiptBranch, {}, QStringLiteral("Downtown"));
         auto& config = container().read(tenantConfigProvider);
@@ -310,6 +323,73 @@ TEST_F(ReceiptScreenTest, AnUnusableShareAddressCopiesNothing)
     ASSERT_TRUE(test::waitUntil([this] { return !snackBar().isEmpty(); }));
     EXPECT_EQ(snackBar(), QStringLiteral("Something went wrong. Please try again."));
     EXPECT_TRUE(m_cloud->clipboard().copied().isEmpty());
+}
+
+TEST_F(ReceiptScreenTest, AnOrderThatCannotBeReadIsNeitherPrintedNorShared)
+{
+    startTill("en", "en");
+    storeOrder("o9", OrderStatus::paid, 12, 5, 2'000, {{"tea", 1, 2'000}});
+    test::FakePrinter printer;
+    test::usePrinters(container(), {test::loopbackPrinter(QStringLiteral("front"), QStringLiteral("Front"),
+                                                          PrinterRole::Receipt, printer.port())});
+    openReceipt("o9");
+    ASSERT_TRUE(test::waitUntil([this] { return row("receiptTotal") != nullptr; }));
+    test::await(db().run([](Sql& sql) { sql.execute("ALTER TABLE order_items RENAME TO order_items_elsewhere"); }));
+
+    for (const char* button : {"printReceiptButton", "shareReceiptButton"}) {
+        SCOPED_TRACE(button);
+        const QPointer<QLabel> before = m_window.findChild<QLabel*>(QStringLiteral("snackBar"));
+        click(button);
+        ASSERT_TRUE(test::waitUntil([this, &before] {
+            auto* bar = m_window.findChild<QLabel*>(QStringLiteral("snackBar"));
+            return bar != nullptr && bar != before.data();
+        }));
+        EXPECT_EQ(snackBar(), QStringLiteral("Something went wrong. Please try again."));
+    }
+    EXPECT_TRUE(printer.jobs().isEmpty());
+    EXPECT_TRUE(m_cloud->clipboard().copied().isEmpty());
+}
+
+TEST_F(ReceiptScreenTest, TheLogoShowsWhenItLoadsAndTakesNoRoomWhenItCannot)
+{
+    QImage image(240, 120, QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    const QString logo = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+    const auto logoHeight = [this]() -> std::optional<int> {
+        QWidget* shown = row("receiptLogo");
+        return shown ? std::optional(static_cast<QLabel*>(shown)->pixmap().height()) : std::nullopt;
+    };
+    const auto firstLine = [this] {
+        QLayout* lines = view()->findChild<QLabel*>(QStringLiteral("receiptBusinessName"))->parentWidget()->layout();
+        return lines->itemAt(0)->widget()->objectName();
+    };
+
+    startTill("en", "en", QStringLiteral("data:image/png;base64,***"));
+    storeOrder("o10", OrderStatus::paid, 12, 5, 2'000, {{"tea", 1, 2'000}});
+    openReceipt("o10");
+    ASSERT_TRUE(test::waitUntil([this] { return row("receiptTotal") != nullptr; }));
+    EXPECT_EQ(logoHeight(), std::nullopt) << "an address that cannot be decoded";
+    EXPECT_EQ(firstLine(), QStringLiteral("receiptBusinessName")) << "no room kept for it";
+
+    // The till polls its configuration: the clock is moved on until the change shows.
+    const auto configShows = [this](const std::function<bool()>& condition) {
+        return test::pollUntil(m_cloud->clock(),
+                               container().read(cloudSettingsProvider).pollIntervals.configDocument.count(), condition);
+    };
+    putReceiptConfig("en", logo);
+    ASSERT_TRUE(configShows([&logoHeight] { return logoHeight().has_value(); }));
+    EXPECT_EQ(logoHeight(), 64);
+    EXPECT_EQ(firstLine(), QStringLiteral("receiptLogo"));
+    EXPECT_EQ(itemTexts(), QStringList{QStringLiteral("1 × Tea | 20.00 EGP | 20.00 EGP")}) << "every line once";
+    EXPECT_EQ(view()->findChildren<QLabel*>(QStringLiteral("receiptBusinessName")).size(), 1);
+
+    putReceiptConfig("en", logo, false);
+    ASSERT_TRUE(configShows([&logoHeight] { return !logoHeight().has_value(); })) << "showLogo off";
+    EXPECT_EQ(firstLine(), QStringLiteral("receiptBusinessName"));
 }
 
 TEST_F(ReceiptScreenTest, NewOrderLeavesOnlyTheFirstScreen)
