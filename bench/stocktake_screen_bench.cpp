@@ -18,6 +18,7 @@
 #include "core/db/daos/products_dao.h"
 #include "features/inventory/inventory_products_state.h"
 #include "features/inventory/ui/count_scaffold.h"
+#include "features/inventory/ui/inventory_lists.h"
 #include "features/inventory/ui/inventory_screen.h"
 #include "features/inventory/ui/stocktake_screen.h"
 #include "shared/theme/app_theme.h"
@@ -142,6 +143,16 @@ QString searchAtRound(int round)
     return word.left(step < word.size() ? step + 1 : 2 * word.size() - step - 1);
 }
 
+// Both count lists hold every item. The ingredient catalogue reaches the screen a moment after the products
+// (here its cloud read fails first, on a closed port), once: its arrival is timed by none of the cases.
+bool countListsArrived(StocktakeScreen* screen)
+{
+    return waitFor([screen] {
+        return screen->productsTab()->model().rowCount() == kStocktakeItems &&
+               screen->ingredientsTab()->model().rowCount() == kStocktakeItems;
+    });
+}
+
 // One untimed round of `step`, then kStocktakeRounds timed ones; answers their milliseconds.
 std::vector<double> timedRounds(const std::function<double(int round)>& step)
 {
@@ -169,7 +180,7 @@ void BM_StocktakeListToFrame(benchmark::State& state)
         sinceEmission.start();
     });
     bench.navigator->push(screen);
-    if (!waitFor([screen] { return screen->productsTab()->model().rowCount() == kStocktakeItems; })) {
+    if (!countListsArrived(screen)) {
         state.SkipWithError("the count did not list the products");
         return;
     }
@@ -211,7 +222,7 @@ void BM_StocktakeSearchKeystroke(benchmark::State& state)
     bench.open();
     auto* screen = new StocktakeScreen(bench.container);
     bench.navigator->push(screen);
-    if (!waitFor([screen] { return screen->productsTab()->model().rowCount() == kStocktakeItems; })) {
+    if (!countListsArrived(screen)) {
         state.SkipWithError("the count did not list the products");
         return;
     }
@@ -233,7 +244,7 @@ void BM_StocktakeCountKeystroke(benchmark::State& state)
     auto* screen = new StocktakeScreen(bench.container);
     bench.navigator->push(screen);
     CountListModel& model = screen->productsTab()->model();
-    if (!waitFor([&model] { return model.rowCount() == kStocktakeItems; })) {
+    if (!countListsArrived(screen)) {
         state.SkipWithError("the count did not list the products");
         return;
     }
@@ -276,7 +287,10 @@ void BM_InventorySearchKeystroke(benchmark::State& state)
     bench.open();
     auto* screen = new InventoryScreen(bench.container);
     bench.navigator->push(screen);
-    if (!waitFor([screen] { return screen->products().shown().size() == kStocktakeItems; })) {
+    if (!waitFor([screen] {
+            return screen->products().shown().size() == kStocktakeItems && screen->ingredientModel() != nullptr &&
+                   screen->ingredientModel()->rowCount() == kStocktakeItems;
+        })) {
         state.SkipWithError("the inventory did not list the products");
         return;
     }
