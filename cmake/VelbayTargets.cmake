@@ -12,7 +12,7 @@ endif()
 # File-scope names (anonymous namespaces, statics) must therefore be unique within a target's folder; the
 # build fails on a clash, so switch this off to find which file a clash comes from.
 option(VELBAY_UNITY_BUILD "Compile each target's sources in batches (unity build)" ON)
-set(VELBAY_UNITY_BATCH_SIZE 12 CACHE STRING "Source files a unity batch holds")
+set(VELBAY_UNITY_BATCH_SIZE 24 CACHE STRING "Source files a unity batch holds")
 
 # Compile settings shared by every target of our own.
 function(velbay_target_defaults target)
