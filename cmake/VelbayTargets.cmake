@@ -74,12 +74,13 @@ function(velbay_single_batch target)
   endif()
 endfunction()
 
-# The test programs' own code (fixtures, test bodies, GoogleTest's and gmock's templates) is compiled at
-# -O1 in the optimised builds: the code under test lives in the libraries, which stay as users get them,
-# and -O2 of the test code alone took a third more processor time than -O1, a tenth of the whole build.
-# The debug build keeps its -O0. Test support and test programs share this (their precompiled headers
-# must be compiled alike).
-set(VELBAY_TEST_CODE_OPTIMIZATION -O1 CACHE STRING "Optimisation of the test programs' own code in optimised builds")
+# The test programs' own code (fixtures, test bodies, GoogleTest's and gmock's templates) is compiled
+# without optimisation (-O0) in the optimised builds: the code under test lives in the libraries, which stay
+# as users get them (-O2, and the sanitizers in the dev build). Optimising the test code cost the most of any
+# part of a cold build: a test program's batch took 97 s of processor time at -O1 against 43 s at -O0, and
+# -O2 a third more than -O1. The debug build keeps its -O0 everywhere. Test support and test programs share
+# this (their precompiled headers must be compiled alike).
+set(VELBAY_TEST_CODE_OPTIMIZATION -O0 CACHE STRING "Optimisation of the test programs' own code in optimised builds")
 function(velbay_test_code_defaults target)
   target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:${VELBAY_TEST_CODE_OPTIMIZATION}>)
 endfunction()
