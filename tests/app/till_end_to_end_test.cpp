@@ -438,8 +438,10 @@ TEST_F(TillEndToEnd, ACashSaleIsStoredDeliveredToTheCloudAndPrinted)
     };
     ASSERT_TRUE(commitRow().has_value());
     EXPECT_TRUE(commitRow()->payload.contains(order->id));
+    // A flush of the order's documents is several round trips to the emulator: on a loaded two-core machine
+    // the first flushes may fail and be retried, so the clock is moved on for up to a minute of real time.
     ASSERT_TRUE(test::pollUntil(
-        m_till->clock(), 30'000, [&] { return commitRow()->status == QLatin1String("done"); }, 20));
+        m_till->clock(), 30'000, [&] { return commitRow()->status == QLatin1String("done"); }, 60));
     const cloud::DocumentSnapshot stored =
         test::await(adminStore().get(cloud::DocumentPath::parse(QStringLiteral("tenants/demo/orders/") + order->id)));
     ASSERT_TRUE(stored.exists);
