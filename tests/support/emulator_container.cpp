@@ -72,16 +72,13 @@ void EmulatorContainer::remove(const QString& documentPath)
 
 bool waitUntil(const std::function<bool()>& condition, int limitMs)
 {
-    // What the test itself handed to deleteLater goes first. Later deletions come from event handlers and
-    // are delivered by processEvents in the order they were posted: sending them apart would delete a
-    // modal before the queued call that resumes the flow awaiting it, which then finds its widget gone.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QDeadlineTimer deadline(limitMs);
     while (!condition()) {
         if (deadline.hasExpired()) {
             return false;
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
 }
