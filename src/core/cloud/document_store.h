@@ -33,7 +33,8 @@ struct DocumentSnapshot {
 };
 
 // Equality conditions, all of which must hold. No conditions = the whole collection. Results come in
-// ascending document-id order, the database's own order when a query names none.
+// ascending document-id order, the database's own order when a query names none. A long result is read
+// in pages: a limit, and the next page after the last id of the previous one.
 struct Query {
     struct Equals {
         QString field;  // a top-level field name
@@ -42,9 +43,11 @@ struct Query {
     CollectionPath collection;
     QList<Equals> equals;
     std::optional<int> limit;
+    std::optional<QString> startAfter = std::nullopt;  // a document id of the collection: only the documents after it
 
     Query where(const QString& field, Value value) const;
     Query limitedTo(int count) const;
+    Query after(const QString& documentId) const;
 };
 
 struct FieldIncrement {

@@ -383,7 +383,7 @@ QList<Timestamp> decodeWriteTimes(const nlohmann::json& answer, qsizetype count)
     return times;
 }
 
-nlohmann::json encodeQuery(const Query& query)
+nlohmann::json encodeQuery(const QString& databaseName, const Query& query)
 {
     nlohmann::json structured;
     structured["from"] = nlohmann::json::array({{{"collectionId", utf8(query.collection.id())}}});
@@ -402,10 +402,36 @@ nlohmann::json encodeQuery(const Query& query)
     } else if (filters.size() > 1) {
         structured["where"] = {{"compositeFilter", {{"op", "AND"}, {"filters", filters}}}};
     }
+    if (query.startAfter) {
+        // Results come in id order anyway; a cursor needs the order it continues named.
+        structured["orderBy"] =
+            nlohmann::json::array({{{"field", {{"fieldPath", "__name__"}}}, {"direction", "ASCENDING"}}});
+        const QString after = documentName(databaseName, query.collection.document(*query.startAfter));
+        structured["startAt"] = {{"values", nlohmann::json::array({{{"referenceValue", utf8(after)}}})},
+                                 {"before", false}};
+    }
     if (query.limit) {
         structured["limit"] = *query.limit;
     }
     return {{"structuredQuery", structured}};
+}
+
+QList<DocumentSnapshot> decodeQueryAnswer(const QByteArray& body)
+{
+    const nlohmann::json parsed =
+        nlohmann::json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+    if (parsed.is_discarded()) {
+        throw CloudError(codes::Internal, QStringLiteral("The cloud service answered with a body that is not JSON."));
+    }
+    QList<DocumentSnapshot> documents;
+    if (parsed.is_array()) {
+        for (const auto& element : parsed) {
+            if (element.is_object() && element.contains("document")) {
+                documents.append(decodeDocument(element["document"]));
+            }
+        }
+    }
+    return documents;
 }
 
 CloudError errorFromAnswer(int httpStatus, const QByteArray& body)

@@ -39,7 +39,10 @@ nlohmann::json encodeWrite(const QString& databaseName, const Write& write);
 QList<Timestamp> decodeWriteTimes(const nlohmann::json& answer, qsizetype count);
 
 // The runQuery body for the query (its parent is sent in the address).
-nlohmann::json encodeQuery(const Query& query);
+nlohmann::json encodeQuery(const QString& databaseName, const Query& query);
+// The documents of a runQuery answer, in the order sent. Throws CloudError "internal" when the body is
+// not JSON.
+QList<DocumentSnapshot> decodeQueryAnswer(const QByteArray& body);
 
 // A failed answer's code and message: from {"error": {"status", "message"}} (also inside an array),
 // else from the HTTP status.

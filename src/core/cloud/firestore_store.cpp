@@ -2,6 +2,7 @@
 
 #include "core/cloud/firestore_codec.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 #include <QDeadlineTimer>
@@ -10,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace velbay::cloud {
 namespace {
@@ -120,9 +122,8 @@ QString FirestoreDocumentStore::documentUrl(const DocumentPath& path) const
     return m_settings.documentsRoot() + QLatin1Char('/') + encodedPath(path.segments());
 }
 
-QCoro::Task<FirestoreDocumentStore::RestResult> FirestoreDocumentStore::rest(QByteArray verb, QString url,
-                                                                             nlohmann::json body, milliseconds deadline,
-                                                                             bool allowMissing)
+QCoro::Task<HttpAnswer> FirestoreDocumentStore::send(QByteArray verb, QString url, nlohmann::json body,
+                                                     milliseconds deadline, bool allowMissing)
 {
     QPointer<FirestoreDocumentStore> self(this);
     const QDeadlineTimer timer(deadline);
@@ -162,11 +163,19 @@ QCoro::Task<FirestoreDocumentStore::RestResult> FirestoreDocumentStore::rest(QBy
         }
         break;
     }
-    if (answer.status == 404 && allowMissing) {
-        co_return RestResult{404, nullptr};
-    }
-    if (answer.status < 200 || answer.status >= 300) {
+    if ((answer.status < 200 || answer.status >= 300) && !(answer.status == 404 && allowMissing)) {
         throw firestore::errorFromAnswer(answer.status, answer.body);
+    }
+    co_return answer;
+}
+
+QCoro::Task<FirestoreDocumentStore::RestResult> FirestoreDocumentStore::rest(QByteArray verb, QString url,
+                                                                             nlohmann::json body, milliseconds deadline,
+                                                                             bool allowMissing)
+{
+    const HttpAnswer answer = co_await send(std::move(verb), std::move(url), std::move(body), deadline, allowMissing);
+    if (answer.status == 404) {
+        co_return RestResult{404, nullptr};
     }
     nlohmann::json parsed =
         nlohmann::json::parse(answer.body.constData(), answer.body.constData() + answer.body.size(), nullptr, false);
@@ -196,16 +205,28 @@ QCoro::Task<QList<DocumentSnapshot>> FirestoreDocumentStore::query(Query query, 
         url += QLatin1Char('/') + encodedPath(parentSegments);
     }
     url += QStringLiteral(":runQuery");
-    const RestResult result = co_await rest("POST", url, firestore::encodeQuery(query), limitOf(deadline));
-    QList<DocumentSnapshot> documents;
-    if (result.body.is_array()) {
-        for (const auto& element : result.body) {
-            if (element.is_object() && element.contains("document")) {
-                documents.append(firestore::decodeDocument(element["document"]));
-            }
+    QPointer<FirestoreDocumentStore> self(this);
+    const HttpAnswer answer =
+        co_await send("POST", url, firestore::encodeQuery(m_settings.databaseName(), query), limitOf(deadline));
+    // A page of a large collection takes tens of milliseconds to decode: off the event loop.
+    using Decoded = std::pair<QList<DocumentSnapshot>, std::exception_ptr>;
+    const auto decode = [body = answer.body]() -> Decoded {
+        try {
+            return {firestore::decodeQueryAnswer(body), nullptr};
+        } catch (...) {
+            return {{}, std::current_exception()};
         }
+    };
+    // Named, not awaited as a temporary: GCC 12 destroys such a temporary twice.
+    QFuture<Decoded> decoding = QtConcurrent::run(decode);
+    Decoded decoded = co_await decoding;
+    if (!self) {
+        throw cancelled();
     }
-    co_return documents;
+    if (decoded.second) {
+        std::rethrow_exception(decoded.second);
+    }
+    co_return std::move(decoded.first);
 }
 
 QCoro::Task<void> FirestoreDocumentStore::set(DocumentPath path, Map data, Deadline deadline)

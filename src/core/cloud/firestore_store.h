@@ -46,8 +46,11 @@ public:
     static constexpr int kMaxTransactionAttempts = 5;
 
 private:
-    // One REST call with the bearer; a 401 refreshes the token once and tries again. Answers the
-    // parsed body of a 2xx answer, throws CloudError otherwise (404 only when allowMissing is false).
+    // One REST call with the bearer; a 401 refreshes the token once and tries again. Answers a 2xx
+    // answer (and a 404 when allowMissing), throws CloudError otherwise.
+    QCoro::Task<HttpAnswer> send(QByteArray verb, QString url, nlohmann::json body, std::chrono::milliseconds deadline,
+                                 bool allowMissing = false);
+    // The same with the answer's body parsed.
     struct RestResult {
         int status = 0;
         nlohmann::json body;

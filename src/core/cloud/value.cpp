@@ -41,7 +41,8 @@ QString Timestamp::toRfc3339() const
 
 std::optional<Timestamp> Timestamp::parseRfc3339(const QString& text)
 {
-    static const QRegularExpression pattern(QStringLiteral(
+    // One per thread: documents are decoded on worker threads too.
+    static thread_local const QRegularExpression pattern(QStringLiteral(
         R"(^(\d{4}-\d{2}-\d{2})[Tt](\d{2}:\d{2}:\d{2})(?:\.(\d{1,9}))?(?:([Zz])|([+-])(\d{2}):(\d{2}))$)"));
     const auto match = pattern.match(text);
     if (!match.hasMatch()) {

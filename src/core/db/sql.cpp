@@ -89,9 +89,9 @@ Sql::Lease Sql::prepare(std::string_view sql, const std::vector<SqlValue>& args)
     return std::move(*lease);
 }
 
-std::string Sql::insertSql(const TableInfo& table, const ColumnMap& values, std::vector<SqlValue>& args)
+std::string Sql::insertSql(const std::string& quotedTable, const ColumnMap& values, std::vector<SqlValue>& args)
 {
-    std::string sql = "INSERT INTO " + table.quotedName();
+    std::string sql = "INSERT INTO " + quotedTable;
     args.reserve(values.size());
     if (values.empty()) {
         return sql + " DEFAULT VALUES";
@@ -109,7 +109,7 @@ std::string Sql::insertSql(const TableInfo& table, const ColumnMap& values, std:
 std::int64_t Sql::writeInsert(const TableInfo& table, const ColumnMap& values, bool upsert)
 {
     std::vector<SqlValue> args;
-    std::string sql = insertSql(table, values, args);
+    std::string sql = insertSql(table.quotedName(), values, args);
     if (upsert && !values.empty()) {
         sql += updateFromExcluded(values);
     }
@@ -120,10 +120,17 @@ std::int64_t Sql::writeInsert(const TableInfo& table, const ColumnMap& values, b
     return m_database.getLastInsertRowid();
 }
 
+void Sql::writeInsertInto(const std::string& quotedTable, const ColumnMap& values)
+{
+    std::vector<SqlValue> args;
+    auto lease = prepare(insertSql(quotedTable, values, args), args);
+    lease.statement().exec();
+}
+
 int Sql::writeInsertOnConflict(const TableInfo& table, const ColumnMap& values, bool update, std::string_view condition)
 {
     std::vector<SqlValue> args;
-    std::string sql = insertSql(table, values, args);
+    std::string sql = insertSql(table.quotedName(), values, args);
     if (update && !values.empty()) {
         sql += updateFromExcluded(values);
         if (!condition.empty()) {

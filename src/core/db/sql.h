@@ -70,6 +70,18 @@ public:
         return insertMapOnConflict(Row::table(), row.columnMap(), true, condition, [&] { return row.text(); }) > 0;
     }
 
+    // The row into a table of the same columns under another name (a copy being filled before it
+    // replaces rows of Row's table), checked as a row of Row's table. Watchers are not told.
+    template <DescribedRow Row>
+    void insertInto(const std::string& quotedTable, const Partial<Row>& row)
+    {
+        const ColumnMap values = row.columnMap();
+        if (needsRefusal(Row::table(), values, true)) {
+            checkIntegrity(Row::table(), values, true, row.text());
+        }
+        writeInsertInto(quotedTable, values);
+    }
+
     // UPDATE of the present columns; `where` is the SQL after WHERE. Returns the number of rows changed.
     template <DescribedRow Row, class... Args>
     int update(const Partial<Row>& changes, std::string_view where, const Args&... args)
@@ -206,9 +218,10 @@ private:
         return writeInsertOnConflict(table, values, update, condition);
     }
     static bool needsRefusal(const TableInfo& table, const ColumnMap& values, bool isInsert);
-    static std::string insertSql(const TableInfo& table, const ColumnMap& values, std::vector<SqlValue>& args);
+    static std::string insertSql(const std::string& quotedTable, const ColumnMap& values, std::vector<SqlValue>& args);
 
     std::int64_t writeInsert(const TableInfo& table, const ColumnMap& values, bool upsert);
+    void writeInsertInto(const std::string& quotedTable, const ColumnMap& values);
     // The number of rows written: 0 when the stored row stayed.
     int writeInsertOnConflict(const TableInfo& table, const ColumnMap& values, bool update, std::string_view condition);
     int writeUpdate(const TableInfo& table, const ColumnMap& values, std::string_view where,

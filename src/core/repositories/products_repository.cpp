@@ -4,18 +4,22 @@
 #include "core/db/daos/products_dao.h"
 #include "core/db/tables/sync_queue_table.h"
 #include "core/repositories/menu_documents.h"
+#include "core/state/owned_wait.h"
 #include "core/sync/sync_operation.h"
 
+#include <atomic>
 #include <map>
 #include <stdexcept>
 
 namespace velbay {
 namespace {
 
-struct BranchCopy {
-    std::vector<ProductRow> rows;
-    std::vector<QString> ids;
-};
+// Products a page of the copy reads, decodes and stages at once: the copy never holds more.
+constexpr int kCopyPage = 500;
+
+// Each repository stages its copies in a table of its own, so two repositories of one database never
+// mix their pages.
+std::atomic<int> repositoriesMade{0};
 
 // Per product, the sum of the deltas of the tenant's "stock.movement" queue rows not delivered yet.
 std::map<QString, double> undeliveredStockDeltas(Sql& sql, const QString& tenantId)
@@ -38,43 +42,104 @@ std::map<QString, double> undeliveredStockDeltas(Sql& sql, const QString& tenant
 }  // namespace
 
 ProductsRepository::ProductsRepository(AppDatabase& db, cloud::DocumentStore& store, Clock& clock)
-    : m_db(db), m_store(store), m_clock(clock)
+    : m_db(db), m_store(store), m_clock(clock), m_staging("products_copy_" + std::to_string(++repositoriesMade))
 {
 }
 
 QCoro::Task<void> ProductsRepository::syncFromFirestore(QString tenantId, QString branchId)
 {
     const Guard alive(&m_lifetime);
-    const cloud::Query active =
-        cloud::Query{cloud::tenantDocument(tenantId).collection(QStringLiteral("products")), {}, std::nullopt}.where(
-            QStringLiteral("active"), true);
-    const QList<cloud::DocumentSnapshot> documents = co_await m_store.query(active);
+    // Copies take turns: they share the staging table.
+    if (m_copying) {
+        OwnedWait turn(m_lifetime);
+        m_waitingCopies.push_back(&turn);
+        co_await turn.untilOver();
+        if (!alive) {
+            throw std::runtime_error("the products repository ended before the copy");
+        }
+    }
+    m_copying = true;
+    std::exception_ptr failure;
+    try {
+        co_await copyInPages(tenantId, branchId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
     if (!alive) {
         throw std::runtime_error("the products repository ended during the copy");
     }
-    // Every document is read before anything is written, so a type error leaves the table untouched.
-    auto copy = std::make_shared<BranchCopy>();
-    const std::int64_t now = m_clock.nowMs();
-    for (const cloud::DocumentSnapshot& document : documents) {
-        if (auto row = productRowFrom(document, tenantId, branchId, now)) {
-            copy->ids.push_back(row->id);
-            copy->rows.push_back(*std::move(row));
-        }
+    if (m_waitingCopies.empty()) {
+        m_copying = false;
+    } else {
+        m_waitingCopies.front()->wake();  // the turn passes on: m_copying stays set
+        m_waitingCopies.pop_front();
     }
-    const auto replace = [copy, tenantId, branchId](Sql& sql) {
-        ProductsDao products(sql);
-        const std::map<QString, double> undelivered = undeliveredStockDeltas(sql, tenantId);
-        for (ProductRow row : copy->rows) {
-            // The cloud's figure lacks this till's movements still in the queue; without them a count
-            // right after the copy would correct them a second time.
-            if (const auto pending = undelivered.find(row.id); pending != undelivered.end()) {
-                row.stockQty += pending->second;
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+QCoro::Task<void> ProductsRepository::copyInPages(const QString& tenantId, const QString& branchId)
+{
+    const Guard alive(&m_lifetime);
+    const std::string staging = m_staging;
+    const cloud::Query active =
+        cloud::Query{cloud::tenantDocument(tenantId).collection(QStringLiteral("products")), {}, std::nullopt}
+            .where(QStringLiteral("active"), true)
+            .limitedTo(kCopyPage);
+    const std::int64_t now = m_clock.nowMs();
+    // Queries and lambdas are named before they are awaited: GCC 12 destroys some temporaries of a
+    // co_await expression twice.
+    const auto begin = [staging](Sql& sql) { ProductsDao(sql).beginStaging(staging); };
+    const auto drop = [staging](Sql& sql) { ProductsDao(sql).dropStaging(staging); };
+    co_await m_db.run(begin);
+    std::exception_ptr failure;
+    try {
+        std::optional<QString> after;
+        for (;;) {
+            if (!alive) {
+                throw std::runtime_error("the products repository ended during the copy");
             }
-            products.upsertMirror(row);
+            const cloud::Query next = after ? active.after(*after) : active;
+            QList<cloud::DocumentSnapshot> documents = co_await m_store.query(next);
+            const auto page = std::make_shared<const QList<cloud::DocumentSnapshot>>(std::move(documents));
+            if (!alive) {
+                throw std::runtime_error("the products repository ended during the copy");
+            }
+            // Decoded on the database's thread: a page of a large menu is tens of milliseconds of work.
+            // A document of the wrong shape fails the copy before anything reaches the products.
+            const auto stage = [page, staging, tenantId, branchId, now](Sql& sql) {
+                ProductsDao products(sql);
+                sql.transaction([&](Sql&) {
+                    for (const cloud::DocumentSnapshot& document : *page) {
+                        if (auto row = productRowFrom(document, tenantId, branchId, now)) {
+                            products.stage(staging, *row);
+                        }
+                    }
+                });
+            };
+            co_await m_db.run(stage);
+            if (page->size() < kCopyPage) {
+                break;
+            }
+            after = page->back().id();
         }
-        products.deleteStaleForBranch(tenantId, branchId, copy->ids);
-    };
-    co_await m_db.transaction(replace);
+        // The cloud's figure lacks this till's movements still in the queue; without them a count right
+        // after the copy would correct them a second time.
+        const auto replace = [staging, tenantId, branchId](Sql& sql) {
+            ProductsDao(sql).replaceBranchFromStaging(staging, tenantId, branchId,
+                                                      undeliveredStockDeltas(sql, tenantId));
+        };
+        co_await m_db.transaction(replace);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (alive) {
+            co_await m_db.run(drop);
+        }
+        std::rethrow_exception(failure);
+    }
 }
 
 QCoro::Task<std::vector<ProductRow>> ProductsRepository::getAll(QString tenantId, QString branchId)

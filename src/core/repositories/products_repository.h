@@ -10,10 +10,14 @@
 
 #include <QCoro/QCoroTask>
 
+#include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace velbay {
+
+class OwnedWait;
 
 // The menu's products: copied per branch from the tenant's cloud products into the local products
 // table, which every menu screen reads. Rows are keyed by product id alone, so a product shared by two
@@ -24,7 +28,8 @@ public:
     ProductsRepository(AppDatabase& db, cloud::DocumentStore& store, Clock& clock);
 
     // Replaces the branch's local products with the tenant's active, not deleted, well-formed cloud
-    // products that the branch sees, in one transaction. A failed read, or a document whose "variants",
+    // products that the branch sees, all at once: the cloud is read in pages, and copies asked for while
+    // one runs run after it, in turn. A failed read, or a document whose "variants",
     // "modifierGroups" or "kitchenPrinterIds" is not an array, whose "stockQty" is not a number or whose
     // "updatedAt" is not an integer, fails the copy and leaves the local products as they were.
     QCoro::Task<void> syncFromFirestore(QString tenantId, QString branchId);
@@ -40,11 +45,15 @@ public:
 
 private:
     QCoro::Task<void> copyInBackground(QString tenantId, QString branchId);
+    QCoro::Task<void> copyInPages(const QString& tenantId, const QString& branchId);
 
     AppDatabase& m_db;
     cloud::DocumentStore& m_store;
     Clock& m_clock;
-    Lifetime m_lifetime;  // ends a copy left running when the repository goes
+    const std::string m_staging;  // the temporary table a copy fills page by page
+    bool m_copying = false;
+    std::deque<OwnedWait*> m_waitingCopies;  // copies asked for while one runs, in order
+    Lifetime m_lifetime;                     // ends a copy left running when the repository goes
 };
 
 inline const Provider<ProductsRepository> productsRepositoryProvider{

@@ -173,25 +173,26 @@ TEST(ProductsDao, StockAdjustmentWritesQuantityAndTimeOnly)
     EXPECT_EQ(stored, expected);
 }
 
-TEST(ProductsDao, DeleteStaleForBranchKeepsWhatThePullWrote)
+TEST(ProductsDao, AStagedPullReplacesTheBranchAndNothingElse)
 {
     struct Case {
         const char* what;
         int stored;
         std::vector<int> pulled;
         std::size_t left;
+        int deleted;
     };
-    // More ids than one statement may bind, so the pull's list goes over in pieces.
     std::vector<int> most;
     for (int i = 0; i < 1200; i += 2) {
         most.push_back(i);
     }
     const std::vector<Case> cases{
-        {"pull wrote every row", 3, {0, 1, 2}, 3},
-        {"one row gone from the cloud", 3, {0, 2}, 2},
-        {"pull wrote nothing: the branch is emptied", 3, {}, 0},
-        {"ids with LIKE and quote characters are plain values", 3, {1}, 1},
-        {"long lists", 1200, most, 600},
+        {"pull wrote every row", 3, {0, 1, 2}, 3, 0},
+        {"one row gone from the cloud", 3, {0, 2}, 2, 1},
+        {"pull wrote nothing: the branch is emptied", 3, {}, 0, 3},
+        {"ids with LIKE and quote characters are plain values", 3, {1}, 1, 2},
+        {"a new product", 1, {0, 1}, 2, 0},
+        {"long lists", 1200, most, 600, 600},
     };
     for (const auto& c : cases) {
         TempDatabase t;
@@ -200,26 +201,63 @@ TEST(ProductsDao, DeleteStaleForBranchKeepsWhatThePullWrote)
         for (int i : c.pulled) {
             pulledIds.push_back(idOf(i));
         }
+        const std::map<QString, double> undelivered{{idOf(0), -1.5}, {"elsewhere", 7.0}};
         const auto [deleted, left, otherBranch] = t.run([&](Sql& sql) {
             ProductsDao dao(sql);
             sql.transaction([&](Sql&) {
                 for (int i = 0; i < c.stored; ++i) {
-                    dao.upsertMirror(product(idOf(i), "x"));
+                    ProductRow stored = product(idOf(i), "old");
+                    stored.barcode = "622";
+                    stored.stockQty = 9.0;
+                    dao.upsertMirror(stored);
                 }
                 dao.upsertMirror(product("elsewhere", "x", "b2"));
                 dao.upsertMirror(product("other-tenant", "x", "b1", "t2"));
             });
-            const int n = dao.deleteStaleForBranch("t1", "b1", pulledIds);
-            return std::tuple{n, dao.listForBranch("t1", "b1"),
-                              dao.listForBranch("t1", "b2").size() + dao.listForBranch("t2", "b1").size()};
+            dao.beginStaging("copy");
+            for (const QString& id : pulledIds) {
+                ProductRow pulled = product(id, "new");
+                pulled.stockQty = 4.0;
+                dao.stage("copy", pulled);
+            }
+            const int n = dao.replaceBranchFromStaging("copy", "t1", "b1", undelivered);
+            std::vector<ProductRow> others = dao.listForBranch("t1", "b2");
+            others.push_back(dao.findById("other-tenant").value());
+            return std::tuple{n, dao.listForBranch("t1", "b1"), others};
         });
         EXPECT_EQ(left.size(), c.left) << c.what;
-        EXPECT_EQ(static_cast<std::size_t>(deleted), static_cast<std::size_t>(c.stored) - c.left) << c.what;
-        EXPECT_EQ(otherBranch, 2u) << c.what;
+        EXPECT_EQ(deleted, c.deleted) << c.what;
         for (const auto& row : left) {
             EXPECT_NE(std::find(pulledIds.begin(), pulledIds.end(), row.id), pulledIds.end()) << c.what;
+            // Every column comes from the pull, a barcode the cloud no longer has included, plus this
+            // till's undelivered movements.
+            EXPECT_EQ(row.nameEn, "new") << c.what;
+            EXPECT_EQ(row.barcode, std::nullopt) << c.what;
+            EXPECT_EQ(row.stockQty, row.id == idOf(0) ? 2.5 : 4.0) << c.what;
         }
+        ASSERT_EQ(otherBranch.size(), 2u) << c.what;
+        EXPECT_EQ(otherBranch[0].stockQty, 0.0) << "another branch's product takes no delta";
     }
+}
+
+TEST(ProductsDao, AStagedPullGivenUpLeavesTheProductsAsTheyWere)
+{
+    TempDatabase t;
+    const auto [givenUp, next] = t.run([](Sql& sql) {
+        ProductsDao dao(sql);
+        dao.upsertMirror(product("p1", "Tea"));
+        dao.beginStaging("copy");
+        dao.stage("copy", product("p2", "Coffee"));
+        dao.dropStaging("copy");
+        const auto afterGivenUp = dao.listForBranch("t1", "b1");
+        // The next pull starts empty, whatever the last one staged.
+        dao.beginStaging("copy");
+        dao.stage("copy", product("p3", "Juice"));
+        dao.replaceBranchFromStaging("copy", "t1", "b1", {});
+        return std::pair{afterGivenUp, dao.listForBranch("t1", "b1")};
+    });
+    EXPECT_EQ(idsOf(givenUp), std::vector<QString>{"p1"});
+    EXPECT_EQ(idsOf(next), std::vector<QString>{"p3"});
 }
 
 TEST(ProductsDao, WatchedMenuFollowsThePull)

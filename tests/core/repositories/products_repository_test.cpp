@@ -258,6 +258,53 @@ TEST_F(ProductsRepositoryTest, TheBranchFollowsTheCloudAtEveryCopy)
     EXPECT_EQ(localIds(QStringLiteral("b2")), (QStringList{"p_only_b2"}));
 }
 
+TEST_F(ProductsRepositoryTest, AMenuOfSeveralPagesIsCopiedWholeOrNotAtAll)
+{
+    // Two pages of 500 and one product more.
+    constexpr int kProducts = 1'001;
+    const auto idOf = [](int i) { return QStringLiteral("p%1").arg(i, 4, 10, QLatin1Char('0')); };
+    const auto productsPath = [&](int i) {
+        return cloud::DocumentPath::parse(QStringLiteral("tenants/t1/products/") + idOf(i));
+    };
+    for (int first = 0; first < kProducts; first += 500) {
+        QList<cloud::Write> writes;
+        for (int i = first; i < std::min(first + 500, kProducts); ++i) {
+            writes.append(cloud::Write::replace(productsPath(i), with(goodProduct(), "price_piastres", 100 + i)));
+        }
+        test::await(m_cloud->store().commit(writes));
+    }
+    // Copies asked for together take turns; each leaves the whole menu.
+    QCoro::Task<void> first = repository().syncFromFirestore(kTenant, kBranch);
+    QCoro::Task<void> second = repository().syncFromFirestore(kTenant, kBranch);
+    test::await(std::move(first));
+    test::await(std::move(second));
+    std::vector<ProductRow> rows = local();
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(kProducts));
+    std::sort(rows.begin(), rows.end(), [](const ProductRow& a, const ProductRow& b) { return a.id < b.id; });
+    for (int i = 0; i < kProducts; ++i) {
+        ASSERT_EQ(rows[static_cast<std::size_t>(i)].id, idOf(i));
+        ASSERT_EQ(rows[static_cast<std::size_t>(i)].pricePiastres, 100 + i);
+    }
+
+    // A product of the wrong type on the last page fails the copy after two pages were staged: the
+    // first pages' changes do not reach the menu.
+    test::await(
+        m_cloud->store().commit({cloud::Write::merge(productsPath(0), fields({{"price_piastres", 1}})),
+                                 cloud::Write::merge(productsPath(kProducts - 1), fields({{"variants", "x"}}))}));
+    EXPECT_THROW(sync(), DocumentTypeError);
+    EXPECT_EQ(local().size(), static_cast<std::size_t>(kProducts));
+    const auto priceOf = [&](const QString& id) {
+        return test::await(db().run([id](Sql& sql) { return ProductsDao(sql).findById(id); }))->pricePiastres;
+    };
+    EXPECT_EQ(priceOf(idOf(0)), 100);
+
+    // Mended in the cloud, the next copy starts afresh.
+    m_cloud->remove(QStringLiteral("tenants/t1/products/") + idOf(kProducts - 1));
+    sync();
+    EXPECT_EQ(local().size(), static_cast<std::size_t>(kProducts - 1));
+    EXPECT_EQ(priceOf(idOf(0)), 1);
+}
+
 TEST_F(ProductsRepositoryTest, GetAllAnswersTheLocalCopyAndRefreshesItBehind)
 {
     putProduct(QStringLiteral("p_tea"), goodProduct());

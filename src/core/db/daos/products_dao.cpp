@@ -1,9 +1,5 @@
 #include "core/db/daos/products_dao.h"
 
-#include "core/db/daos/id_chunks.h"
-
-#include <QSet>
-
 namespace velbay {
 
 std::vector<ProductRow> ProductsDao::listForBranch(const QString& tenantId, const QString& branchId)
@@ -35,31 +31,62 @@ void ProductsDao::upsertMirror(const ProductRow& row)
     m_sql.upsert(Partial<ProductRow>::whole(row));
 }
 
-int ProductsDao::deleteStaleForBranch(const QString& tenantId, const QString& branchId,
-                                      const std::vector<QString>& pulledIds)
+namespace {
+
+std::string stagingTable(const std::string& staging)
 {
+    return "temp.\"" + staging + '"';
+}
+
+}  // namespace
+
+void ProductsDao::beginStaging(const std::string& staging)
+{
+    dropStaging(staging);
+    m_sql.execute("CREATE TEMP TABLE \"" + staging + "\" AS SELECT * FROM main.\"products\" WHERE 0");
+}
+
+void ProductsDao::stage(const std::string& staging, const ProductRow& row)
+{
+    m_sql.insertInto(stagingTable(staging), Partial<ProductRow>::whole(row));
+}
+
+int ProductsDao::replaceBranchFromStaging(const std::string& staging, const QString& tenantId, const QString& branchId,
+                                          const std::map<QString, double>& stockDeltas)
+{
+    const std::string table = stagingTable(staging);
     return m_sql.transaction([&](Sql& sql) {
-        if (pulledIds.empty()) {
-            return sql.remove<ProductRow>(R"("tenant_id" = ? AND "branch_id" = ?)", tenantId, branchId);
+        std::string columns;
+        std::string updates;
+        for (const ColumnInfo& column : ProductRow::table().columns()) {
+            columns += (columns.empty() ? "" : ", ") + column.quotedName();
+            if (column.name != "id") {
+                updates += (updates.empty() ? "" : ", ") + column.quotedName() + " = excluded." + column.quotedName();
+            }
         }
-        const QSet<QString> pulled(pulledIds.begin(), pulledIds.end());
-        std::vector<QString> stale;
-        sql.query(R"(SELECT "id" FROM "products" WHERE "tenant_id" = ? AND "branch_id" = ?)", {tenantId, branchId},
-                  [&](const SQLite::Statement& row) {
-                      QString id = FieldTraits<QString>::fromSql(row.getColumn(0));
-                      if (!pulled.contains(id)) {
-                          stale.push_back(std::move(id));
-                      }
-                      return true;
-                  });
-        int deleted = 0;
-        forEachIdChunk(stale, {tenantId, branchId},
-                       [&](const std::string& placeholders, const std::vector<SqlValue>& args) {
-                           deleted += sql.removeWithList<ProductRow>(
-                               R"("tenant_id" = ? AND "branch_id" = ? AND "id" IN ()" + placeholders + ")", args);
-                       });
+        // "WHERE true" keeps SQLite from reading ON CONFLICT as a join's ON.
+        sql.execute(R"(INSERT INTO "products" ()" + columns + ") SELECT " + columns + " FROM " + table +
+                    R"( WHERE true ON CONFLICT("id") DO UPDATE SET )" + updates);
+        const int deleted =
+            sql.execute(R"(DELETE FROM "products" WHERE "tenant_id" = ? AND "branch_id" = ? AND "id" NOT IN )"
+                        "(SELECT \"id\" FROM " +
+                            table + ")",
+                        tenantId, branchId);
+        // Every product of the branch left is one the pull wrote.
+        for (const auto& [id, delta] : stockDeltas) {
+            sql.execute(R"(UPDATE "products" SET "stock_qty" = "stock_qty" + ? )"
+                        R"(WHERE "id" = ? AND "tenant_id" = ? AND "branch_id" = ?)",
+                        delta, id, tenantId, branchId);
+        }
+        sql.markChanged(ProductRow::table());
+        dropStaging(staging);
         return deleted;
     });
+}
+
+void ProductsDao::dropStaging(const std::string& staging)
+{
+    m_sql.execute("DROP TABLE IF EXISTS " + stagingTable(staging));
 }
 
 std::unique_ptr<Watched<std::vector<ProductRow>>> ProductsDao::watchForBranch(AppDatabase& db, const QString& tenantId,

@@ -6,8 +6,10 @@
 #include "core/db/tables/products_table.h"
 #include "core/db/watched_query.h"
 
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace velbay {
@@ -27,9 +29,21 @@ public:
     // The menu pull's write: every column, nulls included, so a barcode or picture removed in the cloud
     // is removed here too.
     void upsertMirror(const ProductRow& row);
-    // The end of a menu pull: deletes the tenant's products of the branch that the pull did not write
-    // (every one of them when it wrote none). Returns the rows deleted.
-    int deleteStaleForBranch(const QString& tenantId, const QString& branchId, const std::vector<QString>& pulledIds);
+
+    // A menu pull in pages: each page's rows are staged in a temporary table of this connection
+    // (`staging`, a plain name of the caller's own), and the last step replaces the branch's products
+    // with them at once, so a pull that fails half-way changes nothing.
+    // Starts a pull: `staging` empty, with the products' columns.
+    void beginStaging(const std::string& staging);
+    // One row of the pull, checked as a product row.
+    void stage(const std::string& staging, const ProductRow& row);
+    // The end of a pull: every staged row upserted as by upsertMirror; the tenant's products of the
+    // branch that were not staged deleted (every one of them when none was); each product's entry of
+    // `stockDeltas` added to its quantity; the staging table dropped. Returns the rows deleted.
+    int replaceBranchFromStaging(const std::string& staging, const QString& tenantId, const QString& branchId,
+                                 const std::map<QString, double>& stockDeltas);
+    // A pull given up.
+    void dropStaging(const std::string& staging);
 
     static std::unique_ptr<Watched<std::vector<ProductRow>>> watchForBranch(AppDatabase& db, const QString& tenantId,
                                                                             const QString& branchId);
