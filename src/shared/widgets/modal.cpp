@@ -76,9 +76,11 @@ void Modal::answer(std::optional<bool> result)
     }
     m_answered = true;
     hide();
-    // Awaiting flows resume through a queued call on this object, so it is posted before the deletion.
+    // Awaiting flows resume through a queued call, posted here; the deletion is asked for by a later queued
+    // call, so the flows read the content before it goes even where deletions are delivered apart from
+    // other events (a nested event loop, the tests' waits).
     emit answered(result);
-    deleteLater();
+    QMetaObject::invokeMethod(this, &QObject::deleteLater, Qt::QueuedConnection);
 }
 
 void Modal::place()
