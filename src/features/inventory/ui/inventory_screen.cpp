@@ -38,7 +38,6 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <memory>
 
 namespace velbay {
 namespace {
@@ -80,10 +79,8 @@ QListView* inventoryTileList(const char* name, QStyledItemDelegate* delegate)
 // refused approval or a failed write can be retried without typing it again.
 class AdjustDialog : public QFrame {
 public:
-    // `newOnHand` receives the product's on-hand once the adjustment is written, before the dialog closes:
-    // the flow that opened it may resume after the dialog is gone.
-    AdjustDialog(Container& container, const ProductRow& product, std::shared_ptr<std::optional<double>> newOnHand)
-        : m_container(container), m_productId(product.id), m_open(new Lifetime(this)), m_newOnHand(std::move(newOnHand))
+    AdjustDialog(Container& container, const ProductRow& product)
+        : m_container(container), m_productId(product.id), m_open(new Lifetime(this))
     {
         const AppLocalizations& text = container.read(localeProvider).localizations();
         setObjectName(QStringLiteral("dialog"));
@@ -133,6 +130,9 @@ public:
         setMinimumWidth(380);
     }
 
+    // The product's on-hand after the adjustment; none until it is written.
+    std::optional<double> newOnHand() const { return m_newOnHand; }
+
 private:
     QCoro::Task<void> confirm()
     {
@@ -167,7 +167,7 @@ private:
                 co_return;
             }
             if (outcome.kind == StockAdjustOutcome::Kind::done) {
-                *m_newOnHand = outcome.newOnHand;
+                m_newOnHand = outcome.newOnHand;
                 Modal::of(this)->answer(true);
                 co_return;
             }
@@ -200,7 +200,7 @@ private:
     QPushButton* m_cancel;
     QPushButton* m_confirm;
     bool m_busy = false;
-    std::shared_ptr<std::optional<double>> m_newOnHand;
+    std::optional<double> m_newOnHand;
 };
 
 // An ingredient's details: the name, then a label and value for each detail the item has.
@@ -449,14 +449,15 @@ QCoro::Task<void> InventoryScreen::openAdjustDialog(ProductRow product)
 {
     const Guard alive = guard();
     try {
-        auto newOnHand = std::make_shared<std::optional<double>>();
-        auto asking = showModal(this, new AdjustDialog(container(), product, newOnHand), Modal::Kind::Dialog);
+        auto* dialog = new AdjustDialog(container(), product);
+        const QPointer<AdjustDialog> shown(dialog);
+        auto asking = showModal(this, dialog, Modal::Kind::Dialog);
         co_await std::move(asking);
-        if (!alive || !*newOnHand) {
+        if (!alive || !shown || !shown->newOnHand()) {
             co_return;
         }
         // At most three decimals, grouped and with the digits of the interface language.
-        const double shownQty = std::round(**newOnHand * 1000) / 1000;
+        const double shownQty = std::round(*shown->newOnHand() * 1000) / 1000;
         showSnackBar(this, l10n()(texts::adjustNewOnHand) +
                                QLocale(l10n().localeName()).toString(shownQty, 'f', QLocale::FloatingPointShortest) +
                                QLatin1Char('.'));
