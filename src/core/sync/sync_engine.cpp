@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QSet>
 
+#include <algorithm>
+
 namespace velbay {
 namespace {
 
@@ -201,50 +203,65 @@ QCoro::Task<void> SyncEngine::flush()
         co_return;
     }
 
-    // Wave k holds the k-th chosen row of every document: each wave starts after the one before it ended,
-    // so the rows of one document land in queue order while those of different documents share commits.
-    std::vector<std::vector<std::size_t>> waves;
+    // A document's chosen rows form units: its consecutive writes together (up to a commit's worth), each
+    // row delivered alone or unwritable on its own. Wave k holds the k-th unit of every document; each wave
+    // starts after the one before it ended, so the rows of one document land in queue order while those of
+    // different documents share commits, and a document's run of writes is one commit, applied in order.
+    std::vector<std::vector<std::vector<std::size_t>>> waves;
     {
-        QHash<QString, std::size_t> rowsOfTarget;
+        struct LastUnit {
+            std::size_t wave = 0;
+            std::size_t unit = 0;
+            std::size_t rows = 0;
+            bool takesWrites = false;
+        };
+        QHash<QString, LastUnit> lastUnitOf;
         for (std::size_t i = 0; i < picks.size(); ++i) {
-            const std::size_t wave = rowsOfTarget[picks[i].key]++;
+            const bool written = picks[i].write.has_value();
+            const auto last = lastUnitOf.find(picks[i].key);
+            if (written && last != lastUnitOf.end() && last->takesWrites &&
+                last->rows < static_cast<std::size_t>(sync::kWritesPerCommit)) {
+                waves[last->wave][last->unit].push_back(i);
+                ++last->rows;
+                continue;
+            }
+            const std::size_t wave = last == lastUnitOf.end() ? 0 : last->wave + 1;
             if (wave == waves.size()) {
                 waves.emplace_back();
             }
-            waves[wave].push_back(i);
+            waves[wave].push_back({i});
+            lastUnitOf.insert(picks[i].key, {wave, waves[wave].size() - 1, 1, written});
         }
     }
 
     std::vector<Attempt> attempts;
     attempts.reserve(picks.size());
     QSet<QString> failedTargets;
-    for (const std::vector<std::size_t>& wave : waves) {
+    for (const std::vector<std::vector<std::size_t>>& wave : waves) {
         // Stopping here leaves the rest pending and untouched, so nothing is counted against them.
         if (!canFlush()) {
             break;
         }
         const std::size_t waveStart = attempts.size();
-        std::vector<std::size_t> written;
+        // Units of writes share commits, never split between two.
+        std::vector<Job> jobs;
         std::vector<std::size_t> alone;
-        for (const std::size_t i : wave) {
-            const Pick& pick = picks[i];
+        for (const std::vector<std::size_t>& unit : wave) {
+            const Pick& pick = picks[unit.front()];
             if (failedTargets.contains(pick.key)) {
                 continue;
             }
             if (pick.unwritable) {
                 attempts.push_back(failed(pick, m_clock.nowMs(), pick.unwritable));
-            } else if (pick.write) {
-                written.push_back(i);
+            } else if (!pick.write) {
+                alone.push_back(unit.front());
             } else {
-                alone.push_back(i);
+                if (jobs.empty() ||
+                    jobs.back().rows.size() + unit.size() > static_cast<std::size_t>(sync::kWritesPerCommit)) {
+                    jobs.push_back({{}, false});
+                }
+                jobs.back().rows.insert(jobs.back().rows.end(), unit.begin(), unit.end());
             }
-        }
-        std::vector<Job> jobs;
-        for (std::size_t from = 0; from < written.size(); from += sync::kWritesPerCommit) {
-            const std::size_t to = std::min(written.size(), from + static_cast<std::size_t>(sync::kWritesPerCommit));
-            jobs.push_back({std::vector<std::size_t>(written.begin() + static_cast<std::ptrdiff_t>(from),
-                                                     written.begin() + static_cast<std::ptrdiff_t>(to)),
-                            false});
         }
         for (const std::size_t i : alone) {
             jobs.push_back({{i}, true});
@@ -360,10 +377,17 @@ QCoro::Task<void> SyncEngine::readUnknownTimes(const std::vector<Pick>& picks, c
 {
     QPointer<SyncEngine> self(this);
     QList<cloud::DocumentPath> unknown;
+    // A document's first write carries the precondition, so it alone tells whether a read is needed.
+    QSet<QString> seen;
     for (const std::size_t i : rows) {
         const DocumentWrite& write = *picks[i].write;
-        if (write.readable && (evenCreatedHere || !write.createdHere) && !m_updateTimes.contains(picks[i].path())) {
-            unknown.append(picks[i].write->write.path);
+        const QString path = picks[i].path();
+        if (seen.contains(path)) {
+            continue;
+        }
+        seen.insert(path);
+        if (write.readable && (evenCreatedHere || !write.createdHere) && !m_updateTimes.contains(path)) {
+            unknown.append(write.write.path);
         }
     }
     if (unknown.isEmpty()) {
@@ -418,6 +442,8 @@ QCoro::Task<void> SyncEngine::commitRows(const std::vector<Pick>& picks, std::ve
     // A document the till created is taken as new without a read; once a commit misses a precondition
     // (one of them was delivered by an earlier flush whose outcome was never stored), all are read.
     bool readCreated = false;
+    const bool oneDocument = std::all_of(rows.begin(), rows.end(),
+                                         [&](std::size_t i) { return picks[i].path() == picks[rows.front()].path(); });
     for (int round = 0; round < sync::kPreconditionRounds; ++round) {
         // Documents the till may not read are taken as new until a write finds them there.
         bool guessed = false;
@@ -427,7 +453,7 @@ QCoro::Task<void> SyncEngine::commitRows(const std::vector<Pick>& picks, std::ve
             if (!self) {
                 co_return;
             }
-            if (round > 0 && rows.size() == 1 && !m_updateTimes.contains(picks[rows.front()].path())) {
+            if (round > 0 && oneDocument && !m_updateTimes.contains(picks[rows.front()].path())) {
                 co_await probeTime(picks[rows.front()]);
                 if (!self) {
                     co_return;
@@ -435,9 +461,17 @@ QCoro::Task<void> SyncEngine::commitRows(const std::vector<Pick>& picks, std::ve
             }
             QList<cloud::Write> writes;
             writes.reserve(static_cast<qsizetype>(rows.size()));
+            QSet<QString> written;
             for (const std::size_t i : rows) {
                 cloud::Write write = picks[i].write->write;
-                const auto known = m_updateTimes.constFind(write.path.toString());
+                // A document's later writes in the commit follow its first, which carries the precondition.
+                const QString path = write.path.toString();
+                if (written.contains(path)) {
+                    writes.append(std::move(write));
+                    continue;
+                }
+                written.insert(path);
+                const auto known = m_updateTimes.constFind(path);
                 if (known != m_updateTimes.constEnd() && known->has_value()) {
                     write.mustHaveUpdateTime = **known;
                 } else {
@@ -488,7 +522,7 @@ QCoro::Task<void> SyncEngine::commitRows(const std::vector<Pick>& picks, std::ve
         readCreated = true;
         // One it may not read was there: halves find it, unless it is alone already or a read may explain
         // the miss.
-        if (guessed && !guessedReadable && rows.size() > 1) {
+        if (guessed && !guessedReadable && !oneDocument) {
             break;
         }
     }
@@ -498,11 +532,29 @@ QCoro::Task<void> SyncEngine::commitRows(const std::vector<Pick>& picks, std::ve
         // Which write the server refused is not told: halves find it, and the others go on.
         std::vector<std::size_t> second(rows.begin() + static_cast<std::ptrdiff_t>(rows.size() / 2), rows.end());
         rows.resize(rows.size() / 2);
-        co_await commitRows(picks, std::move(rows), attempts);
+        const std::size_t firstAttempt = attempts.size();
+        co_await commitRows(picks, rows, attempts);
         if (!self || !canFlush()) {
             co_return;
         }
-        co_await commitRows(picks, std::move(second), attempts);
+        // A document whose write did not land in the first half keeps its later writes pending and
+        // untouched, so they still land after it.
+        QSet<QString> landed;
+        for (std::size_t a = firstAttempt; a < attempts.size(); ++a) {
+            if (attempts[a].delivered) {
+                landed.insert(attempts[a].id);
+            }
+        }
+        QSet<QString> stopped;
+        for (const std::size_t i : rows) {
+            if (!landed.contains(picks[i].row.id)) {
+                stopped.insert(picks[i].path());
+            }
+        }
+        std::erase_if(second, [&](std::size_t i) { return stopped.contains(picks[i].path()); });
+        if (!second.empty()) {
+            co_await commitRows(picks, std::move(second), attempts);
+        }
         co_return;
     }
     for (const std::size_t i : rows) {

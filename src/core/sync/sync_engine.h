@@ -24,20 +24,21 @@ class WatchedQuery;
 
 // The pump that delivers the local sync queue to the cloud. Each flush reads the unfinished rows a page at
 // a time and takes up to 500 that may go now; rows of different documents share one commit (up to 500
-// writes), and the later rows of one document go in later commits, each after the one before it landed.
-// Commits and rows delivered alone of different documents are on their way several at once.
+// writes), and a document's consecutive writes go together in one commit, in queue order (a row delivered
+// alone between them puts the later ones in a later commit, after it landed). Commits and rows delivered
+// alone of different documents are on their way several at once.
 // A row the server refused is retried after 10 s, 30 s and 60 s and blocked at the fourth refusal; a row
 // that met an outage (no network, time-out, service down, nobody signed in) waits 60 s and is never
 // blocked for it. A commit the server refuses is split down to single writes, so one bad row neither
 // blocks nor fails the others, and only a single write's refusal counts against its row.
 //
-// Every write carries a precondition on its document's update time as the engine last knew it (from its
-// own previous write, else from one batched read per commit, or "must not exist" when the read found
-// none, or when the till created the document and so needs no read), and a write abandoned at its 30 s
-// limit is aborted. So no write whose outcome was unknown can
-// land after a later write of the same document, whatever the network does with it: a late copy finds
-// the document changed and fails. A commit that meets a document changed by someone else reads the
-// documents again and is retried; that is never counted against a row.
+// A document's first write in a commit carries a precondition on its update time as the engine last
+// knew it (from its own previous write, else from one batched read per commit, or "must not exist" when
+// the read found none, or when the till created the document and so needs no read); its later writes in
+// the same commit follow it. A write abandoned at its 30 s limit is aborted. So no write whose outcome was
+// unknown can land after a later write of the same document, whatever the network does with it: a late
+// copy finds the document changed and fails. A commit that meets a document changed by someone else reads
+// the documents again and is retried; that is never counted against a row.
 //
 // It flushes on its 30 s timer, when the network comes back, when a cloud user signs in, and when
 // blocked rows are put back; never while offline or while no cloud user is signed in. The outcomes of a
@@ -100,7 +101,8 @@ private:
 
         QString path() const { return write->write.path.toString(); }
     };
-    // Work of one wave: a commit of the writes of `rows`, or one row delivered alone.
+    // Work of one wave: a commit of the writes of `rows` (each document's together, in queue order), or one
+    // row delivered alone.
     struct Job {
         std::vector<std::size_t> rows;
         bool alone = false;
@@ -111,7 +113,8 @@ private:
                               std::vector<Attempt>& attempts, std::exception_ptr& failure);
     // Pages through the unfinished rows and answers those that may go now, in queue order.
     QCoro::Task<std::vector<Pick>> pickDeliverable(std::int64_t now);
-    // Commits the writes of `rows` (distinct documents) with their preconditions; splits a refused batch.
+    // Commits the writes of `rows` with their preconditions; splits a refused batch, keeping a document's
+    // later writes back when an earlier one did not land.
     QCoro::Task<void> commitRows(const std::vector<Pick>& picks, std::vector<std::size_t> rows,
                                  std::vector<Attempt>& attempts);
     // Learns the update times of the readable documents of `rows` not known yet, in one read; those the

@@ -46,24 +46,34 @@ TEST(SyncEngineOutage, TheCloudStoppedMidFlushGetsEverythingOnceAndInOrder)
     ShiftRemote shifts(auth, functions);
     FirestoreOpWriter writer(store, shifts, [] { return QStringLiteral("t1"); });
 
-    // Six shifts changing ten times each, interleaved with customers; each shift change carries its
-    // version, so a document left in an older state shows. (Shifts share commits with other documents.)
+    // Six orders changing ten times each, interleaved with customers; each change carries its version, so
+    // a document left in an older state shows. An order's third and seventh changes send items to the
+    // kitchen, which go alone, so each order's writes go in three commits (shared with the other orders)
+    // with two rows alone between them, one wave after another.
     test::TempDatabase db;
     test::FakeClock clock;
-    constexpr int kShifts = 6;
+    constexpr int kOrders = 6;
     constexpr int kVersions = 10;
     constexpr int kCustomers = 20;
+    const auto orderId = [](int order) { return "o" + std::to_string(order); };
+    const auto sendsItems = [](int version) { return version == 3 || version == 7; };
     int customers = 0;
     for (int version = 1; version <= kVersions; ++version) {
-        for (int shift = 0; shift < kShifts; ++shift) {
+        for (int order = 0; order < kOrders; ++order) {
             Json payload;
             payload["tenantId"] = "t1";
-            payload["shift"] = Json{{"id", "sh" + std::to_string(shift)},
-                                    {"label", "T"},
-                                    {"version", version},
-                                    {"status", version % 2 ? "open" : "closed"},
-                                    {"updatedAt", version}};
-            const SyncQueueRow row = syncop::queueRow(syncop::shiftUpsert, payload, clock.nowMs());
+            QString operation = syncop::orderCommit;
+            if (version == 1 || sendsItems(version)) {
+                payload["order"] = Json{{"id", orderId(order)}, {"status", "open"}, {"version", version}};
+                if (version > 1) {
+                    payload[syncop::kAppendItemsKey] = true;
+                }
+            } else {
+                operation = syncop::orderUpdate;
+                payload["orderId"] = orderId(order);
+                payload["patch"] = Json{{"status", version == kVersions ? "paid" : "open"}, {"version", version}};
+            }
+            const SyncQueueRow row = syncop::queueRow(operation, payload, clock.nowMs());
             db.run([row](Sql& sql) { SyncQueueDao(sql).enqueue(row); });
         }
         for (int i = 0; i < 2; ++i, ++customers) {
@@ -76,8 +86,8 @@ TEST(SyncEngineOutage, TheCloudStoppedMidFlushGetsEverythingOnceAndInOrder)
     }
 
     // The emulator dies right after the second acknowledged commit, in the middle of the first flush: the
-    // first commit holds the first row of every document (6 shifts and 20 customers), the second the
-    // shifts' second rows.
+    // first commit holds every order's first two changes and the customers, then each order's first send
+    // goes alone, and the second commit holds the changes up to the next send, which meets the outage.
     class StoppingWriter final : public SyncOpWriter {
     public:
         StoppingWriter(SyncOpWriter& real, test::PrivateEmulator& emulator, QString project)
@@ -121,7 +131,7 @@ TEST(SyncEngineOutage, TheCloudStoppedMidFlushGetsEverythingOnceAndInOrder)
         EXPECT_NE(row.status, SyncStatusText::terminalError);
         EXPECT_EQ(row.retries, 0);  // an outage is never counted against a row
     }
-    EXPECT_EQ(doneAfterOutage, kShifts + kCustomers + kShifts);
+    EXPECT_EQ(doneAfterOutage, kOrders * 2 + kCustomers + kOrders + kOrders * 3);
 
     ASSERT_TRUE(emulator.start());
     for (int flushes = 0; flushes < 20; ++flushes) {
@@ -140,13 +150,13 @@ TEST(SyncEngineOutage, TheCloudStoppedMidFlushGetsEverythingOnceAndInOrder)
         EXPECT_EQ(row.retries, 0);
     }
     const auto tenant = cloud::CollectionPath::root(QStringLiteral("tenants")).document(QStringLiteral("t1"));
-    cloud::Query shiftQuery;
-    shiftQuery.collection = tenant.collection(QStringLiteral("shifts"));
-    const auto shiftDocs = QCoro::waitFor(store.query(shiftQuery));
-    ASSERT_EQ(shiftDocs.size(), static_cast<std::size_t>(kShifts));
-    for (const auto& doc : shiftDocs) {
+    cloud::Query orderQuery;
+    orderQuery.collection = tenant.collection(QStringLiteral("orders"));
+    const auto orderDocs = QCoro::waitFor(store.query(orderQuery));
+    ASSERT_EQ(orderDocs.size(), static_cast<std::size_t>(kOrders));
+    for (const auto& doc : orderDocs) {
         EXPECT_EQ(doc.field(QStringLiteral("version"))->intValue(), kVersions) << doc.id().toStdString();
-        EXPECT_EQ(doc.field(QStringLiteral("status"))->stringValue(), QStringLiteral("closed"));
+        EXPECT_EQ(doc.field(QStringLiteral("status"))->stringValue(), QStringLiteral("paid"));
     }
     cloud::Query customerQuery;
     customerQuery.collection = tenant.collection(QStringLiteral("customers"));

@@ -19,6 +19,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
+#include <QSet>
 #include <QTest>
 #include <QThread>
 
@@ -694,15 +695,22 @@ TEST_F(SyncEngineTest, ARowLeftInFlightIsWrittenAgainAtTheNextStart)
 TEST_F(SyncEngineTest, AFlushCutShortByTheProgramsEndIsWrittenAgainAtTheNextStart)
 {
     // The flush's outcomes are stored at its end: the program ends while the second commit hangs, after
-    // the first landed.
+    // the first commit and a send to the kitchen (delivered alone between the two) landed.
     int calls = 0;
     m_scripted->beforeCommit = [&calls](const QList<cloud::Write>&) -> QCoro::Task<void> {
         if (++calls == 2) {
             co_await QCoro::sleepFor(std::chrono::hours(1));
         }
     };
-    const auto first = enqueue(syncop::customerUpsert, envelope("customer", Json{{"id", "c1"}, {"name", "A"}}));
-    const auto second = enqueue(syncop::customerUpsert, envelope("customer", Json{{"id", "c1"}, {"name", "B"}}));
+    const auto first = enqueue(syncop::orderCommit, envelope("order", Json{{"id", "o1"}, {"status", "open"}}));
+    Json send = envelope("order", Json{{"id", "o1"}, {"status", "sent"}});
+    send[syncop::kAppendItemsKey] = true;
+    const auto sent = enqueue(syncop::orderCommit, send);
+    Json payment;
+    payment["tenantId"] = kTenant.toStdString();
+    payment["orderId"] = "o1";
+    payment["patch"] = Json{{"status", "paid"}};
+    const auto paid = enqueue(syncop::orderUpdate, payment);
     auto started = m_engine->start();
     for (int i = 0; i < 5000 && calls < 2; ++i) {
         QTest::qWait(2);
@@ -710,21 +718,23 @@ TEST_F(SyncEngineTest, AFlushCutShortByTheProgramsEndIsWrittenAgainAtTheNextStar
     ASSERT_EQ(calls, 2);
     QCoro::waitFor(m_engine->dispose());
     m_engine.reset();
-    EXPECT_EQ(document(QStringLiteral("customers"), QStringLiteral("c1")).field(QStringLiteral("name"))->stringValue(),
-              QStringLiteral("A"));
-    for (const auto& id : {first.id, second.id}) {
+    EXPECT_EQ(document(QStringLiteral("orders"), QStringLiteral("o1")).field(QStringLiteral("status"))->stringValue(),
+              QStringLiteral("sent"));
+    for (const auto& id : {first.id, sent.id, paid.id}) {
         EXPECT_EQ(row(id).status, SyncStatusText::pending);
         EXPECT_EQ(row(id).retries, 0);
     }
 
-    // The next run knows no update time: it finds the document there and writes both rows on it, in order.
+    // The next run knows no update time: it finds the document there and writes the three rows on it, in
+    // order.
     m_engine = makeEngine(*m_writer);
     start();
-    EXPECT_EQ(row(first.id).status, SyncStatusText::done);
-    EXPECT_EQ(row(second.id).status, SyncStatusText::done);
-    EXPECT_EQ(row(second.id).retries, 0);
-    EXPECT_EQ(document(QStringLiteral("customers"), QStringLiteral("c1")).field(QStringLiteral("name"))->stringValue(),
-              QStringLiteral("B"));
+    for (const auto& id : {first.id, sent.id, paid.id}) {
+        EXPECT_EQ(row(id).status, SyncStatusText::done);
+        EXPECT_EQ(row(id).retries, 0);
+    }
+    EXPECT_EQ(document(QStringLiteral("orders"), QStringLiteral("o1")).field(QStringLiteral("status"))->stringValue(),
+              QStringLiteral("paid"));
 }
 
 TEST_F(SyncEngineTest, OfflineAtStartReportsOfflineAndFlushesWhenTheNetworkReturns)
@@ -887,6 +897,106 @@ TEST_F(SyncEngineTest, AFailedCommitBesideAnotherKeepsItsDocumentsWritesInOrder)
                                         QStringLiteral("commit")}));
     EXPECT_EQ(document(QStringLiteral("orders"), QStringLiteral("o1")).field(QStringLiteral("status"))->stringValue(),
               QStringLiteral("paid"));
+}
+
+// A shift changed three times and an order created then voided, among other documents: each document's
+// writes go in the one commit, in queue order, and only its first carries a precondition.
+TEST_F(SyncEngineTest, ADocumentsWritesGoTogetherInOneCommitInTheirOrder)
+{
+    QList<cloud::Write> sent;
+    m_scripted->beforeCommit = [&sent](const QList<cloud::Write>& writes) -> QCoro::Task<void> {
+        sent.append(writes);
+        co_return;
+    };
+    enqueue(syncop::shiftUpsert, envelope("shift", shiftBody("open", 1)));
+    enqueue(syncop::orderCommit, envelope("order", Json{{"id", "o1"}, {"status", "open"}}));
+    enqueue(syncop::shiftUpsert, envelope("shift", shiftBody("closing", 2)));
+    Json voidPatch;
+    voidPatch["tenantId"] = kTenant.toStdString();
+    voidPatch["orderId"] = "o1";
+    voidPatch["patch"] = Json{{"status", "voided"}};
+    enqueue(syncop::orderUpdate, voidPatch);
+    enqueue(syncop::customerUpsert, envelope("customer", Json{{"id", "c1"}}));
+    enqueue(syncop::shiftUpsert, envelope("shift", shiftBody("closed", 3)));
+    start();
+    for (const auto& r : rows()) {
+        EXPECT_EQ(r.status, SyncStatusText::done) << r.operation.toStdString();
+    }
+    EXPECT_EQ(m_scripted->commitSizes, (QList<qsizetype>{6}));
+
+    // In the commit: the shift's three, then the order's two, in the order they were queued.
+    QStringList shiftStates;
+    QStringList orderStates;
+    QSet<QString> seen;
+    for (const cloud::Write& write : sent) {
+        const QString path = write.path.toString();
+        const bool first = !seen.contains(path);
+        seen.insert(path);
+        EXPECT_EQ(write.mustExist.has_value() || write.mustHaveUpdateTime.has_value(), first) << path.toStdString();
+        const auto field = write.data.find(QStringLiteral("status"));
+        const QString status = field == write.data.end() ? QString() : field->second.stringValue().value_or(QString());
+        if (path.endsWith(QStringLiteral("/shifts/s1"))) {
+            shiftStates.append(status);
+        } else if (path.endsWith(QStringLiteral("/orders/o1"))) {
+            orderStates.append(status);
+        }
+    }
+    EXPECT_EQ(shiftStates, (QStringList{QStringLiteral("open"), QStringLiteral("closing"), QStringLiteral("closed")}));
+    EXPECT_EQ(orderStates, (QStringList{QStringLiteral("open"), QStringLiteral("voided")}));
+    EXPECT_EQ(document(QStringLiteral("shifts"), QStringLiteral("s1")).field(QStringLiteral("status"))->stringValue(),
+              QStringLiteral("closed"));
+    EXPECT_EQ(document(QStringLiteral("orders"), QStringLiteral("o1")).field(QStringLiteral("status"))->stringValue(),
+              QStringLiteral("voided"));
+
+    // The next change of the shift carries the time its last write in that commit left.
+    sent.clear();
+    m_clock.advance(1);
+    enqueue(syncop::shiftUpsert, envelope("shift", shiftBody("open", 4)));
+    flush();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_TRUE(sent.front().mustHaveUpdateTime.has_value());
+    EXPECT_EQ(m_scripted->reads, 1);  // the shift, once, before the first commit
+}
+
+// The second of a customer's three writes is refused: the first lands, only the refused one counts, and
+// the third waits untouched behind it while another customer lands; then both land in their order.
+TEST_F(SyncEngineTest, ARefusedWriteAmongItsDocumentsWritesHoldsBackOnlyTheLaterOnes)
+{
+    bool refuse = true;
+    m_scripted->beforeCommit = [&refuse](const QList<cloud::Write>& writes) -> QCoro::Task<void> {
+        for (const cloud::Write& write : writes) {
+            const auto name = write.data.find(QStringLiteral("name"));
+            if (refuse && name != write.data.end() && name->second.stringValue() == QStringLiteral("bad")) {
+                throw cloud::CloudError(QStringLiteral("invalid-argument"), QStringLiteral("bad field"));
+            }
+        }
+        co_return;
+    };
+    const auto first = enqueue(syncop::customerUpsert, envelope("customer", Json{{"id", "c1"}, {"name", "one"}}));
+    const auto bad = enqueue(syncop::customerUpsert, envelope("customer", Json{{"id", "c1"}, {"name", "bad"}}));
+    const auto third = enqueue(syncop::customerUpsert, envelope("customer", Json{{"id", "c1"}, {"name", "three"}}));
+    const auto other = enqueue(syncop::customerUpsert, envelope("customer", Json{{"id", "c2"}, {"name", "two"}}));
+    start();
+    EXPECT_EQ(row(first.id).status, SyncStatusText::done);
+    EXPECT_EQ(row(bad.id).status, SyncStatusText::pending);
+    EXPECT_EQ(row(bad.id).retries, 1);
+    EXPECT_EQ(row(third.id).lastAttemptUtcMs, std::nullopt);
+    EXPECT_EQ(row(other.id).status, SyncStatusText::done);
+    EXPECT_EQ(row(other.id).retries, 0);
+    // All four, then halves: the customer's first lands, its second is refused alone, and its third is
+    // left out of the other half.
+    EXPECT_EQ(m_scripted->commitSizes, (QList<qsizetype>{4, 2, 1, 1, 1}));
+    EXPECT_EQ(document(QStringLiteral("customers"), QStringLiteral("c1")).field(QStringLiteral("name"))->stringValue(),
+              QStringLiteral("one"));
+
+    refuse = false;
+    m_clock.advance(10'000);
+    flush();
+    for (const QString& id : {bad.id, third.id}) {
+        EXPECT_EQ(row(id).status, SyncStatusText::done);
+    }
+    EXPECT_EQ(document(QStringLiteral("customers"), QStringLiteral("c1")).field(QStringLiteral("name"))->stringValue(),
+              QStringLiteral("three"));
 }
 
 }  // namespace
