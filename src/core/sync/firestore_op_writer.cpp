@@ -166,6 +166,12 @@ FirestoreOpWriter::FirestoreOpWriter(cloud::DocumentStore& store, ShiftRemote sh
 {
 }
 
+QCoro::Task<void> SyncOpWriter::deliverTogether(QList<SyncQueueRow>)
+{
+    fail(QStringLiteral("This writer delivers no rows together"));
+    co_return;
+}
+
 QCoro::Task<QList<cloud::Timestamp>> NullSyncOpWriter::commit(QList<cloud::Write> writes, cloud::Deadline)
 {
     co_return QList<cloud::Timestamp>(writes.size());
@@ -245,17 +251,48 @@ QCoro::Task<void> FirestoreOpWriter::deliverAlone(SyncQueueRow row)
         }
     }
     if (row.operation == syncop::tableUpsert) {
-        Json payload = decodePayload(row.payload);
-        const cloud::Write sent = bodyMerge(payload, *syncop::documentKind(row.operation));
-        const cloud::DocumentStore::TransactionBody weigh = [sent](const cloud::DocumentSnapshot& current) {
-            const std::optional<cloud::Map> merged =
-                mergeTableUpsert(current.exists ? std::optional<cloud::Map>(current.data) : std::nullopt, sent.data);
-            return merged ? QList<cloud::Write>{cloud::Write::merge(sent.path, *merged)} : QList<cloud::Write>{};
-        };
-        co_await m_store.runTransaction(sent.path, weigh);
+        QList<SyncQueueRow> rows{std::move(row)};
+        co_await deliverTogether(std::move(rows));
         co_return;
     }
     fail(QStringLiteral("Not a row delivered alone: ") + row.operation);
+}
+
+bool FirestoreOpWriter::deliversTogether(const SyncQueueRow& row) const
+{
+    return row.operation == syncop::tableUpsert;
+}
+
+QCoro::Task<void> FirestoreOpWriter::deliverTogether(QList<SyncQueueRow> rows)
+{
+    if (rows.isEmpty()) {
+        co_return;
+    }
+    std::optional<cloud::DocumentPath> path;
+    std::vector<cloud::Map> bodies;
+    for (const SyncQueueRow& row : rows) {
+        if (!deliversTogether(row)) {
+            fail(QStringLiteral("Not a row delivered together: ") + row.operation);
+        }
+        Json payload = decodePayload(row.payload);
+        cloud::Write sent = bodyMerge(payload, *syncop::documentKind(row.operation));
+        if (path && !(sent.path == *path)) {
+            fail(QStringLiteral("Rows delivered together change more than one table"));
+        }
+        path = sent.path;
+        bodies.push_back(std::move(sent.data));
+    }
+    const cloud::DocumentStore::TransactionBody weigh = [target = *path,
+                                                         bodies](const cloud::DocumentSnapshot& current) {
+        QList<cloud::Write> writes;
+        for (cloud::Map& merged :
+             mergeTableUpserts(current.exists ? std::optional<cloud::Map>(current.data) : std::nullopt, bodies)) {
+            writes.append(cloud::Write::merge(target, std::move(merged)));
+        }
+        return writes;
+    };
+    const cloud::DocumentPath target = *path;
+    co_await m_store.runTransaction(target, weigh);
 }
 
 QCoro::Task<void> FirestoreOpWriter::registerShift(const QString& payloadText)

@@ -47,6 +47,11 @@ public:
                                                              cloud::Deadline deadline) = 0;
     // Delivers a row without a document write: completes when it is done, throws otherwise.
     virtual QCoro::Task<void> deliverAlone(SyncQueueRow row) = 0;
+    // Whether a row delivered alone can go in one step with the next such rows of its document.
+    virtual bool deliversTogether(const SyncQueueRow&) const { return false; }
+    // Delivers consecutive rows of one document that deliversTogether() accepts, in queue order, in one
+    // step: completes when all are done, throws otherwise (then none is).
+    virtual QCoro::Task<void> deliverTogether(QList<SyncQueueRow> rows);
 };
 
 // Takes every row as delivered and writes nothing: the writer until the application supplies its own.
@@ -59,8 +64,8 @@ public:
 };
 
 // Turns each queued operation into its cloud effect: a merge of the row's body into its document under
-// tenants/{tenantId}; for a table ("table.upsert"), a transaction that weighs the body against the
-// document (mergeTableUpsert); for an offline shift opening ("shift.register"), a replay of the
+// tenants/{tenantId}; for a table ("table.upsert"), a transaction that weighs the body (or a run of them)
+// against the document (mergeTableUpserts); for an offline shift opening ("shift.register"), a replay of the
 // "openShift" cloud function. Every check runs before anything is written. It keeps no state between calls and does
 // no retrying of its own.
 class FirestoreOpWriter final : public SyncOpWriter {
@@ -74,6 +79,9 @@ public:
     QCoro::Task<QList<cloud::DocumentSnapshot>> read(QList<cloud::DocumentPath> paths,
                                                      cloud::Deadline deadline) override;
     QCoro::Task<void> deliverAlone(SyncQueueRow row) override;
+    // A table's changes: weighed one after another against the document in one transaction.
+    bool deliversTogether(const SyncQueueRow& row) const override;
+    QCoro::Task<void> deliverTogether(QList<SyncQueueRow> rows) override;
 
 private:
     QCoro::Task<void> registerShift(const QString& payload);

@@ -203,23 +203,26 @@ QCoro::Task<void> SyncEngine::flush()
         co_return;
     }
 
-    // A document's chosen rows form units: its consecutive writes together (up to a commit's worth), each
-    // row delivered alone or unwritable on its own. Wave k holds the k-th unit of every document; each wave
-    // starts after the one before it ended, so the rows of one document land in queue order while those of
-    // different documents share commits, and a document's run of writes is one commit, applied in order.
+    // A document's chosen rows form units: its consecutive writes together (up to a commit's worth), so are
+    // consecutive rows the writer delivers together (a table's changes), and every other row on its own. Wave k holds
+    // the k-th unit of every document; each wave starts after the one before it ended, so the rows of one document land
+    // in queue order while those of different documents share commits, and a document's run of writes is one commit,
+    // applied in order.
     std::vector<std::vector<std::vector<std::size_t>>> waves;
     {
+        // What a unit takes more of: writes, rows delivered together, or nothing.
+        enum class Takes { nothing, writes, together };
         struct LastUnit {
             std::size_t wave = 0;
             std::size_t unit = 0;
             std::size_t rows = 0;
-            bool takesWrites = false;
+            Takes takes = Takes::nothing;
         };
         QHash<QString, LastUnit> lastUnitOf;
         for (std::size_t i = 0; i < picks.size(); ++i) {
-            const bool written = picks[i].write.has_value();
+            const Takes takes = picks[i].write ? Takes::writes : picks[i].together ? Takes::together : Takes::nothing;
             const auto last = lastUnitOf.find(picks[i].key);
-            if (written && last != lastUnitOf.end() && last->takesWrites &&
+            if (takes != Takes::nothing && last != lastUnitOf.end() && last->takes == takes &&
                 last->rows < static_cast<std::size_t>(sync::kWritesPerCommit)) {
                 waves[last->wave][last->unit].push_back(i);
                 ++last->rows;
@@ -230,7 +233,7 @@ QCoro::Task<void> SyncEngine::flush()
                 waves.emplace_back();
             }
             waves[wave].push_back({i});
-            lastUnitOf.insert(picks[i].key, {wave, waves[wave].size() - 1, 1, written});
+            lastUnitOf.insert(picks[i].key, {wave, waves[wave].size() - 1, 1, takes});
         }
     }
 
@@ -245,7 +248,7 @@ QCoro::Task<void> SyncEngine::flush()
         const std::size_t waveStart = attempts.size();
         // Units of writes share commits, never split between two.
         std::vector<Job> jobs;
-        std::vector<std::size_t> alone;
+        std::vector<Job> alone;
         for (const std::vector<std::size_t>& unit : wave) {
             const Pick& pick = picks[unit.front()];
             if (failedTargets.contains(pick.key)) {
@@ -254,7 +257,7 @@ QCoro::Task<void> SyncEngine::flush()
             if (pick.unwritable) {
                 attempts.push_back(failed(pick, m_clock.nowMs(), pick.unwritable));
             } else if (!pick.write) {
-                alone.push_back(unit.front());
+                alone.push_back({unit, true});
             } else {
                 if (jobs.empty() ||
                     jobs.back().rows.size() + unit.size() > static_cast<std::size_t>(sync::kWritesPerCommit)) {
@@ -263,9 +266,7 @@ QCoro::Task<void> SyncEngine::flush()
                 jobs.back().rows.insert(jobs.back().rows.end(), unit.begin(), unit.end());
             }
         }
-        for (const std::size_t i : alone) {
-            jobs.push_back({{i}, true});
-        }
+        jobs.insert(jobs.end(), alone.begin(), alone.end());
         // The jobs of a wave write different documents, so several go at once; each lane ends when the
         // jobs run out. Every lane is awaited before anything else, since they share this frame.
         std::size_t nextJob = 0;
@@ -314,11 +315,10 @@ QCoro::Task<void> SyncEngine::runJobs(const std::vector<Pick>& picks, const std:
                 continue;
             }
             if (job.alone) {
-                Attempt attempt = co_await deliverAlone(picks[job.rows.front()]);
+                co_await deliverAlone(picks, job.rows, attempts);
                 if (!self) {
                     co_return;
                 }
-                attempts.push_back(std::move(attempt));
             } else {
                 co_await commitRows(picks, job.rows, attempts);
                 if (!self) {
@@ -358,6 +358,7 @@ QCoro::Task<std::vector<SyncEngine::Pick>> SyncEngine::pickDeliverable(std::int6
             pick.key = target.isEmpty() ? QStringLiteral("row:") + row.id : target;
             try {
                 pick.write = m_writer.documentWrite(row);
+                pick.together = !pick.write && m_writer.deliversTogether(row);
             } catch (...) {
                 pick.unwritable = std::current_exception();
             }
@@ -565,27 +566,48 @@ QCoro::Task<void> SyncEngine::commitRows(const std::vector<Pick>& picks, std::ve
     }
 }
 
-QCoro::Task<SyncEngine::Attempt> SyncEngine::deliverAlone(const Pick& pick)
+QCoro::Task<void> SyncEngine::deliverAlone(const std::vector<Pick>& picks, std::vector<std::size_t> rows,
+                                           std::vector<Attempt>& attempts)
 {
     QPointer<SyncEngine> self(this);
+    const Pick& first = picks[rows.front()];
     const std::int64_t attemptedAt = m_clock.nowMs();
     std::exception_ptr failure;
     try {
-        co_await within30s(m_clock, m_writer.deliverAlone(pick.row));
+        if (rows.size() == 1) {
+            co_await within30s(m_clock, m_writer.deliverAlone(first.row));
+        } else {
+            QList<SyncQueueRow> together;
+            for (const std::size_t i : rows) {
+                together.append(picks[i].row);
+            }
+            co_await within30s(m_clock, m_writer.deliverTogether(std::move(together)));
+        }
     } catch (...) {
         failure = std::current_exception();
     }
+    if (!self) {
+        co_return;
+    }
     // What a row delivered alone does to its document is the server's own (a cloud function), so its
     // update time is learnt again before the document's next write.
-    if (self) {
-        m_updateTimes.remove(pick.target);
+    m_updateTimes.remove(first.target);
+    if (failure && rows.size() > 1 && !readFailure(failure).transient && canFlush()) {
+        // Which row the server refused is not told: one at a time finds it, and the rows after it wait.
+        for (const std::size_t i : rows) {
+            std::vector<std::size_t> one{i};
+            co_await deliverAlone(picks, std::move(one), attempts);
+            if (!self || !attempts.back().delivered || !canFlush()) {
+                co_return;
+            }
+        }
+        co_return;
     }
-    if (failure) {
-        co_return failed(pick, attemptedAt, failure);
+    for (const std::size_t i : rows) {
+        Attempt attempt = failure ? failed(picks[i], attemptedAt, failure) : attemptOf(picks[i], attemptedAt);
+        attempt.delivered = !failure;
+        attempts.push_back(std::move(attempt));
     }
-    Attempt attempt = attemptOf(pick, attemptedAt);
-    attempt.delivered = true;
-    co_return attempt;
 }
 
 SyncEngine::Attempt SyncEngine::attemptOf(const Pick& pick, std::int64_t attemptedAt) const

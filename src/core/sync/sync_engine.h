@@ -97,12 +97,13 @@ private:
         QString target;  // its cloud document; empty when the payload does not tell
         QString key;     // what keeps its place in order: the target, else the row itself
         std::optional<DocumentWrite> write;
+        bool together = false;  // delivered alone, in one step with its document's next such rows
         std::exception_ptr unwritable;
 
         QString path() const { return write->write.path.toString(); }
     };
-    // Work of one wave: a commit of the writes of `rows` (each document's together, in queue order), or one
-    // row delivered alone.
+    // Work of one wave: a commit of the writes of `rows` (each document's together, in queue order), or rows
+    // of one document delivered alone (one, or a run the writer delivers together).
     struct Job {
         std::vector<std::size_t> rows;
         bool alone = false;
@@ -123,7 +124,10 @@ private:
                                        bool evenCreatedHere);
     // Learns the update time of a document the till may not read, from a write that changes nothing.
     QCoro::Task<void> probeTime(const Pick& pick);
-    QCoro::Task<Attempt> deliverAlone(const Pick& pick);
+    // Delivers `rows` (one, or rows of one document that go together) without a commit; a refused group is
+    // delivered again one row at a time, up to the refused one.
+    QCoro::Task<void> deliverAlone(const std::vector<Pick>& picks, std::vector<std::size_t> rows,
+                                   std::vector<Attempt>& attempts);
     Attempt attemptOf(const Pick& pick, std::int64_t attemptedAt) const;
     Attempt failed(const Pick& pick, std::int64_t attemptedAt, const std::exception_ptr& error) const;
     void forgetTimes(const std::vector<Pick>& picks, const std::vector<std::size_t>& rows);

@@ -56,7 +56,41 @@ bool changesSomething(const cloud::Map& document, const cloud::Map& write)
     });
 }
 
+// What a merge write does to a document's data: every leaf replaces the member at its path (an empty map
+// counts as a leaf); the rest stays.
+void mergeLeaves(cloud::Map& data, const cloud::Map& write)
+{
+    for (const auto& [key, value] : write) {
+        const cloud::Map* inner = value.mapValue();
+        auto held = data.find(key);
+        if (inner && !inner->empty() && held != data.end() && held->second.mapValue()) {
+            cloud::Map merged = *held->second.mapValue();
+            mergeLeaves(merged, *inner);
+            held->second = cloud::Value(std::move(merged));
+        } else {
+            data[key] = value;
+        }
+    }
+}
+
 }  // namespace
+
+std::vector<cloud::Map> mergeTableUpserts(std::optional<cloud::Map> document, const std::vector<cloud::Map>& bodies)
+{
+    std::vector<cloud::Map> writes;
+    for (const cloud::Map& body : bodies) {
+        std::optional<cloud::Map> write = mergeTableUpsert(document, body);
+        if (!write) {
+            continue;
+        }
+        if (!document) {
+            document.emplace();
+        }
+        mergeLeaves(*document, *write);
+        writes.push_back(std::move(*write));
+    }
+    return writes;
+}
 
 std::optional<cloud::Map> mergeTableUpsert(const std::optional<cloud::Map>& document, const cloud::Map& body)
 {

@@ -9,6 +9,7 @@
 #include "core/cloud/value.h"
 
 #include <optional>
+#include <vector>
 
 namespace velbay {
 
@@ -22,5 +23,9 @@ namespace velbay {
 //   - "updatedAt" becomes the larger of the two, so readers comparing it see every merged change.
 // A document written without the version members (outside this system) counts its "updatedAt" for both.
 std::optional<cloud::Map> mergeTableUpsert(const std::optional<cloud::Map>& document, const cloud::Map& body);
+
+// The same for several bodies in their order, each weighed against the document as the ones before it
+// left it: the merges to write one after another (none when nothing changes).
+std::vector<cloud::Map> mergeTableUpserts(std::optional<cloud::Map> document, const std::vector<cloud::Map>& bodies);
 
 }  // namespace velbay

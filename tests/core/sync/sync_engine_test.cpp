@@ -78,15 +78,28 @@ public:
     }
     QCoro::Task<void> deliverAlone(SyncQueueRow row) override
     {
+        aloneSizes.append(1);
         if (beforeAlone) {
             co_await beforeAlone(row);
         }
         co_await m_real.deliverAlone(row);
     }
+    bool deliversTogether(const SyncQueueRow& row) const override { return m_real.deliversTogether(row); }
+    QCoro::Task<void> deliverTogether(QList<SyncQueueRow> rows) override
+    {
+        aloneSizes.append(rows.size());
+        if (beforeAlone) {
+            for (const SyncQueueRow& row : rows) {
+                co_await beforeAlone(row);
+            }
+        }
+        co_await m_real.deliverTogether(std::move(rows));
+    }
 
     std::function<QCoro::Task<void>(const QList<cloud::Write>&)> beforeCommit;
     std::function<QCoro::Task<void>(const SyncQueueRow&)> beforeAlone;
     QList<qsizetype> commitSizes;
+    QList<qsizetype> aloneSizes;  // rows per delivery without a commit
     int reads = 0;
 
 private:
@@ -997,6 +1010,54 @@ TEST_F(SyncEngineTest, ARefusedWriteAmongItsDocumentsWritesHoldsBackOnlyTheLater
     }
     EXPECT_EQ(document(QStringLiteral("customers"), QStringLiteral("c1")).field(QStringLiteral("name"))->stringValue(),
               QStringLiteral("three"));
+}
+
+// A table seated, dragged and freed while offline, among other rows: its changes go in one transaction,
+// weighed in their order; another table's alone beside it. Then a run of three whose second is refused:
+// one at a time, the first lands, only the second counts, and the third waits behind it.
+TEST_F(SyncEngineTest, ATablesChangesGoTogetherInOneTransactionInTheirOrder)
+{
+    enqueue(syncop::tableUpsert, envelope("table", tableBody(QStringLiteral("tb1"), "occupied", 1)));
+    enqueue(syncop::customerUpsert, envelope("customer", Json{{"id", "c1"}}));
+    enqueue(syncop::tableUpsert,
+            envelope("table",
+                     Json{{"id", "tb1"}, {"posX", 0.5}, {"posY", 0.25}, {"layoutUpdatedAt", 2}, {"updatedAt", 2}}));
+    enqueue(syncop::tableUpsert, envelope("table", tableBody(QStringLiteral("tb2"), "occupied", 1)));
+    enqueue(syncop::tableUpsert, envelope("table", tableBody(QStringLiteral("tb1"), "free", 3)));
+    start();
+    for (const auto& r : rows()) {
+        EXPECT_EQ(r.status, SyncStatusText::done) << r.operation.toStdString();
+    }
+    QList<qsizetype> sizes = m_scripted->aloneSizes;
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, (QList<qsizetype>{1, 3}));
+    const auto table = document(QStringLiteral("tables"), QStringLiteral("tb1"));
+    EXPECT_EQ(table.field(QStringLiteral("status"))->stringValue(), QStringLiteral("free"));
+    EXPECT_EQ(table.field(QStringLiteral("posX"))->doubleValue(), 0.5);
+    EXPECT_EQ(table.field(QStringLiteral("stateUpdatedAt"))->intValue(), 3);
+
+    const auto refusedAt = [](const SyncQueueRow& row) {
+        return Json::parse(row.payload.toStdString())["table"]["updatedAt"] == 5;
+    };
+    m_scripted->beforeAlone = [&refusedAt](const SyncQueueRow& row) -> QCoro::Task<void> {
+        if (refusedAt(row)) {
+            throw cloud::CloudError(QStringLiteral("invalid-argument"), QStringLiteral("bad field"));
+        }
+        co_return;
+    };
+    m_scripted->aloneSizes.clear();
+    m_clock.advance(1);
+    const auto seated =
+        enqueue(syncop::tableUpsert, envelope("table", tableBody(QStringLiteral("tb1"), "occupied", 4)));
+    const auto refused = enqueue(syncop::tableUpsert, envelope("table", tableBody(QStringLiteral("tb1"), "free", 5)));
+    const auto after = enqueue(syncop::tableUpsert, envelope("table", tableBody(QStringLiteral("tb1"), "free", 6)));
+    flush();
+    EXPECT_EQ(m_scripted->aloneSizes, (QList<qsizetype>{3, 1, 1}));
+    EXPECT_EQ(row(seated.id).status, SyncStatusText::done);
+    EXPECT_EQ(row(refused.id).retries, 1);
+    EXPECT_EQ(row(after.id).lastAttemptUtcMs, std::nullopt);
+    EXPECT_EQ(document(QStringLiteral("tables"), QStringLiteral("tb1")).field(QStringLiteral("status"))->stringValue(),
+              QStringLiteral("occupied"));
 }
 
 }  // namespace

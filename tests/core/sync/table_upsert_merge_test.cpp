@@ -167,5 +167,45 @@ TEST(TableUpsertMerge, ASeatAndADragEndTheSameInEitherOrder)
     EXPECT_EQ(seatThenDrag.at(QStringLiteral("updatedAt")).intValue(), 100);
 }
 
+// A run of one table's bodies weighed together writes what weighing each against the document the ones
+// before it left would, and leaves out those that change nothing.
+TEST(TableUpsertMerge, BodiesWeighedTogetherEndAsEachWeighedInTurn)
+{
+    const cloud::Map drag80 = mergeMapOf(kDraggedAt80);
+    const cloud::Map drag40 = mergeMapOf(kDraggedAt40);
+    const struct {
+        const char* name;
+        std::vector<cloud::Map> bodies;
+        std::size_t writes;
+    } cases[] = {
+        {"a drag, a newer state, then both older again",
+         {drag80, cloud::mapFromJson(freedBodyAt(150)), drag40, cloud::mapFromJson(freedBodyAt(120))},
+         2},
+        {"the same body twice", {drag80, drag80}, 1},
+        {"nothing newer", {drag40, cloud::mapFromJson(freedBodyAt(99))}, 0},
+    };
+    for (const auto& c : cases) {
+        cloud::Map inTurn = mergeMapOf(kSeatedTable);
+        for (const cloud::Map& body : c.bodies) {
+            inTurn = mergedInto(inTurn, body);
+        }
+        const std::vector<cloud::Map> writes = mergeTableUpserts(mergeMapOf(kSeatedTable), c.bodies);
+        EXPECT_EQ(writes.size(), c.writes) << c.name;
+        cloud::Map together = mergeMapOf(kSeatedTable);
+        for (const cloud::Map& write : writes) {
+            for (const auto& [key, value] : write) {
+                together[key] = value;
+            }
+        }
+        EXPECT_EQ(together, inTurn) << c.name;
+    }
+
+    // A table without a document: the first body creates it, and the next is weighed against that.
+    const std::vector<cloud::Map> created =
+        mergeTableUpserts(std::nullopt, {cloud::mapFromJson(freedBodyAt(100)), drag40});
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created.front().at(QStringLiteral("posX")).doubleValue(), 0.9);
+}
+
 }  // namespace
 }  // namespace velbay
