@@ -40,7 +40,8 @@ public:
     // The row's merge into its document, or nothing when the row is delivered alone. Throws SyncOpError
     // when the row can never be written as it stands. Writes nothing.
     virtual std::optional<DocumentWrite> documentWrite(const SyncQueueRow& row) = 0;
-    // Writes of distinct documents, all or none; answers each write's update time, in order.
+    // Writes, all or none, applied in order (one document may be written more than once); answers each
+    // write's update time, in order.
     virtual QCoro::Task<QList<cloud::Timestamp>> commit(QList<cloud::Write> writes, cloud::Deadline deadline) = 0;
     // The documents as they stand (a missing one as a snapshot that does not exist), in order.
     virtual QCoro::Task<QList<cloud::DocumentSnapshot>> read(QList<cloud::DocumentPath> paths,
