@@ -153,6 +153,27 @@ protected:
         return row;
     }
 
+    // Order "o1" created, then sent to the kitchen (a row delivered alone), then paid.
+    struct OrderRows {
+        SyncQueueRow created;
+        SyncQueueRow sent;
+        SyncQueueRow paid;
+    };
+    OrderRows enqueueOrderCreatedSentAndPaid()
+    {
+        OrderRows rows;
+        rows.created = enqueue(syncop::orderCommit, envelope("order", Json{{"id", "o1"}, {"status", "open"}}));
+        Json send = envelope("order", Json{{"id", "o1"}, {"status", "sent"}});
+        send[syncop::kAppendItemsKey] = true;
+        rows.sent = enqueue(syncop::orderCommit, send);
+        Json payment;
+        payment["tenantId"] = kTenant.toStdString();
+        payment["orderId"] = "o1";
+        payment["patch"] = Json{{"status", "paid"}};
+        rows.paid = enqueue(syncop::orderUpdate, payment);
+        return rows;
+    }
+
     // Rows of `count` distinct customers ("c0", "c1", ...), all due once the clock has moved past them.
     void queueDueCustomers(int count)
     {
@@ -715,15 +736,7 @@ TEST_F(SyncEngineTest, AFlushCutShortByTheProgramsEndIsWrittenAgainAtTheNextStar
             co_await QCoro::sleepFor(std::chrono::hours(1));
         }
     };
-    const auto first = enqueue(syncop::orderCommit, envelope("order", Json{{"id", "o1"}, {"status", "open"}}));
-    Json send = envelope("order", Json{{"id", "o1"}, {"status", "sent"}});
-    send[syncop::kAppendItemsKey] = true;
-    const auto sent = enqueue(syncop::orderCommit, send);
-    Json payment;
-    payment["tenantId"] = kTenant.toStdString();
-    payment["orderId"] = "o1";
-    payment["patch"] = Json{{"status", "paid"}};
-    const auto paid = enqueue(syncop::orderUpdate, payment);
+    const auto [first, sent, paid] = enqueueOrderCreatedSentAndPaid();
     auto started = m_engine->start();
     for (int i = 0; i < 5000 && calls < 2; ++i) {
         QTest::qWait(2);
@@ -882,15 +895,7 @@ TEST_F(SyncEngineTest, AFailedCommitBesideAnotherKeepsItsDocumentsWritesInOrder)
         }
         co_return;
     };
-    const auto created = enqueue(syncop::orderCommit, envelope("order", Json{{"id", "o1"}, {"status", "open"}}));
-    Json send = envelope("order", Json{{"id", "o1"}, {"status", "sent"}});
-    send[syncop::kAppendItemsKey] = true;
-    const auto sent = enqueue(syncop::orderCommit, send);
-    Json payment;
-    payment["tenantId"] = kTenant.toStdString();
-    payment["orderId"] = "o1";
-    payment["patch"] = Json{{"status", "paid"}};
-    const auto paid = enqueue(syncop::orderUpdate, payment);
+    const auto [created, sent, paid] = enqueueOrderCreatedSentAndPaid();
     const auto table = enqueue(syncop::tableUpsert, envelope("table", tableBody(QStringLiteral("tb1"), "occupied", 1)));
     start();
     EXPECT_EQ(row(table.id).status, SyncStatusText::done);
