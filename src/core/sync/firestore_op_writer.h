@@ -66,9 +66,9 @@ public:
 
 // Turns each queued operation into its cloud effect: a merge of the row's body into its document under
 // tenants/{tenantId}; for a table ("table.upsert"), a transaction that weighs the body (or a run of them)
-// against the document (mergeTableUpserts); for an offline shift opening ("shift.register"), a replay of the
-// "openShift" cloud function. Every check runs before anything is written. It keeps no state between calls and does
-// no retrying of its own.
+// against the document (mergeTableUpserts); for an offline shift opening ("shift.register"), a replay of
+// the "openShift" cloud function. Every check runs before anything is written. It keeps no state between
+// calls and does no retrying of its own.
 class FirestoreOpWriter final : public SyncOpWriter {
 public:
     // `deviceTenant` names the tenant this till works for now; a replayed shift opening of another

@@ -203,11 +203,11 @@ QCoro::Task<void> SyncEngine::flush()
         co_return;
     }
 
-    // A document's chosen rows form units: its consecutive writes together (up to a commit's worth), so are
-    // consecutive rows the writer delivers together (a table's changes), and every other row on its own. Wave k holds
-    // the k-th unit of every document; each wave starts after the one before it ended, so the rows of one document land
-    // in queue order while those of different documents share commits, and a document's run of writes is one commit,
-    // applied in order.
+    // A document's chosen rows form units: its consecutive writes together (up to a commit's worth), so
+    // are consecutive rows the writer delivers together (a table's changes), and every other row on its
+    // own. Wave k holds the k-th unit of every document; each wave starts after the one before it ended,
+    // so the rows of one document land in queue order while those of different documents share commits,
+    // and a document's run of writes is one commit, applied in order.
     std::vector<std::vector<std::vector<std::size_t>>> waves;
     {
         // What a unit takes more of: writes, rows delivered together, or nothing.
