@@ -282,15 +282,15 @@ QCoro::Task<void> FirestoreOpWriter::deliverTogether(QList<SyncQueueRow> rows)
         path = sent.path;
         bodies.push_back(std::move(sent.data));
     }
-    const cloud::DocumentStore::TransactionBody weigh = [target = *path,
-                                                         bodies](const cloud::DocumentSnapshot& current) {
-        QList<cloud::Write> writes;
-        for (cloud::Map& merged :
-             mergeTableUpserts(current.exists ? std::optional<cloud::Map>(current.data) : std::nullopt, bodies)) {
-            writes.append(cloud::Write::merge(target, std::move(merged)));
-        }
-        return writes;
-    };
+    const cloud::DocumentStore::TransactionBody weigh =
+        [target = *path, bodies = std::move(bodies)](const cloud::DocumentSnapshot& current) {
+            QList<cloud::Write> writes;
+            for (cloud::Map& merged :
+                 mergeTableUpserts(current.exists ? std::optional<cloud::Map>(current.data) : std::nullopt, bodies)) {
+                writes.append(cloud::Write::merge(target, std::move(merged)));
+            }
+            return writes;
+        };
     const cloud::DocumentPath target = *path;
     co_await m_store.runTransaction(target, weigh);
 }
