@@ -282,8 +282,9 @@ QCoro::Task<void> FirestoreOpWriter::deliverTogether(QList<SyncQueueRow> rows)
         path = sent.path;
         bodies.push_back(std::move(sent.data));
     }
+    const cloud::DocumentPath target = *path;
     const cloud::DocumentStore::TransactionBody weigh =
-        [target = *path, bodies = std::move(bodies)](const cloud::DocumentSnapshot& current) {
+        [target, bodies = std::move(bodies)](const cloud::DocumentSnapshot& current) {
             QList<cloud::Write> writes;
             for (cloud::Map& merged :
                  mergeTableUpserts(current.exists ? std::optional<cloud::Map>(current.data) : std::nullopt, bodies)) {
@@ -291,7 +292,6 @@ QCoro::Task<void> FirestoreOpWriter::deliverTogether(QList<SyncQueueRow> rows)
             }
             return writes;
         };
-    const cloud::DocumentPath target = *path;
     co_await m_store.runTransaction(target, weigh);
 }
 

@@ -378,16 +378,9 @@ QCoro::Task<void> SyncEngine::readUnknownTimes(const std::vector<Pick>& picks, c
 {
     QPointer<SyncEngine> self(this);
     QList<cloud::DocumentPath> unknown;
-    // A document's first write carries the precondition, so it alone tells whether a read is needed.
-    QSet<QString> seen;
     for (const std::size_t i : rows) {
         const DocumentWrite& write = *picks[i].write;
-        const QString path = picks[i].path();
-        if (seen.contains(path)) {
-            continue;
-        }
-        seen.insert(path);
-        if (write.readable && (evenCreatedHere || !write.createdHere) && !m_updateTimes.contains(path)) {
+        if (write.readable && (evenCreatedHere || !write.createdHere) && !m_updateTimes.contains(picks[i].path())) {
             unknown.append(write.write.path);
         }
     }
@@ -443,14 +436,28 @@ QCoro::Task<void> SyncEngine::commitRows(const std::vector<Pick>& picks, std::ve
     // A document the till created is taken as new without a read; once a commit misses a precondition
     // (one of them was delivered by an earlier flush whose outcome was never stored), all are read.
     bool readCreated = false;
-    const bool oneDocument = std::all_of(rows.begin(), rows.end(),
-                                         [&](std::size_t i) { return picks[i].path() == picks[rows.front()].path(); });
+    // Each document's first row here: its write carries the precondition (and alone tells whether a read
+    // is needed); the document's later writes follow it in the same commit.
+    std::vector<std::size_t> leading;
+    std::vector<bool> leads;
+    {
+        QSet<QString> seen;
+        for (const std::size_t i : rows) {
+            const QString path = picks[i].path();
+            leads.push_back(!seen.contains(path));
+            if (leads.back()) {
+                seen.insert(path);
+                leading.push_back(i);
+            }
+        }
+    }
+    const bool oneDocument = leading.size() == 1;
     for (int round = 0; round < sync::kPreconditionRounds; ++round) {
         // Documents the till may not read are taken as new until a write finds them there.
         bool guessed = false;
         bool guessedReadable = false;
         try {
-            co_await readUnknownTimes(picks, rows, readCreated);
+            co_await readUnknownTimes(picks, leading, readCreated);
             if (!self) {
                 co_return;
             }
@@ -462,17 +469,14 @@ QCoro::Task<void> SyncEngine::commitRows(const std::vector<Pick>& picks, std::ve
             }
             QList<cloud::Write> writes;
             writes.reserve(static_cast<qsizetype>(rows.size()));
-            QSet<QString> written;
-            for (const std::size_t i : rows) {
+            for (std::size_t k = 0; k < rows.size(); ++k) {
+                const std::size_t i = rows[k];
                 cloud::Write write = picks[i].write->write;
-                // A document's later writes in the commit follow its first, which carries the precondition.
-                const QString path = write.path.toString();
-                if (written.contains(path)) {
+                if (!leads[k]) {
                     writes.append(std::move(write));
                     continue;
                 }
-                written.insert(path);
-                const auto known = m_updateTimes.constFind(path);
+                const auto known = m_updateTimes.constFind(picks[i].path());
                 if (known != m_updateTimes.constEnd() && known->has_value()) {
                     write.mustHaveUpdateTime = **known;
                 } else {

@@ -118,8 +118,8 @@ private:
     // later writes back when an earlier one did not land.
     QCoro::Task<void> commitRows(const std::vector<Pick>& picks, std::vector<std::size_t> rows,
                                  std::vector<Attempt>& attempts);
-    // Learns the update times of the readable documents of `rows` not known yet, in one read; those the
-    // till created only when `evenCreatedHere`.
+    // Learns the update times of the readable documents of `rows` (one row per document) not known yet, in
+    // one read; those the till created only when `evenCreatedHere`.
     QCoro::Task<void> readUnknownTimes(const std::vector<Pick>& picks, const std::vector<std::size_t>& rows,
                                        bool evenCreatedHere);
     // Learns the update time of a document the till may not read, from a write that changes nothing.
