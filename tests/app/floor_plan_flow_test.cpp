@@ -68,6 +68,12 @@ public:
         failIfSevered();
         return ForwardingDocumentStore::query(std::move(query), deadline);
     }
+    QCoro::Task<void> queryInPages(cloud::Query query, int pageSize, PageCallback onPage,
+                                   cloud::Deadline deadline) override
+    {
+        failIfSevered();
+        return ForwardingDocumentStore::queryInPages(std::move(query), pageSize, std::move(onPage), deadline);
+    }
     QCoro::Task<QList<cloud::Timestamp>> commit(QList<cloud::Write> writes, cloud::Deadline deadline) override
     {
         failIfSevered();

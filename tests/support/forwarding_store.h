@@ -22,6 +22,11 @@ public:
     {
         return m_inner.query(std::move(query), deadline);
     }
+    QCoro::Task<void> queryInPages(cloud::Query query, int pageSize, PageCallback onPage,
+                                   cloud::Deadline deadline) override
+    {
+        return m_inner.queryInPages(std::move(query), pageSize, std::move(onPage), deadline);
+    }
     QCoro::Task<void> set(cloud::DocumentPath path, cloud::Map data, cloud::Deadline deadline) override
     {
         return m_inner.set(std::move(path), std::move(data), deadline);

@@ -18,18 +18,27 @@ namespace {
 
 enum class ReplyOutcome { Finished, TimedOut, Gone };
 
-// Resumes its coroutine once: when the reply finishes, when the deadline passes, or when the reply is
-// destroyed (its network object went away). The resumption is always queued, so the coroutine never
-// runs inside a signal emission or a destructor.
+// The unread part of a body handed over in pieces: Qt stops reading the connection beyond it. A piece
+// is cut into its elements on the event loop, which takes about a millisecond for this much.
+constexpr qint64 kPieceBufferBytes = 256 << 10;
+
+// Resumes its coroutine once: when the reply finishes (or, with `wakeOnData`, has something to read),
+// when the deadline passes, or when the reply is destroyed (its network object went away). The
+// resumption is always queued, so the coroutine never runs inside a signal emission or a destructor.
 class ReplyAwaiter {
 public:
-    ReplyAwaiter(QNetworkReply* reply, std::chrono::milliseconds deadline) : m_state(std::make_shared<State>())
+    ReplyAwaiter(QNetworkReply* reply, std::chrono::milliseconds deadline, bool wakeOnData = false)
+        : m_state(std::make_shared<State>())
     {
         m_state->reply = reply;
         m_state->deadline = deadline;
+        m_state->wakeOnData = wakeOnData;
     }
 
-    bool await_ready() const noexcept { return m_state->reply->isFinished(); }
+    bool await_ready() const noexcept
+    {
+        return m_state->reply->isFinished() || (m_state->wakeOnData && m_state->reply->bytesAvailable() > 0);
+    }
 
     void await_suspend(std::coroutine_handle<> handle)
     {
@@ -37,6 +46,10 @@ public:
         state->handle = handle;
         state->finished = QObject::connect(state->reply, &QNetworkReply::finished, state->reply,
                                            [state] { state->settle(ReplyOutcome::Finished); });
+        if (state->wakeOnData) {
+            state->readable = QObject::connect(state->reply, &QIODevice::readyRead, state->reply,
+                                               [state] { state->settle(ReplyOutcome::Finished); });
+        }
         state->destroyed =
             QObject::connect(state->reply, &QObject::destroyed, [state] { state->settle(ReplyOutcome::Gone); });
         state->timer.setSingleShot(true);
@@ -51,8 +64,10 @@ private:
     struct State {
         QNetworkReply* reply = nullptr;
         std::chrono::milliseconds deadline{0};
+        bool wakeOnData = false;
         std::coroutine_handle<> handle;
         QMetaObject::Connection finished;
+        QMetaObject::Connection readable;
         QMetaObject::Connection destroyed;
         QTimer timer;
         bool settled = false;
@@ -66,6 +81,7 @@ private:
             settled = true;
             outcome = result;
             QObject::disconnect(finished);
+            QObject::disconnect(readable);
             QObject::disconnect(destroyed);
             timer.stop();
             QMetaObject::invokeMethod(
@@ -131,15 +147,57 @@ QCoro::Task<HttpAnswer> sendHttp(QNetworkAccessManager* network, HttpRequest req
         QObject::connect(reply, &QNetworkReply::downloadProgress, reply, dropWhenTooLarge);
     }
 
-    ReplyAwaiter awaiter(reply, deadline);
-    const ReplyOutcome outcome = co_await awaiter;
-    if (outcome == ReplyOutcome::Gone || guard.isNull()) {
-        throw CloudError(codes::Cancelled, QStringLiteral("The request was cancelled."));
+    // A 2xx answer's body goes to onBodyPiece as it arrives; any other answer is read whole.
+    bool inPieces = static_cast<bool>(request.onBodyPiece);
+    bool handingOver = false;
+    if (inPieces) {
+        // Set once more when the reply has started: a request with a body starts on the next turn of the
+        // event loop, and Qt's HTTP thread does not hear of a limit set before that.
+        reply->setReadBufferSize(kPieceBufferBytes);
+        QMetaObject::invokeMethod(
+            reply, [reply] { reply->setReadBufferSize(kPieceBufferBytes); }, Qt::QueuedConnection);
     }
-    if (outcome == ReplyOutcome::TimedOut) {
-        reply->abort();
-        reply->deleteLater();
-        throw CloudError(codes::DeadlineExceeded, QStringLiteral("The cloud service did not answer in time."));
+    for (;;) {
+        ReplyAwaiter awaiter(reply, deadline, inPieces);
+        const ReplyOutcome outcome = co_await awaiter;
+        if (outcome == ReplyOutcome::Gone || guard.isNull()) {
+            throw CloudError(codes::Cancelled, QStringLiteral("The request was cancelled."));
+        }
+        if (outcome == ReplyOutcome::TimedOut) {
+            reply->abort();
+            reply->deleteLater();
+            throw CloudError(codes::DeadlineExceeded, QStringLiteral("The cloud service did not answer in time."));
+        }
+        if (inPieces && !handingOver) {
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            handingOver = status >= 200 && status < 300;
+            inPieces = handingOver;
+            if (!handingOver) {
+                reply->setReadBufferSize(0);  // read whole, however long
+            }
+        }
+        if (handingOver && reply->bytesAvailable() > 0) {
+            std::exception_ptr failure;
+            try {
+                // Named, not awaited as a temporary: GCC 12 destroys such a temporary twice.
+                QCoro::Task<void> taking = request.onBodyPiece(reply->readAll());
+                co_await taking;
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (guard.isNull()) {
+                throw CloudError(codes::Cancelled, QStringLiteral("The request was cancelled."));
+            }
+            if (failure) {
+                reply->abort();
+                reply->deleteLater();
+                std::rethrow_exception(failure);
+            }
+            continue;
+        }
+        if (reply->isFinished()) {
+            break;
+        }
     }
     reply->deleteLater();
     if (*tooLarge) {
@@ -152,7 +210,12 @@ QCoro::Task<HttpAnswer> sendHttp(QNetworkAccessManager* network, HttpRequest req
             codes::Unavailable,
             QStringLiteral("Could not reach the cloud service: %1.").arg(transportFailureText(reply->error())));
     }
-    co_return HttpAnswer{status.toInt(), reply->readAll()};
+    if (handingOver && reply->error() != QNetworkReply::NoError) {
+        // Part of the body went out already: the answer must not pass for whole.
+        throw CloudError(codes::Unavailable,
+                         QStringLiteral("The answer broke off: %1.").arg(transportFailureText(reply->error())));
+    }
+    co_return HttpAnswer{status.toInt(), handingOver ? QByteArray() : reply->readAll()};
 }
 
 }  // namespace velbay::cloud

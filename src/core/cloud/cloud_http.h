@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 
 class QNetworkAccessManager;
 
@@ -16,6 +17,9 @@ struct HttpAnswer {
     QByteArray body;
 };
 
+// Takes a piece of an answer's body; the next piece is not read before the task it answers ends.
+using BodySink = std::function<QCoro::Task<void>(QByteArray)>;
+
 struct HttpRequest {
     QByteArray verb = "GET";
     QString url;  // already percent-encoded
@@ -24,9 +28,14 @@ struct HttpRequest {
     QString bearer;                // sent as "Authorization: Bearer …" when not empty
     bool sendEmptyBearer = false;  // "Authorization: Bearer " even when the token is empty
     qint64 maxBodyBytes = 0;       // above 0: a longer answer is dropped as soon as it is seen
+    // When set, the body of a 2xx answer goes to it piece by piece as it arrives, instead of into the
+    // answer, and at most a quarter of a megabyte of it waits unread; a failure it throws aborts the request
+    // and is thrown on. Other answers are read whole, as without it.
+    BodySink onBodyPiece;
 };
 
-// Sends the request and waits for the whole answer, at most `deadline`. Any HTTP status is an answer.
+// Sends the request and waits for the whole answer, at most `deadline` (with onBodyPiece: at most
+// `deadline` for the answer's start and then for each next piece). Any HTTP status is an answer.
 // Throws CloudError: "deadline-exceeded" when the deadline passes, "unavailable" when no answer came
 // (refused, no route, TLS, …, or a body above maxBodyBytes), "cancelled" when the network object went away
 // meanwhile. A request whose deadline passes is aborted, writes included: one left running could still

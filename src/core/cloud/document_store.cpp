@@ -24,13 +24,6 @@ Query Query::limitedTo(int count) const
     return copy;
 }
 
-Query Query::after(const QString& documentId) const
-{
-    Query copy = *this;
-    copy.startAfter = documentId;
-    return copy;
-}
-
 Write Write::replace(DocumentPath path, Map data)
 {
     Write write;

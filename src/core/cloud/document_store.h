@@ -33,8 +33,7 @@ struct DocumentSnapshot {
 };
 
 // Equality conditions, all of which must hold. No conditions = the whole collection. Results come in
-// ascending document-id order, the database's own order when a query names none. A long result is read
-// in pages: a limit, and the next page after the last id of the previous one.
+// ascending document-id order, the database's own order when a query names none.
 struct Query {
     struct Equals {
         QString field;  // a top-level field name
@@ -43,11 +42,9 @@ struct Query {
     CollectionPath collection;
     QList<Equals> equals;
     std::optional<int> limit;
-    std::optional<QString> startAfter = std::nullopt;  // a document id of the collection: only the documents after it
 
     Query where(const QString& field, Value value) const;
     Query limitedTo(int count) const;
-    Query after(const QString& documentId) const;
 };
 
 struct FieldIncrement {
@@ -115,6 +112,12 @@ public:
 
     virtual QCoro::Task<DocumentSnapshot> get(DocumentPath path, Deadline deadline = {}) = 0;
     virtual QCoro::Task<QList<DocumentSnapshot>> query(Query query, Deadline deadline = {}) = 0;
+    // The same documents, read as one answer but handed to `onPage` as they arrive, at most `pageSize`
+    // at a time and never an empty page: a long answer is never held whole. The next page is not read
+    // before the task onPage answers ends; a failure it throws ends the reading and is thrown on. The
+    // deadline bounds each wait for the store, not the whole reading.
+    using PageCallback = std::function<QCoro::Task<void>(QList<DocumentSnapshot>)>;
+    virtual QCoro::Task<void> queryInPages(Query query, int pageSize, PageCallback onPage, Deadline deadline = {}) = 0;
     // Replaces the whole document (creating it when missing).
     virtual QCoro::Task<void> set(DocumentPath path, Map data, Deadline deadline = {}) = 0;
     // Members present replace the members of the same path (nested maps merged key by key, arrays,

@@ -22,6 +22,11 @@ QString text(const nlohmann::json& json)
 constexpr std::int64_t kMinTimestampSeconds = -62'135'596'800;
 constexpr std::int64_t kMaxTimestampSeconds = 253'402'300'799;
 
+CloudError notJson()
+{
+    return CloudError(codes::Internal, QStringLiteral("The cloud service answered with a body that is not JSON."));
+}
+
 CloudError undecodable(const QString& why)
 {
     return CloudError(codes::Internal,
@@ -228,6 +233,43 @@ Map decodeFieldsAt(const nlohmann::json& fields, int depth)
     return map;
 }
 
+CloudError errorFrom(int httpStatus, const nlohmann::json& json)
+{
+    // Looked at in place: a copy of a deeply nested answer would recurse as deep as it goes.
+    const nlohmann::json* answer = &json;
+    if (answer->is_array() && !answer->empty()) {
+        answer = &answer->front();
+    }
+    const auto error = answer->is_object() ? answer->find("error") : answer->end();
+    if (answer->is_object() && error != answer->end() && error->is_object()) {
+        const auto status = error->find("status");
+        const auto message = error->find("message");
+        const QString statusText = status == error->end() ? QString() : text(*status);
+        const QString code = statusText.isEmpty() ? codeFromHttpStatus(httpStatus) : codeFromRestStatus(statusText);
+        QString shown = message == error->end() ? QString() : redactSecrets(text(*message));
+        if (shown.isEmpty()) {
+            shown = QStringLiteral("The cloud service refused the request (HTTP %1).").arg(httpStatus);
+        }
+        return CloudError(code, shown);
+    }
+    return CloudError(codeFromHttpStatus(httpStatus),
+                      QStringLiteral("The cloud service refused the request (HTTP %1).").arg(httpStatus));
+}
+
+// Adds the document a runQuery answer's element carries; an element that carries an error ends the
+// answer with it (the store reports a failure met midway through a long answer so).
+void takeQueryElement(const nlohmann::json& element, QList<DocumentSnapshot>& documents)
+{
+    if (!element.is_object()) {
+        return;
+    }
+    if (const auto document = element.find("document"); document != element.end()) {
+        documents.append(decodeDocument(*document));
+    } else if (element.contains("error")) {
+        throw errorFrom(500, element);
+    }
+}
+
 }  // namespace
 
 nlohmann::json encodeValue(const Value& value)
@@ -383,7 +425,7 @@ QList<Timestamp> decodeWriteTimes(const nlohmann::json& answer, qsizetype count)
     return times;
 }
 
-nlohmann::json encodeQuery(const QString& databaseName, const Query& query)
+nlohmann::json encodeQuery(const Query& query)
 {
     nlohmann::json structured;
     structured["from"] = nlohmann::json::array({{{"collectionId", utf8(query.collection.id())}}});
@@ -402,14 +444,6 @@ nlohmann::json encodeQuery(const QString& databaseName, const Query& query)
     } else if (filters.size() > 1) {
         structured["where"] = {{"compositeFilter", {{"op", "AND"}, {"filters", filters}}}};
     }
-    if (query.startAfter) {
-        // Results come in id order anyway; a cursor needs the order it continues named.
-        structured["orderBy"] =
-            nlohmann::json::array({{{"field", {{"fieldPath", "__name__"}}}, {"direction", "ASCENDING"}}});
-        const QString after = documentName(databaseName, query.collection.document(*query.startAfter));
-        structured["startAt"] = {{"values", nlohmann::json::array({{{"referenceValue", utf8(after)}}})},
-                                 {"before", false}};
-    }
     if (query.limit) {
         structured["limit"] = *query.limit;
     }
@@ -421,41 +455,89 @@ QList<DocumentSnapshot> decodeQueryAnswer(const QByteArray& body)
     const nlohmann::json parsed =
         nlohmann::json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
     if (parsed.is_discarded()) {
-        throw CloudError(codes::Internal, QStringLiteral("The cloud service answered with a body that is not JSON."));
+        throw notJson();
     }
     QList<DocumentSnapshot> documents;
     if (parsed.is_array()) {
         for (const auto& element : parsed) {
-            if (element.is_object() && element.contains("document")) {
-                documents.append(decodeDocument(element["document"]));
-            }
+            takeQueryElement(element, documents);
         }
     }
     return documents;
 }
 
+QList<DocumentSnapshot> decodeQueryElements(const QList<QByteArray>& elements)
+{
+    QList<DocumentSnapshot> documents;
+    documents.reserve(elements.size());
+    for (const QByteArray& text : elements) {
+        const nlohmann::json element =
+            nlohmann::json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
+        if (element.is_discarded()) {
+            throw notJson();
+        }
+        takeQueryElement(element, documents);
+    }
+    return documents;
+}
+
+void ArrayElementCutter::feed(QByteArrayView piece, QList<QByteArray>& elements)
+{
+    // Where the element being read starts in this piece; 0 when it began in an earlier one.
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < piece.size() && !m_broken; ++i) {
+        const char c = piece[i];
+        if (m_depth >= 2) {
+            if (m_inString) {
+                if (m_escaped) {
+                    m_escaped = false;
+                } else if (c == '\\') {
+                    m_escaped = true;
+                } else if (c == '"') {
+                    m_inString = false;
+                }
+            } else if (c == '"') {
+                m_inString = true;
+            } else if (c == '{' || c == '[') {
+                ++m_depth;
+            } else if ((c == '}' || c == ']') && --m_depth == 1) {
+                m_partial.append(piece.sliced(start, i + 1 - start));
+                elements.append(std::exchange(m_partial, QByteArray()));
+            }
+            continue;
+        }
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+            continue;
+        }
+        if (m_depth == 0) {
+            m_broken = m_closed || c != '[';
+            m_depth = 1;
+        } else if (c == '{' || c == '[') {
+            start = i;
+            m_depth = 2;
+        } else if (c == ']') {
+            m_depth = 0;
+            m_closed = true;
+        } else {
+            m_broken = c != ',';
+        }
+    }
+    if (m_depth >= 2 && !m_broken) {
+        m_partial.append(piece.sliced(start));
+    }
+}
+
+void ArrayElementCutter::finish() const
+{
+    if (!m_closed || m_broken) {
+        throw notJson();
+    }
+}
+
 CloudError errorFromAnswer(int httpStatus, const QByteArray& body)
 {
-    const nlohmann::json json = nlohmann::json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
-    // Looked at in place: a copy of a deeply nested answer would recurse as deep as it goes.
-    const nlohmann::json* answer = &json;
-    if (answer->is_array() && !answer->empty()) {
-        answer = &answer->front();
-    }
-    const auto error = answer->is_object() ? answer->find("error") : answer->end();
-    if (answer->is_object() && error != answer->end() && error->is_object()) {
-        const auto status = error->find("status");
-        const auto message = error->find("message");
-        const QString statusText = status == error->end() ? QString() : text(*status);
-        const QString code = statusText.isEmpty() ? codeFromHttpStatus(httpStatus) : codeFromRestStatus(statusText);
-        QString shown = message == error->end() ? QString() : redactSecrets(text(*message));
-        if (shown.isEmpty()) {
-            shown = QStringLiteral("The cloud service refused the request (HTTP %1).").arg(httpStatus);
-        }
-        return CloudError(code, shown);
-    }
-    return CloudError(codeFromHttpStatus(httpStatus),
-                      QStringLiteral("The cloud service refused the request (HTTP %1).").arg(httpStatus));
+    return errorFrom(httpStatus,
+                     nlohmann::json::parse(body.constData(), body.constData() + body.size(), nullptr, false));
 }
 
 }  // namespace velbay::cloud::firestore

@@ -39,10 +39,31 @@ nlohmann::json encodeWrite(const QString& databaseName, const Write& write);
 QList<Timestamp> decodeWriteTimes(const nlohmann::json& answer, qsizetype count);
 
 // The runQuery body for the query (its parent is sent in the address).
-nlohmann::json encodeQuery(const QString& databaseName, const Query& query);
+nlohmann::json encodeQuery(const Query& query);
 // The documents of a runQuery answer, in the order sent. Throws CloudError "internal" when the body is
-// not JSON.
+// not JSON, and the error an element carries when the store ended the answer with one.
 QList<DocumentSnapshot> decodeQueryAnswer(const QByteArray& body);
+// The same for the answer's elements, each the text of one element of its array.
+QList<DocumentSnapshot> decodeQueryElements(const QList<QByteArray>& elements);
+
+// Cuts the text of a JSON array, fed in pieces as it arrives, into the texts of its elements. Only
+// objects and arrays are taken as elements (a runQuery answer has nothing else): anything else in the
+// array makes the text broken.
+class ArrayElementCutter {
+public:
+    // Appends to `elements` each element the piece completes, in order.
+    void feed(QByteArrayView piece, QList<QByteArray>& elements);
+    // Throws CloudError "internal" unless everything fed was one whole array.
+    void finish() const;
+
+private:
+    QByteArray m_partial;  // the element begun by an earlier piece
+    int m_depth = 0;       // 0 outside the array, 1 between its elements, more inside one
+    bool m_inString = false;
+    bool m_escaped = false;
+    bool m_closed = false;
+    bool m_broken = false;
+};
 
 // A failed answer's code and message: from {"error": {"status", "message"}} (also inside an array),
 // else from the HTTP status.

@@ -86,6 +86,26 @@ milliseconds transactionBackoff(int failedAttempt)
     return milliseconds{20 + QRandomGenerator::global()->bounded(ceiling)};
 }
 
+// Runs `decode` (an answer's decoding: tens of milliseconds for a long one) on a worker thread.
+QCoro::Task<QList<DocumentSnapshot>> decodeOffTheLoop(std::function<QList<DocumentSnapshot>()> decode)
+{
+    using Decoded = std::pair<QList<DocumentSnapshot>, std::exception_ptr>;
+    const auto run = [decode = std::move(decode)]() -> Decoded {
+        try {
+            return {decode(), nullptr};
+        } catch (...) {
+            return {{}, std::current_exception()};
+        }
+    };
+    // Named, not awaited as a temporary: GCC 12 destroys such a temporary twice.
+    QFuture<Decoded> decoding = QtConcurrent::run(run);
+    Decoded decoded = co_await decoding;
+    if (decoded.second) {
+        std::rethrow_exception(decoded.second);
+    }
+    co_return std::move(decoded.first);
+}
+
 // Waits one poll interval; a listener stopped meanwhile ends the wait at once.
 QCoro::Task<void> sleepUnlessStopped(Clock& clock, milliseconds interval, QPointer<QObject> alive)
 {
@@ -123,7 +143,7 @@ QString FirestoreDocumentStore::documentUrl(const DocumentPath& path) const
 }
 
 QCoro::Task<HttpAnswer> FirestoreDocumentStore::send(QByteArray verb, QString url, nlohmann::json body,
-                                                     milliseconds deadline, bool allowMissing)
+                                                     milliseconds deadline, bool allowMissing, BodySink onBodyPiece)
 {
     QPointer<FirestoreDocumentStore> self(this);
     const QDeadlineTimer timer(deadline);
@@ -137,6 +157,9 @@ QCoro::Task<HttpAnswer> FirestoreDocumentStore::send(QByteArray verb, QString ur
         request.contentType = "application/json";
         request.body = QByteArray::fromStdString(body.dump());
     }
+    // An answer read in pieces has the whole deadline for each of them.
+    const bool inPieces = static_cast<bool>(onBodyPiece);
+    request.onBodyPiece = std::move(onBodyPiece);
 
     HttpAnswer answer;
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -153,7 +176,7 @@ QCoro::Task<HttpAnswer> FirestoreDocumentStore::send(QByteArray verb, QString ur
                 throw cancelled();
             }
         }
-        answer = co_await sendHttp(network, request, remaining(timer));
+        answer = co_await sendHttp(network, request, inPieces ? deadline : remaining(timer));
         if (!self) {
             throw cancelled();
         }
@@ -194,7 +217,7 @@ QCoro::Task<DocumentSnapshot> FirestoreDocumentStore::get(DocumentPath path, Dea
     co_return firestore::decodeDocument(result.body);
 }
 
-QCoro::Task<QList<DocumentSnapshot>> FirestoreDocumentStore::query(Query query, Deadline deadline)
+QString FirestoreDocumentStore::queryUrl(const Query& query) const
 {
     if (query.collection.isEmpty()) {
         throw CloudError(codes::InvalidArgument, QStringLiteral("A query needs a collection."));
@@ -204,29 +227,75 @@ QCoro::Task<QList<DocumentSnapshot>> FirestoreDocumentStore::query(Query query, 
     if (!parentSegments.isEmpty()) {
         url += QLatin1Char('/') + encodedPath(parentSegments);
     }
-    url += QStringLiteral(":runQuery");
+    return url + QStringLiteral(":runQuery");
+}
+
+QCoro::Task<QList<DocumentSnapshot>> FirestoreDocumentStore::query(Query query, Deadline deadline)
+{
+    const QString url = queryUrl(query);
     QPointer<FirestoreDocumentStore> self(this);
-    const HttpAnswer answer =
-        co_await send("POST", url, firestore::encodeQuery(m_settings.databaseName(), query), limitOf(deadline));
-    // A page of a large collection takes tens of milliseconds to decode: off the event loop.
-    using Decoded = std::pair<QList<DocumentSnapshot>, std::exception_ptr>;
-    const auto decode = [body = answer.body]() -> Decoded {
-        try {
-            return {firestore::decodeQueryAnswer(body), nullptr};
-        } catch (...) {
-            return {{}, std::current_exception()};
-        }
-    };
-    // Named, not awaited as a temporary: GCC 12 destroys such a temporary twice.
-    QFuture<Decoded> decoding = QtConcurrent::run(decode);
-    Decoded decoded = co_await decoding;
+    const HttpAnswer answer = co_await send("POST", url, firestore::encodeQuery(query), limitOf(deadline));
+    // Tasks are named before they are awaited: GCC 12 destroys some temporaries of a co_await
+    // expression twice.
+    QCoro::Task<QList<DocumentSnapshot>> decoding =
+        decodeOffTheLoop([body = answer.body] { return firestore::decodeQueryAnswer(body); });
+    QList<DocumentSnapshot> documents = co_await decoding;
     if (!self) {
         throw cancelled();
     }
-    if (decoded.second) {
-        std::rethrow_exception(decoded.second);
+    co_return documents;
+}
+
+// A query answer read in pieces: its elements are cut out as they arrive and handed on, decoded, a page
+// at a time.
+struct FirestoreDocumentStore::PagedAnswer {
+    QPointer<FirestoreDocumentStore> store;
+    qsizetype pageSize = 0;
+    PageCallback onPage;
+    firestore::ArrayElementCutter cutter;
+    QList<QByteArray> elements;  // cut out, not yet handed on
+
+    QCoro::Task<void> take(QByteArray piece)
+    {
+        cutter.feed(piece, elements);
+        piece.clear();
+        while (elements.size() >= pageSize) {
+            QList<QByteArray> page = elements.first(pageSize);
+            elements.remove(0, pageSize);
+            QCoro::Task<void> handing = handOn(std::move(page));
+            co_await handing;
+        }
     }
-    co_return std::move(decoded.first);
+
+    QCoro::Task<void> handOn(QList<QByteArray> page)
+    {
+        QCoro::Task<QList<DocumentSnapshot>> decoding =
+            decodeOffTheLoop([page = std::move(page)] { return firestore::decodeQueryElements(page); });
+        QList<DocumentSnapshot> documents = co_await decoding;
+        if (!store) {
+            throw cancelled();
+        }
+        if (!documents.isEmpty()) {
+            QCoro::Task<void> handing = onPage(std::move(documents));
+            co_await handing;
+        }
+    }
+};
+
+QCoro::Task<void> FirestoreDocumentStore::queryInPages(Query query, int pageSize, PageCallback onPage,
+                                                       Deadline deadline)
+{
+    if (pageSize < 1) {
+        throw CloudError(codes::InvalidArgument, QStringLiteral("A page holds at least one document."));
+    }
+    const QString url = queryUrl(query);
+    PagedAnswer answer{this, pageSize, std::move(onPage), {}, {}};
+    const BodySink take = [&answer](QByteArray piece) { return answer.take(std::move(piece)); };
+    QCoro::Task<HttpAnswer> sending = send("POST", url, firestore::encodeQuery(query), limitOf(deadline), false, take);
+    co_await sending;
+    answer.cutter.finish();
+    QCoro::Task<void> last = answer.handOn(std::move(answer.elements));
+    co_await last;
 }
 
 QCoro::Task<void> FirestoreDocumentStore::set(DocumentPath path, Map data, Deadline deadline)

@@ -29,6 +29,7 @@ public:
 
     QCoro::Task<DocumentSnapshot> get(DocumentPath path, Deadline deadline = {}) override;
     QCoro::Task<QList<DocumentSnapshot>> query(Query query, Deadline deadline = {}) override;
+    QCoro::Task<void> queryInPages(Query query, int pageSize, PageCallback onPage, Deadline deadline = {}) override;
     QCoro::Task<void> set(DocumentPath path, Map data, Deadline deadline = {}) override;
     QCoro::Task<void> merge(DocumentPath path, Map data, Deadline deadline = {}) override;
     QCoro::Task<QString> add(CollectionPath collection, Map data, Deadline deadline = {}) override;
@@ -47,9 +48,10 @@ public:
 
 private:
     // One REST call with the bearer; a 401 refreshes the token once and tries again. Answers a 2xx
-    // answer (and a 404 when allowMissing), throws CloudError otherwise.
+    // answer (and a 404 when allowMissing), throws CloudError otherwise. With onBodyPiece, a 2xx
+    // answer's body goes to it as it arrives (see HttpRequest).
     QCoro::Task<HttpAnswer> send(QByteArray verb, QString url, nlohmann::json body, std::chrono::milliseconds deadline,
-                                 bool allowMissing = false);
+                                 bool allowMissing = false, BodySink onBodyPiece = {});
     // The same with the answer's body parsed.
     struct RestResult {
         int status = 0;
@@ -61,7 +63,9 @@ private:
                                    DocumentCallback onSnapshot, ErrorCallback onError);
     QCoro::Task<void> pollQuery(QPointer<QObject> alive, Query query, std::chrono::milliseconds interval,
                                 QueryCallback onSnapshot, ErrorCallback onError);
+    struct PagedAnswer;
     std::chrono::milliseconds limitOf(const Deadline& deadline) const;
+    QString queryUrl(const Query& query) const;
     QString documentUrl(const DocumentPath& path) const;
 
     CloudSettings m_settings;

@@ -14,7 +14,7 @@
 namespace velbay {
 namespace {
 
-// Products a page of the copy reads, decodes and stages at once: the copy never holds more.
+// Products a page of the copy decodes and stages at once: the copy never holds more.
 constexpr int kCopyPage = 500;
 
 // Each repository stages its copies in a table of its own, so two repositories of one database never
@@ -84,10 +84,31 @@ QCoro::Task<void> ProductsRepository::copyInPages(const QString& tenantId, const
     const Guard alive(&m_lifetime);
     const std::string staging = m_staging;
     const cloud::Query active =
-        cloud::Query{cloud::tenantDocument(tenantId).collection(QStringLiteral("products")), {}, std::nullopt}
-            .where(QStringLiteral("active"), true)
-            .limitedTo(kCopyPage);
+        cloud::Query{cloud::tenantDocument(tenantId).collection(QStringLiteral("products")), {}, std::nullopt}.where(
+            QStringLiteral("active"), true);
     const std::int64_t now = m_clock.nowMs();
+    AppDatabase& db = m_db;
+    // Decoded on the database's thread, and let go of there: a page of a large menu is tens of
+    // milliseconds of work. A document of the wrong shape fails the copy before anything reaches the
+    // products.
+    const cloud::DocumentStore::PageCallback stagePage = [alive, &db, staging, tenantId, branchId,
+                                                          now](QList<cloud::DocumentSnapshot> documents) {
+        if (!alive) {
+            throw std::runtime_error("the products repository ended during the copy");
+        }
+        auto page = std::make_shared<QList<cloud::DocumentSnapshot>>(std::move(documents));
+        return db.run([page, staging, tenantId, branchId, now](Sql& sql) {
+            ProductsDao products(sql);
+            sql.transaction([&](Sql&) {
+                for (const cloud::DocumentSnapshot& document : *page) {
+                    if (auto row = productRowFrom(document, tenantId, branchId, now)) {
+                        products.stage(staging, *row);
+                    }
+                }
+            });
+            page->clear();
+        });
+    };
     // Queries and lambdas are named before they are awaited: GCC 12 destroys some temporaries of a
     // co_await expression twice.
     const auto begin = [staging](Sql& sql) { ProductsDao(sql).beginStaging(staging); };
@@ -95,34 +116,10 @@ QCoro::Task<void> ProductsRepository::copyInPages(const QString& tenantId, const
     co_await m_db.run(begin);
     std::exception_ptr failure;
     try {
-        std::optional<QString> after;
-        for (;;) {
-            if (!alive) {
-                throw std::runtime_error("the products repository ended during the copy");
-            }
-            const cloud::Query next = after ? active.after(*after) : active;
-            QList<cloud::DocumentSnapshot> documents = co_await m_store.query(next);
-            const auto page = std::make_shared<const QList<cloud::DocumentSnapshot>>(std::move(documents));
-            if (!alive) {
-                throw std::runtime_error("the products repository ended during the copy");
-            }
-            // Decoded on the database's thread: a page of a large menu is tens of milliseconds of work.
-            // A document of the wrong shape fails the copy before anything reaches the products.
-            const auto stage = [page, staging, tenantId, branchId, now](Sql& sql) {
-                ProductsDao products(sql);
-                sql.transaction([&](Sql&) {
-                    for (const cloud::DocumentSnapshot& document : *page) {
-                        if (auto row = productRowFrom(document, tenantId, branchId, now)) {
-                            products.stage(staging, *row);
-                        }
-                    }
-                });
-            };
-            co_await m_db.run(stage);
-            if (page->size() < kCopyPage) {
-                break;
-            }
-            after = page->back().id();
+        QCoro::Task<void> reading = m_store.queryInPages(active, kCopyPage, stagePage);
+        co_await reading;
+        if (!alive) {
+            throw std::runtime_error("the products repository ended during the copy");
         }
         // The cloud's figure lacks this till's movements still in the queue; without them a count right
         // after the copy would correct them a second time.

@@ -28,10 +28,11 @@ public:
     ProductsRepository(AppDatabase& db, cloud::DocumentStore& store, Clock& clock);
 
     // Replaces the branch's local products with the tenant's active, not deleted, well-formed cloud
-    // products that the branch sees, all at once: the cloud is read in pages, and copies asked for while
-    // one runs run after it, in turn. A failed read, or a document whose "variants",
-    // "modifierGroups" or "kitchenPrinterIds" is not an array, whose "stockQty" is not a number or whose
-    // "updatedAt" is not an integer, fails the copy and leaves the local products as they were.
+    // products that the branch sees, all at once: the cloud's answer is staged a page at a time as it
+    // arrives, and copies asked for while one runs run after it, in turn. A failed read, or a document
+    // whose "variants", "modifierGroups" or "kitchenPrinterIds" is not an array, whose "stockQty" is not
+    // a number or whose "updatedAt" is not an integer, fails the copy and leaves the local products as
+    // they were.
     QCoro::Task<void> syncFromFirestore(QString tenantId, QString branchId);
 
     // The branch's local products by English name. Starts a copy first without waiting for it; its

@@ -1,14 +1,19 @@
-// How the clients' HTTP exchange fails: time-outs and transport failures, with safe messages.
+// The clients' HTTP exchange: time-outs and transport failures with safe messages, and answers read in pieces.
+#include "core/cloud/cloud_http.h"
 #include "cloud_await.h"
 #include "core/cloud/cloud_error.h"
 #include "core/cloud/firestore_store.h"
 
+#include <QCoro/QCoroTimer>
 #include <QNetworkAccessManager>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace velbay::cloud {
 namespace {
@@ -85,6 +90,184 @@ TEST(CloudHttpTest, NobodyListeningGivesUnavailableWithASafeMessage)
     EXPECT_EQ(error.code(), codes::Unavailable);
     EXPECT_FALSE(error.message().contains(QStringLiteral("SECRET"))) << error.what();
     EXPECT_FALSE(error.message().contains(QStringLiteral("127.0.0.1"))) << error.what();
+}
+
+// Answers every request with `head` and then `pieces` of its body, one every `gap`; after the last one
+// the answer is complete, or the server goes silent, or it closes the connection.
+class PiecemealServer {
+public:
+    enum class Then { Complete, GoSilent, Close };
+
+    PiecemealServer(QByteArray status, QList<QByteArray> pieces, std::chrono::milliseconds gap, Then then)
+        : m_status(std::move(status)), m_pieces(std::move(pieces)), m_then(then)
+    {
+        m_timer.setInterval(gap);
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            m_socket = m_server.nextPendingConnection();
+            QObject::connect(m_socket, &QTcpSocket::disconnected, [this] { closedByClient = !m_closing; });
+            QObject::connect(m_socket, &QTcpSocket::readyRead, [this] { answer(); });
+        });
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { sendNext(); });
+        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost));
+    }
+
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/q").arg(m_server.serverPort()); }
+
+    int piecesSent = 0;
+    bool closedByClient = false;
+
+private:
+    void answer()
+    {
+        m_socket->readAll();
+        if (m_answering) {
+            return;
+        }
+        m_answering = true;
+        qsizetype length = 0;
+        for (const QByteArray& piece : m_pieces) {
+            length += piece.size();
+        }
+        // A silent or closing server promises more than it sends.
+        length += m_then == Then::Complete ? 0 : 1;
+        m_socket->write("HTTP/1.1 " + m_status + "\r\nContent-Type: application/json\r\nContent-Length: " +
+                        QByteArray::number(length) + "\r\n\r\n");
+        sendNext();
+        m_timer.start();
+    }
+
+    void sendNext()
+    {
+        if (piecesSent < m_pieces.size()) {
+            m_socket->write(m_pieces[piecesSent++]);
+            return;
+        }
+        m_timer.stop();
+        if (m_then == Then::Close) {
+            m_closing = true;
+            m_socket->disconnectFromHost();
+        }
+    }
+
+    QTcpServer m_server;
+    QTcpSocket* m_socket = nullptr;
+    QTimer m_timer;
+    QByteArray m_status;
+    QList<QByteArray> m_pieces;
+    Then m_then;
+    bool m_answering = false;
+    bool m_closing = false;
+};
+
+HttpRequest postTo(const QString& url, BodySink onBodyPiece)
+{
+    HttpRequest request;
+    request.verb = "POST";
+    request.url = url;
+    request.contentType = "application/json";
+    request.body = "{}";
+    request.onBodyPiece = std::move(onBodyPiece);
+    return request;
+}
+
+// A long answer is handed over as it arrives, and its deadline bounds each wait for the server, not the
+// whole answer: one arriving slowly but steadily is read to its end.
+TEST(CloudHttpTest, AnAnswerInPiecesIsHandedOverAsItArrives)
+{
+    PiecemealServer server("200 OK", {"[{\"a\":1}", ",{\"b\":2}", ",{\"c\":3}", "]"}, std::chrono::milliseconds(400),
+                           PiecemealServer::Then::Complete);
+    QNetworkAccessManager network;
+    QByteArray received;
+    int sentWhenFirstHanded = -1;
+    const BodySink take = [&](QByteArray piece) -> QCoro::Task<void> {
+        if (sentWhenFirstHanded < 0) {
+            sentWhenFirstHanded = server.piecesSent;
+        }
+        received += piece;
+        co_return;
+    };
+    const HttpAnswer answer =
+        velbay::test::await(sendHttp(&network, postTo(server.url(), take), std::chrono::milliseconds(1000)));
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_TRUE(answer.body.isEmpty());
+    EXPECT_EQ(received, QByteArray(R"([{"a":1},{"b":2},{"c":3}])"));
+    EXPECT_EQ(sentWhenFirstHanded, 1) << "the first piece waited for the rest";
+}
+
+// A taker slower than the connection leaves the rest of the answer waiting in the connection, not piled up
+// in memory: a large answer sent at once still arrives in small pieces.
+TEST(CloudHttpTest, AnAnswerInPiecesWaitsForASlowTaker)
+{
+    const QByteArray body(4 << 20, 'x');
+    PiecemealServer server("200 OK", {body}, std::chrono::milliseconds(50), PiecemealServer::Then::Complete);
+    QNetworkAccessManager network;
+    qsizetype received = 0;
+    qsizetype largest = 0;
+    const BodySink take = [&](QByteArray piece) -> QCoro::Task<void> {
+        received += piece.size();
+        largest = std::max(largest, piece.size());
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    };
+    velbay::test::await(sendHttp(&network, postTo(server.url(), take), std::chrono::milliseconds(5000)));
+    EXPECT_EQ(received, body.size());
+    EXPECT_LE(largest, qsizetype{1} << 20) << "the answer piled up unread";
+}
+
+// Once pieces have gone out, an answer that stops short must fail, never pass for whole; so must one
+// whose taker fails, which also lets go of the connection.
+TEST(CloudHttpTest, AnAnswerInPiecesThatStopsShortFails)
+{
+    struct Case {
+        PiecemealServer::Then then;
+        bool takerFails;
+        QString code;
+    };
+    for (const Case& c : {Case{PiecemealServer::Then::GoSilent, false, codes::DeadlineExceeded},
+                          Case{PiecemealServer::Then::Close, false, codes::Unavailable},
+                          Case{PiecemealServer::Then::Complete, true, codes::Internal}}) {
+        PiecemealServer server("200 OK", {"[{\"a\":1}", ",{\"b\":2}", "]"}, std::chrono::milliseconds(50), c.then);
+        QNetworkAccessManager network;
+        int handed = 0;
+        const BodySink take = [&](QByteArray) -> QCoro::Task<void> {
+            ++handed;
+            if (c.takerFails) {
+                throw CloudError(codes::Internal, QStringLiteral("the taker failed"));
+            }
+            co_return;
+        };
+        try {
+            velbay::test::await(sendHttp(&network, postTo(server.url(), take), std::chrono::milliseconds(400)));
+            ADD_FAILURE() << "an answer that stopped short passed";
+        } catch (const CloudError& error) {
+            EXPECT_EQ(error.code(), c.code) << error.what();
+        }
+        EXPECT_GE(handed, 1);
+        if (c.takerFails) {
+            EXPECT_EQ(handed, 1);
+            for (int i = 0; i < 200 && !server.closedByClient; ++i) {
+                QTest::qWait(10);
+            }
+            EXPECT_TRUE(server.closedByClient) << "the request still holds its connection";
+        }
+    }
+}
+
+TEST(CloudHttpTest, AFailedAnswerIsReadWholeEvenWhenPiecesWereAskedFor)
+{
+    const QByteArray refusal = R"({"error":{"code":403,"status":"PERMISSION_DENIED","message":"no"}})";
+    PiecemealServer server("403 Forbidden", {refusal.first(20), refusal.sliced(20)}, std::chrono::milliseconds(50),
+                           PiecemealServer::Then::Complete);
+    QNetworkAccessManager network;
+    bool handed = false;
+    const BodySink take = [&](QByteArray) -> QCoro::Task<void> {
+        handed = true;
+        co_return;
+    };
+    const HttpAnswer answer =
+        velbay::test::await(sendHttp(&network, postTo(server.url(), take), std::chrono::milliseconds(1000)));
+    EXPECT_EQ(answer.status, 403);
+    EXPECT_EQ(answer.body, refusal);
+    EXPECT_FALSE(handed);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace velbay::cloud {
@@ -283,6 +284,79 @@ TEST(ValueCodecTest, AnUpdateTimePreconditionTheStoreCannotHoldIsRefusedBeforeSe
     EXPECT_EQ(firestore::encodeWrite(QStringLiteral("projects/p/databases/(default)"),
                                      write)["currentDocument"]["updateTime"],
               "1970-01-01T00:00:00.999999999Z");
+}
+
+// A long query answer is cut into its elements as it arrives: wherever the pieces break, the elements
+// are the ones the whole text holds, and a text that is not one whole array is refused at its end.
+TEST(QueryAnswerCutTest, ElementsDoNotDependOnWhereThePiecesBreak)
+{
+    struct Case {
+        const char* text;
+        std::vector<const char*> elements;  // empty with `whole` false: refused
+        bool whole = true;
+    };
+    const std::vector<Case> cases = {
+        {"[]", {}},
+        {" \n[ {\"a\":1} ,\r\n\t{\"b\":[1,{\"c\":2}]} ]\n", {R"({"a":1})", R"({"b":[1,{"c":2}]})"}},
+        // Brackets, braces and quotes inside strings, escaped or not, are text.
+        {R"([{"s":"}]{[,"},{"t":"a\"}]"},{"u":"\\"},{"v":"\\\"]"}])",
+         {R"({"s":"}]{[,"})", R"({"t":"a\"}]"})", R"({"u":"\\"})", R"({"v":"\\\"]"})"}},
+        {R"([[1,2],{"d":"\u005d"}])", {"[1,2]", R"({"d":"\u005d"})"}},
+        {R"([{"a":1})", {}, false},      // the answer broke off
+        {R"([{"a":1}]])", {}, false},    // something after the array
+        {R"({"error":{}})", {}, false},  // not an array
+        {R"([{"a":1},2])", {}, false},   // not an element the store sends
+        {"", {}, false},
+    };
+    for (const Case& c : cases) {
+        const QByteArray text(c.text);
+        for (const qsizetype piece : {text.size() + 1, qsizetype{1}, qsizetype{3}, qsizetype{7}}) {
+            firestore::ArrayElementCutter cutter;
+            QList<QByteArray> elements;
+            for (qsizetype at = 0; at < text.size(); at += piece) {
+                cutter.feed(QByteArrayView(text).sliced(at, std::min(piece, text.size() - at)), elements);
+            }
+            const std::string where = std::string(c.text) + " in pieces of " + std::to_string(piece);
+            if (!c.whole) {
+                EXPECT_THROW(cutter.finish(), CloudError) << where;
+                continue;
+            }
+            EXPECT_NO_THROW(cutter.finish()) << where;
+            QStringList expected;
+            for (const char* element : c.elements) {
+                expected.append(QString::fromUtf8(element));
+            }
+            QStringList got;
+            for (const QByteArray& element : elements) {
+                got.append(QString::fromUtf8(element));
+            }
+            EXPECT_EQ(got, expected) << where;
+        }
+    }
+}
+
+// A long answer can end with the failure the store met midway: that is the query's failure, never a
+// shorter answer.
+TEST(QueryAnswerCutTest, AnErrorAmongTheElementsFailsTheQuery)
+{
+    const QByteArray document =
+        R"({"document":{"name":"projects/p/databases/(default)/documents/a/b","fields":{"n":{"integerValue":"1"}},)"
+        R"("updateTime":"2026-01-01T00:00:00Z"}})";
+    const QByteArray error = R"({"error":{"code":503,"message":"The service is busy.","status":"UNAVAILABLE"}})";
+    EXPECT_EQ(firestore::decodeQueryElements({document, R"({"readTime":"2026-01-01T00:00:00Z"})"}).size(), 1);
+    for (const auto& decode : std::vector<std::function<QList<DocumentSnapshot>()>>{
+             [&] { return firestore::decodeQueryAnswer("[" + document + "," + error + "]"); },
+             [&] {
+                 return firestore::decodeQueryElements({document, error});
+             }}) {
+        try {
+            decode();
+            ADD_FAILURE() << "an answer that ended in an error passed for whole";
+        } catch (const CloudError& failure) {
+            EXPECT_EQ(failure.code(), codes::Unavailable);
+            EXPECT_EQ(failure.message(), QStringLiteral("The service is busy."));
+        }
+    }
 }
 
 TEST(CloudErrorTest, RestStatusesBecomeLowerCaseCodes)

@@ -96,7 +96,7 @@ TEST_F(FirestoreContractTest, EveryRequestKindIsCheckedByTheServer)
              {"updateTransforms", {{{"fieldPath", "n"}, {"increment", {{"integerValue", "x1"}}}}}}}}}}},
         {"runQuery: an unknown operator",
          ordersParent,
-         firestore::encodeQuery(m_cloud->settings.databaseName(), query),
+         firestore::encodeQuery(query),
          {{"structuredQuery",
            {{"from", {{{"collectionId", "orders"}}}},
             {"where",

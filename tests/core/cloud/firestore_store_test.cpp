@@ -156,6 +156,50 @@ TEST_F(FirestoreStoreTest, QueriesAnswerInDocumentIdOrder)
     EXPECT_EQ(ids(run(store().query(all.where(QStringLiteral("cashierId"), Value("nobody"))))), QString());
 }
 
+// The same answer handed on in pages as it arrives; a failing taker ends the reading.
+TEST_F(FirestoreStoreTest, AnAnswerInPagesHoldsTheQuerysDocumentsInOrder)
+{
+    const auto items = CollectionPath::parse(QStringLiteral("tenants/demo/menu"));
+    QList<Write> writes;
+    for (int i = 0; i < 8; ++i) {
+        writes.append(Write::replace(items.document(QStringLiteral("p%1").arg(i)),
+                                     {{QStringLiteral("active"), Value(i != 5)}, {QStringLiteral("n"), Value(i)}}));
+    }
+    run(store().commit(writes));
+    const Query active = Query{items, {}, {}}.where(QStringLiteral("active"), true);
+    QStringList pages;
+    int failAtPage = 0;
+    const DocumentStore::PageCallback take = [&](QList<DocumentSnapshot> page) -> QCoro::Task<void> {
+        if (static_cast<int>(pages.size()) + 1 == failAtPage) {
+            throw CloudError(codes::Internal, QStringLiteral("the page could not be stored"));
+        }
+        QStringList ids;
+        for (const DocumentSnapshot& document : page) {
+            EXPECT_EQ(document.field(QStringLiteral("n"))->intValue(), document.id().mid(1).toInt());
+            ids.append(document.id());
+        }
+        pages.append(ids.join(QLatin1Char(',')));
+        co_return;
+    };
+    run(store().queryInPages(active, 3, take));
+    EXPECT_EQ(pages, QStringList({QStringLiteral("p0,p1,p2"), QStringLiteral("p3,p4,p6"), QStringLiteral("p7")}));
+    pages.clear();
+    run(store().queryInPages(active, 7, take));
+    EXPECT_EQ(pages, QStringList({QStringLiteral("p0,p1,p2,p3,p4,p6,p7")}));
+    pages.clear();
+    run(store().queryInPages(active.where(QStringLiteral("n"), Value(99)), 3, take));
+    EXPECT_TRUE(pages.isEmpty()) << "an empty answer was handed on as a page";
+
+    failAtPage = 2;
+    try {
+        run(store().queryInPages(active, 3, take));
+        ADD_FAILURE() << "the reading went on past a failed page";
+    } catch (const CloudError& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("the page could not be stored"));
+    }
+    EXPECT_EQ(pages, QStringList({QStringLiteral("p0,p1,p2")}));
+}
+
 }  // namespace
 }  // namespace velbay::cloud
 

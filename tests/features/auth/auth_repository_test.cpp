@@ -58,6 +58,7 @@ public:
         co_return snapshot;
     }
     QCoro::Task<QList<cloud::DocumentSnapshot>> query(cloud::Query, cloud::Deadline) override { throw unused(); }
+    QCoro::Task<void> queryInPages(cloud::Query, int, PageCallback, cloud::Deadline) override { throw unused(); }
     QCoro::Task<void> set(cloud::DocumentPath, cloud::Map, cloud::Deadline) override { throw unused(); }
     QCoro::Task<void> merge(cloud::DocumentPath, cloud::Map, cloud::Deadline) override { throw unused(); }
     QCoro::Task<QString> add(cloud::CollectionPath, cloud::Map, cloud::Deadline) override { throw unused(); }
