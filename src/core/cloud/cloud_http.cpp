@@ -18,13 +18,15 @@ namespace {
 
 enum class ReplyOutcome { Finished, TimedOut, Gone };
 
-// The unread part of a body handed over in pieces: Qt stops reading the connection beyond it. A piece
-// is cut into its elements on the event loop, which takes about a millisecond for this much.
+// The unread part of a body handed over in pieces, and the most one piece holds: Qt stops reading the
+// connection beyond it. A piece is cut into its elements on the event loop, which takes about a
+// millisecond for this much.
 constexpr qint64 kPieceBufferBytes = 256 << 10;
 
 // Resumes its coroutine once: when the reply finishes (or, with `wakeOnData`, has something to read),
 // when the deadline passes, or when the reply is destroyed (its network object went away). The
-// resumption is always queued, so the coroutine never runs inside a signal emission or a destructor.
+// resumption is always queued, so the coroutine never runs inside a signal emission or a destructor;
+// with `wakeOnData` it always suspends, so the event loop turns between two pieces.
 class ReplyAwaiter {
 public:
     ReplyAwaiter(QNetworkReply* reply, std::chrono::milliseconds deadline, bool wakeOnData = false)
@@ -35,10 +37,7 @@ public:
         m_state->wakeOnData = wakeOnData;
     }
 
-    bool await_ready() const noexcept
-    {
-        return m_state->reply->isFinished() || (m_state->wakeOnData && m_state->reply->bytesAvailable() > 0);
-    }
+    bool await_ready() const noexcept { return !m_state->wakeOnData && m_state->reply->isFinished(); }
 
     void await_suspend(std::coroutine_handle<> handle)
     {
@@ -55,6 +54,9 @@ public:
         state->timer.setSingleShot(true);
         QObject::connect(&state->timer, &QTimer::timeout, [state] { state->settle(ReplyOutcome::TimedOut); });
         state->timer.start(std::max<std::chrono::milliseconds>(state->deadline, std::chrono::milliseconds{0}));
+        if (state->wakeOnData && (state->reply->isFinished() || state->reply->bytesAvailable() > 0)) {
+            state->settle(ReplyOutcome::Finished);
+        }
     }
 
     ReplyOutcome await_resume() const noexcept { return m_state->outcome; }
@@ -180,7 +182,7 @@ QCoro::Task<HttpAnswer> sendHttp(QNetworkAccessManager* network, HttpRequest req
             std::exception_ptr failure;
             try {
                 // Named, not awaited as a temporary: GCC 12 destroys such a temporary twice.
-                QCoro::Task<void> taking = request.onBodyPiece(reply->readAll());
+                QCoro::Task<void> taking = request.onBodyPiece(reply->read(kPieceBufferBytes));
                 co_await taking;
             } catch (...) {
                 failure = std::current_exception();

@@ -28,9 +28,9 @@ struct HttpRequest {
     QString bearer;                // sent as "Authorization: Bearer …" when not empty
     bool sendEmptyBearer = false;  // "Authorization: Bearer " even when the token is empty
     qint64 maxBodyBytes = 0;       // above 0: a longer answer is dropped as soon as it is seen
-    // When set, the body of a 2xx answer goes to it piece by piece as it arrives, instead of into the
-    // answer, and at most a quarter of a megabyte of it waits unread; a failure it throws aborts the request
-    // and is thrown on. Other answers are read whole, as without it.
+    // When set, the body of a 2xx answer goes to it as it arrives, instead of into the answer, in pieces
+    // of at most a quarter of a megabyte, and no more than that waits unread; a failure it throws aborts
+    // the request and is thrown on. Other answers are read whole, as without it.
     BodySink onBodyPiece;
 };
 

@@ -113,6 +113,9 @@ public:
 
     QString url() const { return QStringLiteral("http://127.0.0.1:%1/q").arg(m_server.serverPort()); }
 
+    // What the server has written that the connection has not taken yet.
+    qint64 unsentBytes() const { return m_socket == nullptr ? 0 : m_socket->bytesToWrite(); }
+
     int piecesSent = 0;
     bool closedByClient = false;
 
@@ -195,22 +198,28 @@ TEST(CloudHttpTest, AnAnswerInPiecesIsHandedOverAsItArrives)
 }
 
 // A taker slower than the connection leaves the rest of the answer waiting in the connection, not piled up
-// in memory: a large answer sent at once still arrives in small pieces.
+// in memory, and each piece it takes is small, however much has arrived.
 TEST(CloudHttpTest, AnAnswerInPiecesWaitsForASlowTaker)
 {
-    const QByteArray body(4 << 20, 'x');
+    const QByteArray body(32 << 20, 'x');
     PiecemealServer server("200 OK", {body}, std::chrono::milliseconds(50), PiecemealServer::Then::Complete);
     QNetworkAccessManager network;
     qsizetype received = 0;
     qsizetype largest = 0;
+    qint64 unsentAfterAPause = -1;
     const BodySink take = [&](QByteArray piece) -> QCoro::Task<void> {
         received += piece.size();
         largest = std::max(largest, piece.size());
-        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        if (unsentAfterAPause < 0) {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(300));
+            unsentAfterAPause = server.unsentBytes();
+        }
     };
     velbay::test::await(sendHttp(&network, postTo(server.url(), take), std::chrono::milliseconds(5000)));
     EXPECT_EQ(received, body.size());
-    EXPECT_LE(largest, qsizetype{1} << 20) << "the answer piled up unread";
+    EXPECT_LE(largest, qsizetype{256} << 10);
+    // The connection's own buffers hold a few megabytes at most.
+    EXPECT_GT(unsentAfterAPause, qint64{16} << 20) << "the answer piled up unread";
 }
 
 // Once pieces have gone out, an answer that stops short must fail, never pass for whole; so must one
