@@ -1,9 +1,10 @@
-// Opening the selling screen copies the tenant's menu into the till: the active products read in pages,
-// each staged on the database's thread, then one transaction that replaces the branch's products. The
-// copy must cost little beyond one query of every product and one transaction of upserts: 5,000 product
-// documents go from the Firestore emulator into a branch through ProductsRepository::syncFromFirestore,
-// and in the same run the bare store query of the same documents plus the same rows upserted in one
-// transaction through the sqlite3 C API. Target: the copy within 1.3x of the bare pair.
+// Opening the selling screen copies the tenant's menu into the till: one query of the active products,
+// whose answer is staged a page at a time on the database's thread as it arrives, then one transaction
+// that replaces the branch's products. The copy must cost little beyond one query of every product and
+// one transaction of upserts: 5,000 product documents go from the Firestore emulator into a branch
+// through ProductsRepository::syncFromFirestore, and in the same run the bare store query of the same
+// documents plus the same rows upserted in one transaction through the sqlite3 C API. Target: the copy
+// within 1.3x of the bare pair.
 //
 // BM_MenuCopyMemoryAndStall copies a menu of 20,000 products the same way and prints the process's peak
 // resident memory during the copy (bound 150 MB) and the longest time the event loop went without
