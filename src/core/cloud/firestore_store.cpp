@@ -118,6 +118,42 @@ QCoro::Task<void> sleepUnlessStopped(Clock& clock, milliseconds interval, QPoint
     co_await qCoro(&waiter, &detail::ClockWaiter::fired);
 }
 
+// A query answer read in pieces: its elements are cut out as they arrive and handed on, decoded, a page
+// at a time.
+struct PagedAnswer {
+    QPointer<FirestoreDocumentStore> store;
+    qsizetype pageSize = 0;
+    DocumentStore::PageCallback onPage;
+    firestore::ArrayElementCutter cutter;
+    QList<QByteArray> elements;  // cut out, not yet handed on
+
+    QCoro::Task<void> take(QByteArray piece)
+    {
+        cutter.feed(piece, elements);
+        piece.clear();
+        while (elements.size() >= pageSize) {
+            QList<QByteArray> page = elements.first(pageSize);
+            elements.remove(0, pageSize);
+            QCoro::Task<void> handing = handOn(std::move(page));
+            co_await handing;
+        }
+    }
+
+    QCoro::Task<void> handOn(QList<QByteArray> page)
+    {
+        QCoro::Task<QList<DocumentSnapshot>> decoding =
+            decodeOffTheLoop([page = std::move(page)] { return firestore::decodeQueryElements(page); });
+        QList<DocumentSnapshot> documents = co_await decoding;
+        if (!store) {
+            throw cancelled();
+        }
+        if (!documents.isEmpty()) {
+            QCoro::Task<void> handing = onPage(std::move(documents));
+            co_await handing;
+        }
+    }
+};
+
 }  // namespace
 
 FirestoreDocumentStore::FirestoreDocumentStore(CloudSettings settings, QNetworkAccessManager* network,
@@ -245,42 +281,6 @@ QCoro::Task<QList<DocumentSnapshot>> FirestoreDocumentStore::query(Query query, 
     }
     co_return documents;
 }
-
-// A query answer read in pieces: its elements are cut out as they arrive and handed on, decoded, a page
-// at a time.
-struct FirestoreDocumentStore::PagedAnswer {
-    QPointer<FirestoreDocumentStore> store;
-    qsizetype pageSize = 0;
-    PageCallback onPage;
-    firestore::ArrayElementCutter cutter;
-    QList<QByteArray> elements;  // cut out, not yet handed on
-
-    QCoro::Task<void> take(QByteArray piece)
-    {
-        cutter.feed(piece, elements);
-        piece.clear();
-        while (elements.size() >= pageSize) {
-            QList<QByteArray> page = elements.first(pageSize);
-            elements.remove(0, pageSize);
-            QCoro::Task<void> handing = handOn(std::move(page));
-            co_await handing;
-        }
-    }
-
-    QCoro::Task<void> handOn(QList<QByteArray> page)
-    {
-        QCoro::Task<QList<DocumentSnapshot>> decoding =
-            decodeOffTheLoop([page = std::move(page)] { return firestore::decodeQueryElements(page); });
-        QList<DocumentSnapshot> documents = co_await decoding;
-        if (!store) {
-            throw cancelled();
-        }
-        if (!documents.isEmpty()) {
-            QCoro::Task<void> handing = onPage(std::move(documents));
-            co_await handing;
-        }
-    }
-};
 
 QCoro::Task<void> FirestoreDocumentStore::queryInPages(Query query, int pageSize, PageCallback onPage,
                                                        Deadline deadline)

@@ -63,7 +63,6 @@ private:
                                    DocumentCallback onSnapshot, ErrorCallback onError);
     QCoro::Task<void> pollQuery(QPointer<QObject> alive, Query query, std::chrono::milliseconds interval,
                                 QueryCallback onSnapshot, ErrorCallback onError);
-    struct PagedAnswer;
     std::chrono::milliseconds limitOf(const Deadline& deadline) const;
     QString queryUrl(const Query& query) const;
     QString documentUrl(const DocumentPath& path) const;
