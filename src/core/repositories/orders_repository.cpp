@@ -197,6 +197,16 @@ void enqueueOrderDocument(Sql& sql, const PosSession& session, Json document, st
             nowMs);
 }
 
+// Sets the daily number in an order envelope's text written with none. The key's quotes could only be
+// escaped inside a string value, so its one unescaped occurrence is the order's own key.
+void setDailyNumber(QString& payload, std::int64_t number)
+{
+    static const QString unnumbered = QStringLiteral(R"("localOrderNumber":null)");
+    const qsizetype at = payload.indexOf(unnumbered);
+    Q_ASSERT(at >= 0);
+    payload.replace(at, unnumbered.size(), QStringLiteral(R"("localOrderNumber":%1)").arg(number));
+}
+
 // What the order document of a change needs besides the cart.
 struct CommitInputs {
     std::int64_t nowMs = 0;
@@ -282,19 +292,23 @@ QCoro::Task<QString> OrdersRepository::createFromCart(CartState cart, QList<Paym
     const Piastres total = cart.totalPiastres();
     Partial<OrderRow> order = paidOrderInsert(cart, id, session, shiftId, total, tenders, now);
     std::vector<Partial<OrderItemRow>> items = itemInserts(cart, id, now, ItemStatusRule::readyUnlessRouted);
-    Json envelope = orderEnvelope(session, orderDoc(cart, std::nullopt, now, id, total, summariseMethod(tenders),
-                                                    tenders, session, shiftId, OrderStatus::paid));
+    // The order's queue row is written out now, with the number left null and set in the text later.
+    SyncQueueRow commit =
+        syncop::queueRow(syncop::orderCommit,
+                         orderEnvelope(session, orderDoc(cart, std::nullopt, now, id, total, summariseMethod(tenders),
+                                                         tenders, session, shiftId, OrderStatus::paid)),
+                         now);
     std::vector<SyncQueueRow> captures =
         paymentCaptureRows(id, session.branchId, session.cashierId, shiftId, session.tenantId, tenders, now);
-    const auto write = [order = std::move(order), items = std::move(items), envelope = std::move(envelope),
+    const auto write = [order = std::move(order), items = std::move(items), commit = std::move(commit),
                         captures = std::move(captures), branchId = session.branchId, now,
                         zone = m_zone](Sql& sql) mutable {
         OrdersDao orders(sql);
         const std::int64_t number = orders.nextDailyOrderNumber(branchId, now, zone);
         orders.insertOrderWithItems(order.set(&OrderRow::localOrderNumber, number), items);
-        envelope["order"]["localOrderNumber"] = number;
-        enqueue(sql, syncop::orderCommit, envelope, now);
+        setDailyNumber(commit.payload, number);
         SyncQueueDao queue(sql);
+        queue.enqueue(commit);
         for (const SyncQueueRow& row : captures) {
             queue.enqueue(row);
         }

@@ -125,11 +125,17 @@ TEST_F(OrdersRepositoryTest, DailyNumberRestartsAtLocalMidnight)
     m_clock.set(kMidnight + 1);
     const QString first = await(
         m_orders.createFromCart(twoLineCart(), {kCash}, session(QStringLiteral("b-new-day")), QStringLiteral("s1")));
-    const QString second = await(m_orders.createFromCart(twoLineCart("C", "D"), {kCash},
-                                                         session(QStringLiteral("b-new-day")), QStringLiteral("s1")));
+    // A customer's name that spells the number's key stays as typed; the queued number is the order's.
+    CartState named = twoLineCart("C", "D");
+    named.customerName = QStringLiteral(R"("localOrderNumber":null)");
+    const QString second =
+        await(m_orders.createFromCart(named, {kCash}, session(QStringLiteral("b-new-day")), QStringLiteral("s1")));
     EXPECT_EQ(order(first)->localOrderNumber, 1);
     EXPECT_EQ(order(second)->localOrderNumber, 2);
     EXPECT_EQ(envelopeOf(queued()[0])["order"]["localOrderNumber"], 1);
+    const auto secondEnvelope = envelopeOf(queued()[2]);
+    EXPECT_EQ(secondEnvelope["order"]["localOrderNumber"], 2);
+    EXPECT_EQ(secondEnvelope["order"]["customerName"], R"("localOrderNumber":null)");
 }
 
 TEST_F(OrdersRepositoryTest, PaidCartStoresItsRowsAndQueuesTheOrderThenEachTender)
