@@ -15,8 +15,9 @@ namespace velbay::sync {
 inline constexpr std::int64_t kFlushIntervalMs = 30'000;
 inline constexpr std::int64_t kWriteTimeoutMs = 30'000;
 // Rows one flush delivers at most: a backlog goes out in commits of many documents each, not a commit
-// per row, and the timer's next tick takes the rest.
-inline constexpr int kRowsPerFlush = 500;
+// per row, and the timer's next tick takes the rest. Eight commits' worth, so that a flush's own reads,
+// its table transactions and its bookkeeping are shared among many rows.
+inline constexpr int kRowsPerFlush = 4000;
 // Writes per commit request: the store's own limit.
 inline constexpr int kWritesPerCommit = 500;
 // Commits (and rows delivered alone) of one flush that may be on their way at once. They always write

@@ -8,6 +8,7 @@
 #include "core/db/daos/sync_queue_dao.h"
 #include "core/sync/firestore_op_writer.h"
 #include "core/sync/sync_operation.h"
+#include "core/sync/sync_policy.h"
 #include "core/sync/sync_status.h"
 #include "support/cloud_fixture_support.h"
 #include "support/emulator_container.h"
@@ -546,10 +547,11 @@ TEST_F(SyncEngineTest, DocumentsChangedElsewhereAreLearntAgainAndNeverCountAgain
     EXPECT_TRUE(document(QStringLiteral("customers"), QStringLiteral("c2")).exists);
 }
 
-TEST_F(SyncEngineTest, AFlushDeliversFiveHundredRowsInOneCommitAndTheTimerTheRest)
+TEST_F(SyncEngineTest, AFlushDeliversItsShareInCommitsOfFiveHundredAndTheTimerTheRest)
 {
     // A backlog of distinct documents goes out in commits of many rows, never a commit per row.
-    queueDueCustomers(1'001);
+    const int share = sync::kRowsPerFlush;
+    queueDueCustomers(2 * share + 1);
     const auto doneCount = [this] {
         int done = 0;
         for (const auto& r : rows()) {
@@ -558,16 +560,18 @@ TEST_F(SyncEngineTest, AFlushDeliversFiveHundredRowsInOneCommitAndTheTimerTheRes
         return done;
     };
     start();
-    EXPECT_EQ(doneCount(), 500);
+    EXPECT_EQ(doneCount(), share);
     m_clock.advance(30'000);  // the timer's tick
     settle();
-    EXPECT_EQ(doneCount(), 1'000);
+    EXPECT_EQ(doneCount(), 2 * share);
     m_connectivity.set({QStringLiteral("none")});
     m_connectivity.set({QStringLiteral("wifi")});  // back online: a flush at once
     settle();
-    EXPECT_EQ(doneCount(), 1'001);
-    EXPECT_EQ(m_scripted->commitSizes, (QList<qsizetype>{500, 500, 1}));
-    EXPECT_TRUE(document(QStringLiteral("customers"), QStringLiteral("c1000")).exists);
+    EXPECT_EQ(doneCount(), 2 * share + 1);
+    QList<qsizetype> commits(2 * share / sync::kWritesPerCommit, sync::kWritesPerCommit);
+    commits.append(1);
+    EXPECT_EQ(m_scripted->commitSizes, commits);
+    EXPECT_TRUE(document(QStringLiteral("customers"), QStringLiteral("c%1").arg(2 * share)).exists);
 }
 
 TEST_F(SyncEngineTest, AReadIssuedWhileAFlushIsRecordedRunsBeforeItsLastRowIsRecorded)
