@@ -88,9 +88,9 @@ QCoro::Task<void> ProductsRepository::copyInPages(const QString& tenantId, const
             QStringLiteral("active"), true);
     const std::int64_t now = m_clock.nowMs();
     AppDatabase& db = m_db;
-    // Decoded on the database's thread, and let go of there: a page of a large menu is tens of
-    // milliseconds of work. A document of the wrong shape fails the copy before anything reaches the
-    // products.
+    // A page arrives decoded (the store decodes off the event loop); its rows are made and staged on the
+    // database's thread, and the page is let go of there. A document of the wrong shape fails the copy
+    // before anything reaches the products.
     const cloud::DocumentStore::PageCallback stagePage = [alive, &db, staging, tenantId, branchId,
                                                           now](QList<cloud::DocumentSnapshot> documents) {
         if (!alive) {
