@@ -180,6 +180,18 @@ public:
         }
     }
 
+    // Runs `body` all or nothing like transaction() when no transaction is open; inside one it joins it,
+    // and the caller's rollback undoes it. For bodies whose failure ends the caller's transaction too: a
+    // savepoint would copy every page the body touches into a side journal, and a sale pays for that.
+    template <class F>
+    auto atomically(F&& body) -> std::invoke_result_t<F, Sql&>
+    {
+        if (inTransaction()) {
+            return body(*this);
+        }
+        return transaction(std::forward<F>(body));
+    }
+
     bool inTransaction() const { return !m_savedChanges.empty(); }
 
     // Tells the watchers of a table that it changed (done by every mapped write above).

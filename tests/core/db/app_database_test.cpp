@@ -304,6 +304,41 @@ TEST(AppDatabase, UpsertKeepsAStoredValueOverANullField)
     EXPECT_EQ(stored[0].retries, 3);
 }
 
+TEST(AppDatabase, AtomicallyIsATransactionAloneAndPartOfTheCallersInside)
+{
+    TempDatabase t;
+    const auto twice = [](const QString& id) {
+        return [id](Sql& sql) {
+            sql.atomically([&id](Sql& inner) {
+                SyncQueueDao(inner).enqueue(databaseQueueRow(id));
+                SyncQueueDao(inner).enqueue(databaseQueueRow(id));  // duplicate: fails the unit
+            });
+        };
+    };
+    EXPECT_THROW(t.run(twice(QStringLiteral("alone"))), SQLite::Exception);
+    EXPECT_THROW(t.transaction([](Sql& sql) {
+        SyncQueueDao(sql).enqueue(databaseQueueRow(QStringLiteral("outer")));
+        sql.atomically([](Sql& inner) { SyncQueueDao(inner).enqueue(databaseQueueRow(QStringLiteral("joined"))); });
+        throw std::runtime_error("caller fails after the unit");
+    }),
+                 std::runtime_error);
+    // Joined, the unit has no savepoint of its own: a caller that handles its failure keeps its first row.
+    t.transaction([&twice](Sql& sql) {
+        try {
+            twice(QStringLiteral("kept"))(sql);
+        } catch (const SQLite::Exception&) {
+        }
+    });
+    const auto ids = t.run([](Sql& sql) {
+        QStringList out;
+        for (const auto& row : sql.select<SyncQueueRow>("ORDER BY id")) {
+            out << row.id;
+        }
+        return out;
+    });
+    EXPECT_EQ(ids, QStringList{QStringLiteral("kept")});
+}
+
 TEST(AppDatabase, TransactionCommitsAllOrNothing)
 {
     TempDatabase t;

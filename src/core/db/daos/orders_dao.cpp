@@ -19,7 +19,7 @@ constexpr const char* byId = R"("id" = ?)";
 
 void OrdersDao::insertOrderWithItems(const Partial<OrderRow>& order, const std::vector<Partial<OrderItemRow>>& items)
 {
-    m_sql.transaction([&](Sql& sql) {
+    m_sql.atomically([&](Sql& sql) {
         sql.insert(order);
         for (const auto& item : items) {
             sql.insert(item);

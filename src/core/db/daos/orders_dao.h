@@ -40,7 +40,8 @@ public:
 
     // ---- writes ----
 
-    // The order, then each line in list order, all or nothing (inside a caller's transaction too).
+    // The order, then each line in list order, all or nothing: alone in a transaction of its own, inside a
+    // caller's as part of it (a failure midway must end the caller's transaction too).
     void insertOrderWithItems(const Partial<OrderRow>& order, const std::vector<Partial<OrderItemRow>>& items);
     // The server's number, and sync status "synced"; nothing else changes. Returns the rows changed.
     int setServerNumber(const QString& id, std::int64_t number);
