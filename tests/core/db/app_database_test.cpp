@@ -37,6 +37,17 @@ SyncQueueRow databaseQueueRow(const QString& id, std::int64_t createdAt = 1000,
     return row;
 }
 
+QStringList storedQueueIds(TempDatabase& t)
+{
+    return t.run([](Sql& sql) {
+        QStringList out;
+        for (const auto& row : sql.select<SyncQueueRow>("ORDER BY id")) {
+            out << row.id;
+        }
+        return out;
+    });
+}
+
 std::int64_t storedVersion(const QString& path)
 {
     SQLite::Database file(path.toStdString(), SQLite::OPEN_READONLY);
@@ -329,13 +340,7 @@ TEST(AppDatabase, AtomicallyIsATransactionAloneAndPartOfTheCallersInside)
         } catch (const SQLite::Exception&) {
         }
     });
-    const auto ids = t.run([](Sql& sql) {
-        QStringList out;
-        for (const auto& row : sql.select<SyncQueueRow>("ORDER BY id")) {
-            out << row.id;
-        }
-        return out;
-    });
+    const QStringList ids = storedQueueIds(t);
     EXPECT_EQ(ids, QStringList{QStringLiteral("kept")});
 }
 
@@ -370,13 +375,7 @@ TEST(AppDatabase, TransactionCommitsAllOrNothing)
         } catch (const std::runtime_error&) {
         }
     });
-    const auto ids = t.run([](Sql& sql) {
-        QStringList out;
-        for (const auto& row : sql.select<SyncQueueRow>("ORDER BY id")) {
-            out << row.id;
-        }
-        return out;
-    });
+    const QStringList ids = storedQueueIds(t);
     EXPECT_EQ(ids, QStringList{QStringLiteral("d")});
 }
 
