@@ -1,5 +1,6 @@
 #include "local-backend/create_expense_item.h"
 
+#include "local-backend/applied_once.h"
 #include "local-backend/call_arguments.h"
 #include "local-backend/call_turns.h"
 #include "local-backend/callable_functions.h"
@@ -62,7 +63,8 @@ QCoro::Task<nlohmann::ordered_json> createExpenseItem(CallContext& call)
 
 void addCreateExpenseItem(CallableRegistry& registry)
 {
-    registry.add(QStringLiteral("createExpenseItem"), CallableRegistry::Caller::SignedInUser, &createExpenseItem);
+    registry.add(QStringLiteral("createExpenseItem"), CallableRegistry::Caller::SignedInUser,
+                 appliedOnce(QStringLiteral("createExpenseItem"), &createExpenseItem));
 }
 
 }  // namespace velbay::backend

@@ -1,5 +1,6 @@
 #include "local-backend/record_drawer_top_up.h"
 
+#include "local-backend/applied_once.h"
 #include "local-backend/call_arguments.h"
 #include "local-backend/callable_functions.h"
 #include "local-backend/caller_permissions.h"
@@ -28,7 +29,7 @@ QCoro::Task<nlohmann::ordered_json> recordDrawerTopUp(CallContext& call)
     const cloud::DocumentPath tenant = cloud::tenantDocument(call.caller->tenantId);
     co_await requireLiveTarget(*call.store, tenant, MoneyTargetKind::Treasury, treasuryId);
 
-    // No request key comes with the call, so a repeat after a lost answer records a second entry; the
+    // A repeat of the same action is answered by its first answer before it gets here (appliedOnce); the
     // till writes its drawer movement only once this answer has arrived.
     const cloud::Map entry = {
         {QStringLiteral("kind"), QStringLiteral("drawer_top_up")},
@@ -50,7 +51,8 @@ QCoro::Task<nlohmann::ordered_json> recordDrawerTopUp(CallContext& call)
 
 void addRecordDrawerTopUp(CallableRegistry& registry)
 {
-    registry.add(QStringLiteral("recordDrawerTopUp"), CallableRegistry::Caller::SignedInUser, &recordDrawerTopUp);
+    registry.add(QStringLiteral("recordDrawerTopUp"), CallableRegistry::Caller::SignedInUser,
+                 appliedOnce(QStringLiteral("recordDrawerTopUp"), &recordDrawerTopUp));
 }
 
 }  // namespace velbay::backend

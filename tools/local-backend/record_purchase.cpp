@@ -1,5 +1,6 @@
 #include "local-backend/record_purchase.h"
 
+#include "local-backend/applied_once.h"
 #include "local-backend/call_arguments.h"
 #include "local-backend/callable_functions.h"
 #include "local-backend/caller_permissions.h"
@@ -113,7 +114,8 @@ QCoro::Task<nlohmann::ordered_json> recordPurchase(CallContext& call)
 
 void addRecordPurchase(CallableRegistry& registry)
 {
-    registry.add(QStringLiteral("recordPurchase"), CallableRegistry::Caller::SignedInUser, &recordPurchase);
+    registry.add(QStringLiteral("recordPurchase"), CallableRegistry::Caller::SignedInUser,
+                 appliedOnce(QStringLiteral("recordPurchase"), &recordPurchase));
 }
 
 }  // namespace velbay::backend

@@ -2,6 +2,7 @@
 
 #include "core/cloud/cloud_error.h"
 #include "core/cloud/tenant_paths.h"
+#include "core/utils/ids.h"
 
 namespace velbay {
 namespace {
@@ -90,6 +91,7 @@ QCoro::Task<void> FinanceRepository::recordDrawerTopUp(DrawerTopUp topUp)
         data["note"] = topUp.note->toStdString();
     }
     data["byName"] = topUp.byName.toStdString();
+    data["requestId"] = newId().toStdString();
     const QString name = QStringLiteral("recordDrawerTopUp");
     co_await call(name, std::move(data));
 }
@@ -107,6 +109,7 @@ QCoro::Task<void> FinanceRepository::recordPurchase(Purchase purchase)
         data["note"] = purchase.note.toStdString();
     }
     data["byName"] = purchase.byName.toStdString();
+    data["requestId"] = newId().toStdString();
     const QString name = QStringLiteral("recordPurchase");
     co_await call(name, std::move(data));
 }
@@ -120,6 +123,7 @@ QCoro::Task<QString> FinanceRepository::createExpenseItem(NewExpenseItem item)
         data["code"] = item.code->toStdString();
     }
     data["byName"] = item.byName.toStdString();
+    data["requestId"] = newId().toStdString();
     const QString name = QStringLiteral("createExpenseItem");
     const nlohmann::ordered_json result = co_await call(name, std::move(data));
     co_return textMember(result, "itemId");

@@ -10,6 +10,9 @@
 //                                         .shiftId = shift.id, .treasuryId = target.id});
 //
 // Callers test the actor's permission for the action at the moment of the call; the cloud tests it again.
+// Each call that moves money or stock or creates an item is one action of the user and carries a request
+// id of its own ("requestId"): the cloud applies an action once, however often its request arrives (Qt
+// sends it again when the connection was reset before the answer), and answers every copy alike.
 
 #include "core/cloud/cloud_providers.h"
 #include "core/platform/platform_providers.h"

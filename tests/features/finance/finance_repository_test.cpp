@@ -13,7 +13,9 @@
 #include "support/http_stub.h"
 #include "support/local_backend_fixture.h"
 
+#include <QSet>
 #include <QTest>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -151,12 +153,22 @@ TEST_F(FinanceRepositoryTest, EachFunctionSendsItsDataMembersInOrder)
          R"({"data":{"shiftId":"s1","branchId":"b1","deliveries":[{"kind":"custody","targetId":"cu_driver","amountPiastres":2000},{"kind":"treasury","targetId":"tr_main","amountPiastres":15000}],"byName":"Ana"}})"},
     };
     const QByteArray bearer = "Bearer " + await(m_cashier.auth->idToken()).toUtf8();
+    QSet<std::string> requestIds;
     for (const Case& c : cases) {
         await(c.call());
         ASSERT_FALSE(stub.requests().isEmpty()) << c.name;
         const auto& request = stub.requests().last();
         EXPECT_EQ(request.path, c.path) << c.name;
-        EXPECT_EQ(request.body, c.body) << c.name;
+        // A call that moves money or creates an item ends with a request id of its own, every call a new one.
+        auto body = nlohmann::ordered_json::parse(request.body.toStdString());
+        if (!request.path.endsWith("/recordShiftDeliveries")) {
+            const std::string requestId = body["data"].value("requestId", "");
+            EXPECT_EQ(requestId.size(), 26U) << c.name;
+            EXPECT_FALSE(requestIds.contains(requestId)) << c.name;
+            requestIds.insert(requestId);
+            body["data"].erase("requestId");
+        }
+        EXPECT_EQ(QByteArray::fromStdString(body.dump()), c.body) << c.name;
         EXPECT_EQ(request.headers.value("authorization"), bearer) << c.name;
         EXPECT_EQ(request.headers.value("content-type"), "application/json") << c.name;
     }
@@ -334,6 +346,58 @@ TEST_F(FinanceRepositoryTest, ATipsCommitArrivingTwiceCountsOnceAndSucceeds)
         << "the cut request was not sent again";
     EXPECT_EQ(shiftTotal(), 750);
     EXPECT_EQ(documents(QStringLiteral("shifts/s_twice/tips")).size(), 2);
+}
+
+TEST_F(FinanceRepositoryTest, HealedTillResentCallsAreAppliedOnceAndAnsweredAlike)
+{
+    // The proxy cuts each call's connection once the back end has it and before its answer: Qt then sends
+    // the same request again, so the back end receives every call twice.
+    const QUrl functionsBase(settings().functionsBase);
+    test::FaultProxy proxy(functionsBase.adjusted(QUrl::RemovePath).toString());
+    cloud::CloudSettings throughProxy = settings();
+    throughProxy.functionsBase = proxy.origin() + functionsBase.path();
+    auto t = till(throughProxy);
+    FinanceRepository& finance = t->finance;
+    const auto call = [](const char* name) {
+        return [name](const test::FaultProxy::Request& request) { return request.path.endsWith(name); };
+    };
+    const auto onHand = [this] {
+        const auto level = await(
+            adminStore().get(cloud::DocumentPath::parse(QStringLiteral("tenants/demo/inventory/br_downtown_ii_milk"))));
+        const cloud::Value* value = level.field(QStringLiteral("onHand"));
+        return value ? value->numberValue().value_or(0) : 0.0;
+    };
+    const double milkBefore = onHand();
+    const auto ledgerEntries = [this] { return documents(QStringLiteral("finance_ledger")).size(); };
+    const qsizetype ledgerBefore = ledgerEntries();
+
+    proxy.cutAfterNext(call("/recordDrawerTopUp"));
+    EXPECT_NO_THROW(
+        await(finance.recordDrawerTopUp({5'000, "br_downtown", "Demo Cashier", std::nullopt, "s1", "tr_main"})));
+    proxy.cutAfterNext(call("/recordPurchase"));
+    EXPECT_NO_THROW(
+        await(finance.recordPurchase({"br_downtown", "Demo Cashier", 9'000, "ii_milk", QString(), 1.0, "s1"})));
+    proxy.cutAfterNext(call("/createExpenseItem"));
+    QString itemId;
+    EXPECT_NO_THROW(itemId = await(finance.createExpenseItem({"Demo Cashier", "ec_supplies", std::nullopt, "Ice"})))
+        << "a new item was answered as taken";
+
+    EXPECT_EQ(proxy.cut(), 3);
+    EXPECT_EQ(proxy.requests().size(), 6) << "a cut request was not sent again";
+    EXPECT_EQ(ledgerEntries(), ledgerBefore + 1);
+    EXPECT_EQ(onHand(), milkBefore + 1.0);
+    const auto items = await(
+        adminStore().query(cloud::Query{cloud::CollectionPath::parse(QStringLiteral(
+                                            "tenants/demo/config/expenseCategories/items/ec_supplies/expense_items")),
+                                        {},
+                                        std::nullopt}
+                               .where(QStringLiteral("nameLower"), cloud::Value(QStringLiteral("ice")))));
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items.front().id(), itemId);
+
+    // A second action of the same kind is applied again: each has its own request id.
+    await(finance.recordDrawerTopUp({5'000, "br_downtown", "Demo Cashier", std::nullopt, "s1", "tr_main"}));
+    EXPECT_EQ(ledgerEntries(), ledgerBefore + 2);
 }
 
 TEST_F(FinanceRepositoryTest, ListsShowTheTargetsNotDeletedAndNeedATenant)
