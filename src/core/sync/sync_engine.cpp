@@ -77,6 +77,20 @@ bool preconditionFailed(const std::exception_ptr& error)
     }
 }
 
+// The server refused the write outright. For a write sent as a creation of a document that was already
+// there, this is what the security rules answer (they judge it by the rule for creating, which may refuse
+// what the document already holds, such as the server's order number) rather than "already-exists".
+bool permissionDenied(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const cloud::CloudError& e) {
+        return e.code() == cloud::codes::PermissionDenied;
+    } catch (...) {
+        return false;
+    }
+}
+
 std::chrono::milliseconds writeDeadline()
 {
     return std::chrono::milliseconds{sync::kWriteTimeoutMs};
@@ -514,6 +528,15 @@ QCoro::Task<void> SyncEngine::commitRows(const std::vector<Pick>& picks, std::ve
             co_return;
         }
         preconditionMissed = preconditionFailed(failure);
+        // A document the till created and wrote as new without a read may have been there already (an
+        // earlier flush delivered it, and the server numbered it since): the refusal may be the rules
+        // judging an update as a creation. Its time is read and the commit goes again as an update; only a
+        // refusal of writes whose documents were all read counts against a row.
+        const bool blindCreateRefused = !preconditionMissed && guessedReadable && permissionDenied(failure);
+        if (blindCreateRefused && canFlush()) {
+            readCreated = true;
+            continue;
+        }
         // The documents changed since their times were learnt, or the commit's outcome is unknown: a time
         // kept now could let a late copy through, so they are learnt again.
         if (preconditionMissed || readFailure(failure).transient) {
