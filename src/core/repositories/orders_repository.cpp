@@ -16,6 +16,15 @@ using json_fields::utf8;
 
 const QString kOnAccount = QStringLiteral("on_account");
 
+// An order paid, voided, refunded or charged to an account takes no further settlement: a second one would
+// take its money twice (a moved table's order offered again, a sheet confirmed twice, another till's copy).
+void refuseSecondSettlement(const std::optional<OrderRow>& stored)
+{
+    if (stored && (OrderStatus::isSettled(stored->status) || stored->status == OrderStatus::onAccount)) {
+        throw OrderStateError(QStringLiteral("This order is already settled"));
+    }
+}
+
 // The row of a cart line in a new order or a later kitchen send.
 Partial<OrderItemRow> itemInsert(const CartLine& line, const QString& orderId, std::int64_t nowMs,
                                  const QString& itemStatus, bool kitchenPrinted)
@@ -92,9 +101,29 @@ void replaceItemsWithCart(OrdersDao& orders, const CartState& cart, const QStrin
     for (const CartLine& line : cart.lines) {
         sync(line, std::nullopt);
     }
-    for (const CartLine& line : cart.voidedLines) {
-        sync(line, QStringLiteral("voided"));
+    QSet<QString> live;
+    for (const CartLine& line : cart.lines) {
+        live.insert(line.lineId);
     }
+    for (const CartLine& line : cart.voidedLines) {
+        // Part of a line voided: its row holds the units still sold, which the live line just wrote.
+        if (!live.contains(line.lineId)) {
+            sync(line, QStringLiteral("voided"));
+        }
+    }
+}
+
+// The cart as the kitchen has it: each line with its sent units only, lines with none left out.
+CartState sentPartOf(CartState cart)
+{
+    QList<CartLine> sent;
+    for (const CartLine& line : std::as_const(cart.lines)) {
+        if (line.sentQty > 0) {
+            sent.append(line.copyWith({.quantity = std::min(line.quantity, line.sentQty)}));
+        }
+    }
+    cart.lines = std::move(sent);
+    return cart;
 }
 
 // The tab and the marks that go with a kitchen send's order.
@@ -327,7 +356,9 @@ QCoro::Task<void> OrdersRepository::markExistingOrderPaid(CartState cart, QStrin
         OrdersDao orders(sql);
         const Piastres total = overrideTotalPiastres.value_or(cart.totalPiastres());
         const QString summary = summariseMethod(tenders);
-        if (!orders.findById(orderId)) {
+        const std::optional<OrderRow> existing = orders.findById(orderId);
+        refuseSecondSettlement(existing);
+        if (!existing) {
             // Sent to the kitchen from another till and never stored here, but for the lines a later send
             // from this till stored: those keep their rows and their kitchen state.
             QSet<QString> stored;
@@ -389,6 +420,7 @@ QCoro::Task<QString> OrdersRepository::createOnAccountOrder(CartState cart, PosS
                                             .set(&OrderRow::paymentMethod, std::optional<QString>(kOnAccount)),
                                         itemInserts(cart, id, now, ItemStatusRule::allReady));
         } else {
+            refuseSecondSettlement(orders.findById(id));
             orders.markOnAccount(id, total, cart.customerId, now);
             replaceItemsWithCart(orders, cart, id, now);
         }
@@ -411,7 +443,12 @@ QCoro::Task<void> OrdersRepository::settleAccountOrder(QString orderId, QList<Pa
     const std::int64_t now = m_clock.nowMs();
     const auto write = [orderId, tenders, session, shiftId, tenantId, now](Sql& sql) {
         const QString summary = summariseMethod(tenders);
-        OrdersDao(sql).settleAccount(orderId, summary, encodePayments(tenders), shiftId, now);
+        OrdersDao orders(sql);
+        if (const std::optional<OrderRow> stored = orders.findById(orderId);
+            stored && stored->status != OrderStatus::onAccount) {
+            refuseSecondSettlement(stored);
+        }
+        orders.settleAccount(orderId, summary, encodePayments(tenders), shiftId, now);
         Json patch;
         patch["tenantId"] = utf8(tenantId);
         patch["status"] = utf8(OrderStatus::paid);
@@ -435,6 +472,7 @@ QCoro::Task<QString> OrdersRepository::createPartialPayment(Piastres amountPiast
     const QString id = newId();
     const std::int64_t now = m_clock.nowMs();
     const auto write = [amountPiastres, parentOrderId, tenders, session, shiftId, tableId, id, now](Sql& sql) {
+        refuseSecondSettlement(OrdersDao(sql).findById(parentOrderId));
         OrdersDao(sql).insertOrderWithItems(
             newOrderInsert(id, session.tenantId, session.branchId, OrderStatus::paid, session.cashierId, shiftId, now,
                            now)
@@ -544,6 +582,49 @@ QCoro::Task<void> OrdersRepository::settleKitchenPrint(CartState cart, bool isAr
         reprint.appendItems = true;
         reprint.unprintedItemIds = unprintedLineIds;
         enqueueOrderCommit(sql, cart, session, reprint);
+    };
+    co_await m_db.transaction(write);
+}
+
+QCoro::Task<void> OrdersRepository::recordSentLineVoid(CartState cart, QString orderId, QString lineId,
+                                                       std::int64_t units, PosSession session,
+                                                       std::optional<QString> tableLabel,
+                                                       std::optional<HeldCartRow> tab)
+{
+    const std::int64_t now = m_clock.nowMs();
+    const auto write = [cart = sentPartOf(std::move(cart)), orderId, lineId, units, session, tableLabel, tab,
+                        now](Sql& sql) {
+        OrdersDao orders(sql);
+        const std::optional<OrderRow> stored = orders.findById(orderId);
+        refuseSecondSettlement(stored);
+        for (const OrderItemRow& item : orders.itemsFor(orderId)) {
+            if (item.id != lineId) {
+                continue;
+            }
+            if (item.qty > units) {
+                orders.setItemQty(lineId, item.qty - units);
+            } else {
+                Partial<OrderItemRow> voided;
+                voided.set(&OrderItemRow::itemStatus, QStringLiteral("voided")).set(&OrderItemRow::markedAtUtcMs, now);
+                orders.updateItem(lineId, voided);
+            }
+        }
+        if (stored) {
+            Partial<OrderRow> total;
+            total.set(&OrderRow::totalPiastres, cart.totalPiastres())
+                .set(&OrderRow::syncStatus, OrderSyncStatus::pending)
+                .set(&OrderRow::updatedAtUtcMs, now);
+            sql.update(total, R"("id" = ?)", orderId);
+        }
+        // The whole document, not an addition to it: the cloud order must lose the voided units too.
+        CommitInputs in = kitchenCommit(now, orderId, stored ? stored->shiftId : QString(), cart.taxIsAr, tableLabel);
+        if (stored) {
+            in.status = stored->status;
+        }
+        enqueueOrderCommit(sql, cart, session, in);
+        if (tab) {
+            HeldCartsDao(sql).insert(*tab);
+        }
     };
     co_await m_db.transaction(write);
 }

@@ -6,7 +6,9 @@
 // created at the same instant - so a crash can never keep a sale without the rows that deliver it:
 //     const QString id = co_await orders.createFromCart(cart, tenders, session, shiftId);
 //     co_await orders.markExistingOrderPaid(cart, *cart.fireOrderId, dueAfterPartials, tenders, session, shiftId);
-// A refused operation throws OrderStateError before anything is written. Nothing here talks to the
+// A refused operation throws OrderStateError before anything is written; among them every settlement of an
+// order already paid, voided, refunded or charged to an account ("This order is already settled"), so that
+// no order is paid twice, whatever screen offers it. Nothing here talks to the
 // cloud: the sync engine delivers the queue, and the server's order number comes back through
 // OrdersSyncListener.
 
@@ -114,6 +116,14 @@ public:
     QCoro::Task<void> settleKitchenPrint(CartState cart, bool isAr, QString orderId, QStringList markIds,
                                          QSet<QString> unprintedLineIds, PosSession session, QString shiftId,
                                          std::optional<QString> tableLabel);
+    // An approved void of `units` of the sent line `lineId` that leaves the order open: the stored line keeps
+    // the rest (none left: it is "voided"), the order's total becomes what the kitchen still has of `cart`
+    // (the cart after the void), the cloud order is written again with those lines, and `tab` (the table's
+    // cart after the void) is stored, all in one write, so that a reopened table or another till shows the
+    // void. Refused for an order already settled.
+    QCoro::Task<void> recordSentLineVoid(CartState cart, QString orderId, QString lineId, std::int64_t units,
+                                         PosSession session, std::optional<QString> tableLabel,
+                                         std::optional<HeldCartRow> tab);
     // An approved void of the whole order. An id that is not stored still queues its patch.
     QCoro::Task<void> voidOrder(QString orderId, QString reason, QString tenantId, QString approvedByUserId);
 

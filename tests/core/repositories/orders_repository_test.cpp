@@ -2,6 +2,7 @@
 // failure anywhere in an operation leaves neither rows nor queue rows.
 #include "core/repositories/orders_repository.h"
 
+#include "core/db/daos/held_carts_dao.h"
 #include "core/db/daos/orders_dao.h"
 #include "core/db/daos/sync_queue_dao.h"
 #include "core/sync/sync_operation.h"
@@ -205,19 +206,30 @@ TEST_F(OrdersRepositoryTest, PaidCartStoresItsRowsAndQueuesTheOrderThenEachTende
 
 TEST_F(OrdersRepositoryTest, PayingACartThatLacksASentLineKeepsTheLine)
 {
-    // The cart is a tab saved before the send that added B: the kitchen cooked B all the same.
-    CartState cart = twoLineCart();
-    cart.fireOrderId = QStringLiteral("fired");
-    await(m_orders.createKitchenOrder(cart, true, QStringLiteral("fired"), {}, session(), QStringLiteral("s1"),
-                                      std::nullopt));
-    CartState behind = cart;
-    behind.lines.removeLast();
-    await(m_orders.markExistingOrderPaid(behind, QStringLiteral("fired"), std::nullopt, {kCash}, session(),
-                                         QStringLiteral("s1")));
-    EXPECT_EQ(items(QStringLiteral("fired")).size(), 2U);
-    behind.customerId = QStringLiteral("c1");
-    await(m_orders.createOnAccountOrder(behind, session(), QStringLiteral("s1")));
-    EXPECT_EQ(items(QStringLiteral("fired")).size(), 2U) << "nor does charging it to an account";
+    // The cart is a tab saved before the send that added B: the kitchen cooked B all the same, whether the
+    // order is paid or charged to an account.
+    const struct {
+        const char* orderId;
+        const char* first;
+        const char* second;
+        bool onAccount;
+    } settlements[] = {{"paid", "A", "B", false}, {"charged", "C", "D", true}};
+    for (const auto& settlement : settlements) {
+        SCOPED_TRACE(settlement.orderId);
+        const QString id = QString::fromLatin1(settlement.orderId);
+        CartState cart = twoLineCart(settlement.first, settlement.second);
+        cart.fireOrderId = id;
+        await(m_orders.createKitchenOrder(cart, true, id, {}, session(), QStringLiteral("s1"), std::nullopt));
+        CartState behind = cart;
+        behind.lines.removeLast();
+        if (settlement.onAccount) {
+            behind.customerId = QStringLiteral("c1");
+            await(m_orders.createOnAccountOrder(behind, session(), QStringLiteral("s1")));
+        } else {
+            await(m_orders.markExistingOrderPaid(behind, id, std::nullopt, {kCash}, session(), QStringLiteral("s1")));
+        }
+        EXPECT_EQ(items(id).size(), 2U);
+    }
 }
 
 TEST_F(OrdersRepositoryTest, PayingAFiredOrder)
@@ -261,13 +273,14 @@ TEST_F(OrdersRepositoryTest, PayingAFiredOrder)
     EXPECT_EQ(envelopeOf(queued()[3])["order"]["localOrderNumber"], nullptr);
 
     // Partial payments of 30.00 taken before: the rest, 70.00, is the order's total and what is paid.
-    await(m_orders.createPartialPayment(3'000, QStringLiteral("elsewhere"), {kCash}, session(), QStringLiteral("s2"),
+    cart = twoLineCart("E", "F");
+    await(m_orders.createPartialPayment(3'000, QStringLiteral("partly"), {kCash}, session(), QStringLiteral("s2"),
                                         QStringLiteral("t4")));
-    EXPECT_EQ(await(m_orders.sumPartialPaymentsFor(QStringLiteral("elsewhere"))), 3'000);
+    EXPECT_EQ(await(m_orders.sumPartialPaymentsFor(QStringLiteral("partly"))), 3'000);
     const Piastres due = cart.totalPiastres() - 3'000;
-    await(m_orders.markExistingOrderPaid(cart, QStringLiteral("elsewhere"), due, {kCash}, session(),
-                                         QStringLiteral("s2")));
-    EXPECT_EQ(order(QStringLiteral("elsewhere"))->totalPiastres, due);
+    await(
+        m_orders.markExistingOrderPaid(cart, QStringLiteral("partly"), due, {kCash}, session(), QStringLiteral("s2")));
+    EXPECT_EQ(order(QStringLiteral("partly"))->totalPiastres, due);
     rows = queued();
     const Json overridden = envelopeOf(rows[rows.size() - 2])["order"];
     EXPECT_EQ(overridden["total_piastres"], due);
@@ -647,6 +660,136 @@ TEST_F(OrdersRepositoryTest, SyncedAgainWhenTheLastOrderRowIsDelivered)
         OrdersRepository::markSyncedAfterDelivery(sql, syncop::orderCommit, QStringLiteral(""));
     });
     EXPECT_EQ(statusOf("other"), OrderSyncStatus::pending);
+}
+
+// An order is settled once: whatever offers it again (a moved table's old cart, another till's copy, a sheet
+// confirmed twice), the repository refuses before anything is written or queued.
+TEST_F(OrdersRepositoryTest, WholeDayASettledOrderIsNeverSettledAgain)
+{
+    CartState cart = twoLineCart();
+    cart.customerId = QStringLiteral("c1");
+    cart.fireOrderId = QStringLiteral("fired");
+    await(m_orders.createKitchenOrder(cart, true, QStringLiteral("fired"), {}, session(), QStringLiteral("s1"),
+                                      QStringLiteral("T5")));
+    await(m_orders.markExistingOrderPaid(cart, QStringLiteral("fired"), std::nullopt, {kCash}, session(),
+                                         QStringLiteral("s1")));
+    const OrderRow paid = *order(QStringLiteral("fired"));
+    const std::size_t queuedBefore = queued().size();
+
+    const struct {
+        const char* what;
+        std::function<void()> settle;
+    } seconds[] = {
+        {"paid again",
+         [&] {
+             await(m_orders.markExistingOrderPaid(cart, QStringLiteral("fired"), std::nullopt, {kCash}, session(),
+                                                  QStringLiteral("s1")));
+         }},
+        {"paid again with what a partial payment left",
+         [&] {
+             await(m_orders.markExistingOrderPaid(cart, QStringLiteral("fired"), 1'000, {kCash}, session(),
+                                                  QStringLiteral("s2")));
+         }},
+        {"charged to an account", [&] { await(m_orders.createOnAccountOrder(cart, session(), QStringLiteral("s1"))); }},
+        {"a partial payment",
+         [&] {
+             await(m_orders.createPartialPayment(500, QStringLiteral("fired"), {kCash}, session(), QStringLiteral("s1"),
+                                                 QStringLiteral("T5")));
+         }},
+        {"settled as an account order",
+         [&] {
+             await(m_orders.settleAccountOrder(QStringLiteral("fired"), {kCash}, session(), QStringLiteral("s1"),
+                                               QStringLiteral("t1")));
+         }},
+        {"a sent line voided",
+         [&] {
+             await(m_orders.recordSentLineVoid(cart, QStringLiteral("fired"), QStringLiteral("A"), 1, session(),
+                                               std::nullopt, std::nullopt));
+         }},
+    };
+    for (const auto& second : seconds) {
+        SCOPED_TRACE(second.what);
+        try {
+            second.settle();
+            ADD_FAILURE() << "not refused";
+        } catch (const OrderStateError& error) {
+            EXPECT_EQ(error.message(), QStringLiteral("This order is already settled"));
+        }
+        EXPECT_EQ(*order(QStringLiteral("fired")), paid);
+        EXPECT_EQ(queued().size(), queuedBefore) << "no second capture, no second document";
+        EXPECT_EQ(count("orders"), 1) << "no partial payment child";
+    }
+}
+
+// Part of a sent line voided: the order keeps the rest of the line, at the rest of the total, here and in
+// the cloud; paying it then stores the rest as sold.
+TEST_F(OrdersRepositoryTest, WholeDayPartOfASentLineVoidedThenPaid)
+{
+    CartState cart;
+    cart.orderType = OrderType::dineIn;
+    cart.tableId = QStringLiteral("T2");
+    cart.vatIncluded = true;
+    cart.lines = {line("tea", 2, 2'850), line("cake", 1, 4'000)};
+    cart.fireOrderId = QStringLiteral("k2");
+    for (CartLine& sent : cart.lines) {
+        sent.sentQty = sent.quantity;
+    }
+    await(m_orders.createKitchenOrder(cart, true, QStringLiteral("k2"), {QStringLiteral("tea")}, session(),
+                                      QStringLiteral("s1"), QStringLiteral("T2")));
+    // The cart after one tea is voided, and an unsent cake added since the send.
+    CartState after = cart;
+    after.voidedLines = {cart.lines[0].copyWith({.quantity = 1, .sentQty = 1})};
+    after.lines[0] = cart.lines[0].copyWith({.quantity = 1, .sentQty = 1});
+    after.lines.append(line("cake2", 1, 4'000));
+    HeldCartRow tab{.id = tableTabId(QStringLiteral("T2")),
+                    .tenantId = QStringLiteral("t1"),
+                    .branchId = QStringLiteral("b1"),
+                    .cashierId = QStringLiteral("u1"),
+                    .label = QStringLiteral("T2"),
+                    .cartJson = QString::fromStdString(after.toJson().dump()),
+                    .status = HeldCartStatus::held,
+                    .createdAtUtcMs = m_clock.nowMs()};
+    await(m_orders.recordSentLineVoid(after, QStringLiteral("k2"), QStringLiteral("tea"), 1, session(),
+                                      QStringLiteral("T2"), tab));
+
+    EXPECT_EQ(order(QStringLiteral("k2"))->totalPiastres, 2'850 + 4'000) << "what the kitchen has: no unsent cake";
+    EXPECT_EQ(order(QStringLiteral("k2"))->status, OrderStatus::sentToKitchen);
+    const std::vector<OrderItemRow> voided = items(QStringLiteral("k2"));
+    ASSERT_EQ(voided.size(), 2U);
+    EXPECT_EQ(voided[1].id, QStringLiteral("tea"));
+    EXPECT_EQ(voided[1].qty, 1);
+    EXPECT_EQ(voided[1].itemStatus, QStringLiteral("pending"));
+    const Json doc = envelopeOf(queued().back())["order"];
+    EXPECT_EQ(envelopeOf(queued().back()).count(syncop::kAppendItemsKey), 0U) << "the whole document, voids included";
+    EXPECT_EQ(doc["status"], "sent_to_kitchen");
+    EXPECT_EQ(doc["total_piastres"], 2'850 + 4'000);
+    ASSERT_EQ(doc["items"].size(), 2U);
+    EXPECT_EQ(doc["items"][0]["id"], "tea");
+    EXPECT_EQ(doc["items"][0]["quantity"], 1);
+    EXPECT_EQ(doc["items"][0]["kitchenPrinted"], true);
+    EXPECT_EQ(doc["tableLabel"], "T2");
+    EXPECT_EQ(m_db.run(&HeldCartsDao::findById, tableTabId(QStringLiteral("T2")))->cartJson, tab.cartJson);
+
+    // Every unit of a line voided: its row stays, "voided".
+    CartState noCake = after;
+    noCake.voidedLines.append(noCake.lines[1]);
+    noCake.lines.removeAt(1);
+    await(m_orders.recordSentLineVoid(noCake, QStringLiteral("k2"), QStringLiteral("cake"), 1, session(),
+                                      QStringLiteral("T2"), std::nullopt));
+    EXPECT_EQ(items(QStringLiteral("k2"))[0].itemStatus, QStringLiteral("voided"));
+    EXPECT_EQ(order(QStringLiteral("k2"))->totalPiastres, 2'850);
+
+    // Paid with the cake sent since: the tea stays sold at one unit.
+    noCake.lines[1].sentQty = 1;
+    await(m_orders.markExistingOrderPaid(noCake, QStringLiteral("k2"), std::nullopt, {kCash}, session(),
+                                         QStringLiteral("s1")));
+    const std::vector<OrderItemRow> sold = items(QStringLiteral("k2"));
+    ASSERT_EQ(sold.size(), 3U);
+    EXPECT_EQ(sold[0].itemStatus, QStringLiteral("voided"));
+    EXPECT_EQ(sold[2].id, QStringLiteral("tea"));
+    EXPECT_EQ(sold[2].qty, 1);
+    EXPECT_NE(sold[2].itemStatus, QStringLiteral("voided"));
+    EXPECT_EQ(order(QStringLiteral("k2"))->status, OrderStatus::paid);
 }
 
 }  // namespace
