@@ -1,8 +1,11 @@
 #include "core/repositories/tables_repository.h"
 
 #include "core/cloud/tenant_paths.h"
+#include "core/db/daos/held_carts_dao.h"
+#include "core/db/daos/orders_dao.h"
 #include "core/db/daos/sync_queue_dao.h"
 #include "core/db/daos/tables_dao.h"
+#include "core/db/tables/orders_table.h"
 #include "core/models/json_fields.h"
 #include "core/sync/sync_operation.h"
 
@@ -70,6 +73,73 @@ bool isDeleted(const cloud::Map& data)
 double clamp01(double value)
 {
     return std::clamp(value, 0.0, 1.0);
+}
+
+// The source's tab becomes the destination's, its cart naming the new table, so that the unsent lines move
+// with the order and the destination opens without the cloud. Answers the order the tab fired, if any.
+std::optional<QString> moveTableTab(Sql& sql, const TableRow& source, const TableRow& destination, std::int64_t nowMs)
+{
+    HeldCartsDao tabs(sql);
+    std::optional<HeldCartRow> tab = tabs.findById(tableTabId(source.id));
+    if (!tab) {
+        return std::nullopt;
+    }
+    std::optional<QString> firedOrderId;
+    // The cart's text is changed in place: whatever else it holds travels unchanged.
+    nlohmann::ordered_json cart = nlohmann::ordered_json::parse(tab->cartJson.toStdString(), nullptr, false);
+    if (cart.is_object()) {
+        cart["tableId"] = destination.id.toStdString();
+        const auto fired = cart.find("fireOrderId");
+        if (fired != cart.end() && fired->is_string() && !fired->get<std::string>().empty()) {
+            firedOrderId = QString::fromStdString(fired->get<std::string>());
+        }
+        tab->cartJson = QString::fromStdString(cart.dump());
+    }
+    tabs.deleteById(tab->id);
+    tab->id = tableTabId(destination.id);
+    tab->label = destination.label.trimmed().isEmpty() ? QStringLiteral("table:") + destination.id : destination.label;
+    tab->createdAtUtcMs = nowMs;
+    tabs.insert(*tab);
+    return firedOrderId;
+}
+
+// The source's open orders are seated at the destination: the local row and, through the queue, the cloud
+// order, which other tills open the table from. A settled order stays where it was paid or voided.
+void moveOpenOrders(Sql& sql, const TableRow& source, const TableRow& destination,
+                    const std::optional<QString>& tabOrderId, std::int64_t nowMs)
+{
+    OrdersDao orders(sql);
+    QStringList orderIds;
+    const auto add = [&orderIds](const std::optional<QString>& id) {
+        if (id && !id->isEmpty() && !orderIds.contains(*id)) {
+            orderIds.append(*id);
+        }
+    };
+    add(source.currentOrderId);
+    add(tabOrderId);
+    if (const std::optional<OrderRow> sent = orders.openKitchenOrderOfTable(source.id)) {
+        add(sent->id);
+    }
+    SyncQueueDao queue(sql);
+    for (const QString& orderId : std::as_const(orderIds)) {
+        if (const std::optional<OrderRow> stored = orders.findById(orderId)) {
+            if (OrderStatus::isSettled(stored->status)) {
+                continue;
+            }
+            Partial<OrderRow> seated;
+            seated.set(&OrderRow::tableId, std::optional<QString>(destination.id))
+                .set(&OrderRow::syncStatus, OrderSyncStatus::pending)
+                .set(&OrderRow::updatedAtUtcMs, nowMs);
+            sql.update(seated, R"("id" = ?)", orderId);
+        }
+        Json patch;
+        patch["tenantId"] = source.tenantId.toStdString();
+        patch["tableId"] = destination.id.toStdString();
+        patch["tableLabel"] = destination.label.toStdString();
+        patch["updatedAt"] = nowMs;
+        queue.enqueue(syncop::queueRow(syncop::orderUpdate,
+                                       syncop::orderUpdateEnvelope(source.tenantId, orderId, std::move(patch)), nowMs));
+    }
 }
 
 }  // namespace
@@ -283,6 +353,9 @@ QCoro::Task<void> TablesRepository::transferOrder(QString fromTableId, QString t
         if (TableStatusWire::fromWire(destination->status) != TableStatus::free) {
             throw TableStateError(QStringLiteral("Destination table is not free"));
         }
+        // The order, its tab and its cloud copy move in the same write as the two tables.
+        const std::optional<QString> tabOrderId = moveTableTab(sql, *source, *destination, now);
+        moveOpenOrders(sql, *source, *destination, tabOrderId, now);
         destination->status = kOccupied;
         destination->currentOrderId = source->currentOrderId;
         destination->seatedAtUtcMs = source->seatedAtUtcMs;

@@ -78,7 +78,10 @@ public:
     QCoro::Task<TableRow> markFree(QString tableId);
 
     // Moves the occupied source's order and seating time to the free destination and leaves the source
-    // cleaning. Queues the source, then the destination.
+    // cleaning, in one write with what goes with the order: the source's tab becomes the destination's
+    // (unsent lines included), and each open order of the source (its current one, its tab's, this till's
+    // last send) is seated at the destination here and, through an "order.update", in the cloud. Queues
+    // those, then the source, then the destination.
     QCoro::Task<void> transferOrder(QString fromTableId, QString toTableId);
 
     // Stores the row as given (a new or edited table) and queues it at its own updatedAtUtcMs.

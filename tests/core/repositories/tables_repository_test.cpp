@@ -3,6 +3,8 @@
 #include "core/repositories/tables_repository.h"
 
 #include "core/cloud/shift_remote.h"
+#include "core/db/daos/held_carts_dao.h"
+#include "core/db/daos/orders_dao.h"
 #include "core/db/daos/sync_queue_dao.h"
 #include "core/db/daos/tables_dao.h"
 #include "core/sync/firestore_op_writer.h"
@@ -262,6 +264,29 @@ TEST_F(TablesRepositoryTest, TransferMovesTheOrderAndQueuesSourceThenDestination
 {
     store(occupiedRow(QStringLiteral("src")));
     store(tableRow(QStringLiteral("dst")));
+    // The source's order o1, sent from this till, and its tab with a line not sent yet.
+    m_db.run([](Sql& sql) {
+        OrdersDao(sql).insertOrderWithItems(
+            newOrderInsert(QStringLiteral("o1"), QStringLiteral("t1"), QStringLiteral("b1"), OrderStatus::sentToKitchen,
+                           QStringLiteral("u1"), QStringLiteral("s1"), 40, 40)
+                .set(&OrderRow::tableId, std::optional<QString>(QStringLiteral("src"))),
+            {});
+    });
+    CartState tab;
+    tab.tableId = QStringLiteral("src");
+    tab.fireOrderId = QStringLiteral("o1");
+    CartLine unsent;
+    unsent.lineId = QStringLiteral("tea");
+    unsent.quantity = 1;
+    tab.lines = {unsent};
+    m_db.run(&HeldCartsDao::insert, HeldCartRow{.id = tableTabId(QStringLiteral("src")),
+                                                .tenantId = QStringLiteral("t1"),
+                                                .branchId = QStringLiteral("b1"),
+                                                .cashierId = QStringLiteral("u1"),
+                                                .label = QStringLiteral("src"),
+                                                .cartJson = QString::fromStdString(tab.toJson().dump()),
+                                                .status = HeldCartStatus::held,
+                                                .createdAtUtcMs = 40});
     m_clock.set(8'000);
     await(m_tables.transferOrder(QStringLiteral("src"), QStringLiteral("dst")));
 
@@ -275,12 +300,28 @@ TEST_F(TablesRepositoryTest, TransferMovesTheOrderAndQueuesSourceThenDestination
     EXPECT_EQ(destination.currentOrderId, QStringLiteral("o1"));
     EXPECT_EQ(destination.seatedAtUtcMs, 50);
     EXPECT_EQ(destination.updatedAtUtcMs, 8'000);
+    // The order, its tab and the cloud order moved with the tables, in the same write.
+    const OrderRow order = *m_db.run(&OrdersDao::findById, QStringLiteral("o1"));
+    EXPECT_EQ(order.tableId, QStringLiteral("dst"));
+    EXPECT_EQ(order.updatedAtUtcMs, 8'000);
+    EXPECT_FALSE(m_db.run(&HeldCartsDao::findById, tableTabId(QStringLiteral("src"))).has_value());
+    const std::optional<HeldCartRow> moved = m_db.run(&HeldCartsDao::findById, tableTabId(QStringLiteral("dst")));
+    ASSERT_TRUE(moved.has_value());
+    const CartState movedCart = CartState::fromJson(Json::parse(moved->cartJson.toStdString()));
+    EXPECT_EQ(movedCart.tableId, QStringLiteral("dst"));
+    EXPECT_EQ(movedCart.lines.size(), 1) << "the unsent line moves too";
+    EXPECT_EQ(movedCart.fireOrderId, QStringLiteral("o1"));
     const auto rows = queued();
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(bodyOf(rows[0])["id"], "src");
-    EXPECT_EQ(bodyOf(rows[1])["id"], "dst");
-    EXPECT_EQ(rows[0].createdAtUtcMs, 8'000);
-    EXPECT_EQ(rows[1].createdAtUtcMs, 8'000);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].operation, QStringLiteral("order.update"));
+    EXPECT_EQ(Json::parse(rows[0].payload.toStdString()),
+              Json::parse(R"({"tenantId":"t1","orderId":"o1","patch":{"tenantId":"t1","tableId":"dst",)"
+                          R"("tableLabel":"DST","updatedAt":8000}})"));
+    EXPECT_EQ(bodyOf(rows[1])["id"], "src");
+    EXPECT_EQ(bodyOf(rows[2])["id"], "dst");
+    for (const SyncQueueRow& row : rows) {
+        EXPECT_EQ(row.createdAtUtcMs, 8'000);
+    }
 
     // The source must be freed before it is seated again.
     EXPECT_EQ(failureOf(m_tables.seat(QStringLiteral("src"), QStringLiteral("o2"))),
