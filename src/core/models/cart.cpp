@@ -533,6 +533,9 @@ nlohmann::ordered_json CartState::toJson() const
     json["channelId"] = textOrNull(channelId);
     json["tableId"] = textOrNull(tableId);
     json["voidedLines"] = linesJson(voidedLines);
+    if (fromCallCentre) {
+        json["fromCallCentre"] = true;
+    }
     return json;
 }
 
@@ -559,6 +562,7 @@ CartState CartState::fromJson(const nlohmann::json& json)
     cart.channelId = object.optionalText("channelId");
     cart.tableId = object.optionalText("tableId");
     cart.voidedLines = readLines(object, "voidedLines", false);
+    cart.fromCallCentre = object.boolean("fromCallCentre");
     if (const auto field = cart.outOfBoundsKey()) {
         throw CartFormatError(*field, "is beyond the till's bounds");
     }

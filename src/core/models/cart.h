@@ -144,6 +144,10 @@ struct CartState {
     std::optional<QString> channelId;
     std::optional<QString> tableId;
     QList<AppliedPromo> appliedPromos;  // what the promotions engine last applied
+    // A call-centre order: its lines carry the prices the call centre took, promotions and VAT already in
+    // them, and its ticket reached the kitchen on arrival. No promotion applies again, its tax is counted
+    // within the prices, and it is paid without a kitchen send.
+    bool fromCallCentre = false;
 
     static const CartState empty;
 

@@ -28,6 +28,7 @@ CartState cartFromIncoming(const cloud::Map& order, const ProductLookup& findPro
     CartState cart = CartState::empty;
     cart.lines = lines;
     cart.orderType = OrderType::delivery;
+    cart.fromCallCentre = true;
     cart.deliveryFeePiastres = incoming.number(QStringLiteral("deliveryFee_piastres"));
     // An empty text from the call centre is no detail: the cart would print an empty phone row.
     cart.customerName = incoming.nonEmptyText(QStringLiteral("customerName"));

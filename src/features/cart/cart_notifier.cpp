@@ -62,6 +62,11 @@ CartState withTenantTaxSettings(CartState cart, const TenantConfig& config)
     cart.taxInclusive = config.taxInclusive;
     cart.taxes = config.taxes;
     cart.taxIsAr = config.defaultLanguage == QLatin1String("ar");
+    if (cart.fromCallCentre) {
+        // The call centre's prices hold their tax: it is shown within them, never added to them.
+        cart.vatIncluded = true;
+        cart.taxInclusive = true;
+    }
     return cart;
 }
 
@@ -80,6 +85,11 @@ CartState CartNotifier::withTaxConfig(CartState cart) const
 
 CartState CartNotifier::withPromotions(CartState cart) const
 {
+    if (cart.fromCallCentre) {
+        // The call centre applied its promotions when it took the order.
+        cart.appliedPromos.clear();
+        return cart;
+    }
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(m_sources.clock.nowMs());
     cart.appliedPromos = PromotionsEngine::evaluate(m_sources.session.value().branchId, cart, now,
                                                     orderTypeWire(cart.orderType), m_sources.promotions.value());
@@ -567,7 +577,16 @@ QCoro::Task<void> CartNotifier::openTable(QString tableId)
         }
     }
     std::optional<CartState> cart;
+    // An order settled here (a table whose release did not reach it) is never offered for payment again.
+    bool currentIsSettled = false;
     if (currentOrderId) {
+        const std::optional<OrderRow> local = co_await m_sources.db.run(&OrdersDao::findById, *currentOrderId);
+        if (!alive) {
+            co_return;
+        }
+        currentIsSettled = local && OrderStatus::isSettled(local->status);
+    }
+    if (currentOrderId && !currentIsSettled) {
         auto reading = cartFromRemoteOrder(*currentOrderId);
         cart = co_await std::move(reading);
         if (!alive) {
@@ -592,6 +611,14 @@ QCoro::Task<void> CartNotifier::closeTable(QString tableId)
     if (alive) {
         clearCart();
     }
+}
+
+void CartNotifier::followTransfer(const QString& fromTableId, const QString& toTableId)
+{
+    if (value().tableId != fromTableId) {
+        return;
+    }
+    store(value().copyWith({.tableId = toTableId}), Promotions::keep);
 }
 
 QCoro::Task<CartState> CartNotifier::prepareFromIncoming(cloud::Map order)

@@ -162,6 +162,9 @@ public:
     QCoro::Task<void> openTable(QString tableId);
     // Deletes the table's tab and empties the cart.
     QCoro::Task<void> closeTable(QString tableId);
+    // The order of `fromTableId` moved to `toTableId` (its tab moved with it): a cart still at the old table
+    // follows it, so that it is sent, billed and paid as the new table's.
+    void followTransfer(const QString& fromTableId, const QString& toTableId);
     // Adds, as sent, the lines of the cart's fired order that other tills added to its cloud order and this
     // cart lacks, so that this till's next send or bill of the order carries them. Nothing happens
     // without a fired order, or when the cloud order cannot be read in time (offline: the cart as it stands

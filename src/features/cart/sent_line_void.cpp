@@ -77,10 +77,47 @@ QCoro::Task<SentLineVoidOutcome> SentLineVoidService::voidNow(CartLine line, Man
         }
     }
     m_cart.voidLine(line.lineId, line.quantity);
-    auto closing = closeOrderOf(m_cart.value(), std::move(approval), session);
+    const CartState after = m_cart.value();
+    if (!after.lines.isEmpty()) {
+        auto recording = recordOnOrder(after, line, session);
+        const bool recorded = co_await std::move(recording);
+        co_return sentLineVoidOutcome(recorded ? SentLineVoidOutcome::Kind::voided
+                                               : SentLineVoidOutcome::Kind::orderStillOpen);
+    }
+    auto closing = closeOrderOf(after, std::move(approval), session);
     const bool closed = co_await std::move(closing);
     co_return sentLineVoidOutcome(closed ? SentLineVoidOutcome::Kind::voided
                                          : SentLineVoidOutcome::Kind::orderStillOpen);
+}
+
+QCoro::Task<bool> SentLineVoidService::recordOnOrder(CartState after, CartLine line, PosSession session)
+{
+    const Guard alive(&m_lifetime);
+    if (!after.fireOrderId || after.fireOrderId->isEmpty()) {
+        co_return true;
+    }
+    try {
+        std::optional<QString> tableLabel;
+        if (after.tableId) {
+            auto lookup = m_tables.findById(*after.tableId);
+            const std::optional<TableRow> table = co_await std::move(lookup);
+            if (!alive) {
+                co_return false;
+            }
+            if (table) {
+                tableLabel = table->label;
+            }
+        }
+        const std::optional<HeldCartRow> tab =
+            after.tableId ? std::optional<HeldCartRow>(m_cart.tableTabOf(after, tableLabel)) : std::nullopt;
+        auto recording = m_orders.recordSentLineVoid(after, *after.fireOrderId, line.lineId, line.quantity, session,
+                                                     tableLabel, tab);
+        co_await std::move(recording);
+    } catch (const std::exception&) {
+        // The cart shows the void; its order and tab take it with the next send or the payment.
+        co_return false;
+    }
+    co_return true;
 }
 
 QCoro::Task<bool> SentLineVoidService::closeOrderOf(CartState after, ManagerOverrideResult approval, PosSession session)

@@ -9,7 +9,9 @@
 // kitchen gets a VOID ticket, a wasted line is booked out of stock (a failed booking does not stop the
 // void: the stock is counted again at the next stocktake) and the line moves to the cart's voided lines.
 // Voiding the last line of a fired order voids the order; only then is its table freed and its tab
-// closed, since otherwise the order would stay open with no table and no cart to reach it from.
+// closed, since otherwise the order would stay open with no table and no cart to reach it from. Any other
+// void of a fired order's line is written to the order (its line and total), the table's tab and the cloud
+// order in one write, so that the table reopens as voided here and on every till.
 #include "core/models/cart.h"
 #include "core/repositories/orders_repository.h"
 #include "core/repositories/tables_repository.h"
@@ -30,7 +32,8 @@ enum class VoidDisposition { waste, stock };
 
 // What a void came to:
 //     voided          the line is voided (and with the last line of a fired order, the order and its table)
-//     orderStillOpen  the line is voided but its order could not be: the table and its tab stay as they were
+//     orderStillOpen  the line is voided in the cart, but the order (its void, or the void of the whole
+//                     order with the last line) could not be written: the table and its tab stay as they were
 //     lineGone        the line had left the cart meanwhile; nothing was done
 //     failed          a step broke off (the audit write, the cart); what was done before it stands
 struct SentLineVoidOutcome {
@@ -55,6 +58,9 @@ public:
 private:
     QCoro::Task<SentLineVoidOutcome> voidNow(CartLine line, ManagerOverrideResult approval, VoidDisposition disposition,
                                              bool arabic);
+    // The void of part of a fired order, on its stored order, its tab and its cloud copy; false when that
+    // write failed.
+    QCoro::Task<bool> recordOnOrder(CartState after, CartLine line, PosSession session);
     QCoro::Task<bool> closeOrderOf(CartState after, ManagerOverrideResult approval, PosSession session);
 
     CartNotifier& m_cart;

@@ -27,7 +27,8 @@ void tellAfterwards(const PaymentMessenger& afterwards, const QString& text)
 
 bool mustSendFirst(const CartState& cart)
 {
-    return cart.orderType != OrderType::takeaway && !cart.unsentRoutedLines().isEmpty();
+    // A call-centre order's ticket reached the kitchen when it arrived.
+    return cart.orderType != OrderType::takeaway && !cart.fromCallCentre && !cart.unsentRoutedLines().isEmpty();
 }
 
 }  // namespace

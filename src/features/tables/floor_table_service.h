@@ -9,6 +9,8 @@
 #include "core/platform/clock.h"
 #include "core/repositories/tables_repository.h"
 #include "core/session/pos_session_notifier.h"
+#include "core/state/container.h"
+#include "features/cart/cart_notifier.h"
 #include "features/tables/floor_plan.h"
 
 #include <QCoro/QCoroTask>
@@ -41,7 +43,8 @@ struct FloorTableOutcome {
 
 class FloorTableService {
 public:
-    FloorTableService(TablesRepository& tables, AppDatabase& db, PosSessionNotifier& session, Clock& clock);
+    FloorTableService(TablesRepository& tables, AppDatabase& db, PosSessionNotifier& session, Clock& clock,
+                      CartNotifier& cart);
 
     // Seats, reserves, closes the bill of (cleaning) or frees `table`; openOrder and transfer are the
     // screen's own flows and answer failed here.
@@ -50,7 +53,8 @@ public:
     // The tables an order of `source` may move to: every other free table of the branch, any section.
     static std::vector<TableRow> transferCandidates(const std::vector<TableRow>& tables, const TableRow& source);
 
-    // Moves the source's order to `destination`.
+    // Moves the source's order to `destination`: the tables, the order, its tab and, when the till's cart is
+    // the source's, the cart.
     QCoro::Task<FloorTableOutcome> transfer(TableRow source, TableRow destination);
 
     // Saves where a table was dragged on the floor: done, or failed when it could not be stored (the
@@ -68,6 +72,13 @@ private:
     AppDatabase& m_db;
     PosSessionNotifier& m_session;
     Clock& m_clock;
+    CartNotifier& m_cart;
 };
+
+inline FloorTableService floorTableServiceOf(Container& c)
+{
+    return FloorTableService(c.read(tablesRepositoryProvider), c.read(appDatabaseProvider), c.read(posSessionProvider),
+                             c.read(clockProvider), c.read(cartProvider));
+}
 
 }  // namespace velbay

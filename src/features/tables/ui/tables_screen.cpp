@@ -124,8 +124,7 @@ private:
 TablesScreen::TablesScreen(Container& container, bool pickMode)
     : Screen(container),
       m_pickMode(pickMode),
-      m_service(container.read(tablesRepositoryProvider), container.read(appDatabaseProvider),
-                container.read(posSessionProvider), container.read(clockProvider)),
+      m_service(floorTableServiceOf(container)),
       m_state(new FloorPlanState(container.read(tablesRepositoryProvider), container.read(posSessionProvider), this)),
       m_topBar(new TopBar(this)),
       m_chips(new QWidget),
