@@ -70,7 +70,10 @@ ReceiptContent buildBillContent(const CartState& cart, const TenantConfig& confi
                            .modifierSummary = line.configurationSummary(billIsAr),
                            .notes = line.notes});
     }
-    bill.totals.subtotalPiastres = cart.subtotalPiastres();
+    // The figure the receipt prints under the same word: the lines before the discount and the tax, so that
+    // subtotal, discount, tax and fee add up to the total on paper.
+    bill.totals.subtotalPiastres = cart.totalPiastres() + cart.discountPiastres() - cart.deliveryFeePiastres -
+                                   cart.tipPiastres - cart.taxPiastres();
     bill.totals.discountPiastres = cart.discountPiastres();
     bill.totals.taxPiastres = cart.taxPiastres();
     bill.totals.tipPiastres = cart.tipPiastres;

@@ -134,7 +134,7 @@ ShiftReportContent buildShiftReport(const ShiftReportFacts& facts, const QList<P
         row(text(texts::reportShiftClosed), closed),
         rule(),
         row(text(texts::closeOrders), QString::number(summary.orderCount)),
-        row(text(texts::closeRevenue), money(summary.revenuePiastres)),
+        row(text(texts::closeRevenue), money(summary.revenueBeforeRefundsPiastres())),
     };
     if (summary.refundsPiastres > 0) {
         rows.append(row(text(texts::closeRefunds), QStringLiteral("- ") + money(summary.refundsPiastres)));

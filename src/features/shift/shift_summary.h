@@ -31,6 +31,9 @@ struct ShiftSummary {
     Piastres expensesPiastres = 0;
 
     Piastres cashTotalPiastres() const;
+    // The revenue as the report and the close screen show it beside the refunds: before them, so that a
+    // reader who takes the refunds off arrives at the revenue instead of taking them off twice.
+    Piastres revenueBeforeRefundsPiastres() const { return revenuePiastres + refundsPiastres; }
 
     friend bool operator==(const ShiftSummary&, const ShiftSummary&) = default;
 };

@@ -45,6 +45,56 @@ TEST(BillContentTest, TheRowsAddUpToTheTotalWithATip)
     }
 }
 
+// T1's bill: 187.00 of lines and a 10.00 discount. Its subtotal is what the lines printed above it add up to
+// (and what the receipt prints), in every way of taxing, and the rows add up to the total.
+TEST(BillContentTest, WholeDayTheSubtotalIsWhatTheLinesAddUpTo)
+{
+    CartLine grill;
+    grill.lineId = QStringLiteral("grill");
+    grill.nameEn = QStringLiteral("Grill");
+    grill.quantity = 2;
+    grill.unitPricePiastres = 7'000;
+    CartLine salad = grill;
+    salad.lineId = QStringLiteral("salad");
+    salad.quantity = 1;
+    salad.unitPricePiastres = 4'700;
+    const struct {
+        const char* what;
+        bool vatIncluded;
+        bool taxConfigured;
+        bool taxInclusive;
+        Piastres subtotal;
+    } cases[] = {
+        {"VAT added", false, false, false, 18'700},
+        {"configured tax added", false, true, false, 18'700},
+        {"VAT within the prices", true, false, false, 18'700 - 2'174},
+        {"configured tax within the prices", false, true, true, 18'700 - 2'174},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CartState cart;
+        cart.lines = {grill, salad};
+        cart.orderDiscountPiastres = 1'000;
+        cart.vatIncluded = c.vatIncluded;
+        cart.taxConfigured = c.taxConfigured;
+        cart.taxEnabled = c.taxConfigured;
+        cart.taxInclusive = c.taxInclusive;
+        if (c.taxConfigured) {
+            cart.taxes = {TenantTax{.nameEn = QStringLiteral("VAT"), .nameAr = QStringLiteral("VAT"), .percent = 14}};
+        }
+        const ReceiptContent bill =
+            buildBillContent(cart, TenantConfig{}, false, QStringLiteral("Omar"), std::nullopt, 0);
+        Piastres printedLines = 0;
+        for (const ReceiptLine& line : bill.lines) {
+            printedLines += line.lineTotalPiastres;
+        }
+        EXPECT_EQ(printedLines, 18'700);
+        EXPECT_EQ(bill.totals.subtotalPiastres, c.subtotal);
+        EXPECT_EQ(bill.totals.discountPiastres, 1'000);
+        EXPECT_EQ(sumOfRows(bill.totals), bill.totals.totalPiastres);
+    }
+}
+
 TEST(BillContent, TheCartAsTheTenantsBill)
 {
     CartState cart;

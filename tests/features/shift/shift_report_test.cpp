@@ -80,7 +80,7 @@ TEST(ShiftReport, EveryRowInOrderWithRefundsTipsReferenceAndDeliveries)
         r("Shift closed", "2026-12-15 18:30"),
         kRule,
         r("Orders", "7"),
-        r("Revenue", "1200.00 EGP"),
+        r("Revenue", "1250.00 EGP"),  // before the refunds printed under it: the shift's revenue is 1200.00
         r("Refunds", "- 50.00 EGP"),
         kRule,
         r("Cash drawer", "800.00 EGP"),

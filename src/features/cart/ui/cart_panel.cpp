@@ -17,6 +17,8 @@
 #include "features/cart/ui/discount_section.h"
 #include "features/cart/ui/hold_recall_bar.h"
 #include "features/cart/ui/order_context_widgets.h"
+#include "features/payment/payment_commit.h"
+#include "features/payment/payment_rules.h"
 #include "features/tables/branch_tables.h"
 #include "features/tables/ui/table_picker.h"
 #include "shared/l10n/locale_notifier.h"
@@ -278,7 +280,19 @@ void CartPanel::refresh()
     const BranchUser& actor = m_container.read(currentActorProvider).value();
     m_charge->setVisible(actor.hasPermission(kPaymentCash) || actor.hasPermission(kPaymentCard));
     m_charge->setEnabled(!cart.isEmpty());
-    m_charge->setText(l10n(texts::cartCharge) + formatMoney(cart.totalPiastres(), l10n.localeName()));
+    // What the payment sheet will ask: after partial payments, only the rest is still due.
+    Piastres prepaid = 0;
+    if (cart.fireOrderId) {
+        auto& prepaidReading = m_container.read(prepaidPiastresProvider, *cart.fireOrderId);
+        if (m_prepaidOf != cart.fireOrderId) {
+            disconnect(m_prepaidWatch);
+            m_prepaidOf = cart.fireOrderId;
+            m_prepaidWatch = connect(&prepaidReading, &StateHolderBase::changed, this, [this] { refresh(); });
+        }
+        prepaid = prepaidReading.value().data.value_or(0);
+    }
+    m_charge->setText(l10n(texts::cartCharge) +
+                      formatMoney(payment::amountDue(cart.totalPiastres(), prepaid), l10n.localeName()));
 }
 
 void CartPanel::refreshLines(const CartState& cart)

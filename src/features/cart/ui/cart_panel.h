@@ -120,6 +120,9 @@ private:
     QWidget* m_kitchenRow;
     QWidget* m_captainSlot;
     QPushButton* m_charge;
+    // The order whose partial payments the Charge button follows, and the connection that does it.
+    std::optional<QString> m_prepaidOf;
+    QMetaObject::Connection m_prepaidWatch;
     CartBillActions* m_bill;
     CartKitchenActions* m_kitchen;
 };

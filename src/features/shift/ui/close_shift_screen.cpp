@@ -416,7 +416,10 @@ void CloseShiftScreen::showReport()
     };
     const AppLanguage language = text.language();
     addRow(text(texts::closeOrders), QString::number(summary.orderCount));
-    addRow(text(texts::closeRevenue), money(summary.revenuePiastres));
+    addRow(text(texts::closeRevenue), money(summary.revenueBeforeRefundsPiastres()));
+    if (summary.refundsPiastres > 0) {
+        addRow(text(texts::closeRefunds), formatMoneyTakenOff(summary.refundsPiastres, locale));
+    }
     addDivider();
     for (auto it = summary.cashByMethod.cbegin(); it != summary.cashByMethod.cend(); ++it) {
         addRow(shownMethodName(it.key(), m_reading->methods, language), money(it.value()));

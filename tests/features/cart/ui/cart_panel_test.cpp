@@ -10,6 +10,7 @@
 #include "core/db/daos/orders_dao.h"
 #include "core/db/daos/products_dao.h"
 #include "core/db/daos/tables_dao.h"
+#include "core/repositories/orders_repository.h"
 #include "core/repositories/tables_repository.h"
 #include "core/session/branch_users_notifier.h"
 #include "features/auth/ui/manager_override_dialog.h"
@@ -502,6 +503,34 @@ TEST_F(CartPanelTest, KitchenNotesAndSubtitles)
     lineAction(0, LineAction::note);
     typeAndConfirm(QStringLiteral("   "));
     EXPECT_FALSE(state().lines.at(0).notes);
+}
+
+// After a partial payment the button asks what the payment sheet asks: the rest still due.
+TEST_F(CartPanelTest, WholeDayChargeAsksWhatIsStillDueAfterAPartialPayment)
+{
+    open();
+    CartLine cake;
+    cake.lineId = QStringLiteral("due-cake");
+    cake.productId = kCake.id;
+    cake.nameEn = kCake.nameEn;
+    cake.nameAr = kCake.nameAr;
+    cake.quantity = 1;
+    cake.sentQty = 1;
+    cake.unitPricePiastres = kCake.pricePiastres;
+    CartState fired;
+    fired.lines = {cake};
+    fired.fireOrderId = QStringLiteral("partly-paid");
+    const PaymentInput fifty{
+        .method = QStringLiteral("cash"), .amountPiastres = 5'000, .providerRef = std::nullopt, .cashLike = true};
+    test::await(container()
+                    .read(ordersRepositoryProvider)
+                    .createPartialPayment(5'000, QStringLiteral("partly-paid"), {fifty},
+                                          container().read(posSessionProvider).value(), QStringLiteral("s1"),
+                                          std::nullopt));
+    test::loadCart(container(), fired);
+    QPushButton* charge = button("chargeButton");
+    EXPECT_TRUE(test::waitUntil([charge] { return charge->text() == QStringLiteral("Charge 64.00 EGP"); }))
+        << charge->text().toStdString() << " for a total of 114.00 with 50.00 paid";
 }
 
 TEST_F(CartPanelTest, ChargeFollowsTheActorAndTheCart)
