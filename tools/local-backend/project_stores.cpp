@@ -72,10 +72,11 @@ QCoro::Task<void> ProjectStores::waitUntilReachable(std::chrono::milliseconds li
 
 QCoro::Task<void> ProjectStores::wipe(QString projectId)
 {
+    const QByteArray noBearer;
     co_await send(QStringLiteral("wipe project ") + projectId, "DELETE",
                   QStringLiteral("http://%1/emulator/v1/projects/%2/databases/(default)/documents")
                       .arg(m_firestoreHostPort, QString::fromLatin1(QUrl::toPercentEncoding(projectId))),
-                  {});
+                  noBearer);
 }
 
 QCoro::Task<void> ProjectStores::deleteDocument(QString projectId, cloud::DocumentPath path)

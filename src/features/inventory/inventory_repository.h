@@ -4,10 +4,11 @@
 //
 // An adjustment changes the product's local stock quantity, records the stock movement and queues its
 // "stock.movement" operation (and, when given, the audit entry that approved it) in one transaction, so
-// a crash never keeps one without the others:
-//     const double left = co_await inventory.adjustStock({.branchId = ..., .productId = ...,
-//                                                         .reason = StockReason::waste, .tenantId = ...,
-//                                                         .userId = ..., .delta = -3});
+// a crash never keeps one without the others (the argument is named before the co_await: GCC 12
+// destroys a braced temporary written inside one twice):
+//     const StockAdjustment input{.branchId = ..., .productId = ..., .reason = StockReason::waste,
+//                                 .tenantId = ..., .userId = ..., .delta = -3};
+//     const double left = co_await inventory.adjustStock(input);
 // A count (countStock) sets the product to what was counted inside that same transaction, so a sale
 // committed between listing and counting is neither undone nor doubled.
 //
@@ -17,7 +18,8 @@
 // Order requests live only in the cloud (tenants/{t}/order_requests): they are read and written
 // directly, never through the local database or the sync queue. A request is created whole as a draft
 // and afterwards changed only by a save, which merges "status", "lines" and "updatedAt":
-//     const OrderRequestModel made = co_await inventory.createOrderRequest({.tenantId = ..., ...});
+//     NewOrderRequest request{.tenantId = ..., ...};
+//     const OrderRequestModel made = co_await inventory.createOrderRequest(std::move(request));
 //     co_await inventory.updateOrderRequest(tenantId, made.id, lines, OrderRequestStatus::submitted);
 #include "core/cloud/cloud_providers.h"
 #include "core/cloud/document_store.h"

@@ -53,14 +53,16 @@ QCoro::Task<OrderRequestModel> OrderRequestNotifier::create(OrderRequestParams p
     setValue(AsyncValue<std::monostate>::loading());
     const PosSession session = m_session.value();
     try {
-        OrderRequestModel made = co_await m_inventory.createOrderRequest({.tenantId = session.tenantId,
-                                                                          .branchId = params.branchId,
-                                                                          .createdBy = session.cashierId,
-                                                                          .bufferPct = params.bufferPct,
-                                                                          .orderPeriod = params.orderPeriod,
-                                                                          .periodEndMs = params.periodEndMs,
-                                                                          .periodStartMs = params.periodStartMs,
-                                                                          .suggestionBasis = params.suggestionBasis});
+        // Named first: GCC 12 destroys a braced temporary written inside a co_await twice.
+        NewOrderRequest request{.tenantId = session.tenantId,
+                                .branchId = params.branchId,
+                                .createdBy = session.cashierId,
+                                .bufferPct = params.bufferPct,
+                                .orderPeriod = params.orderPeriod,
+                                .periodEndMs = params.periodEndMs,
+                                .periodStartMs = params.periodStartMs,
+                                .suggestionBasis = params.suggestionBasis};
+        OrderRequestModel made = co_await m_inventory.createOrderRequest(std::move(request));
         setValue(AsyncValue<std::monostate>::ready({}));
         co_return made;
     } catch (...) {

@@ -43,7 +43,7 @@ protected:
         std::optional<DocumentWrite> write = writer.documentWrite(row);
         if (write) {
             QList<cloud::Write> writes{write->write};
-            co_await writer.commit(std::move(writes), {});
+            co_await writer.commit(std::move(writes), std::nullopt);
         } else {
             co_await writer.deliverAlone(row);
         }

@@ -535,5 +535,39 @@ TEST_F(OrderRequestProvidersTest, TheNotifierCreatesForTheSessionAndReportsAFail
     EXPECT_TRUE(requests.value().hasFailed());
 }
 
+// The session's ids are built at run time, reference-counted on the heap as a signed-in session's are:
+// an argument the compiler destroys twice around the co_await drops one reference per call, and the
+// sanitizer build stops at the first use after the strings are freed (string literals never are).
+TEST_F(OrderRequestProvidersTest, CoAwaitTemporariesLeaveTheSessionsHeapStringsWhole)
+{
+    const auto heap = [](const char* first, const char* second) {
+        return QString::fromStdString(std::string(first) + second);
+    };
+    PosSessionNotifier& session = container().read(posSessionProvider);
+    session.setCashier({.branchIds = {},
+                        .cashierId = heap("u_", "cashier"),
+                        .cashierName = heap("Demo ", "Cashier"),
+                        .permissions = {},
+                        .roleId = heap("cash", "ier"),
+                        .tenantId = heap("de", "mo")});
+    session.selectBranch(heap("br_", "downtown"), heap("Down", "town"));
+    OrderRequestNotifier& requests = container().read(orderRequestNotifierProvider);
+    const std::int64_t now = m_till.clock().nowMs();
+    for (int call = 0; call < 8; ++call) {
+        SCOPED_TRACE(call);
+        const OrderRequestModel made = await(requests.create({.branchId = heap("br_", "downtown"),
+                                                              .bufferPct = 0,
+                                                              .orderPeriod = PurchaseCycle::daily,
+                                                              .periodEndMs = now,
+                                                              .periodStartMs = now - 86'400'000,
+                                                              .suggestionBasis = SuggestionBasis::higher}));
+        EXPECT_EQ(made.tenantId, kOrderTenant);
+        EXPECT_EQ(made.createdBy, QStringLiteral("u_cashier"));
+        EXPECT_EQ(made.branchId, QStringLiteral("br_downtown"));
+    }
+    EXPECT_EQ(session.value().tenantId, kOrderTenant);
+    EXPECT_EQ(session.value().cashierId, QStringLiteral("u_cashier"));
+}
+
 }  // namespace
 }  // namespace velbay

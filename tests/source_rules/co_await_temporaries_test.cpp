@@ -1,12 +1,15 @@
-// GCC 12 destroys a closure written inside the full expression of a co_await twice (its captures are
-// freed twice: heap corruption that shows in the optimised build only). Every closure handed to an
-// awaited call is therefore named first:
+// GCC 12 destroys a closure or a braced temporary written inside the full expression of a co_await twice
+// (its captures or members are freed twice: heap corruption that shows in the optimised build only).
+// Every closure and every braced argument handed to an awaited call is therefore named first:
 //
 //     const auto job = [=](Sql& sql) { ... };
 //     co_await db.run(job);
+//     const OrderRequestInput input{.tenantId = tenantId, ...};
+//     co_await inventory.createOrderRequest(input);
 //
 // This test reads every source file of the repository and fails on any closure-making expression (a
-// lambda, std::bind, std::bind_front) inside a statement that co_awaits.
+// lambda, std::bind, std::bind_front) or braced temporary inside a statement that co_awaits. A braced
+// temporary of a type with nothing to destroy (a duration, a number) is let through by its type name.
 #include "support/source_tree.h"
 
 #include <QDir>
@@ -80,6 +83,17 @@ bool isClosing(QChar c)
     return c == QLatin1Char(')') || c == QLatin1Char(']') || c == QLatin1Char('}');
 }
 
+// Whether the code from `at` on (after spaces) starts a statement rather than going on with an
+// expression: a '}' that a word or a brace follows closes a block, not a braced value.
+bool startsAStatement(const QString& code, qsizetype at)
+{
+    qsizetype i = at;
+    while (i < code.size() && code[i].isSpace()) {
+        ++i;
+    }
+    return i < code.size() && (isIdentifierChar(code[i]) || code[i] == QLatin1Char('{') || code[i] == QLatin1Char('}'));
+}
+
 // The statement part around the co_await at `at`: back to the statement's start or the bracket that
 // encloses it, forward to its ';' or the bracket that closes around it.
 std::pair<qsizetype, qsizetype> fullExpressionAround(const QString& code, qsizetype at)
@@ -87,6 +101,9 @@ std::pair<qsizetype, qsizetype> fullExpressionAround(const QString& code, qsizet
     qsizetype begin = at;
     for (int depth = 0; begin > 0; --begin) {
         const QChar c = code[begin - 1];
+        if (c == QLatin1Char('}') && depth == 0 && startsAStatement(code, begin)) {
+            break;
+        }
         if (isClosing(c)) {
             ++depth;
         } else if (isOpening(c)) {
@@ -166,8 +183,22 @@ bool opensLambda(const QString& code, qsizetype at, qsizetype limit)
     return close < limit && lambdaTail.match(code.mid(close + 1, 32)).hasMatch();
 }
 
-// The lines (1-based) of the co_await statements of `source` that make a closure.
-QList<int> closuresInAwaits(const QString& source)
+// Whether the '{' at `at` (in an expression without a closure, so a braced value) makes a value with
+// nothing to destroy, named by its type: `milliseconds{5'000}`, `qint64{0}`.
+bool bracesATrivialValue(const QString& code, qsizetype at)
+{
+    static const QStringList trivialTypes = {
+        QStringLiteral("nanoseconds"), QStringLiteral("microseconds"), QStringLiteral("milliseconds"),
+        QStringLiteral("seconds"),     QStringLiteral("minutes"),      QStringLiteral("hours"),
+        QStringLiteral("bool"),        QStringLiteral("int"),          QStringLiteral("double"),
+        QStringLiteral("qint64"),      QStringLiteral("quint64"),      QStringLiteral("qsizetype"),
+        QStringLiteral("size_t")};
+    return trivialTypes.contains(tokenBefore(code, at));
+}
+
+// The lines (1-based) of the co_await statements of `source` that make a closure or a braced temporary
+// that has something to destroy.
+QList<int> temporariesInAwaits(const QString& source)
 {
     static const QRegularExpression coAwait(QStringLiteral("\\bco_await\\b"));
     static const QRegularExpression binder(QStringLiteral("\\bstd\\s*::\\s*bind(_front)?\\s*\\("));
@@ -180,6 +211,10 @@ QList<int> closuresInAwaits(const QString& source)
         for (qsizetype i = begin; i < end && !found; ++i) {
             found = code[i] == QLatin1Char('[') && opensLambda(code, i, end);
         }
+        // With no closure in the statement, every brace left opens a braced value.
+        for (qsizetype i = begin; i < end && !found; ++i) {
+            found = code[i] == QLatin1Char('{') && !bracesATrivialValue(code, i);
+        }
         const int line = static_cast<int>(code.left(at).count(QLatin1Char('\n'))) + 1;
         if (found && !lines.contains(line)) {
             lines.append(line);
@@ -188,14 +223,14 @@ QList<int> closuresInAwaits(const QString& source)
     return lines;
 }
 
-TEST(CoroutineClosures, AClosureInsideAnAwaitedStatementIsFoundWhereverItIsWritten)
+TEST(CoAwaitTemporaries, AClosureOrABracedTemporaryInsideAnAwaitedStatementIsFoundWhereverItIsWritten)
 {
     struct Case {
         const char* source;
         QList<int> lines;
     };
     const Case cases[] = {
-        // Flagged: the shapes that corrupted the heap, and their neighbours.
+        // Flagged: the shapes that corrupted the heap (closures, braced arguments), and their neighbours.
         {"co_await db.run([=](Sql& sql) { return 1; });", {1}},
         {"auto v = co_await db.run(\n  [this](Sql& sql) {\n    return 1;\n  });", {1}},
         {"co_await install(url, sha,\n  [progress](double f) { progress->set(f); });", {1}},
@@ -208,7 +243,14 @@ TEST(CoroutineClosures, AClosureInsideAnAwaitedStatementIsFoundWhereverItIsWritt
         {"if (co_await check([&] { return ok; })) {\n}", {1}},
         {"const int total = base([] { return 1; }) + co_await count();", {1}},
         {"co_return co_await fallback(\n    [=] { return cached; });", {1}},
-        // Not flagged: named closures, subscripts, attributes, lambdas around an await, and text.
+        {"auto made = co_await inventory.create({.tenantId = session.tenantId,\n    .branchId = id});", {1}},
+        {"co_await writer.commit(QList<Write>{write}, deadline);", {1}},
+        {"co_await store.put(path, Fields{{\"name\", name}});", {1}},
+        {"co_await send(what, verb, url, {});", {1}},
+        {"co_await rest(url, std::min(remaining(timer), milliseconds{5'000}), QString{});", {1}},
+        {"if (ok) {\n  co_await store.put(path, Fields{{\"name\", name}});\n}", {2}},
+        // Not flagged: named closures and values, subscripts, attributes, lambdas around an await, text,
+        // values with nothing to destroy, and braces of the statements around.
         {"const auto job = [=](Sql& sql) { return 1; };\nco_await db.run(job);", {}},
         {"co_await callFunction(request, segments[0], segments[1]);", {}},
         {"co_await attemptOne(rows[static_cast<std::size_t>(i)]);", {}},
@@ -219,13 +261,19 @@ TEST(CoroutineClosures, AClosureInsideAnAwaitedStatementIsFoundWhereverItIsWritt
         {"co_await log(\"[x](y) is text\");", {}},
         {"co_await log(R\"([x](y) is text)\");", {}},
         {"co_await run(job);\nconst auto later = [=] { return 1; };", {}},
+        {"const Input input{.tenantId = id};\nco_await inventory.create(input);", {}},
+        {"co_await rest(url, std::min(remaining(timer), std::chrono::milliseconds{5'000}));", {}},
+        {"co_await sleep(seconds{1}, qint64{0});", {}},
+        {"if (first) {\n  prepare(Fields{});\n}\nanswer = co_await send(request);", {}},
+        {"try {\n  co_await send(request);\n} catch (...) {\n}", {}},
+        {"for (const auto& row : co_await list()) {\n  use(Row{row});\n}", {}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(closuresInAwaits(QString::fromUtf8(c.source)), c.lines) << c.source;
+        EXPECT_EQ(temporariesInAwaits(QString::fromUtf8(c.source)), c.lines) << c.source;
     }
 }
 
-TEST(CoroutineClosures, NoSourceFileMakesAClosureInsideAnAwaitedStatement)
+TEST(CoAwaitTemporaries, NoSourceFileMakesAClosureOrABracedTemporaryInsideAnAwaitedStatement)
 {
     // The tests' source folder comes from the test library's own definition; the repository is above it.
     const QDir root(QStringLiteral(QT_TESTCASE_SOURCEDIR "/.."));
@@ -234,18 +282,18 @@ TEST(CoroutineClosures, NoSourceFileMakesAClosureInsideAnAwaitedStatement)
     const QStringList folders = {QStringLiteral("src"), QStringLiteral("tests"), QStringLiteral("bench"),
                                  QStringLiteral("tools")};
     for (const QString& path : velbay::test::sourceFilesUnder(root, folders)) {
-        if (path.endsWith(QLatin1String("tests/source_rules/coroutine_closures_test.cpp"))) {
+        if (path.endsWith(QLatin1String("tests/source_rules/co_await_temporaries_test.cpp"))) {
             continue;  // its table of cases holds the pattern on purpose
         }
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
         ++files;
-        for (const int line : closuresInAwaits(QString::fromUtf8(file.readAll()))) {
+        for (const int line : temporariesInAwaits(QString::fromUtf8(file.readAll()))) {
             findings.append(root.relativeFilePath(path) + QLatin1Char(':') + QString::number(line));
         }
     }
     EXPECT_GT(files, 100) << "the source tree was not found under " << root.absolutePath().toStdString();
-    EXPECT_TRUE(findings.isEmpty()) << "name these closures before the co_await:\n"
+    EXPECT_TRUE(findings.isEmpty()) << "name these closures and braced values before the co_await:\n"
                                     << findings.join(QLatin1Char('\n')).toStdString();
 }
 
