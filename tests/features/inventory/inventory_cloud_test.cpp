@@ -183,8 +183,9 @@ TEST_F(InventoryItemsProviderTest, ACopyWritesOnceAndMarksWhatTheCloudNoLongerHa
                            {{QStringLiteral("name"), 5}}));
     EXPECT_THROW(await(inventory.syncInventoryItemsFromFirestore(kDemo)), InvalidInventoryItem);
     const auto listed = [&db] { return db.run(&InventoryCatalogDao::listItems, kDemo); };
-    EXPECT_EQ(listed().size(), 8u);  // seven copied and the stale one
-    EXPECT_TRUE(std::all_of(listed().begin(), listed().end(),
+    const auto copied = listed();
+    EXPECT_EQ(copied.size(), 8u);  // seven copied and the stale one
+    EXPECT_TRUE(std::all_of(copied.begin(), copied.end(),
                             [](const InventoryItemRow& row) { return row.id != QStringLiteral("ii_milk"); }));
 
     await(adminStore().set(cloud::DocumentPath::parse(QStringLiteral("tenants/demo/inventory_items/ii_m_bad")),

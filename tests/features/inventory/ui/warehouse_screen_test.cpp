@@ -155,8 +155,9 @@ protected:
     bool cardsShown(qsizetype count) const
     {
         return test::waitUntil([this, count] {
-            return cards().size() == count &&
-                   std::all_of(cards().begin(), cards().end(), [](QFrame* card) { return !card->isHidden(); });
+            const QList<QFrame*> now = cards();
+            return now.size() == count &&
+                   std::all_of(now.begin(), now.end(), [](QFrame* card) { return !card->isHidden(); });
         });
     }
     QFrame* shownCard(const char* itemId) const
