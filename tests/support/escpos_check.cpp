@@ -8,6 +8,19 @@
 
 namespace velbay::test {
 
+namespace {
+
+// CI services set CI to "true", "1", "yes" or their own words; only an unset, empty or plainly false value
+// means a developer's machine, where a missing checker is a reason to skip.
+bool underCi()
+{
+    const QString value = qEnvironmentVariable("CI").trimmed().toLower();
+    return !value.isEmpty() && value != QStringLiteral("false") && value != QStringLiteral("0") &&
+           value != QStringLiteral("no") && value != QStringLiteral("off");
+}
+
+}  // namespace
+
 std::optional<nlohmann::json> decodeWithNpos(const QByteArray& job)
 {
     return decodeWithNposIn(QStringLiteral(VELBAY_ESCPOS_CHECK_DIR), job);
@@ -21,7 +34,7 @@ std::optional<nlohmann::json> decodeWithNposIn(const QString& checkerDir, const 
                            QFile::exists(checker.filePath(QStringLiteral("node_modules/npos/package.json"))) &&
                            QFile::exists(checker.filePath(QStringLiteral("node_modules/iconv-lite/package.json")));
     if (!installed) {
-        if (qEnvironmentVariable("CI") == QStringLiteral("true")) {
+        if (underCi()) {
             throw std::runtime_error("the ESC/POS checker is not installed in " + checkerDir.toStdString() +
                                      " (scripts/install-deps installs it); under CI it must run");
         }

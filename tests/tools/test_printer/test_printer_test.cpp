@@ -3,6 +3,7 @@
 #include "support/cloud_clients.h"
 #include "support/emulator_container.h"
 #include "support/escpos_check.h"
+#include "support/scoped_env.h"
 #include "test-printer/escpos_decoder.h"
 #include "test-printer/job_recorder.h"
 #include "test-printer/loopback_address.h"
@@ -136,13 +137,31 @@ TEST(EscPosDecoderTest, TextReadsInTheCodeTableTheJobSelected)
 
 TEST(TestPrinterTest, AMissingCheckerSkipsOnlyOutsideCi)
 {
-    const QByteArray previous = qgetenv("CI");
     const QString nowhere = QDir::temp().filePath(QStringLiteral("velbay-no-escpos-check"));
-    qputenv("CI", "");
-    EXPECT_FALSE(test::decodeWithNposIn(nowhere, QByteArray("\x1b@", 2)));
-    qputenv("CI", "true");
-    EXPECT_THROW(test::decodeWithNposIn(nowhere, QByteArray("\x1b@", 2)), std::runtime_error);
-    qputenv("CI", previous);
+    const struct {
+        std::optional<QString> ci;
+        bool fails;
+    } cases[] = {
+        {std::nullopt, false},
+        {QString(), false},
+        {QStringLiteral("false"), false},
+        {QStringLiteral("FALSE"), false},
+        {QStringLiteral("0"), false},
+        {QStringLiteral("true"), true},
+        {QStringLiteral("1"), true},
+        {QStringLiteral("yes"), true},
+        {QStringLiteral("woodpecker"), true},
+    };
+    for (const auto& c : cases) {
+        const test::ScopedEnv ci("CI", c.ci);
+        const QString shown = c.ci ? *c.ci : QStringLiteral("(unset)");
+        if (c.fails) {
+            EXPECT_THROW(test::decodeWithNposIn(nowhere, QByteArray("\x1b@", 2)), std::runtime_error)
+                << shown.toStdString();
+        } else {
+            EXPECT_FALSE(test::decodeWithNposIn(nowhere, QByteArray("\x1b@", 2))) << shown.toStdString();
+        }
+    }
 }
 
 TEST(TestPrinterTest, OurDecoderAndNposAgreeOnAJobWithEveryCommand)
