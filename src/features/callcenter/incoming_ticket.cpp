@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QtNumeric>
 
+#include <algorithm>
 #include <limits>
 
 namespace velbay {
@@ -51,13 +52,6 @@ ReceiptContent buildIncomingTicket(const cloud::Map& data, const TenantConfig& c
                              .unitPricePiastres = item.unitPricePiastres,
                              .lineTotalPiastres = item.lineTotalPiastres});
     }
-    const Piastres fee = order.number(QStringLiteral("deliveryFee_piastres"));
-    if (fee > 0) {
-        ticket.lines.append({.name = printedLabel(texts::printedDeliveryFee, arabic),
-                             .quantity = 1,
-                             .unitPricePiastres = fee,
-                             .lineTotalPiastres = fee});
-    }
     for (const ReceiptLine& line : ticket.lines) {
         ticket.productsCount += line.quantity;
     }
@@ -85,9 +79,12 @@ ReceiptContent buildIncomingTicket(const cloud::Map& data, const TenantConfig& c
     ticket.orderTypeLabel = area.isEmpty() ? delivery : delivery + QStringLiteral(" · ") + area;
     ticket.dateLabel = ticketDate(now);
 
+    // The fee is a row of the totals, not an item: the item rows add up to the subtotal printed under them.
+    const Piastres fee = order.number(QStringLiteral("deliveryFee_piastres"));
     const Piastres itemsTotal = order.number(QStringLiteral("itemsTotal_piastres"));
     const Piastres total = order.number(QStringLiteral("total_piastres"));
     ticket.totals.subtotalPiastres = itemsTotal;
+    ticket.totals.deliveryFeePiastres = std::max<Piastres>(fee, 0);
     // A total the call centre left out is the order's own sum; saturating, as the readers are.
     ticket.totals.totalPiastres = total != 0 ? total : ticketSum(fee, itemsTotal);
 

@@ -108,7 +108,8 @@ TEST_F(CallCentreEndToEndTest, AnOrderFromTheHookIsPrintedListedAndAcceptedIntoT
     ASSERT_EQ(m_printer.jobs().size(), 2);
     const QString ticket = m_printer.lastJob().plainText();
     EXPECT_TRUE(ticket.contains(QStringLiteral("#CC-777"))) << ticket.toStdString();
-    EXPECT_TRUE(ticket.contains(QStringLiteral("1 x Delivery   EGP 15.00"))) << ticket.toStdString();
+    EXPECT_TRUE(ticket.contains(QStringLiteral("Delivery fee   EGP 15.00"))) << ticket.toStdString();
+    EXPECT_FALSE(ticket.contains(QStringLiteral("x Delivery"))) << "the fee is no item: " << ticket.toStdString();
     EXPECT_TRUE(ticket.contains(QStringLiteral("145.00"))) << ticket.toStdString();
     ASSERT_TRUE(test::waitUntil([&] {
         const cloud::DocumentSnapshot order = test::await(adminStore().get(path));

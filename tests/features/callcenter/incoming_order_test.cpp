@@ -94,8 +94,8 @@ TEST(IncomingOrderReaderTest, ItemsThatAreNoListGiveNoLinesEverywhere)
         EXPECT_EQ(cart.deliveryFeePiastres, 1500) << c.what;
 
         const ReceiptContent ticket = buildIncomingTicket(data, TenantConfig{}, QDateTime::currentDateTime());
-        ASSERT_EQ(ticket.lines.size(), c.lines + 1) << c.what;
-        EXPECT_EQ(ticket.lines.last().lineTotalPiastres, 1500) << c.what << ": the fee line only";
+        EXPECT_EQ(ticket.lines.size(), c.lines) << c.what;
+        EXPECT_EQ(ticket.totals.deliveryFeePiastres, 1500) << c.what;
     }
 }
 
@@ -183,19 +183,15 @@ TEST(IncomingOrderTicketTest, AFullOrderPrintsItsLinesFeeHeaderAndCustomer)
     const ReceiptContent ticket = buildIncomingTicket(data, ticketConfig("ar"), ticketTime());
 
     EXPECT_EQ(ticket.locale, QStringLiteral("ar"));
-    ASSERT_EQ(ticket.lines.size(), 3);
+    ASSERT_EQ(ticket.lines.size(), 2);
     EXPECT_EQ(ticket.lines[0],
               (ReceiptLine{
                   .name = QStringLiteral("شاي"), .quantity = 2, .unitPricePiastres = 1000, .lineTotalPiastres = 2000}));
     EXPECT_EQ(ticket.lines[1].name, QStringLiteral("Cakep")) << "an empty Arabic name prints the English one, cleaned";
-    EXPECT_EQ(ticket.lines[2], (ReceiptLine{.name = QStringLiteral("رسوم التوصيل"),
-                                            .quantity = 1,
-                                            .unitPricePiastres = 1500,
-                                            .lineTotalPiastres = 1500}));
-    EXPECT_EQ(ticket.productsCount, 6) << "the fee line counts";
+    EXPECT_EQ(ticket.productsCount, 5) << "the items only";
     EXPECT_EQ(ticket.totals.subtotalPiastres, 5000);
+    EXPECT_EQ(ticket.totals.deliveryFeePiastres, 1500) << "the fee is a row of the totals";
     EXPECT_EQ(ticket.totals.totalPiastres, 6500) << "no total: the fee and the items";
-    EXPECT_EQ(ticket.totals.deliveryFeePiastres, 0) << "the fee is a line";
     EXPECT_EQ(ticket.header.businessName, QStringLiteral("Koshary House"));
     EXPECT_EQ(ticket.header.branchName, QStringLiteral("Downtown"));
     EXPECT_EQ(ticket.header.extraHeaderText, QStringLiteral("منطقة: Zamalek\nالعنوان: 12 Nile St\n#CC-42"));
@@ -223,7 +219,8 @@ TEST(IncomingOrderTicketTest, ABareOrderPrintsDeliveryForItsNumberAndType)
         {QStringLiteral("customerPhone"), Value("0100")}};
     const ReceiptContent ticket = buildIncomingTicket(data, ticketConfig("en"), ticketTime());
     EXPECT_EQ(ticket.locale, QStringLiteral("en"));
-    ASSERT_EQ(ticket.lines.size(), 1) << "no fee line for a fee of 0";
+    ASSERT_EQ(ticket.lines.size(), 1);
+    EXPECT_EQ(ticket.totals.deliveryFeePiastres, 0) << "no fee row for a fee of 0";
     EXPECT_EQ(ticket.lines[0].name, QStringLiteral("Tea"));
     EXPECT_EQ(ticket.productsCount, 1);
     EXPECT_EQ(ticket.orderNumberLabel, QStringLiteral("Delivery"));
