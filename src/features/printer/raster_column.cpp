@@ -321,7 +321,10 @@ int RasterColumn::imageHeight() const
 
 QString isolateLeftToRightRuns(const QString& text)
 {
-    static const QRegularExpression run(QStringLiteral("[-+#]?[0-9A-Za-z]+(?:[-/:., ][0-9A-Za-z]+)*%?"));
+    // A text that opens with a sign and a space before a number ("- 50.00 ج.م", a report's amount) keeps the
+    // sign inside the isolate: outside it, right to left would print the sign after the digits.
+    static const QRegularExpression run(
+        QStringLiteral("(?:^[-+] (?=[0-9]))?[-+#]?[0-9A-Za-z]+(?:[-/:., ][0-9A-Za-z]+)*%?"));
     static const QRegularExpression digit(QStringLiteral("[0-9]"));
     QString isolated;
     isolated.reserve(text.size() + 8);

@@ -130,8 +130,9 @@ private:
 
 // The text with every run of Latin digits and letters that holds a digit (numbers, ids, phones, dates and
 // times: runs joined by single "-", "/", ":", ".", "," or spaces, with an attached "-", "+" or "#" before and a
-// trailing "%") wrapped in a left-to-right isolate, U+2066 … U+2069: inside right-to-left text the
-// bidirectional algorithm would otherwise order the groups of "0100 123 4567" from right to left.
+// trailing "%"; a text's opening "- " or "+ " before a number goes with it) wrapped in a left-to-right isolate,
+// U+2066 … U+2069: inside right-to-left text the bidirectional algorithm would otherwise order the groups of
+// "0100 123 4567" from right to left.
 QString isolateLeftToRightRuns(const QString& text);
 
 // The scale of a logo of that size on a column of that content width: the smallest of 0.45 × C / width,

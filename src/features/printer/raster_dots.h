@@ -8,9 +8,10 @@
 
 namespace velbay {
 
-// The most rows one GS v 0 command can carry (its height is two bytes); taller images are sent as several
-// commands, one under the other.
-inline constexpr int kMaxRasterRows = 65'535;
+// The most rows one GS v 0 command carries. Its two height bytes would allow 65,535, but common 80 mm
+// printers take at most 2,303 rows (yH up to 8) and drop a taller command; a taller image is sent as several
+// commands, one under the other, whose dots stack to the same picture.
+inline constexpr int kMaxRasterRows = 2'303;
 
 // Appends the image's GS v 0 commands to `out`. Any pixel format is read; a null image appends nothing.
 void appendRaster(QByteArray& out, const QImage& image);

@@ -6,6 +6,7 @@
 #include "features/printer/escpos_raster_builder.h"
 #include "features/printer/printer_network.h"
 #include "features/printer/raster_dots.h"
+#include "features/shift/shift_report.h"
 #include "support/escpos_check.h"
 #include "support/http_stub.h"
 #include "support/printed_dots.h"
@@ -134,30 +135,29 @@ TEST(EscPosRasterTest, ADotIsBlackOnlyAboveTheAlphaAndBelowTheLuminanceThreshold
     EXPECT_EQ(rasterOf(QImage()), QByteArray()) << "no image, no command";
 }
 
-TEST(EscPosRasterTest, AnImageTallerThan65535RowsGoesAsSeveralCommands)
+// Common 80 mm printers take at most 2,303 rows in one GS v 0 command: a taller image goes in bands of that
+// height, one under the other, and the bands print the same dots as the image.
+TEST(EscPosRasterTest, AnImageTallerThan2303RowsGoesInBandsOfTheSameDots)
 {
-    QImage tall = filled({8, 65'535 + 10}, Qt::white);
-    tall.setPixel(0, 0, qRgb(0, 0, 0));
-    tall.setPixel(7, 65'535 + 9, qRgb(0, 0, 0));
+    constexpr int kBand = 2'303;
+    QImage tall = filled({8, 2 * kBand + 10}, Qt::white);
+    for (const int y : {0, kBand - 1, kBand, 2 * kBand - 1, 2 * kBand, 2 * kBand + 9}) {
+        tall.setPixel(y % 8, y, qRgb(0, 0, 0));
+    }
     const QByteArray job = rasterOf(tall);
-    ASSERT_EQ(job.size(), 8 + 65'535 + 8 + 10);
-    EXPECT_EQ(job.left(8).toHex(' '), "1d 76 30 00 01 00 ff ff");
-    EXPECT_EQ(job.mid(8 + 65'535, 8).toHex(' '), "1d 76 30 00 01 00 0a 00");
-    // npos draws no raster taller than 10,240 rows (its own limit), so it checks only the commands here.
-    const testprinter::EscPosDecoding ours = testprinter::decodeEscPos(job);
-    ASSERT_FALSE(ours.error);
-    if (const std::optional<nlohmann::json> independent = test::decodeWithNpos(job)) {
-        ASSERT_EQ(independent->at("items").size(), 2u);
-        for (int i = 0; i < 2; ++i) {
-            EXPECT_EQ(independent->at("items")[i].at("cmd"), "GS v0");
-            EXPECT_EQ(independent->at("items")[i].at("args"), nlohmann::json(ours.toJson())[i].at("args"));
+    ASSERT_EQ(job.size(), 3 * 8 + 2 * kBand + 10);
+    EXPECT_EQ(job.left(8).toHex(' '), "1d 76 30 00 01 00 ff 08");
+    EXPECT_EQ(job.mid(8 + kBand, 8).toHex(' '), "1d 76 30 00 01 00 ff 08");
+    EXPECT_EQ(job.mid(2 * (8 + kBand), 8).toHex(' '), "1d 76 30 00 01 00 0a 00");
+    EXPECT_EQ(testprinter::decodeEscPos(job).commandNames(), (QStringList{"GS v0", "GS v0", "GS v0"}));
+    const QImage dots = printedDots(job);
+    ASSERT_EQ(dots.size(), tall.size());
+    for (int y = 0; y < tall.height(); ++y) {
+        for (int x = 0; x < 8; ++x) {
+            ASSERT_EQ(isBlack(dots, x, y), qGray(tall.pixel(x, y)) < 128) << x << ", " << y;
         }
     }
-    const QImage dots = ours.rasterImage();
-    ASSERT_EQ(dots.size(), tall.size());
-    EXPECT_TRUE(isBlack(dots, 0, 0));
-    EXPECT_TRUE(isBlack(dots, 7, 65'535 + 9));
-    EXPECT_EQ(inkBox(dots, dots.rect()), QRect(0, 0, 8, 65'545));
+    EXPECT_EQ(rasterOf(filled({8, kBand}, Qt::white)).count("\x1dv0"), 1) << "exactly 2,303 rows: one command";
 }
 
 ReceiptContent arabicReceipt()
@@ -252,7 +252,7 @@ ShiftReportContent arabicShiftReport()
                  {u("النقدية المتوقعة"), u("3,750.00 ج.م"), true},
                  {u("النقدية المعدودة"), u("3,740.00 ج.م")}},
         .totalLabel = u("العجز"),
-        .totalValue = u("10.00 ج.م"),
+        .totalValue = u("- 10.00 ج.م"),
     };
 }
 
@@ -554,6 +554,24 @@ QImage inkOf(const QString& text, Qt::LayoutDirection direction)
     return dots.copy(inkBox(dots, dots.rect()));
 }
 
+// `text` prints in the same dots in a right-to-left document as in a left-to-right one, a few dots of
+// rounding apart: its characters keep their left-to-right order.
+void expectTheSameDotsInBothDirections(const QString& text)
+{
+    const QImage rtl = inkOf(text, Qt::RightToLeft);
+    const QImage ltr = inkOf(text, Qt::LeftToRight);
+    ASSERT_LE(std::abs(rtl.width() - ltr.width()), 2) << text.toStdString();
+    qint64 black = 0;
+    qint64 differing = 0;
+    for (int y = 0; y < std::min(rtl.height(), ltr.height()); ++y) {
+        for (int x = 0; x < std::min(rtl.width(), ltr.width()); ++x) {
+            black += isBlack(ltr, x, y) ? 1 : 0;
+            differing += isBlack(ltr, x, y) != isBlack(rtl, x, y) ? 1 : 0;
+        }
+    }
+    EXPECT_LT(differing, black / 10) << text.toStdString() << ": " << differing << " of " << black << " dots differ";
+}
+
 // Numbers, ids, phones and dates read left to right inside right-to-left documents: each prints in the same
 // dots as in a left-to-right one (a few dots of rounding apart), not with its groups in reverse.
 TEST(EscPosRasterTest, NumbersKeepTheirOrderInRightToLeftDocuments)
@@ -563,22 +581,89 @@ TEST(EscPosRasterTest, NumbersKeepTheirOrderInRightToLeftDocuments)
     }
     for (const char* text :
          {"123-456-789", "0100 123 4567", "#A1B2", "2026-12-15 13:05", "15/12/2026", "+31", "-0.05", "TB-981 12"}) {
-        const QImage rtl = inkOf(u(text), Qt::RightToLeft);
-        const QImage ltr = inkOf(u(text), Qt::LeftToRight);
-        ASSERT_LE(std::abs(rtl.width() - ltr.width()), 2) << text;
-        qint64 black = 0;
-        qint64 differing = 0;
-        for (int y = 0; y < std::min(rtl.height(), ltr.height()); ++y) {
-            for (int x = 0; x < std::min(rtl.width(), ltr.width()); ++x) {
-                black += isBlack(ltr, x, y) ? 1 : 0;
-                differing += isBlack(ltr, x, y) != isBlack(rtl, x, y) ? 1 : 0;
-            }
-        }
-        EXPECT_LT(differing, black / 10) << text << ": " << differing << " of " << black << " dots differ";
+        expectTheSameDotsInBothDirections(u(text));
     }
     EXPECT_EQ(isolateLeftToRightRuns(u("الرقم الضريبي: 123-456-789")), u("الرقم الضريبي: \u2066123-456-789\u2069"));
     EXPECT_EQ(isolateLeftToRightRuns(u("ضريبة 14% و Talabat")), u("ضريبة \u206614%\u2069 و Talabat"))
         << "a run without a digit stays as it is";
+    EXPECT_EQ(isolateLeftToRightRuns(u("- 50.00 ج.م")), u("\u2066- 50.00\u2069 ج.م")) << "a report's signed amount";
+    EXPECT_EQ(isolateLeftToRightRuns(u("الهاتف - 0100")), u("الهاتف - \u20660100\u2069"))
+        << "a dash between words is no sign";
+}
+
+// The Arabic shift report's signed amounts (refunds, cash in, expenses, the verdict's difference) are "- " or
+// "+ " and the money: the sign prints beside its digits, as in left-to-right text, not after the amount.
+TEST(PrintedAsSoldTest, ArabicShiftReportSignsStayBesideTheirDigits)
+{
+    if (!pinnedFontsInstalled()) {
+        GTEST_SKIP() << "the pinned fonts (fonts-noto-core) are not installed";
+    }
+    ShiftReportFacts facts;
+    facts.summary.orderCount = 3;
+    facts.summary.revenuePiastres = 95'000;
+    facts.summary.refundsPiastres = 5'000;
+    facts.summary.cashByMethod = {{u("cash"), 80'000}};
+    facts.summary.paidInPiastres = 2'000;
+    facts.summary.expensesPiastres = 500;
+    facts.openingCashPiastres = 10'000;
+    facts.countedPiastres = 90'000;  // expected 915.00: 15.00 short
+    ReportContext context;
+    context.cashierName = u("عمر");
+    context.language = AppLanguage::Arabic;
+    const ShiftReportContent report = buildShiftReport(facts, {}, context);
+    QStringList values{report.totalValue};
+    for (const ShiftReportRow& row : report.rows) {
+        values.append(row.value);
+    }
+    QStringList amounts;
+    for (const QString& value : values) {
+        if (value.startsWith(u("- ")) || value.startsWith(u("+ "))) {
+            EXPECT_TRUE(isolateLeftToRightRuns(value).startsWith(QChar(0x2066) + value.left(2))) << value.toStdString();
+            amounts.append(value.section(u' ', 0, 1));
+        }
+    }
+    EXPECT_EQ(amounts, (QStringList{u("- 15.00"), u("- 50.00"), u("+ 20.00"), u("- 5.00")}));
+    for (const QString& amount : amounts) {
+        expectTheSameDotsInBothDirections(amount);
+    }
+}
+
+// Common 80 mm printers drop a raster command taller than 2,303 rows: a long Arabic receipt goes in bands no
+// taller than that, and the bands print exactly the dots of the drawn receipt.
+TEST(PrintedAsSoldTest, ALongArabicReceiptGoesInBandsThePrinterTakes)
+{
+    ReceiptContent receipt = arabicReceipt();
+    const ReceiptLine line = receipt.lines.first();
+    for (int i = 0; i < 40; ++i) {
+        receipt.lines.append(line);
+    }
+    const EscPosRasterBuilder builder(48, 1.0);
+    const QImage drawn = builder.receiptColumn(receipt, false).paint();
+    ASSERT_GT(drawn.height(), 2'303) << "the receipt must need more than one band";
+    const QByteArray job = builder.receiptJob(receipt, {});
+    const testprinter::EscPosDecoding decoding = testprinter::decodeEscPos(job);
+    ASSERT_FALSE(decoding.error);
+    int bands = 0;
+    for (const testprinter::EscPosItem& item : decoding.items) {
+        if (item.name == u("GS v0")) {
+            ++bands;
+            EXPECT_LE(item.image.height(), 2'303);
+            EXPECT_EQ(item.image.height(),
+                      static_cast<unsigned char>(item.args.at(3)) + 256 * static_cast<unsigned char>(item.args.at(4)));
+        }
+    }
+    EXPECT_EQ(bands, (drawn.height() + 2'302) / 2'303);
+    const QImage dots = printedDots(job);
+    ASSERT_EQ(dots.size(), drawn.size());
+    for (int y = 0; y < drawn.height(); ++y) {
+        const auto* pixels = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QRgb pixel = pixels[x];
+            const bool black =
+                qAlpha(pixel) > 128 && 299 * qRed(pixel) + 587 * qGreen(pixel) + 114 * qBlue(pixel) < 128'000;
+            ASSERT_EQ(isBlack(dots, x, y), black) << x << ", " << y;
+        }
+    }
 }
 
 // Narrow paper and larger text: the quantity heading and every number stay whole, a name wraps between its
