@@ -137,12 +137,12 @@ Json orderDoc(const CartState& cart, std::optional<std::int64_t> localOrderNumbe
     doc["voidedByUserId"] = nullptr;
     doc["voidReason"] = nullptr;
     doc["notes"] = textOrNull(cart.notes);
-    doc["localCreatedAt"] = nowMs;
+    doc["localCreatedAt"] = options.createdAtMs.value_or(nowMs);
     doc["serverCommittedAt"] = nullptr;
     doc["syncStatus"] = "pending";
     doc["clientVersion"] = 1;
     doc["tenantId"] = utf8(session.tenantId);
-    doc["createdAt"] = nowMs;
+    doc["createdAt"] = options.createdAtMs.value_or(nowMs);
     doc["updatedAt"] = nowMs;
     doc["deletedAt"] = nullptr;
     doc["paymentMethodSummary"] = textOrNull(paymentMethodSummary);

@@ -47,6 +47,9 @@ struct OrderDocOptions {
     QHash<QString, bool> printedByLineId;           // a line without an entry was not printed
     std::optional<std::int64_t> serverOrderNumber;  // "orderNumber" is written only with it
     std::optional<QString> tableLabel;
+    // When the order was created ("createdAt", "localCreatedAt"); the write's own time when not given. A
+    // later write of a stored order passes its creation time: the server numbers the order in that day.
+    std::optional<std::int64_t> createdAtMs;
 };
 
 // The full form: 48 keys ("orderNumber" second, and only with a server number), one item per live

@@ -270,6 +270,7 @@ void enqueueOrderCommit(Sql& sql, const CartState& cart, const PosSession& sessi
     if (const auto stored = orders.findById(in.orderId)) {
         localNumber = stored->localOrderNumber;
         options.serverOrderNumber = stored->serverOrderNumber;
+        options.createdAtMs = stored->createdAtUtcMs;
     }
     enqueueOrderDocument(sql, session,
                          orderDoc(cart, localNumber, in.nowMs, in.orderId, in.paidPiastres, in.paymentMethodSummary,
