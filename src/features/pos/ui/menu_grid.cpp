@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -335,8 +336,12 @@ void MenuGridView::resizeEvent(QResizeEvent* event)
 
 void MenuGridView::layoutCells()
 {
+    // The cells are sized from the view's own width with room kept for the scroll bar, never from the
+    // viewport: the margins and the scroll bar change the viewport, and a cell size taken from it showed
+    // and hid the bar over and over at some window sizes (the grid then never went idle).
     const int gap = m_kind == Kind::products ? kProductGap : kCategoryGap;
-    const int width = std::max(viewport()->width(), 1);
+    const int barWidth = verticalScrollBar()->sizeHint().width();
+    const int width = std::max(contentsRect().width() - 2 * (gap / 2) - barWidth, 1);
     if (m_kind == Kind::products) {
         m_columns = width >= 900 ? 5 : width >= 600 ? 4 : 3;
     } else {
@@ -360,10 +365,6 @@ void MenuGridView::layoutCells()
 bool MenuGridView::viewportEvent(QEvent* event)
 {
     switch (event->type()) {
-    case QEvent::Resize:
-        // The viewport narrows when the scroll bar comes without the view itself changing size.
-        layoutCells();
-        break;
     case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);
         const QModelIndex index = indexAt(mouse->position().toPoint());

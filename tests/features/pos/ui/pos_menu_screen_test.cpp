@@ -334,6 +334,65 @@ TEST_F(PosMenuScreenTest, TheBodyWidthChoosesTheLayout)
     EXPECT_EQ(m_screen->cartBar()->badgeText(), QStringLiteral("1"));
 }
 
+// Counts what a grid does while nothing is touched: its scroll bar shown or hidden, its viewport resized.
+class GridUnrestCounter final : public QObject {
+public:
+    explicit GridUnrestCounter(MenuGridView& grid)
+    {
+        grid.verticalScrollBar()->installEventFilter(this);
+        grid.viewport()->installEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Show || type == QEvent::Hide || type == QEvent::Resize) {
+            ++count;
+        }
+        return false;
+    }
+};
+
+// At every common till size the selling screen goes idle once laid out: the grids' cell size must not
+// follow a viewport that their own scroll bar narrows, or the bar shows and hides without end.
+TEST_F(PosMenuScreenTest, IdleAtEverySizeTheGridsLayOutOnce)
+{
+    startTill();
+    seedLocalMenu();
+    open({1024, 600});
+    ASSERT_TRUE(awaitMenu());
+    const QString hot = QStringLiteral("Hot drinks");
+    ASSERT_TRUE(test::waitUntil([&] { return chipLabels().contains(hot); }));
+    for (const QSize size :
+         {QSize(1024, 600), QSize(1024, 768), QSize(1280, 800), QSize(1366, 768), QSize(1920, 1080)}) {
+        const std::string what = std::to_string(size.width()) + "x" + std::to_string(size.height());
+        for (const bool products : {false, true}) {
+            container().read(categoryPathProvider).set({});
+            test::settle();
+            if (products) {
+                tapChip(hot);
+            }
+            m_window.resize(size);
+            m_navigator->resize(size);
+            test::settle();
+            MenuGridView* grid = products ? pane()->productGrid() : pane()->categoryGrid();
+            ASSERT_TRUE(grid->isVisible()) << what;
+            ASSERT_GT(grid->cards().rowCount(), 0) << what;
+            GridUnrestCounter unrest(*grid);
+            const QSize cell = grid->cellSize();
+            test::settle();
+            test::settle();
+            EXPECT_EQ(unrest.count, 0) << what << (products ? " products" : " categories");
+            EXPECT_EQ(grid->cellSize(), cell) << what;
+            // Every cell lies inside the viewport's width, whether or not the scroll bar shows.
+            const QRect last = grid->visualRect(grid->cards().index(grid->cards().rowCount() - 1));
+            EXPECT_LE(last.right(), grid->viewport()->width()) << what;
+        }
+    }
+}
+
 // The smallest screen a till runs on is 1024 x 600. The screen must not ask for more height than that (a
 // top-level window would grow past the screen's edge and cut off what sits at its bottom); the hold and
 // kitchen buttons and Charge stay in view whatever the cart holds, what does not fit above them scrolls,
