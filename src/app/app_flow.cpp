@@ -84,11 +84,19 @@ void AppFlow::followBranchPicker(BranchPickerScreen* screen)
             [this] { m_navigator.clearTo(new PinLoginScreen(m_container)); });
 }
 
+TablesScreen* AppFlow::floorScreen()
+{
+    // The till's cart follows an order the floor moves to another table.
+    CartNotifier& cart = m_container.read(cartProvider);
+    return new TablesScreen(m_container, false, [&cart](const QString& fromTableId, const QString& toTableId) {
+        cart.followTransfer(fromTableId, toTableId);
+    });
+}
+
 void AppFlow::followSelling(PosMenuScreen* screen)
 {
     screen->setChargeAction([this, selling = QPointer<PosMenuScreen>(screen)] { return chargeFrom(selling); });
-    connect(screen, &PosMenuScreen::tablesAsked, this,
-            [this] { m_navigator.push(new TablesScreen(m_container, false)); });
+    connect(screen, &PosMenuScreen::tablesAsked, this, [this] { m_navigator.push(floorScreen()); });
     connect(screen, &PosMenuScreen::recentOrdersAsked, this,
             [this] { m_navigator.push(new OrdersHistoryScreen(m_container)); });
     connect(screen, &PosMenuScreen::houseAccountsAsked, this,
@@ -115,7 +123,7 @@ void AppFlow::followHub(HubScreen* screen)
             m_navigator.push(new InventoryScreen(c));
             return;
         case HubScreen::Destination::tables:
-            m_navigator.push(new TablesScreen(c, false));
+            m_navigator.push(floorScreen());
             return;
         case HubScreen::Destination::printerSetup:
             m_navigator.push(new PrinterSetupScreen(c));
@@ -196,7 +204,7 @@ QCoro::Task<void> AppFlow::closeShiftFrom(Screen* screen, ShiftRow shift)
         co_return;
     }
     if (answer == CloseShiftPromptAnswer::goToTables) {
-        m_navigator.push(new TablesScreen(m_container, false));
+        m_navigator.push(floorScreen());
     } else if (answer == CloseShiftPromptAnswer::closeShift) {
         m_navigator.push(new CloseShiftScreen(m_container, shift));
     }

@@ -41,6 +41,8 @@ private:
     void followHub(HubScreen* screen);
     // The checks before a close, then the close-shift screen or the floor plan, above `screen`.
     QCoro::Task<void> closeShiftFrom(Screen* screen, ShiftRow shift);
+    // The floor plan, with the cart following the orders it moves.
+    TablesScreen* floorScreen();
     void followSelling(PosMenuScreen* screen);
     // The payment sheet over the selling screen, for the cart its Charge shows.
     QCoro::Task<void> chargeFrom(QPointer<PosMenuScreen> selling);

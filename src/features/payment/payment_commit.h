@@ -28,6 +28,7 @@
 #include "core/state/container.h"
 #include "core/state/lifetime.h"
 #include "core/state/loaded_value.h"
+#include "features/cart/amount_due.h"
 #include "features/cart/cart_notifier.h"
 #include "features/payment/after_payment_receipts.h"
 #include "features/payment/payment_notice.h"
@@ -148,15 +149,6 @@ private:
     Parts m_parts;
     Lifetime m_lifetime;
 };
-
-// What partial payments have taken on an order so far. The payment sheet reloads it when it opens; a
-// partial payment reloads it once stored.
-inline const FamilyProvider<LoadedValue<Piastres>, QString> prepaidPiastresProvider{
-    "prepaidPiastresProvider", [](Container& c, const QString& orderId) {
-        auto& orders = c.read(ordersRepositoryProvider);
-        return std::make_unique<LoadedValue<Piastres>>(
-            [&orders, orderId] { return orders.sumPartialPaymentsFor(orderId); });
-    }};
 
 inline const Provider<PaymentCommitService> paymentCommitServiceProvider{
     "paymentCommitServiceProvider", [](Container& c) {

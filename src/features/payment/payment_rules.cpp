@@ -46,11 +46,6 @@ bool isCashLikeMethod(const QString& methodId, const QList<PaymentMethod>& metho
                        [&methodId](const PaymentMethod& method) { return method.id == methodId && method.cashLike; });
 }
 
-Piastres amountDue(Piastres totalPiastres, Piastres prepaidPiastres)
-{
-    return std::clamp<Piastres>(totalPiastres - prepaidPiastres, 0, std::max<Piastres>(totalPiastres, 0));
-}
-
 QList<Piastres> quickCash(Piastres due)
 {
     if (due < 1) {

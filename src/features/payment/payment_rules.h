@@ -7,6 +7,7 @@
 #include "core/repositories/payment_methods_repository.h"
 #include "core/session/branch_user.h"
 #include "core/utils/money.h"
+#include "features/cart/amount_due.h"
 
 #include <QList>
 #include <QString>
@@ -37,8 +38,6 @@ bool mayTakeAnyPayment(const BranchUser& actor);
 // Whether the configured method with that id is cash-like; "cash" always is, an unknown id never.
 bool isCashLikeMethod(const QString& methodId, const QList<PaymentMethod>& methods);
 
-// The total less what partial payments took, never below 0 nor above the total.
-Piastres amountDue(Piastres totalPiastres, Piastres prepaidPiastres);
 // Up to four tendered amounts above `due`, ascending: the due amount in whole pounds rounded up to 5, 10,
 // 50 and 100 pounds, and 200 pounds; none below 1 piastre.
 QList<Piastres> quickCash(Piastres due);

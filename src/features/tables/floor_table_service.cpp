@@ -6,8 +6,8 @@
 namespace velbay {
 
 FloorTableService::FloorTableService(TablesRepository& tables, AppDatabase& db, PosSessionNotifier& session,
-                                     Clock& clock, CartNotifier& cart)
-    : m_tables(tables), m_db(db), m_session(session), m_clock(clock), m_cart(cart)
+                                     Clock& clock, OrderMovedCallback orderMoved)
+    : m_tables(tables), m_db(db), m_session(session), m_clock(clock), m_orderMoved(std::move(orderMoved))
 {
 }
 
@@ -86,7 +86,9 @@ QCoro::Task<FloorTableOutcome> FloorTableService::transfer(TableRow source, Tabl
     try {
         auto moving = m_tables.transferOrder(source.id, destination.id);
         co_await std::move(moving);
-        m_cart.followTransfer(source.id, destination.id);
+        if (m_orderMoved) {
+            m_orderMoved(source.id, destination.id);
+        }
         co_return FloorTableOutcome{.kind = Kind::done, .table = std::move(destination)};
     } catch (const TableStateError& error) {
         co_return FloorTableOutcome{.kind = Kind::refused, .message = error.message()};

@@ -10,12 +10,12 @@
 #include "core/repositories/tables_repository.h"
 #include "core/session/pos_session_notifier.h"
 #include "core/state/container.h"
-#include "features/cart/cart_notifier.h"
 #include "features/tables/floor_plan.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -41,10 +41,14 @@ struct FloorTableOutcome {
     std::optional<TableRow> table = std::nullopt;
 };
 
+// Told once an order has moved from one table to another, so that whatever holds the source's order (the
+// till's cart, which lives above the floor) follows it.
+using OrderMovedCallback = std::function<void(const QString& fromTableId, const QString& toTableId)>;
+
 class FloorTableService {
 public:
     FloorTableService(TablesRepository& tables, AppDatabase& db, PosSessionNotifier& session, Clock& clock,
-                      CartNotifier& cart);
+                      OrderMovedCallback orderMoved = {});
 
     // Seats, reserves, closes the bill of (cleaning) or frees `table`; openOrder and transfer are the
     // screen's own flows and answer failed here.
@@ -53,8 +57,8 @@ public:
     // The tables an order of `source` may move to: every other free table of the branch, any section.
     static std::vector<TableRow> transferCandidates(const std::vector<TableRow>& tables, const TableRow& source);
 
-    // Moves the source's order to `destination`: the tables, the order, its tab and, when the till's cart is
-    // the source's, the cart.
+    // Moves the source's order to `destination`: the tables, the order and its tab; then tells whoever follows
+    // moved orders.
     QCoro::Task<FloorTableOutcome> transfer(TableRow source, TableRow destination);
 
     // Saves where a table was dragged on the floor: done, or failed when it could not be stored (the
@@ -72,13 +76,13 @@ private:
     AppDatabase& m_db;
     PosSessionNotifier& m_session;
     Clock& m_clock;
-    CartNotifier& m_cart;
+    OrderMovedCallback m_orderMoved;
 };
 
-inline FloorTableService floorTableServiceOf(Container& c)
+inline FloorTableService floorTableServiceOf(Container& c, OrderMovedCallback orderMoved = {})
 {
     return FloorTableService(c.read(tablesRepositoryProvider), c.read(appDatabaseProvider), c.read(posSessionProvider),
-                             c.read(clockProvider), c.read(cartProvider));
+                             c.read(clockProvider), std::move(orderMoved));
 }
 
 }  // namespace velbay

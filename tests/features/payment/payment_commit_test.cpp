@@ -342,7 +342,7 @@ TEST_F(PaymentCommitTest, PartialPaymentsAndWhatIsLeftDue)
     EXPECT_TRUE(partialReceipt.commandNames().contains(QStringLiteral("ESC p"))) << "cash opens the drawer";
 
     // The rest closes the order at 70.00; the customer is credited the whole 100.00.
-    const Piastres due = payment::amountDue(state.totalPiastres(), 3'000);
+    const Piastres due = amountDue(state.totalPiastres(), 3'000);
     ASSERT_EQ(due, 7'000);
     ASSERT_TRUE(pay(state, {paid("visa", due)}, due, PaymentKind::other));
     EXPECT_EQ(order(QStringLiteral("fired"))->totalPiastres, 7'000);

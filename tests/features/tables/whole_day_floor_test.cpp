@@ -176,8 +176,12 @@ TEST_F(WholeDayFloor, ATransferMovesTheOrderItsTabAndTheCartAndTheOrderIsPaidOnc
     add(floorDish("tea", 1, 1'000));
     test::await(cart().saveTableTab());
 
-    const FloorTableOutcome moved = test::await(
-        floorTableServiceOf(container()).transfer(table(QStringLiteral("T3")), table(QStringLiteral("T5"))));
+    // The cart follows the moved order as the app has it follow the floor's moves.
+    CartNotifier& till = cart();
+    FloorTableService floor = floorTableServiceOf(
+        container(), [&till](const QString& from, const QString& to) { till.followTransfer(from, to); });
+    const FloorTableOutcome moved =
+        test::await(floor.transfer(table(QStringLiteral("T3")), table(QStringLiteral("T5"))));
     ASSERT_EQ(moved.kind, FloorTableOutcome::Kind::done) << moved.message.toStdString();
 
     EXPECT_EQ(cart().value().tableId, QStringLiteral("T5")) << "the selling screen's cart follows the order";

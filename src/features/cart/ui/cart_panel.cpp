@@ -4,6 +4,7 @@
 #include "core/session/current_actor.h"
 #include "core/session/pos_session_notifier.h"
 #include "features/auth/ui/manager_override_dialog.h"
+#include "features/cart/amount_due.h"
 #include "features/cart/cart_entry.h"
 #include "features/cart/cart_notifier.h"
 #include "features/cart/cart_price_changes.h"
@@ -17,8 +18,6 @@
 #include "features/cart/ui/discount_section.h"
 #include "features/cart/ui/hold_recall_bar.h"
 #include "features/cart/ui/order_context_widgets.h"
-#include "features/payment/payment_commit.h"
-#include "features/payment/payment_rules.h"
 #include "features/tables/branch_tables.h"
 #include "features/tables/ui/table_picker.h"
 #include "shared/l10n/locale_notifier.h"
@@ -292,7 +291,7 @@ void CartPanel::refresh()
         prepaid = prepaidReading.value().data.value_or(0);
     }
     m_charge->setText(l10n(texts::cartCharge) +
-                      formatMoney(payment::amountDue(cart.totalPiastres(), prepaid), l10n.localeName()));
+                      formatMoney(amountDue(cart.totalPiastres(), prepaid), l10n.localeName()));
 }
 
 void CartPanel::refreshLines(const CartState& cart)

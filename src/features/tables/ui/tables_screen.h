@@ -35,7 +35,8 @@ class StatePage;
 class TablesScreen : public Screen {
     Q_OBJECT
 public:
-    TablesScreen(Container& container, bool pickMode);
+    // `orderMoved` is told of every order the screen moves to another table.
+    TablesScreen(Container& container, bool pickMode, OrderMovedCallback orderMoved = {});
     ~TablesScreen() override;
 
     bool pickMode() const { return m_pickMode; }

@@ -335,10 +335,12 @@ TEST_F(TablesScreenTest, TransfersGoToAFreeTableOfAnySection)
     EXPECT_EQ(snack(), QStringLiteral("Order moved to DST."));
     EXPECT_EQ(stored("dst").currentOrderId, QStringLiteral("o1"));
     EXPECT_EQ(stored("src").status, QStringLiteral("cleaning"));
+    // The order moves with the tables: its cloud copy is seated at the destination before the tables change.
     const std::vector<SyncQueueRow> rows = queued();
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_TRUE(rows[0].targetDocument.endsWith(QStringLiteral("/src"))) << "the source is queued first";
-    EXPECT_TRUE(rows[1].targetDocument.endsWith(QStringLiteral("/dst")));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_TRUE(rows[0].targetDocument.endsWith(QStringLiteral("/orders/o1")));
+    EXPECT_TRUE(rows[1].targetDocument.endsWith(QStringLiteral("/src"))) << "the source is queued first";
+    EXPECT_TRUE(rows[2].targetDocument.endsWith(QStringLiteral("/dst")));
 
     choose("busy", "transferAction");
     EXPECT_EQ(snack(), QStringLiteral("No free table to transfer to."));
