@@ -64,6 +64,8 @@ CartState teaCart(OrderType type)
     CartState cart;
     cart.lines = {tea};
     cart.orderType = type;
+    // Prices with VAT in them, so that a cart's total is what its lines add up to.
+    cart.vatIncluded = true;
     if (type == OrderType::dineIn) {
         cart.tableId = QStringLiteral("t_dt_1");
     }
@@ -139,17 +141,20 @@ protected:
     }
     std::optional<std::int64_t> remoteNumber(const QString& id)
     {
-        const cloud::Value* number = remote(QStringLiteral("orders"), id).field(QStringLiteral("orderNumber"));
+        const cloud::DocumentSnapshot order = remote(QStringLiteral("orders"), id);
+        const cloud::Value* number = order.field(QStringLiteral("orderNumber"));
         return number ? number->intValue() : std::nullopt;
     }
     QString remoteText(const QString& id, const char* field)
     {
-        const cloud::Value* value = remote(QStringLiteral("orders"), id).field(QString::fromLatin1(field));
+        const cloud::DocumentSnapshot order = remote(QStringLiteral("orders"), id);
+        const cloud::Value* value = order.field(QString::fromLatin1(field));
         return value ? value->stringValue().value_or(QString()) : QString();
     }
     std::optional<std::int64_t> remoteTotal(const QString& id)
     {
-        const cloud::Value* value = remote(QStringLiteral("orders"), id).field(QStringLiteral("total_piastres"));
+        const cloud::DocumentSnapshot order = remote(QStringLiteral("orders"), id);
+        const cloud::Value* value = order.field(QStringLiteral("total_piastres"));
         return value ? value->intValue() : std::nullopt;
     }
     // The amounts of the cloud's payments of `orderId`.
