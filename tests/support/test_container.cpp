@@ -4,8 +4,26 @@
 
 namespace velbay::test {
 
-TestContainer::TestContainer() : m_container(std::make_unique<Container>())
+TestContainer::TestContainer()
 {
+    makeContainer();
+}
+
+TestContainer::~TestContainer() = default;
+
+void TestContainer::restart()
+{
+    // Time goes on across the restart, as it does for a real till.
+    const std::int64_t now = m_clock->nowMs();
+    m_clock = nullptr;
+    m_container.reset();
+    makeContainer();
+    m_clock->set(now);
+}
+
+void TestContainer::makeContainer()
+{
+    m_container = std::make_unique<Container>();
     m_container->overrideProvider(preferencesProvider,
                                   [this](Container&) { return std::make_unique<Preferences>(preferencesPath()); });
     m_container->overrideProvider(clockProvider,
@@ -16,7 +34,5 @@ TestContainer::TestContainer() : m_container(std::make_unique<Container>())
         clipboardProvider, [](Container&) -> std::unique_ptr<Clipboard> { return std::make_unique<FakeClipboard>(); });
     m_clock = &static_cast<FakeClock&>(m_container->read(clockProvider));
 }
-
-TestContainer::~TestContainer() = default;
 
 }  // namespace velbay::test

@@ -26,7 +26,14 @@ public:
     Preferences& preferences() { return m_container->read(preferencesProvider); }
     QString preferencesPath() const { return m_directory.filePath(QStringLiteral("preferences.ini")); }
 
+    // The program starts again over the same files: the container and everything it made end (the
+    // database is closed), and a new one with the same overrides opens the same database and preferences.
+    // What the test added to the old container must be added again; the clock goes on from where it was.
+    void restart();
+
 private:
+    void makeContainer();
+
     QTemporaryDir m_directory;
     std::unique_ptr<Container> m_container;
     FakeClock* m_clock = nullptr;  // owned by the container
