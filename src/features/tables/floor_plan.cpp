@@ -124,6 +124,15 @@ TableLayout newTablePlacement(int existingTables)
             .height = 0.16};
 }
 
+std::int64_t newTableSortOrder(const std::vector<TableRow>& shown)
+{
+    auto next = static_cast<std::int64_t>(shown.size());
+    for (const TableRow& table : shown) {
+        next = std::max(next, table.sortOrder + 1);
+    }
+    return next;
+}
+
 int seatsFromText(const QString& text)
 {
     bool ok = false;

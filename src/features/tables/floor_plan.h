@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -61,6 +62,11 @@ std::vector<TableAction> actionsFor(const QString& statusWire);
 // Where the table added after `existingTables` others goes: rows of four from the top left, the rows
 // below the fifth piled at the bottom.
 TableLayout newTablePlacement(int existingTables);
+
+// The sort position of a table added after the `shown` tables of the branch: their number (0 for the
+// first), or one past the highest position among them when they were numbered beyond that elsewhere, so a
+// new table never lists before the tables already there.
+std::int64_t newTableSortOrder(const std::vector<TableRow>& shown);
 
 // The seats typed in the add-table dialog; anything that is not a number gives 4.
 int seatsFromText(const QString& text);

@@ -98,7 +98,7 @@ QCoro::Task<FloorTableOutcome> FloorTableService::transfer(TableRow source, Tabl
 }
 
 QCoro::Task<FloorTableOutcome> FloorTableService::addTable(QString label, QString section, QString seatsText,
-                                                           int existingTables)
+                                                           std::vector<TableRow> shown)
 {
     using Kind = FloorTableOutcome::Kind;
     const QString trimmedLabel = label.trimmed();
@@ -109,7 +109,7 @@ QCoro::Task<FloorTableOutcome> FloorTableService::addTable(QString label, QStrin
     if (session.branchId.isEmpty()) {
         co_return FloorTableOutcome{.kind = Kind::failed};
     }
-    const TableLayout placed = newTablePlacement(existingTables);
+    const TableLayout placed = newTablePlacement(static_cast<int>(shown.size()));
     TableRow row;
     row.id = newId();
     row.tenantId = session.tenantId;
@@ -123,7 +123,7 @@ QCoro::Task<FloorTableOutcome> FloorTableService::addTable(QString label, QStrin
     row.posY = placed.posY;
     row.width = placed.width;
     row.height = placed.height;
-    row.sortOrder = existingTables;
+    row.sortOrder = newTableSortOrder(shown);
     row.updatedAtUtcMs = m_clock.nowMs();
     try {
         auto storing = m_tables.upsertTable(row);

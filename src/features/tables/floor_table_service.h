@@ -66,8 +66,9 @@ public:
     QCoro::Task<FloorTableOutcome> saveLayout(QString tableId, TableLayout layout);
 
     // Adds a free table labelled `label` (trimmed; blank adds nothing) in `section` (none when blank) with
-    // the seats typed, placed after the `existingTables` the branch has.
-    QCoro::Task<FloorTableOutcome> addTable(QString label, QString section, QString seatsText, int existingTables);
+    // the seats typed, placed and listed after the `shown` tables of the branch.
+    QCoro::Task<FloorTableOutcome> addTable(QString label, QString section, QString seatsText,
+                                            std::vector<TableRow> shown);
 
 private:
     QCoro::Task<bool> hasLiveOrder(TableRow table);

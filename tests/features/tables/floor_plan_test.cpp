@@ -109,6 +109,30 @@ TEST(FloorPlanAdding, NewTablesFillRowsOfFourThenPileAtTheBottom)
     }
 }
 
+TEST(FloorPlanAdding, ANewTableListsAfterEveryTableShown)
+{
+    const auto numbered = [](std::initializer_list<std::int64_t> sortOrders) {
+        std::vector<TableRow> tables;
+        for (const std::int64_t sortOrder : sortOrders) {
+            TableRow table;
+            table.sortOrder = sortOrder;
+            tables.push_back(table);
+        }
+        return tables;
+    };
+    const std::vector<std::pair<std::vector<TableRow>, std::int64_t>> cases{
+        {{}, 0},
+        {numbered({0, 1, 2}), 3},
+        {numbered({0, 0, 0}), 3},       // never numbered: their count
+        {numbered({5, 6, 7}), 8},       // numbered elsewhere beyond the count
+        {numbered({2, 40, 1, 3}), 41},  // the highest, wherever it is listed
+        {numbered({-3, -2}), 2},
+    };
+    for (const auto& [shown, expected] : cases) {
+        EXPECT_EQ(newTableSortOrder(shown), expected) << shown.size();
+    }
+}
+
 TEST(FloorPlanLiveOrder, OnlyARunningLocalOrderHoldsTheTable)
 {
     TableRow table = floorTableIn(std::nullopt);

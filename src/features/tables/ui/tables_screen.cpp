@@ -477,8 +477,8 @@ QCoro::Task<void> TablesScreen::addTableSteps()
     if (!alive || answer != true || !labelField || !sectionField || !seatsField) {
         co_return;
     }
-    auto adding =
-        m_service.addTable(labelField->text(), sectionField->text(), seatsField->text(), m_state->tableCount());
+    std::vector<TableRow> shown = m_state->tables().data.value_or(std::vector<TableRow>{});
+    auto adding = m_service.addTable(labelField->text(), sectionField->text(), seatsField->text(), std::move(shown));
     const FloorTableOutcome outcome = co_await std::move(adding);
     if (alive) {
         showOutcome(outcome);

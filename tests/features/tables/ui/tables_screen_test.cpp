@@ -36,30 +36,6 @@ namespace {
 
 const QStringList kFloorAll{QStringLiteral("*")};
 
-TableRow floorRow(const char* id, const char* status, const char* section = nullptr, const char* orderId = nullptr)
-{
-    TableRow row;
-    row.id = QString::fromLatin1(id);
-    row.tenantId = QStringLiteral("t1");
-    row.branchId = QStringLiteral("br1");
-    row.label = QString::fromLatin1(id).toUpper();
-    row.status = QString::fromLatin1(status);
-    if (section) {
-        row.section = QString::fromUtf8(section);
-    }
-    if (orderId) {
-        row.currentOrderId = QString::fromLatin1(orderId);
-    }
-    static int order = 0;
-    row.sortOrder = ++order;
-    const TableLayout placed = newTablePlacement(order % 20);
-    row.posX = placed.posX;
-    row.posY = placed.posY;
-    row.width = placed.width;
-    row.height = placed.height;
-    return row;
-}
-
 class TablesScreenTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { AppTheme::applyLight(*qApp); }
@@ -78,6 +54,32 @@ protected:
         delete m_navigator;
         m_navigator = nullptr;
         test::settle();
+    }
+
+    // A table of branch br1, numbered and placed after the ones this test made before it, as the till
+    // numbers the tables it adds.
+    TableRow floorRow(const char* id, const char* status, const char* section = nullptr, const char* orderId = nullptr)
+    {
+        TableRow row;
+        row.id = QString::fromLatin1(id);
+        row.tenantId = QStringLiteral("t1");
+        row.branchId = QStringLiteral("br1");
+        row.label = QString::fromLatin1(id).toUpper();
+        row.status = QString::fromLatin1(status);
+        if (section) {
+            row.section = QString::fromUtf8(section);
+        }
+        if (orderId) {
+            row.currentOrderId = QString::fromLatin1(orderId);
+        }
+        row.sortOrder = m_tablesMade;
+        const TableLayout placed = newTablePlacement(m_tablesMade % 20);
+        ++m_tablesMade;
+        row.posX = placed.posX;
+        row.posY = placed.posY;
+        row.width = placed.width;
+        row.height = placed.height;
+        return row;
     }
 
     Container& container() { return m_cloud->container(); }
@@ -189,6 +191,7 @@ protected:
     std::unique_ptr<test::EmulatorContainer> m_cloud;
     // The screenshots show the smallest screen the till runs on.
     QSize m_windowSize{1024, 700};
+    int m_tablesMade = 0;
     QWidget m_window;
     Navigator* m_navigator = nullptr;
     TablesScreen* m_screen = nullptr;
@@ -348,7 +351,10 @@ TEST_F(TablesScreenTest, TransfersGoToAFreeTableOfAnySection)
 
 TEST_F(TablesScreenTest, AddingATable)
 {
-    storeTables({floorRow("a", "free"), floorRow("b", "free"), floorRow("c", "free")});
+    // One table the back office numbered beyond the count: the new one still lists after it.
+    TableRow numberedElsewhere = floorRow("z", "free");
+    numberedElsewhere.sortOrder = 9;
+    storeTables({floorRow("a", "free"), floorRow("b", "free"), floorRow("c", "free"), numberedElsewhere});
     const auto fill = [this](const QString& label, const QString& seats) {
         part<QLineEdit>(QStringLiteral("tableLabelField"))->setText(label);
         part<QLineEdit>(QStringLiteral("tableSectionField"))->setText(QStringLiteral(" Terrace "));
@@ -362,19 +368,19 @@ TEST_F(TablesScreenTest, AddingATable)
     ASSERT_NE(part<QLineEdit>(QStringLiteral("tableSeatsField")), nullptr);
     EXPECT_EQ(part<QLineEdit>(QStringLiteral("tableSeatsField"))->text(), QStringLiteral("4"));
     fill(QStringLiteral("   "), QStringLiteral("6"));
-    EXPECT_EQ(m_screen->floorState().tableCount(), 3) << "a blank label adds nothing";
+    EXPECT_EQ(m_screen->floorState().tableCount(), 4) << "a blank label adds nothing";
 
     tap(part<QPushButton>(QStringLiteral("addTableButton")));
     fill(QStringLiteral(" T9 "), QString());
     settleFloor();
-    ASSERT_EQ(m_screen->floorState().tableCount(), 4);
+    ASSERT_EQ(m_screen->floorState().tableCount(), 5);
     const TableRow added = m_screen->floorState().tables().data->back();
     EXPECT_EQ(added.label, QStringLiteral("T9"));
     EXPECT_EQ(added.section, QStringLiteral("Terrace"));
     EXPECT_EQ(added.capacity, 4) << "no seats typed";
-    EXPECT_DOUBLE_EQ(added.posX, 0.70);
-    EXPECT_DOUBLE_EQ(added.posY, 0.04);
-    EXPECT_EQ(added.sortOrder, 3);
+    EXPECT_DOUBLE_EQ(added.posX, 0.04);
+    EXPECT_DOUBLE_EQ(added.posY, 0.24);
+    EXPECT_EQ(added.sortOrder, 10);
     EXPECT_EQ(queued().size(), 1u);
 
     // Without the permission a manager must approve; cancelling the approval stops there.
@@ -386,7 +392,7 @@ TEST_F(TablesScreenTest, AddingATable)
     ASSERT_NE(approval, nullptr);
     tap(approval->findChild<QPushButton*>(QStringLiteral("cancelButton")));
     EXPECT_EQ(part<QLineEdit>(QStringLiteral("tableLabelField")), nullptr);
-    EXPECT_EQ(m_screen->floorState().tableCount(), 4);
+    EXPECT_EQ(m_screen->floorState().tableCount(), 5);
 }
 
 TEST_F(TablesScreenTest, AFloorClosedDuringAWaitShowsNothingMore)
