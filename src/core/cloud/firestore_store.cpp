@@ -348,20 +348,27 @@ QCoro::Task<QList<DocumentSnapshot>> FirestoreDocumentStore::getAll(QList<Docume
     const QDeadlineTimer timer(limitOf(deadline));
     const QString url = m_settings.documentsRoot() + QStringLiteral(":batchGet");
     const QString databaseName = m_settings.databaseName();
-    // The answer comes in any order, so each document is put back where its name was asked for.
-    QHash<QString, qsizetype> positions;
+    // The answer comes in any order, so each document is put back everywhere its name was asked for; a
+    // name asked for more than once is read once.
+    QHash<QString, QList<qsizetype>> positions;
+    QStringList names;
     QList<DocumentSnapshot> snapshots;
     snapshots.reserve(paths.size());
     for (const DocumentPath& path : paths) {
-        positions.insert(firestore::documentName(databaseName, path), snapshots.size());
+        const QString name = firestore::documentName(databaseName, path);
+        QList<qsizetype>& at = positions[name];
+        if (at.isEmpty()) {
+            names.append(name);
+        }
+        at.append(snapshots.size());
         snapshots.append(missingSnapshot(path));
     }
-    for (qsizetype from = 0; from < paths.size(); from += kMaxBatchReads) {
-        nlohmann::json names = nlohmann::json::array();
-        for (qsizetype i = from; i < std::min(paths.size(), from + kMaxBatchReads); ++i) {
-            names.push_back(firestore::documentName(databaseName, paths[i]).toStdString());
+    for (qsizetype from = 0; from < names.size(); from += kMaxBatchReads) {
+        nlohmann::json asked = nlohmann::json::array();
+        for (qsizetype i = from; i < std::min(names.size(), from + kMaxBatchReads); ++i) {
+            asked.push_back(names[i].toStdString());
         }
-        nlohmann::json body = {{"documents", std::move(names)}};
+        nlohmann::json body = {{"documents", std::move(asked)}};
         const RestResult read = co_await rest("POST", url, std::move(body), remaining(timer));
         if (!self) {
             throw cancelled();
@@ -373,10 +380,9 @@ QCoro::Task<QList<DocumentSnapshot>> FirestoreDocumentStore::getAll(QList<Docume
             if (!element.is_object() || !element.contains("found")) {
                 continue;
             }
-            DocumentSnapshot found = firestore::decodeDocument(element["found"]);
-            const auto position = positions.constFind(firestore::documentName(databaseName, found.path));
-            if (position != positions.constEnd()) {
-                snapshots[*position] = std::move(found);
+            const DocumentSnapshot found = firestore::decodeDocument(element["found"]);
+            for (const qsizetype position : positions.value(firestore::documentName(databaseName, found.path))) {
+                snapshots[position] = found;
             }
         }
     }

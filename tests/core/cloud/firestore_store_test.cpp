@@ -348,6 +348,30 @@ TEST_F(FirestoreStoreTest, GetAllAnswersEveryPathInItsOrderAcrossSeveralRequests
     EXPECT_TRUE(run(store().getAll({})).isEmpty());
 }
 
+// Two lines of one item ask for its document twice: every copy is answered, not only the last.
+TEST_F(FirestoreStoreTest, GetAllAnswersEveryCopyOfAPathAskedMoreThanOnce)
+{
+    const DocumentPath x = kItems.document(QStringLiteral("twice_x"));
+    const DocumentPath y = kItems.document(QStringLiteral("twice_y"));
+    const DocumentPath missing = kItems.document(QStringLiteral("twice_missing"));
+    run(store().set(x, {{QStringLiteral("v"), Value(1)}}));
+    run(store().set(y, {{QStringLiteral("v"), Value(2)}}));
+    const QList<DocumentPath> paths{x, missing, x, y, missing, x};
+    const QList<DocumentSnapshot> read = run(store().getAll(paths));
+    ASSERT_EQ(read.size(), paths.size());
+    const Timestamp xTime = run(store().get(x)).updateTime;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(read[i].path, paths[i]);
+        EXPECT_EQ(read[i].exists, paths[i] != missing);
+        if (paths[i] == x) {
+            EXPECT_EQ(read[i].data, (Map{{QStringLiteral("v"), Value(1)}}));
+            EXPECT_EQ(read[i].updateTime, xTime);
+        }
+    }
+    EXPECT_EQ(read[3].data, (Map{{QStringLiteral("v"), Value(2)}}));
+}
+
 TEST_F(FirestoreStoreTest, BatchOfMoreThanFiveHundredWritesIsRefusedWhole)
 {
     QList<Write> writes;
