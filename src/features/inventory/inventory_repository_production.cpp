@@ -355,15 +355,6 @@ QCoro::Task<QString> InventoryRepository::submitProductionReport(QString tenantI
             movements.append({report.warehouseId, line.itemId, line.actualProducedQty, "production_output"});
         }
     }
-    const qsizetype plannedWrites = 2 + 2 * movements.size();
-    if (plannedWrites > kMaxCommitWrites) {
-        throw cloud::CloudError(cloud::codes::InvalidArgument,
-                                QStringLiteral("A production report of %1 writes is more than one commit can hold "
-                                               "(%2); report the order in smaller parts.")
-                                    .arg(plannedWrites)
-                                    .arg(kMaxCommitWrites));
-    }
-
     ProductionReportModel stored = std::move(report);
     stored.tenantId = tenantId;
     stored.createdBy = QString();
@@ -407,6 +398,14 @@ QCoro::Task<QString> InventoryRepository::submitProductionReport(QString tenantI
     writes.append(cloud::Write::merge(
         orderPath, {{QStringLiteral("status"), productionOrderStatusWire(ProductionOrderStatus::completed)},
                     {QStringLiteral("updatedAt"), cloud::Timestamp::fromMs(now)}}));
+    // Counted as written: movements of one level share its one write.
+    if (writes.size() > kMaxCommitWrites) {
+        throw cloud::CloudError(cloud::codes::InvalidArgument,
+                                QStringLiteral("A production report of %1 writes is more than one commit can hold "
+                                               "(%2); report the order in smaller parts.")
+                                    .arg(writes.size())
+                                    .arg(kMaxCommitWrites));
+    }
 
     // Read and booked in one transaction on the order: of two tills reporting it, one books and the
     // other finds it completed.

@@ -494,7 +494,7 @@ TEST_F(ProductionReportTest, AReportThatCannotBeBookedWritesNothing)
     }
     EXPECT_FALSE(adminRead(QStringLiteral("production_orders/prod_nowhere")).exists);
 
-    // 2 + 2 x 249 produced lines is 500 writes, one more line is too many for one commit.
+    // 250 products made: 250 levels, 250 movements, the report and the order are 502 writes.
     QList<ProductionReportLineModel> lines;
     for (int i = 0; i < 250; ++i) {
         lines.append(reportLine("p", 1, {}));
@@ -511,6 +511,31 @@ TEST_F(ProductionReportTest, AReportThatCannotBeBookedWritesNothing)
     EXPECT_DOUBLE_EQ(onHandOf(kPlant, "raw_x"), 10);
     EXPECT_TRUE(adminList("production_reports", "factoryLocationId", kPlant).isEmpty());
     EXPECT_TRUE(adminList("stock_movements", "branchId", kPlant).isEmpty());
+}
+
+// The limit counts the writes made: lines of one product share its level's one write. 497 lines of
+// p_bread are one level, 497 movements, the report and the order: 500 writes, booked; one line more is not.
+TEST_F(ProductionReportTest, AReportOfExactlyOneCommitIsBookedAndOneWriteMoreIsNot)
+{
+    order(QStringLiteral("prod_full"), ProductionOrderStatus::inProgress, {orderLine("p_bread", 1)});
+    order(QStringLiteral("prod_over"), ProductionOrderStatus::inProgress, {orderLine("p_bread", 1)});
+    const QList<ProductionReportLineModel> full(497, reportLine("p_bread", 1, {}));
+    const QString reportId =
+        await(inventory().submitProductionReport(kFactoryTenant, reportOf(QStringLiteral("prod_full"), full)));
+    EXPECT_EQ(statusOf(QStringLiteral("prod_full")), ProductionOrderStatus::completed);
+    EXPECT_DOUBLE_EQ(onHandOf(kPlant, "p_bread"), 497);
+    EXPECT_EQ(adminList("stock_movements", "refId", reportId).size(), 497);
+
+    const QList<ProductionReportLineModel> over(498, reportLine("p_bread", 1, {}));
+    try {
+        await(inventory().submitProductionReport(kFactoryTenant, reportOf(QStringLiteral("prod_over"), over)));
+        ADD_FAILURE() << "booked";
+    } catch (const cloud::CloudError& error) {
+        EXPECT_EQ(error.code(), cloud::codes::InvalidArgument);
+        EXPECT_TRUE(error.message().contains(QStringLiteral("501"))) << error.message().toStdString();
+    }
+    EXPECT_EQ(statusOf(QStringLiteral("prod_over")), ProductionOrderStatus::inProgress);
+    EXPECT_DOUBLE_EQ(onHandOf(kPlant, "p_bread"), 497);
 }
 
 TEST_F(ProductionReportTest, TwoTillsReportingOneOrderBookItOnce)
