@@ -15,7 +15,9 @@
 #include "core/repositories/users_repository.h"
 #include "core/session/pos_session_notifier.h"
 #include "core/sync/firestore_op_writer.h"
+#include "core/sync/sync_engine.h"
 #include "core/sync/sync_operation.h"
+#include "core/sync/sync_policy.h"
 #include "core/sync/sync_providers.h"
 #include "features/auth/staff_cache_keeper.h"
 #include "features/auth/ui/pin_login_screen.h"
@@ -438,10 +440,20 @@ TEST_F(TillEndToEnd, ACashSaleIsStoredDeliveredToTheCloudAndPrinted)
     };
     ASSERT_TRUE(commitRow().has_value());
     EXPECT_TRUE(commitRow()->payload.contains(order->id));
-    // A flush of the order's documents is several round trips to the emulator: on a loaded two-core machine
-    // the first flushes may fail and be retried, so the clock is moved on for up to a minute of real time.
-    ASSERT_TRUE(test::pollUntil(
-        m_till->clock(), 30'000, [&] { return commitRow()->status == QLatin1String("done"); }, 60));
+    // The engine flushes on its timer. The clock moves on only while no flush runs: a flush counts its
+    // write limit on this clock too, so moving it during a slow round trip would abandon the write.
+    SyncEngine& engine = container().read(syncEngineProvider);
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            if (commitRow()->status == QLatin1String("done")) {
+                return true;
+            }
+            if (!engine.isFlushing()) {
+                m_till->clock().advance(sync::kFlushIntervalMs);
+            }
+            return false;
+        },
+        120'000));
     const cloud::DocumentSnapshot stored =
         test::await(adminStore().get(cloud::DocumentPath::parse(QStringLiteral("tenants/demo/orders/") + order->id)));
     ASSERT_TRUE(stored.exists);

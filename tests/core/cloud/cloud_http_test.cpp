@@ -3,6 +3,7 @@
 #include "cloud_await.h"
 #include "core/cloud/cloud_error.h"
 #include "core/cloud/firestore_store.h"
+#include "support/emulator_container.h"
 
 #include <QCoro/QCoroTimer>
 #include <QNetworkAccessManager>
@@ -70,9 +71,7 @@ TEST(CloudHttpTest, AWriteWhoseDeadlinePassesIsAbortedNotLeftRunning)
     } catch (const CloudError& error) {
         EXPECT_EQ(error.code(), codes::DeadlineExceeded);
     }
-    for (int i = 0; i < 200 && !closedByClient; ++i) {
-        QTest::qWait(10);
-    }
+    EXPECT_TRUE(velbay::test::waitUntil([&closedByClient] { return closedByClient; }));
     ASSERT_NE(held, nullptr) << "the request never reached the server";
     EXPECT_TRUE(closedByClient) << "the request still holds its connection after its deadline";
 }
@@ -174,10 +173,11 @@ HttpRequest postTo(const QString& url, BodySink onBodyPiece)
 }
 
 // A long answer is handed over as it arrives, and its deadline bounds each wait for the server, not the
-// whole answer: one arriving slowly but steadily is read to its end.
+// whole answer: one arriving slowly but steadily is read to its end (the pieces' gaps stay well inside
+// the deadline even on a loaded machine, their sum well beyond it).
 TEST(CloudHttpTest, AnAnswerInPiecesIsHandedOverAsItArrives)
 {
-    PiecemealServer server("200 OK", {"[{\"a\":1}", ",{\"b\":2}", ",{\"c\":3}", "]"}, std::chrono::milliseconds(400),
+    PiecemealServer server("200 OK", {"[{\"a\":1}", ",{\"b\":2}", ",{\"c\":3}", "]"}, std::chrono::milliseconds(500),
                            PiecemealServer::Then::Complete);
     QNetworkAccessManager network;
     QByteArray received;
@@ -190,7 +190,7 @@ TEST(CloudHttpTest, AnAnswerInPiecesIsHandedOverAsItArrives)
         co_return;
     };
     const HttpAnswer answer =
-        velbay::test::await(sendHttp(&network, postTo(server.url(), take), std::chrono::milliseconds(1000)));
+        velbay::test::await(sendHttp(&network, postTo(server.url(), take), std::chrono::milliseconds(1500)));
     EXPECT_EQ(answer.status, 200);
     EXPECT_TRUE(answer.body.isEmpty());
     EXPECT_EQ(received, QByteArray(R"([{"a":1},{"b":2},{"c":3}])"));
@@ -223,17 +223,21 @@ TEST(CloudHttpTest, AnAnswerInPiecesWaitsForASlowTaker)
 }
 
 // Once pieces have gone out, an answer that stops short must fail, never pass for whole; so must one
-// whose taker fails, which also lets go of the connection.
+// whose taker fails, which also lets go of the connection. Only the silent server meets the deadline (it
+// sends nothing more, so nothing but the deadline can end the wait); the others end on their own event
+// well inside a deadline that a loaded machine never reaches.
 TEST(CloudHttpTest, AnAnswerInPiecesThatStopsShortFails)
 {
+    using std::chrono::milliseconds;
     struct Case {
         PiecemealServer::Then then;
         bool takerFails;
+        milliseconds deadline;
         QString code;
     };
-    for (const Case& c : {Case{PiecemealServer::Then::GoSilent, false, codes::DeadlineExceeded},
-                          Case{PiecemealServer::Then::Close, false, codes::Unavailable},
-                          Case{PiecemealServer::Then::Complete, true, codes::Internal}}) {
+    for (const Case& c : {Case{PiecemealServer::Then::GoSilent, false, milliseconds(400), codes::DeadlineExceeded},
+                          Case{PiecemealServer::Then::Close, false, milliseconds(60'000), codes::Unavailable},
+                          Case{PiecemealServer::Then::Complete, true, milliseconds(60'000), codes::Internal}}) {
         PiecemealServer server("200 OK", {"[{\"a\":1}", ",{\"b\":2}", "]"}, std::chrono::milliseconds(50), c.then);
         QNetworkAccessManager network;
         int handed = 0;
@@ -245,7 +249,7 @@ TEST(CloudHttpTest, AnAnswerInPiecesThatStopsShortFails)
             co_return;
         };
         try {
-            velbay::test::await(sendHttp(&network, postTo(server.url(), take), std::chrono::milliseconds(400)));
+            velbay::test::await(sendHttp(&network, postTo(server.url(), take), c.deadline));
             ADD_FAILURE() << "an answer that stopped short passed";
         } catch (const CloudError& error) {
             EXPECT_EQ(error.code(), c.code) << error.what();
@@ -253,10 +257,8 @@ TEST(CloudHttpTest, AnAnswerInPiecesThatStopsShortFails)
         EXPECT_GE(handed, 1);
         if (c.takerFails) {
             EXPECT_EQ(handed, 1);
-            for (int i = 0; i < 200 && !server.closedByClient; ++i) {
-                QTest::qWait(10);
-            }
-            EXPECT_TRUE(server.closedByClient) << "the request still holds its connection";
+            EXPECT_TRUE(velbay::test::waitUntil([&server] { return server.closedByClient; }))
+                << "the request still holds its connection";
         }
     }
 }
@@ -273,7 +275,7 @@ TEST(CloudHttpTest, AFailedAnswerIsReadWholeEvenWhenPiecesWereAskedFor)
         co_return;
     };
     const HttpAnswer answer =
-        velbay::test::await(sendHttp(&network, postTo(server.url(), take), std::chrono::milliseconds(1000)));
+        velbay::test::await(sendHttp(&network, postTo(server.url(), take), std::chrono::milliseconds(60'000)));
     EXPECT_EQ(answer.status, 403);
     EXPECT_EQ(answer.body, refusal);
     EXPECT_FALSE(handed);
