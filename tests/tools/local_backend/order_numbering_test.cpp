@@ -19,6 +19,15 @@ using cloud::Null;
 
 class OrderNumberingTest : public LocalBackendTest {
 protected:
+    // The back end numbers an order without a creation time in the day of its own clock: held at noon in
+    // Cairo, a test that runs across midnight still counts on in one day.
+    void SetUp() override
+    {
+        LocalBackendTest::SetUp();
+        const std::int64_t noon = QDateTime(QDate(2027, 1, 12), QTime(10, 0), Qt::UTC).toMSecsSinceEpoch();
+        setBackendClockOffsetMs(noon - QDateTime::currentMSecsSinceEpoch());
+    }
+
     static DocumentPath path(const QString& relative)
     {
         return DocumentPath::parse(QStringLiteral("tenants/") + relative);
