@@ -12,6 +12,9 @@
 #include "core/db/app_database_provider.h"
 #include "core/db/daos/orders_dao.h"
 #include "core/db/tables/sync_queue_table.h"
+#include "core/repositories/branches_repository.h"
+#include "core/repositories/categories_repository.h"
+#include "core/repositories/products_repository.h"
 #include "core/repositories/users_repository.h"
 #include "core/session/pos_session_notifier.h"
 #include "core/sync/firestore_op_writer.h"
@@ -22,6 +25,7 @@
 #include "features/auth/staff_cache_keeper.h"
 #include "features/auth/ui/pin_login_screen.h"
 #include "features/cart/cart_notifier.h"
+#include "features/kitchen/kitchen_stations_notifier.h"
 #include "features/pos/ui/branch_picker_screen.h"
 #include "features/pos/ui/configure_item_sheet.h"
 #include "features/pos/ui/menu_grid.h"
@@ -46,6 +50,7 @@
 #include "support/unpluggable_link.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -59,6 +64,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 
 namespace velbay {
 namespace {
@@ -461,6 +467,160 @@ TEST_F(TillEndToEnd, ACashSaleIsStoredDeliveredToTheCloudAndPrinted)
     ASSERT_NE(storedTotal, nullptr);
     EXPECT_EQ(storedTotal->intValue(), total);
     EXPECT_TRUE(receiptPrinter.waitForJobs(1));
+}
+
+// A restart on a network that hangs: connections are taken and never answered, so every cloud read waits
+// for nothing. The cashier signs in from the device's copy of the staff, enters Downtown, opens a shift and
+// sells a takeaway tea; the screens wait on nothing the network holds: each step ends while the links still
+// hold every request, the receipt prints, and the tea's bar ticket prints from the device's copy of the
+// kitchen stations and printers.
+TEST_F(TillEndToEnd, WholeDayHangingNetworkNeverHoldsTheCounter)
+{
+    test::FakePrinter receiptPrinter;
+    test::FakePrinter barPrinter;
+    ASSERT_TRUE(test::waitUntil([&] {
+        m_till->clock().advance(100);
+        return topName() == QLatin1String("DeviceSetupScreen");
+    }));
+    onTop<QLineEdit>(QStringLiteral("codeField"))->setText(QStringLiteral("demo"));
+    onTop(QStringLiteral("continueButton"))->click();
+    ASSERT_TRUE(reach(QStringLiteral("PinLoginScreen")));
+
+    // Online first: the device keeps its copies of the staff, the branches, the printers and the stations.
+    Preferences& preferences = m_till->preferences();
+    signInAt(QStringLiteral("222222"), QStringLiteral("Downtown"));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return preferences.contains(UsersRepository::tenantShadowKey(QStringLiteral("demo"))) &&
+               preferences.contains(BranchesRepository::cacheKey(QStringLiteral("demo")));
+    }));
+    auto& printers = container().read(printerSettingsProvider);
+    ASSERT_TRUE(test::waitUntil([&printers] { return !printers.value().isLoading(); }));
+    const auto printerAt = [](const QString& id, PrinterRole role, const test::FakePrinter& at) {
+        PrinterDevice device;
+        device.id = device.name = id;
+        device.role = role;
+        device.host = at.host();
+        device.port = at.port();
+        device.paperWidthChars = 48;
+        device.enabled = true;
+        return device;
+    };
+    test::await(printers.save({PrinterSettings::kDefaultBridgeBaseUrl,
+                               {printerAt(QStringLiteral("receipt"), PrinterRole::Receipt, receiptPrinter),
+                                printerAt(QStringLiteral("bar-1"), PrinterRole::Kitchen, barPrinter)}}));
+    ASSERT_TRUE(test::waitUntil([&] { return !printers.isPushing(); }));
+    auto& stations = container().read(kitchenStationsProvider);
+    ASSERT_TRUE(test::waitUntil([&stations] { return stations.current() && !stations.current()->isEmpty(); }));
+    // The menu copy the selling screen made on an earlier day.
+    test::await(container()
+                    .read(productsRepositoryProvider)
+                    .syncFromFirestore(QStringLiteral("demo"), QStringLiteral("br_downtown")));
+    test::await(container()
+                    .read(categoriesRepositoryProvider)
+                    .syncFromFirestore(QStringLiteral("demo"), QStringLiteral("br_downtown")));
+    Screen* hub = top();
+    hub->findChild<QPushButton*>(QStringLiteral("switchBranchButton"))->click();
+    ASSERT_TRUE(reach(QStringLiteral("BranchPickerScreen")));
+    ASSERT_TRUE(test::waitUntil([&] { return !spinning(); }));
+    top()->findChild<QToolButton*>(QStringLiteral("logOutButton"))->click();
+    confirmDialog();
+    ASSERT_TRUE(reach(QStringLiteral("PinLoginScreen")));
+
+    // From here on the network takes every request and answers none.
+    m_firestore->freeze();
+    m_backend->freeze();
+    const auto frozen = [this] { return m_firestore->isFrozen() && m_backend->isFrozen(); };
+    // Each step is given a moment on the till's clock, moved in small steps while the till works (no
+    // request's own limit comes near it), and real time only to let the till's worker threads run; the
+    // wall time of each step is printed.
+    QElapsedTimer wall;
+    const auto within = [&](std::int64_t tillMs, const std::function<bool()>& done) {
+        wall.restart();
+        std::int64_t moved = 0;
+        while (!done()) {
+            if (wall.elapsed() > 60'000) {
+                return false;
+            }
+            if (moved < tillMs) {
+                m_till->clock().advance(50);
+                moved += 50;
+            }
+            QTest::qWait(50);
+        }
+        return true;
+    };
+    const auto until = [&](const std::function<bool()>& done) { return within(3'000, done); };
+
+    typePin(QStringLiteral("222222"));
+    ASSERT_TRUE(until([&] { return session().value().isSignedIn(); })) << "PIN to signed in";
+    const qint64 signInMs = wall.elapsed();
+    ASSERT_TRUE(until([&] {
+        return topName() == QLatin1String("BranchPickerScreen") && !spinning() &&
+               !top()->findChildren<QWidget*>(QStringLiteral("branchTile")).isEmpty();
+    })) << "the branch list";
+    const qint64 branchesMs = wall.elapsed();
+    QWidget* downtown = nullptr;
+    for (auto* tile : top()->findChildren<QWidget*>(QStringLiteral("branchTile"))) {
+        if (tile->accessibleName() == QLatin1String("Downtown")) {
+            downtown = tile;
+        }
+    }
+    ASSERT_NE(downtown, nullptr);
+    QTest::keyClick(downtown, Qt::Key_Return);
+    ASSERT_TRUE(until([&] { return topName() == QLatin1String("HubScreen"); })) << "Downtown to the hub";
+    const qint64 hubMs = wall.elapsed();
+
+    onTop(QStringLiteral("openShiftButton"))->click();  // the hub's
+    ASSERT_TRUE(until([&] { return topName() == QLatin1String("OpenShiftScreen"); }));
+    onTop(QStringLiteral("openShiftButton"))->click();  // the screen's, with no float
+    ASSERT_TRUE(until([&] { return topName() == QLatin1String("PosMenuScreen"); })) << "the shift opens offline";
+    auto* selling = qobject_cast<PosMenuScreen*>(top());
+    ASSERT_NE(selling, nullptr);
+    ASSERT_TRUE(until([&] { return selling->view() == PosMenuScreen::View::menu; }));
+    // The stations come from the device while the cloud holds their read.
+    ASSERT_TRUE(until([&] { return stations.current().has_value() && printers.current().has_value(); }));
+
+    MenuPane* pane = selling->menuPane();
+    pane->searchField()->setText(QStringLiteral("tea"));
+    test::settle();
+    QRect card;
+    ASSERT_TRUE(until([&] { return !(card = pane->productGrid()->cardRect(QStringLiteral("p_tea"))).isEmpty(); }));
+    QTest::mouseClick(pane->productGrid()->viewport(), Qt::LeftButton, {}, card.center());
+    test::settle();
+    auto* sheet = m_app->findChild<ConfigureItemSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    sheet->mark(QStringLiteral("variant_v_small"))->click();
+    sheet->addButton()->click();
+    test::settle();
+    CartNotifier& cart = container().read(cartProvider);
+    ASSERT_EQ(cart.value().lines.size(), 1);
+    EXPECT_EQ(cart.value().lines.front().kitchenPrinterIds, QStringList{QStringLiteral("bar-1")});
+    onTop(QStringLiteral("type_takeaway"))->click();
+
+    onTop(QStringLiteral("chargeButton"))->click();
+    QWidget* cash = nullptr;
+    ASSERT_TRUE(until([&] {
+        cash = m_app->findChild<QWidget*>(QStringLiteral("cashTab"));
+        return cash && cash->isVisible();
+    }));
+    QWidget* due = nullptr;
+    for (auto* amount : cash->findChildren<QWidget*>(QStringLiteral("amountCard"))) {
+        if (amount->property("tappable").toBool() && !due) {
+            due = amount;
+        }
+    }
+    ASSERT_NE(due, nullptr);
+    QTest::mouseClick(due, Qt::LeftButton);
+    auto* confirm = cash->findChild<QPushButton*>(QStringLiteral("confirmCashButton"));
+    ASSERT_TRUE(test::waitUntil([&] { return confirm->isEnabled(); }));
+    confirm->click();
+    ASSERT_TRUE(within(1'000, [&] { return !receiptPrinter.jobs().isEmpty(); })) << "Confirm cash to the receipt";
+    const qint64 receiptMs = wall.elapsed();
+    ASSERT_TRUE(until([&] { return !barPrinter.jobs().isEmpty(); })) << "the tea's bar ticket";
+    EXPECT_TRUE(frozen());
+    EXPECT_GT(m_firestore->held() + m_backend->held(), 0) << "the cloud was asked and held every request";
+    std::cout << "hanging network: PIN to signed in " << signInMs << " ms, then the branch list " << branchesMs
+              << " ms, Downtown to hub " << hubMs << " ms, Confirm cash to receipt " << receiptMs << " ms\n";
 }
 
 }  // namespace

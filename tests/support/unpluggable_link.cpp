@@ -8,15 +8,28 @@ namespace velbay::test {
 namespace {
 
 // One client connection joined to its own connection to the server; either end closing closes both.
+// While the link is frozen, nothing passes either way: what the client sends is taken in and dropped.
 class Joint : public QObject {
 public:
-    Joint(QObject* parent, QTcpSocket* client, const QHostAddress& host, quint16 port)
-        : QObject(parent), m_client(client), m_server(new QTcpSocket(this))
+    Joint(UnpluggableLink* link, QTcpSocket* client, const QHostAddress& host, quint16 port)
+        : QObject(link), m_link(link), m_client(client), m_server(new QTcpSocket(this))
     {
         client->setParent(this);
         m_server->connectToHost(host, port);
-        connect(client, &QTcpSocket::readyRead, this, [this] { m_server->write(m_client->readAll()); });
-        connect(m_server, &QTcpSocket::readyRead, this, [this] { m_client->write(m_server->readAll()); });
+        connect(client, &QTcpSocket::readyRead, this, [this] {
+            const QByteArray sent = m_client->readAll();
+            if (m_link->isFrozen()) {
+                m_link->countHeld();
+                return;
+            }
+            m_server->write(sent);
+        });
+        connect(m_server, &QTcpSocket::readyRead, this, [this] {
+            const QByteArray answer = m_server->readAll();
+            if (!m_link->isFrozen()) {
+                m_client->write(answer);
+            }
+        });
         connect(client, &QTcpSocket::disconnected, this, &Joint::cut);
         connect(m_server, &QTcpSocket::disconnected, this, &Joint::cut);
         connect(m_server, &QTcpSocket::errorOccurred, this, &Joint::cut);
@@ -34,6 +47,7 @@ public:
     }
 
 private:
+    UnpluggableLink* m_link;
     QTcpSocket* m_client;
     QTcpSocket* m_server;
     bool m_cut = false;
@@ -63,6 +77,7 @@ QString UnpluggableLink::hostPort() const
 
 void UnpluggableLink::unplug()
 {
+    m_frozen = false;
     m_server.close();
     for (QObject* child : children()) {
         if (auto* joint = dynamic_cast<Joint*>(child)) {
@@ -76,6 +91,11 @@ void UnpluggableLink::plugIn()
     if (!m_server.isListening() && !m_server.listen(QHostAddress::LocalHost, m_port)) {
         throw std::runtime_error("UnpluggableLink could not listen on its port again");
     }
+}
+
+void UnpluggableLink::freeze()
+{
+    m_frozen = true;
 }
 
 void UnpluggableLink::onConnection()

@@ -13,6 +13,7 @@ namespace velbay::test {
 //     UnpluggableLink firestore(QStringLiteral("127.0.0.1:8080"));
 //     settings = CloudSettings::local(firestore.hostPort(), ...);
 //     firestore.unplug();   // "connection refused" from now on
+//     firestore.freeze();   // or: connections accepted, requests taken in, never answered
 class UnpluggableLink : public QObject {
     Q_OBJECT
 public:
@@ -24,6 +25,13 @@ public:
     void unplug();
     void plugIn();
     bool isPlugged() const { return m_server.isListening(); }
+    // A network that hangs: from now on every connection, open or new, is kept open and what is sent on it
+    // is taken in, but nothing reaches the server and nothing comes back, until unplug(). `held()` counts
+    // the requests' chunks taken in meanwhile.
+    void freeze();
+    bool isFrozen() const { return m_frozen; }
+    int held() const { return m_held; }
+    void countHeld() { ++m_held; }
 
 private:
     void onConnection();
@@ -32,6 +40,8 @@ private:
     QHostAddress m_upstreamHost;
     quint16 m_upstreamPort = 0;
     quint16 m_port = 0;
+    bool m_frozen = false;
+    int m_held = 0;
 };
 
 }  // namespace velbay::test

@@ -1,6 +1,7 @@
 #include "core/repositories/branches_repository.h"
 
 #include "core/cloud/tenant_paths.h"
+#include "core/state/first_within.h"
 
 #include <stdexcept>
 
@@ -39,6 +40,13 @@ QString BranchesRepository::cacheKey(const QString& tenantId)
 QCoro::Task<QList<Branch>> BranchesRepository::listActive(QString tenantId)
 {
     const Guard alive(&m_lifetime);
+    if (std::optional<QList<Branch>> kept = loadCache(tenantId); kept && !kept->isEmpty()) {
+        // A screen waits on this list: a network that hangs must not hold it while the device has one.
+        auto fetching = firstWithin(m_clock, kCloudWaitMs, fetchAndKeep(tenantId));
+        const std::optional<QList<Branch>> fetched = co_await std::move(fetching);
+        throwIfClosed(alive);
+        co_return fetched && !fetched->isEmpty() ? *fetched : *kept;
+    }
     std::optional<QList<Branch>> fetched;
     std::exception_ptr failure;
     try {
@@ -63,6 +71,17 @@ QCoro::Task<QList<Branch>> BranchesRepository::listActive(QString tenantId)
         co_return *cached;
     }
     std::rethrow_exception(failure);
+}
+
+QCoro::Task<QList<Branch>> BranchesRepository::fetchAndKeep(QString tenantId)
+{
+    const Guard alive(&m_lifetime);
+    QList<Branch> fetched = co_await fetchActive(tenantId);
+    throwIfClosed(alive);
+    if (!fetched.isEmpty()) {
+        cache(tenantId, fetched);
+    }
+    co_return fetched;
 }
 
 QCoro::Task<QList<Branch>> BranchesRepository::fetchActive(QString tenantId)

@@ -188,11 +188,14 @@ SyncQueueRow ShiftsRepository::upsertOperation(const ShiftRow& row, const QStrin
 
 QCoro::Task<std::vector<ShiftRow>> ShiftsRepository::openShiftsForCashier(QString cashierId, QString tenantId)
 {
-    try {
-        co_return co_await cloudOpenShifts(cashierId, tenantId);
-    } catch (const std::exception&) {
-        // Offline, too slow, refused or unreadable: the till's own record still knows its shifts.
+    // The cashier waits on this answer to enter a branch: a network that takes the request and never
+    // answers is given a moment on the till's clock, not the request's own limit.
+    auto cloudRead = firstWithin(m_clock, kOpenShiftsWaitMs, cloudOpenShifts(cashierId, tenantId));
+    std::optional<std::vector<ShiftRow>> fromCloud = co_await std::move(cloudRead);
+    if (fromCloud) {
+        co_return std::move(*fromCloud);
     }
+    // Offline, too slow, refused or unreadable: the till's own record still knows its shifts.
     const auto listLocal = [=](Sql& sql) { return ShiftsDao(sql).listOpenForCashier(tenantId, cashierId); };
     co_return co_await m_db.run(listLocal);
 }

@@ -29,6 +29,9 @@ class ShiftsRepository {
 public:
     // How long the cloud may take to list a cashier's shifts before the till's own record answers.
     static constexpr std::chrono::milliseconds kCloudReadLimit{6'000};
+    // How long, on the till's clock, the cashier's open shifts wait for the cloud before the till's own
+    // record answers.
+    static constexpr std::int64_t kOpenShiftsWaitMs = 1'500;
     // How long a close waits for the cloud to take it directly; the queued close follows anyway.
     static constexpr std::int64_t kCloudCloseLimitMs = 6'000;
 

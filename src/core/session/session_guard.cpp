@@ -4,6 +4,7 @@
 #include "core/device/device_liveness.h"
 #include "core/device/device_registry.h"
 #include "core/repositories/branches_repository.h"
+#include "core/state/first_within.h"
 
 #include <cmath>
 
@@ -109,6 +110,13 @@ QCoro::Task<SessionCheck> SessionGuard::precheckBranch(QString branchId, QString
     if (tenantId.isEmpty() || branchId.isEmpty()) {
         co_return SessionCheck::notBlocked();
     }
+    auto counting = firstWithin(m_clock, kBranchCheckWaitMs, countBranch(branchId, deviceId, tenantId));
+    const std::optional<SessionCheck> check = co_await std::move(counting);
+    co_return check.value_or(SessionCheck::notBlocked());
+}
+
+QCoro::Task<SessionCheck> SessionGuard::countBranch(QString branchId, QString deviceId, QString tenantId)
+{
     try {
         const int limit = co_await maxOpen(tenantId, branchId);
         const cloud::Query open = openShiftsWhere(tenantId, QStringLiteral("branchId"), branchId);

@@ -56,8 +56,11 @@ public:
     // Before an online sign-in: refused while the cashier has an open shift on another live device.
     QCoro::Task<SessionCheck> precheckCashier(QString cashierId, QString deviceId, QString tenantId);
     // Before a shift opens: refused while the branch has as many live open POS shifts on other devices
-    // as its limit.
+    // as its limit. The cashier waits on it, so a cloud that has not answered within kBranchCheckWaitMs
+    // (on the clock) lets the opening through, as a failed check does: the back end counts again when
+    // it registers the shift.
     QCoro::Task<SessionCheck> precheckBranch(QString branchId, QString deviceId, QString tenantId);
+    static constexpr std::int64_t kBranchCheckWaitMs = 1'500;
 
     // Whether the device's last heartbeat is recent. An empty id and a failed read count as live.
     QCoro::Task<bool> isDeviceLive(QString tenantId, QString deviceId);
@@ -67,6 +70,8 @@ public:
     QCoro::Task<int> maxOpen(QString tenantId, QString branchId);
 
 private:
+    QCoro::Task<SessionCheck> countBranch(QString branchId, QString deviceId, QString tenantId);
+
     cloud::DocumentStore& m_store;
     Clock& m_clock;
 };

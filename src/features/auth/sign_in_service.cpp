@@ -2,6 +2,8 @@
 
 #include "core/session/role.h"
 
+#include <QCoro/QCoroSignal>
+
 namespace velbay {
 namespace {
 
@@ -19,17 +21,54 @@ SignInOutcome refusedWith(const PinSignInException& refusal)
     return result;
 }
 
+// The till closed while the PIN was checked: nothing of the service may be touched any more.
+SignInOutcome closedMeanwhile()
+{
+    return refusedWith(PinSignInException(QStringLiteral("unavailable"), QStringLiteral("The till is closing.")));
+}
+
 }  // namespace
 
+// The sign-in function's answer, as it comes; `abandoned` once the cashier was signed in offline instead.
+struct SignInService::OnlineAnswer {
+    detail::ClockWaiter arrived;
+    std::optional<PinSignInResult> result;
+    std::exception_ptr error;
+    bool done = false;
+    bool abandoned = false;
+};
+
 SignInService::SignInService(AuthRepository& auth, cloud::AuthClient& identity, UsersRepository& users,
-                             PosSessionNotifier& session, SessionGuard& sessions, std::function<QString()> deviceId)
+                             PosSessionNotifier& session, SessionGuard& sessions, Clock& clock,
+                             std::function<QString()> deviceId)
     : m_auth(auth),
       m_identity(identity),
       m_users(users),
       m_session(session),
       m_sessions(sessions),
+      m_clock(clock),
       m_deviceId(std::move(deviceId))
 {
+}
+
+QCoro::Task<void> SignInService::askOnline(QString pin, QString tenantId, std::shared_ptr<OnlineAnswer> answer)
+{
+    const Guard alive(&m_lifetime);
+    try {
+        auto asking = m_auth.signInWithPin(pin, tenantId);
+        answer->result = co_await std::move(asking);
+    } catch (...) {
+        answer->error = std::current_exception();
+    }
+    answer->done = true;
+    if (!answer->abandoned) {
+        emit answer->arrived.fired();
+        co_return;
+    }
+    // Signed in offline meanwhile: the cloud identity serves that cashier only, as a reconnection would.
+    if (alive && answer->result && m_session.value().cashierId != answer->result->uid) {
+        m_identity.signOut();
+    }
 }
 
 QCoro::Task<SignInOutcome> SignInService::signIn(QString pin, Guard wanted)
@@ -47,9 +86,42 @@ QCoro::Task<SignInOutcome> SignInService::signIn(QString pin, Guard wanted)
 
 QCoro::Task<SignInOutcome> SignInService::attempt(QString pin, QString tenantId, Guard wanted)
 {
+    const Guard alive(&m_lifetime);
+    const auto answer = std::make_shared<OnlineAnswer>();
+    askOnline(pin, tenantId, answer);
+    if (!answer->done) {
+        // A network that takes the request and never answers must not hold the counter: after a moment
+        // the staff cached on the device are asked, while the function may still answer.
+        const auto wake = [raw = answer.get()] { emit raw->arrived.fired(); };
+        const std::unique_ptr<ClockTimer> patience = m_clock.startTimer(kOfflineAfterMs, false, wake);
+        co_await qCoro(&answer->arrived, &detail::ClockWaiter::fired);
+        if (!alive) {
+            co_return closedMeanwhile();
+        }
+        if (!answer->done && wanted) {
+            auto cached = m_users.offlineSignIn(pin, tenantId);
+            const std::optional<BranchUser> user = co_await std::move(cached);
+            if (!alive) {
+                co_return closedMeanwhile();
+            }
+            if (user && !answer->done) {
+                answer->abandoned = true;
+                co_return signedInOffline(*user, tenantId);
+            }
+        }
+        if (!answer->done) {
+            co_await qCoro(&answer->arrived, &detail::ClockWaiter::fired);
+            if (!alive) {
+                co_return closedMeanwhile();
+            }
+        }
+    }
     std::optional<PinSignInException> refusal;
     try {
-        const PinSignInResult result = co_await m_auth.signInWithPin(pin, tenantId);
+        if (answer->error) {
+            std::rethrow_exception(answer->error);
+        }
+        const PinSignInResult result = *answer->result;
         if (isCaptainRole(result.roleId)) {
             signOut();
             co_return outcome(SignInOutcome::Kind::wrongApp);
@@ -85,19 +157,24 @@ QCoro::Task<SignInOutcome> SignInService::signInOffline(QString pin, QString ten
     if (!user) {
         co_return refusedWith(refusal);
     }
-    if (isCaptainRole(user->roleId)) {
+    co_return signedInOffline(*user, tenantId);
+}
+
+SignInOutcome SignInService::signedInOffline(const BranchUser& user, const QString& tenantId)
+{
+    if (isCaptainRole(user.roleId)) {
         m_session.signOut();
-        co_return outcome(SignInOutcome::Kind::wrongApp);
+        return outcome(SignInOutcome::Kind::wrongApp);
     }
-    m_session.setCashier({.branchIds = user->branchIds,
-                          .cashierId = user->id,
-                          .cashierName = user->name,
-                          .permissions = user->permissions,
-                          .roleId = user->roleId,
+    m_session.setCashier({.branchIds = user.branchIds,
+                          .cashierId = user.id,
+                          .cashierName = user.name,
+                          .permissions = user.permissions,
+                          .roleId = user.roleId,
                           .tenantId = tenantId});
     SignInOutcome signedIn = outcome(SignInOutcome::Kind::signedIn);
     signedIn.offline = true;
-    co_return signedIn;
+    return signedIn;
 }
 
 QCoro::Task<SignInOutcome> SignInService::connectSignedInCashier(QString pin)

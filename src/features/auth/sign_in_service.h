@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/device/device_id.h"
+#include "core/platform/clock.h"
+#include "core/platform/platform_providers.h"
 #include "core/repositories/users_repository.h"
 #include "core/session/pos_session_notifier.h"
 #include "core/session/session_guard.h"
@@ -15,6 +17,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace velbay {
@@ -38,13 +41,17 @@ struct SignInOutcome {
 // Online first, through the sign-in function; a waiter is signed out at once, and a cashier whose shift
 // is open on another live device is signed out after the session check. When the function cannot be
 // reached ("unavailable", "deadline-exceeded") the staff cached on the device may still know the PIN:
-// then there is no cloud identity and no session check. Whatever else goes wrong, nobody stays half
-// signed in.
+// then there is no cloud identity and no session check. A function that has not answered within
+// kOfflineAfterMs (on the clock) is not waited for when the cached staff know the PIN: the cashier is
+// signed in offline, and the cloud identity the function gives later is kept only while that cashier is
+// still the one signed in. Whatever else goes wrong, nobody stays half signed in.
 class SignInService {
 public:
+    static constexpr std::int64_t kOfflineAfterMs = 2'000;
+
     // `deviceId` is read only once an online sign-in has succeeded.
     SignInService(AuthRepository& auth, cloud::AuthClient& identity, UsersRepository& users,
-                  PosSessionNotifier& session, SessionGuard& sessions, std::function<QString()> deviceId);
+                  PosSessionNotifier& session, SessionGuard& sessions, Clock& clock, std::function<QString()> deviceId);
 
     // The outcome of `pin`. `wanted` is the caller's interest: once it has turned false, the cached
     // staff are not tried. Throws only on failures that are not a refusal (the device id, the session
@@ -63,8 +70,13 @@ public:
     static bool mayAskCachedStaff(const PinSignInException& refusal);
 
 private:
+    struct OnlineAnswer;
     QCoro::Task<SignInOutcome> attempt(QString pin, QString tenantId, Guard wanted);
+    // The sign-in function's answer for `pin`, put into `answer` when it comes.
+    QCoro::Task<void> askOnline(QString pin, QString tenantId, std::shared_ptr<OnlineAnswer> answer);
     QCoro::Task<SignInOutcome> signInOffline(QString pin, QString tenantId, PinSignInException refusal);
+    // Sets the session to `user`, signed in against the cached staff (a waiter is refused).
+    SignInOutcome signedInOffline(const BranchUser& user, const QString& tenantId);
     void leaveNobodySignedIn() noexcept;
 
     void signOut() noexcept;
@@ -74,14 +86,17 @@ private:
     UsersRepository& m_users;
     PosSessionNotifier& m_session;
     SessionGuard& m_sessions;
+    Clock& m_clock;
     std::function<QString()> m_deviceId;
+    Lifetime m_lifetime;
 };
 
 inline const Provider<SignInService> signInServiceProvider{
     "signInServiceProvider", [](Container& c) {
-        return std::make_unique<SignInService>(
-            c.read(authRepositoryProvider), c.read(authClientProvider), c.read(usersRepositoryProvider),
-            c.read(posSessionProvider), c.read(sessionGuardProvider), [&c] { return c.read(deviceIdProvider).id(); });
+        return std::make_unique<SignInService>(c.read(authRepositoryProvider), c.read(authClientProvider),
+                                               c.read(usersRepositoryProvider), c.read(posSessionProvider),
+                                               c.read(sessionGuardProvider), c.read(clockProvider),
+                                               [&c] { return c.read(deviceIdProvider).id(); });
     }};
 
 }  // namespace velbay

@@ -10,6 +10,9 @@
 //      fails (the value read is right, only the device copy is stale);
 //   3. when the cloud has no document or cannot be read, the cached copy;
 //   4. else the fallback, which also decides what a failing preferences store gives.
+// A cloud that has not answered within kCloudWaitMs (a network that takes requests and never answers)
+// lets the cached copy serve meanwhile: a sale routes and prints from it. The cloud's answer, when it
+// comes, still wins, unless the value was saved since.
 // Saving publishes the new value at once, caches it (waited for: a failure is thrown to the editor) and
 // pushes it to the cloud in the background. Pushes of one holder run one after another in the order of
 // the saves, and each runs to its real end, so an older value can never land after a newer one; a push
@@ -81,6 +84,8 @@ class BranchDocumentHolder : public StateHolder<AsyncValue<T>> {
 public:
     // A load that never settles (a cloud read held by the network) releases waiting edits after this.
     static constexpr std::int64_t kEditWaitMs = 60'000;
+    // How long a load waits for the cloud before the cached copy serves.
+    static constexpr std::int64_t kCloudWaitMs = 1'500;
 
     BranchDocumentHolder(PosSessionNotifier& session, std::unique_ptr<BranchDocumentSource<T>> source,
                          Preferences& preferences, Clock& clock, BranchDocumentRules<T> rules)
@@ -107,6 +112,7 @@ public:
         co_await editableValue();
         const QString tenantId = m_session.value().tenantId;
         const QString branchId = m_session.value().branchId;
+        ++m_saves;
         this->setValue(AsyncValue<T>::ready(next));
         m_preferences.setString(cacheKey(branchId), m_rules.encode(next));
         m_preferences.setString(unpushedKey(branchId), QStringLiteral("1"));
@@ -150,7 +156,23 @@ private:
     {
         const PosSession session = m_session.value();
         this->setValue(AsyncValue<T>::loading());
+        m_cacheTimer.reset();
         load(Guard(&scope), session.tenantId, session.branchId);
+    }
+
+    // The cached copy becomes the value when the load is still waiting for the cloud.
+    void serveCacheWhileLoading(const QString& branchId)
+    {
+        if (!this->value().isLoading()) {
+            return;
+        }
+        try {
+            if (std::optional<T> cached = readCache(branchId)) {
+                this->setValue(AsyncValue<T>::ready(std::move(*cached)));
+            }
+        } catch (const std::exception&) {
+            // The load's own end decides what an unreadable store gives.
+        }
     }
 
     QCoro::Task<void> load(Guard alive, QString tenantId, QString branchId)
@@ -167,6 +189,9 @@ private:
                 }
                 m_preferences.remove(unpushedKey(branchId));
             }
+            const std::uint64_t savesBefore = m_saves;
+            m_cacheTimer =
+                m_clock.startTimer(kCloudWaitMs, false, [this, branchId] { serveCacheWhileLoading(branchId); });
             std::optional<T> fromCloud;
             try {
                 auto fetching = m_source->fetch(tenantId, branchId);
@@ -176,6 +201,10 @@ private:
             }
             if (!alive) {
                 co_return;
+            }
+            m_cacheTimer.reset();
+            if (m_saves != savesBefore) {
+                co_return;  // saved while the cloud was slow: the saved value stands and is being pushed
             }
             if (fromCloud) {
                 try {
@@ -254,6 +283,8 @@ private:
     BranchDocumentRules<T> m_rules;
     std::deque<PendingPush> m_pushes;
     bool m_pushing = false;
+    std::uint64_t m_saves = 0;
+    std::unique_ptr<ClockTimer> m_cacheTimer;
     Lifetime m_alive;  // ends with the holder, before the members the pushes touch
     Rebuilder m_builds;
 };

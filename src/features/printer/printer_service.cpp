@@ -1,6 +1,8 @@
 #include "features/printer/printer_service.h"
 
+#include "core/platform/platform_providers.h"
 #include "core/session/tenant_config_notifier.h"
+#include "core/state/first_within.h"
 #include "features/printer/bridge_http_transport.h"
 #include "features/printer/escpos_builder.h"
 #include "features/printer/escpos_kitchen_builder.h"
@@ -44,6 +46,29 @@ std::optional<QString> whyCannotPrint(const PrinterSettings& settings, const Pri
     return std::nullopt;
 }
 
+QCoro::Task<QImage> PrinterService::fetchLogo(QString url)
+{
+    const Guard alive(&m_lifetime);
+    auto loading = tryLoadLogo(url, &m_container.read(printerNetworkProvider));
+    QImage logo = co_await std::move(loading);
+    if (alive && !logo.isNull()) {
+        m_logos.insert(url, logo);
+    }
+    co_return logo;
+}
+
+QCoro::Task<QImage> PrinterService::logoFor(QString url)
+{
+    const QImage kept = m_logos.value(url);
+    auto fetching = fetchLogo(url);
+    if (!kept.isNull()) {
+        co_return kept;  // the fetch runs on for the next receipt
+    }
+    auto waiting = firstWithin(m_container.read(clockProvider), kLogoWaitMs, std::move(fetching));
+    const std::optional<QImage> fetched = co_await std::move(waiting);
+    co_return fetched.value_or(QImage());
+}
+
 PrinterSettings PrinterService::settings() const
 {
     if (auto loaded = m_container.read(printerSettingsProvider).current()) {
@@ -82,7 +107,7 @@ QCoro::Task<PrintResult> PrinterService::printReceipt(ReceiptContent receipt)
     } else {
         QImage logo;
         if (withLogo) {
-            auto loading = tryLoadLogo(*receipt.logoUrl, &m_container.read(printerNetworkProvider));
+            auto loading = logoFor(*receipt.logoUrl);
             logo = co_await std::move(loading);
             if (!alive) {
                 co_return PrintResult::failure(kStopped);

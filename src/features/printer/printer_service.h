@@ -20,7 +20,11 @@
 // counting as printed, since the relays and the kitchen records trust a success to mean paper.
 // A document beyond the bounds of printed_bounds.h fails as "too long to print", and one whose image could
 // not be made fails too; images are drawn off the GUI thread. Delivery failures are results, never
-// exceptions; the service keeps no state, so calls may overlap.
+// exceptions; calls may overlap.
+//
+// A receipt's logo is fetched anew for every receipt, but a receipt never waits on a network that hangs:
+// it prints with the logo the last fetch of that address brought, else with whatever a fetch brings within
+// kLogoWaitMs on the till's clock, else without one; the fetch goes on for the receipts after it.
 #include "core/state/container.h"
 #include "core/state/lifetime.h"
 #include "features/printer/print_content.h"
@@ -28,6 +32,8 @@
 #include "features/printer/printer_transport.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
+#include <QImage>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -52,6 +58,8 @@ public:
     static inline const QString kImageNotMade = QStringLiteral("the document's image could not be made");
     static inline const QString kStopped = QStringLiteral("printing stopped");
 
+    static constexpr std::int64_t kLogoWaitMs = 500;
+
     explicit PrinterService(Container& container) : m_container(container) {}
 
     QCoro::Task<PrintResult> printReceipt(ReceiptContent receipt);
@@ -66,10 +74,16 @@ public:
 private:
     // The loaded settings, or settings without printers while they load.
     PrinterSettings settings() const;
+    // The logo at `url` for a receipt printed now (see above); a null image for none.
+    QCoro::Task<QImage> logoFor(QString url);
+    // Fetches the logo at `url` and keeps it for the receipts after this one.
+    QCoro::Task<QImage> fetchLogo(QString url);
     QCoro::Task<PrintResult> sendTo(PrinterSettings settings, PrinterDevice device, QByteArray bytes,
                                     PrinterTransport::HandedOver handedOver = {});
 
     Container& m_container;
+    // The last logo each address gave.
+    QHash<QString, QImage> m_logos;
     Lifetime m_lifetime;
 };
 

@@ -1,9 +1,12 @@
 // The kitchen stations of the session's branch against the emulator and a temporary preferences file.
 #include "features/kitchen/kitchen_stations_notifier.h"
+#include "core/cloud/bearer_source.h"
 #include "core/cloud/cloud_await.h"
+#include "core/cloud/firestore_store.h"
 #include "support/branch_session.h"
 #include "support/cloud_clients.h"
 #include "support/emulator_test.h"
+#include "support/fault_proxy.h"
 #include "support/network_drain.h"
 
 #include <QNetworkAccessManager>
@@ -129,6 +132,44 @@ TEST_F(StationConfigHolderTest, EditsWaitForTheLoadAndKeepPositions)
     ASSERT_TRUE(test::waitUntil([this] { return !holder().isPushing(); }));
     const cloud::DocumentSnapshot stored = m_cloud->get(documentPath(QStringLiteral("br_downtown")));
     EXPECT_EQ(stored.data, documentOf(expected)) << "the document holds the stations and nothing else";
+}
+
+// A network that takes the read and holds it: the device's copy serves once the till has waited its moment,
+// so that a sale routes its lines to the stations' printers; the cloud's answer, when it comes, still wins.
+TEST_F(StationConfigHolderTest, WholeDayHangingCloudLetsTheCachedStationsServe)
+{
+    m_cloud->preferences().setString(QStringLiteral("velbay.kitchen_stations_v1.br_downtown"),
+                                     cacheText({station("cached", {"bar-1"})}));
+    test::FaultProxy proxy(m_cloud->settings().firestoreOrigin);
+    cloud::CloudSettings throughProxy = m_cloud->settings();
+    throughProxy.firestoreOrigin = proxy.origin();
+    cloud::FixedBearer admin(QStringLiteral("owner"));
+    QNetworkAccessManager network;
+    m_cloud->container().overrideProvider(firestoreProvider,
+                                          [&](Container& c) -> std::unique_ptr<cloud::DocumentStore> {
+                                              return std::make_unique<cloud::FirestoreDocumentStore>(
+                                                  throughProxy, &network, &admin, &c.read(clockProvider));
+                                          });
+    const auto isStationsRead = [](const test::FaultProxy::Request& r) {
+        return r.method == "GET" && r.path.contains("kitchen_stations");
+    };
+    m_cloud->put(documentPath(QStringLiteral("br_downtown")), documentOf({station("bar", {"bar-1"})}));
+    proxy.holdNext(isStationsRead, std::chrono::milliseconds(1'500));
+
+    holder();  // made before the session, as the till's routing reads it
+    test::signInAtBranch(m_cloud->container(), QStringLiteral("t1"), QStringLiteral("br_downtown"));
+    ASSERT_TRUE(test::waitUntil([&] { return proxy.held() == 1; }));
+    m_cloud->clock().advance(KitchenStationsNotifier::kCloudWaitMs - 1);
+    EXPECT_TRUE(holder().value().isLoading()) << "the cloud is given its moment";
+    m_cloud->clock().advance(1);
+    ASSERT_TRUE(holder().value().isReady());
+    EXPECT_EQ(holder().current(), (QList<KitchenStation>{station("cached", {"bar-1"})}));
+    EXPECT_EQ(proxy.delivered(), 0) << "served while the cloud still holds the read";
+
+    ASSERT_TRUE(
+        test::waitUntil([&] { return holder().current() == QList<KitchenStation>{station("bar", {"bar-1"})}; }));
+    EXPECT_EQ(cache(QStringLiteral("br_downtown")), cacheText({station("bar", {"bar-1"})}));
+    test::abortInFlight(network);
 }
 
 TEST(StationConfigOfflineTest, WithoutCloudTheCacheServesAndOnlyAnUnreadableStoreFailsTheLoad)

@@ -94,7 +94,7 @@ TEST_F(BranchesRepositoryTest, ARepositoryClosedWhileTheCloudAnswersEndsTheWaitW
     m_cloud->put(
         QStringLiteral("tenants/t1/config/branches/items/b1"),
         {{QStringLiteral("name"), Value(QStringLiteral("Downtown"))}, {QStringLiteral("active"), Value(true)}});
-    auto repository = std::make_unique<BranchesRepository>(m_cloud->store(), m_cloud->preferences());
+    auto repository = std::make_unique<BranchesRepository>(m_cloud->store(), m_cloud->preferences(), m_cloud->clock());
     auto listing = repository->listActive(QStringLiteral("t1"));
     repository.reset();
     EXPECT_THROW(test::await(std::move(listing)), std::runtime_error);
@@ -127,7 +127,7 @@ TEST(BranchesCacheTest, CloudFailureFallsBackToTheCacheOrRethrows)
     cloud::FirestoreDocumentStore store(
         cloud::CloudSettings::local(QStringLiteral("127.0.0.1:1"), QStringLiteral("127.0.0.1:1"), QStringLiteral("p")),
         &network, nullptr);
-    BranchesRepository repository(store, test.preferences());
+    BranchesRepository repository(store, test.preferences(), test.clock());
 
     EXPECT_THROW(test::await(repository.listActive(QStringLiteral("t1"))), cloud::CloudError);
     test.preferences().setString(BranchesRepository::cacheKey(QStringLiteral("t1")), QStringLiteral("[]"));
