@@ -2,6 +2,7 @@
 
 #include "app/app_flow.h"
 #include "core/device/device_heartbeat.h"
+#include "core/repositories/branches_repository.h"
 #include "core/session/branch_users_notifier.h"
 #include "features/auth/auth_token_keep_alive.h"
 #include "features/auth/staff_cache_keeper.h"
@@ -37,6 +38,9 @@ VelbayApp::VelbayApp(Container& container, QWidget* parent)
     // and on every choice of branch, whether or not a screen asks for the branch's users.
     m_container.read(staffCacheKeeperProvider);
     m_container.read(branchUsersProvider);
+    // The chosen branch's settings, looked up on the choice of branch: the first receipt of a run reads
+    // them, and must not be the one that waits for a slow cloud.
+    m_container.read(activeBranchProvider);
     // Show nothing: they bring the server's order numbers and the other tills' table changes into the
     // local database for as long as the window lives.
     new OrdersSyncListener(m_container, this);
