@@ -3,7 +3,7 @@
 // What the receipt screen shows of a stored order, one instance per order id, kept as long as the
 // container so that going back to a receipt shows it at once:
 //     auto& order = container.read(storedOrderProvider, orderId);       // live: the server's number arrives
-//     auto& items = container.read(storedOrderItemsProvider, orderId);  // read once
+//     auto& items = container.read(storedOrderItemsProvider, orderId);  // again when the order changes
 //     auto& names = container.read(receiptNamesProvider, orderId);      // again when config or session change
 // Names are empty until the items have loaded; a failed read leaves the screen at its fallbacks.
 #include "core/db/app_database_provider.h"
@@ -53,8 +53,10 @@ inline const FamilyProvider<StoredOrder, QString> storedOrderProvider{
 inline const FamilyProvider<LoadedValue<std::vector<OrderItemRow>>, QString> storedOrderItemsProvider{
     "storedOrderItemsProvider", [](Container& c, const QString& orderId) {
         auto& orders = c.read(ordersRepositoryProvider);
+        // Lines are added to an open order on this till or another one; the order row changes with them.
+        auto& order = c.read(storedOrderProvider, orderId);
         return std::make_unique<LoadedValue<std::vector<OrderItemRow>>>(
-            [&orders, orderId] { return orders.itemsFor(orderId); });
+            [&orders, orderId] { return orders.itemsFor(orderId); }, order);
     }};
 
 inline const FamilyProvider<LoadedValue<ReceiptNames>, QString> receiptNamesProvider{

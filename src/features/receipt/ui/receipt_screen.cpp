@@ -142,7 +142,10 @@ ReceiptScreen::ReceiptScreen(Container& container, QString orderId, QList<Paymen
         connect(&holder, &StateHolderBase::changed, this, &ReceiptScreen::renderReceipt);
     };
     follow(container.read(storedOrderProvider, m_orderId));
-    follow(container.read(storedOrderItemsProvider, m_orderId));
+    // Read again on every opening: the lines kept from an earlier look may no longer be the order's.
+    auto& items = container.read(storedOrderItemsProvider, m_orderId);
+    items.reload();
+    follow(items);
     follow(container.read(receiptNamesProvider, m_orderId));
     follow(container.read(tenantConfigProvider));
 }

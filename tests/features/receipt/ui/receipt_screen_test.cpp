@@ -404,6 +404,35 @@ TEST_F(ReceiptScreenTest, NewOrderLeavesOnlyTheFirstScreen)
     EXPECT_EQ(m_navigator->top()->objectName(), QStringLiteral("SellingStandIn"));
 }
 
+// Another till (or this one) adds a line to an order whose receipt was already looked at: the receipt shows
+// the order's lines as they are now, while it is open and when it opens again, never lines kept from before.
+TEST_F(ReceiptScreenTest, TwoTillsLinesAddedAfterALookShowOnTheReceipt)
+{
+    startTill("en", "en");
+    storeOrder("o8", OrderStatus::sentToKitchen, std::nullopt, 3, 2'000, {{"tea", 1, 2'000}});
+    openReceipt("o8");
+    ASSERT_TRUE(test::waitUntil([this] { return itemTexts().size() == 1; }));
+    m_navigator->pop();
+    test::settle();
+
+    const auto addLine = [](const char* lineId, Piastres total) {
+        return [item = newOrderItemInsert(QString::fromLatin1(lineId), QStringLiteral("o8"), QStringLiteral("burger"),
+                                          1, 5'000),
+                total](Sql& sql) {
+            OrdersDao(sql).insertItem(item);
+            OrdersDao(sql).markSentToKitchen(QStringLiteral("o8"), total, kReceiptCreated);
+        };
+    };
+    const auto second = addLine("o8-b1", 7'000);
+    test::await(db().run(second));
+    openReceipt("o8");
+    EXPECT_TRUE(test::waitUntil([this] { return itemTexts().size() == 2; })) << "reopened";
+
+    const auto third = addLine("o8-b2", 12'000);
+    test::await(db().run(third));
+    EXPECT_TRUE(test::waitUntil([this] { return itemTexts().size() == 3; })) << "while it is open";
+}
+
 // Not a check: with VELBAY_SCREENSHOT_DIR set, writes the receipt of a discounted order in both interface
 // languages there, the English one with an Arabic receipt.
 TEST_F(ReceiptScreenTest, Screenshots)
