@@ -67,13 +67,20 @@ QCoro::Task<SettlementOutcome> AccountSettlement::settle(AccountGroup group)
             co_return SettlementOutcome{.kind = SettlementOutcome::Kind::noOpenShift, .settledCount = 0};
         }
         const PosSession session = m_parts.session.value();
+        int settledBefore = 0;
         for (const OrderRow& order : group.orders) {
             auto settling = m_parts.orders.settleAccountOrder(order.id, {settlementTender(order)}, session, shift->id,
                                                               session.tenantId);
-            co_await std::move(settling);
-            ++outcome.settledCount;
+            try {
+                co_await std::move(settling);
+                ++outcome.settledCount;
+            } catch (const OrderStateError&) {
+                // No longer on account: a settlement started earlier (a screen left and opened again) paid it.
+                ++settledBefore;
+            }
         }
-        outcome.kind = SettlementOutcome::Kind::settled;
+        outcome.kind = outcome.settledCount == 0 && settledBefore > 0 ? SettlementOutcome::Kind::alreadySettled
+                                                                      : SettlementOutcome::Kind::settled;
     } catch (const std::exception&) {
         outcome.kind = SettlementOutcome::Kind::failed;
     }

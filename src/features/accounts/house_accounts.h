@@ -48,9 +48,10 @@ PaymentInput settlementTender(const OrderRow& order);
 
 struct SettlementOutcome {
     enum class Kind {
-        settled,      // every order of the group is paid
-        noOpenShift,  // nothing written
-        failed,       // the orders before the failing one are paid, the rest still on account
+        settled,         // every order of the group is paid (settledCount of them by this settlement)
+        alreadySettled,  // nothing written: every order of the group was settled before (another settlement)
+        noOpenShift,     // nothing written
+        failed,          // the orders before the failing one are paid, the rest still on account
     };
     Kind kind = Kind::failed;
     int settledCount = 0;

@@ -701,5 +701,7 @@ inline constexpr TextPair houseAccountsCollect{"Collect %1 cash and settle this 
 inline constexpr TextPair houseAccountsNoShift{"Open a shift before settling an account.",
                                                "افتح وردية قبل تسوية الحساب."};
 inline constexpr TextPair houseAccountsSettled{"Account settled.", "تمت تسوية الحساب."};
+inline constexpr TextPair houseAccountsAlreadySettled{"These orders were already settled: nothing was collected.",
+                                                      "تمت تسوية هذه الطلبات من قبل: لم يتم تحصيل أي مبلغ."};
 
 }  // namespace velbay::texts

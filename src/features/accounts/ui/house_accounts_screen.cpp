@@ -140,6 +140,9 @@ QCoro::Task<void> HouseAccountsScreen::settle(AccountGroup group)
     case SettlementOutcome::Kind::settled:
         showSnackBar(this, l10n()(texts::houseAccountsSettled));
         co_return;
+    case SettlementOutcome::Kind::alreadySettled:
+        showSnackBar(this, l10n()(texts::houseAccountsAlreadySettled));
+        co_return;
     case SettlementOutcome::Kind::noOpenShift:
         showSnackBar(this, l10n()(texts::houseAccountsNoShift));
         co_return;

@@ -11,6 +11,7 @@
 #include "core/db/tables/sync_queue_table.h"
 #include "core/repositories/categories_repository.h"
 #include "core/repositories/products_repository.h"
+#include "features/accounts/house_accounts.h"
 #include "features/pos/ui/pos_menu_screen.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
@@ -314,6 +315,32 @@ TEST_F(HouseAccountsScreenTest, AFailingSettlementKeepsThoseBeforeItPaidAndTheRe
     ASSERT_TRUE(test::waitUntil([this] { return tiles().size() == 3 && tiles()[1].orders.startsWith("2 "); }));
     EXPECT_TRUE(tiles()[1].settleEnabled);
     EXPECT_FALSE(spinnerShown);
+}
+
+// A screen left and opened again while its settlement runs offers the same orders: settling them again
+// collects nothing, queues no second payment and says so.
+TEST_F(HouseAccountsScreenTest, SettlingOneAccountTwiceAtOnceCollectsOnce)
+{
+    startTill();
+    storeThreeAccounts();
+    ASSERT_TRUE(test::openLocalShift(container(), 6000));
+    const std::vector<OrderRow> rows = orders();
+    const QList<AccountGroup> groups = groupOnAccountOrders({rows.rbegin(), rows.rend()});
+    const auto amal = std::find_if(groups.begin(), groups.end(),
+                                   [](const AccountGroup& group) { return group.key == QLatin1String("c_amal"); });
+    ASSERT_NE(amal, groups.end());
+    AccountSettlement first(AccountSettlement::Parts::of(container()));
+    AccountSettlement second(AccountSettlement::Parts::of(container()));
+    auto settlingFirst = first.settle(*amal);
+    auto settlingSecond = second.settle(*amal);
+    const SettlementOutcome a = test::await(std::move(settlingFirst));
+    const SettlementOutcome b = test::await(std::move(settlingSecond));
+    EXPECT_EQ(a.kind, SettlementOutcome::Kind::settled);
+    EXPECT_EQ(a.settledCount, 3);
+    EXPECT_EQ(b.kind, SettlementOutcome::Kind::alreadySettled);
+    EXPECT_EQ(b.settledCount, 0);
+    EXPECT_EQ(queued(QStringLiteral("payment.capture")).size(), 3U) << "one payment per order";
+    EXPECT_EQ(queued(QStringLiteral("order.update")).size(), 3U);
 }
 
 TEST_F(HouseAccountsScreenTest, TheSellingScreensHouseAccountsOpensTheAccounts)
