@@ -1,23 +1,48 @@
 #include "features/tables/floor_table_service.h"
 
+#include "core/cloud/tenant_paths.h"
 #include "core/db/daos/orders_dao.h"
+#include "core/state/first_within.h"
 #include "core/utils/ids.h"
 
 namespace velbay {
 
-FloorTableService::FloorTableService(TablesRepository& tables, AppDatabase& db, PosSessionNotifier& session,
-                                     Clock& clock, OrderMovedCallback orderMoved)
-    : m_tables(tables), m_db(db), m_session(session), m_clock(clock), m_orderMoved(std::move(orderMoved))
+FloorTableService::FloorTableService(TablesRepository& tables, AppDatabase& db, cloud::DocumentStore& store,
+                                     PosSessionNotifier& session, Clock& clock, OrderMovedCallback orderMoved)
+    : m_tables(tables),
+      m_db(db),
+      m_store(store),
+      m_session(session),
+      m_clock(clock),
+      m_orderMoved(std::move(orderMoved))
 {
 }
 
-QCoro::Task<bool> FloorTableService::hasLiveOrder(TableRow table)
+QCoro::Task<std::optional<bool>> FloorTableService::hasLiveOrder(TableRow table)
 {
     if (!table.currentOrderId || table.currentOrderId->isEmpty()) {
         co_return false;
     }
     const std::optional<OrderRow> order = co_await m_db.run(&OrdersDao::findById, *table.currentOrderId);
-    co_return tableHasLiveOrder(table, order ? std::optional<QString>(order->status) : std::nullopt);
+    if (order) {
+        co_return tableHasLiveOrder(table, order->status);
+    }
+    // Another till's order: only the cloud knows whether it still runs.
+    std::optional<cloud::DocumentSnapshot> document;
+    try {
+        const cloud::DocumentPath path = cloud::tenantDocument(m_session.value().tenantId)
+                                             .collection(QStringLiteral("orders"))
+                                             .document(*table.currentOrderId);
+        auto reading = firstWithin(m_clock, kCloudCheckWaitMs, m_store.get(path));
+        document = co_await std::move(reading);
+    } catch (const std::exception&) {
+        // An id that names no document: asked of nobody, so unchecked.
+    }
+    if (!document) {
+        co_return std::nullopt;
+    }
+    const cloud::Value* status = document->exists ? document->field(QStringLiteral("status")) : nullptr;
+    co_return tableHasLiveOrder(table, status ? status->stringValue() : std::nullopt);
 }
 
 QCoro::Task<FloorTableOutcome> FloorTableService::saveLayout(QString tableId, TableLayout layout)
@@ -50,7 +75,11 @@ QCoro::Task<FloorTableOutcome> FloorTableService::run(TableAction action, TableR
         case TableAction::clear:
         case TableAction::free: {
             auto checking = hasLiveOrder(table);
-            if (co_await std::move(checking)) {
+            const std::optional<bool> live = co_await std::move(checking);
+            if (!live) {
+                co_return FloorTableOutcome{.kind = Kind::orderUnchecked};
+            }
+            if (*live) {
                 co_return FloorTableOutcome{.kind = Kind::liveOrder};
             }
             auto changing = action == TableAction::clear ? m_tables.clear(table.id) : m_tables.markFree(table.id);

@@ -5,6 +5,8 @@
 // turns into words:
 //     const FloorTableOutcome outcome = co_await service.run(TableAction::free, table);
 //     if (outcome.kind == FloorTableOutcome::Kind::refused) showSnackBar(this, outcome.message);
+#include "core/cloud/cloud_providers.h"
+#include "core/cloud/document_store.h"
 #include "core/db/app_database.h"
 #include "core/platform/clock.h"
 #include "core/repositories/tables_repository.h"
@@ -26,8 +28,11 @@ struct FloorTableOutcome {
         done,
         // The table's status does not allow the change: `message` is the table rules' own.
         refused,
-        // Closing or freeing a table whose current order still runs here.
+        // Closing or freeing a table whose current order still runs, here or on another till.
         liveOrder,
+        // Closing or freeing a table whose order this till does not know, while the cloud cannot tell
+        // whether it still runs: refused rather than lose another till's order.
+        orderUnchecked,
         // A transfer with no other free table.
         noFreeTable,
         // A blank label: nothing added.
@@ -47,8 +52,11 @@ using OrderMovedCallback = std::function<void(const QString& fromTableId, const 
 
 class FloorTableService {
 public:
-    FloorTableService(TablesRepository& tables, AppDatabase& db, PosSessionNotifier& session, Clock& clock,
-                      OrderMovedCallback orderMoved = {});
+    // How long a close or free waits for the cloud to tell whether another till's order still runs.
+    static constexpr std::int64_t kCloudCheckWaitMs = 5'000;
+
+    FloorTableService(TablesRepository& tables, AppDatabase& db, cloud::DocumentStore& store,
+                      PosSessionNotifier& session, Clock& clock, OrderMovedCallback orderMoved = {});
 
     // Seats, reserves, closes the bill of (cleaning) or frees `table`; openOrder and transfer are the
     // screen's own flows and answer failed here.
@@ -71,10 +79,13 @@ public:
                                             std::vector<TableRow> shown);
 
 private:
-    QCoro::Task<bool> hasLiveOrder(TableRow table);
+    // Whether the table's current order still runs: this till's copy when it has one, else the cloud's;
+    // nothing when the cloud could not be asked.
+    QCoro::Task<std::optional<bool>> hasLiveOrder(TableRow table);
 
     TablesRepository& m_tables;
     AppDatabase& m_db;
+    cloud::DocumentStore& m_store;
     PosSessionNotifier& m_session;
     Clock& m_clock;
     OrderMovedCallback m_orderMoved;
@@ -82,8 +93,8 @@ private:
 
 inline FloorTableService floorTableServiceOf(Container& c, OrderMovedCallback orderMoved = {})
 {
-    return FloorTableService(c.read(tablesRepositoryProvider), c.read(appDatabaseProvider), c.read(posSessionProvider),
-                             c.read(clockProvider), std::move(orderMoved));
+    return FloorTableService(c.read(tablesRepositoryProvider), c.read(appDatabaseProvider), c.read(firestoreProvider),
+                             c.read(posSessionProvider), c.read(clockProvider), std::move(orderMoved));
 }
 
 }  // namespace velbay

@@ -4,6 +4,7 @@
 // that each step shows what the cloud held at that moment.
 #include "core/cloud/cloud_await.h"
 #include "core/cloud/cloud_providers.h"
+#include "core/cloud/firestore_store.h"
 #include "core/db/app_database_provider.h"
 #include "core/db/daos/held_carts_dao.h"
 #include "core/db/daos/tables_dao.h"
@@ -11,6 +12,7 @@
 #include "features/cart/cart_notifier.h"
 #include "features/kitchen/kitchen_fire_service.h"
 #include "features/payment/payment_commit.h"
+#include "features/tables/floor_table_service.h"
 #include "features/tables/tables_sync_listener.h"
 #include "support/cart_setup.h"
 #include "support/emulator_test.h"
@@ -18,6 +20,8 @@
 #include "support/selling_till.h"
 
 #include <gtest/gtest.h>
+
+#include <QNetworkAccessManager>
 
 #include <map>
 
@@ -214,6 +218,37 @@ TEST_F(TableOrderReopenTest, TwoTillsExtendingOneOrderLoseNoLine)
     m_b->delivery.deliverAll();
     EXPECT_EQ(cloudItems(orderId), everyLine);
     EXPECT_EQ(cloudStatus(orderId), QStringLiteral("paid"));
+}
+
+// B's floor knows A's running order only from the cloud: "Close bill" and "Mark free" on B are refused while
+// it runs, refused too when the cloud cannot be asked, and allowed once it is paid; A's lines stay in A's tab.
+TEST_F(TableOrderReopenTest, TwoTillsFreeingATableWhoseOrderRunsElsewhereIsRefused)
+{
+    const QString orderId = seatOnA({dish("Kofta", 5'000)});
+    const TableRow seen = *m_b->table();
+    FloorTableService floor = floorTableServiceOf(m_b->container());
+    for (const TableAction action : {TableAction::free, TableAction::clear}) {
+        EXPECT_EQ(test::await(floor.run(action, seen)).kind, FloorTableOutcome::Kind::liveOrder);
+    }
+
+    // Without a cloud to ask, B refuses rather than free the table.
+    QNetworkAccessManager network;
+    cloud::FirestoreDocumentStore unreachable(
+        cloud::CloudSettings::local(QStringLiteral("127.0.0.1:1"), QStringLiteral("127.0.0.1:1"), QStringLiteral("p")),
+        &network, nullptr);
+    Container& b = m_b->container();
+    FloorTableService offline(b.read(tablesRepositoryProvider), b.read(appDatabaseProvider), unreachable,
+                              b.read(posSessionProvider), b.read(clockProvider));
+    EXPECT_EQ(test::await(offline.run(TableAction::free, seen)).kind, FloorTableOutcome::Kind::orderUnchecked);
+    EXPECT_EQ(m_b->table()->status, QStringLiteral("occupied"));
+    test::await(m_a->cart().openTable(kTable));
+    EXPECT_EQ(m_a->lineIds(), QStringList{QStringLiteral("Kofta")}) << "A's tab is whole";
+
+    ASSERT_EQ(m_a->pay().kind, CommitOutcome::Kind::stored);
+    m_a->delivery.deliverAll();
+    ASSERT_EQ(cloudStatus(orderId), QStringLiteral("paid"));
+    EXPECT_EQ(test::await(floor.run(TableAction::free, seen)).kind, FloorTableOutcome::Kind::done)
+        << "a paid order no longer holds the table";
 }
 
 }  // namespace

@@ -33,6 +33,9 @@ inline constexpr TextPair floorMarkFree{"Mark free", "تحرير الطاولة"
 inline constexpr TextPair floorLiveOrder{
     "This table has an open order. Settle or transfer it before freeing the table.",
     "هذه الطاولة بها طلب مفتوح. قم بتسويته أو نقله قبل تفريغ الطاولة."};
+inline constexpr TextPair floorOrderUnchecked{
+    "The table's order cannot be checked now. Try again when the till is online.",
+    "لا يمكن التحقق من طلب الطاولة الآن. حاول مرة أخرى عندما يكون الجهاز متصلاً."};
 inline constexpr TextPair floorNoFreeTable{"No free table to transfer to.", "لا توجد طاولة متاحة للنقل إليها."};
 inline constexpr TextPair floorTransferTitle{"Transfer to which table?", "نقل إلى أي طاولة؟"};
 // Around the destination's label: before it, then after it.

@@ -364,6 +364,9 @@ void TablesScreen::showOutcome(const FloorTableOutcome& outcome)
     case Kind::liveOrder:
         showSnackBar(this, l10n()(texts::floorLiveOrder));
         return;
+    case Kind::orderUnchecked:
+        showSnackBar(this, l10n()(texts::floorOrderUnchecked));
+        return;
     case Kind::noFreeTable:
         showSnackBar(this, l10n()(texts::floorNoFreeTable));
         return;

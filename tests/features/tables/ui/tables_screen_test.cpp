@@ -315,7 +315,8 @@ TEST_F(TablesScreenTest, FreeingATableIsRefusedWhileItsOrderStillRunsHere)
     };
     for (const auto& c : cases) {
         choose(c.id, c.entry);
-        EXPECT_EQ(stored(c.id).status, QString::fromLatin1(c.status)) << c.id;
+        // "gone" names an order this till does not know: the cloud is asked first, and has none.
+        EXPECT_TRUE(test::waitUntil([&] { return stored(c.id).status == QString::fromLatin1(c.status); })) << c.id;
     }
     EXPECT_FALSE(stored("paid").currentOrderId);
     EXPECT_EQ(queued().size(), 4u) << "one table.upsert for each change";
