@@ -50,6 +50,41 @@ void apply(Sql& sql, const SchemaAction& action)
     }
 }
 
+// The day's highest daily number of each branch, kept so that a sale reads one row instead of every order
+// of its day (OrdersDao::nextDailyOrderNumber). The row holds the highest number among the branch's orders
+// created at or after "day_start_utc_ms"; the triggers raise it with every order written into that range,
+// and drop it when a write may lower it (the highest order deleted, renumbered lower or moved out of the
+// range), so that the next sale counts the day again. Safe to run again.
+void keepDailyNumbers(Sql& sql)
+{
+    static const char* const statements[]{
+        R"(CREATE TABLE IF NOT EXISTS "daily_order_numbers" ("branch_id" TEXT NOT NULL PRIMARY KEY, )"
+        R"("day_start_utc_ms" INTEGER NOT NULL, "highest" INTEGER NOT NULL) WITHOUT ROWID)",
+        R"(CREATE TRIGGER IF NOT EXISTS "orders_daily_number_insert" AFTER INSERT ON "orders" BEGIN )"
+        R"(UPDATE "daily_order_numbers" SET "highest" = max("highest", )"
+        R"(coalesce(NEW."server_order_number", NEW."local_order_number", 0)) )"
+        R"(WHERE "branch_id" = NEW."branch_id" AND NEW."created_at_utc_ms" >= "day_start_utc_ms"; END)",
+        R"(CREATE TRIGGER IF NOT EXISTS "orders_daily_number_update" AFTER UPDATE OF "branch_id", )"
+        R"("created_at_utc_ms", "server_order_number", "local_order_number" ON "orders" BEGIN )"
+        R"(DELETE FROM "daily_order_numbers" WHERE "branch_id" = OLD."branch_id" )"
+        R"(AND OLD."created_at_utc_ms" >= "day_start_utc_ms" )"
+        R"(AND coalesce(OLD."server_order_number", OLD."local_order_number", 0) >= "highest" )"
+        R"(AND NOT (NEW."branch_id" = OLD."branch_id" AND NEW."created_at_utc_ms" >= "day_start_utc_ms" )"
+        R"(AND coalesce(NEW."server_order_number", NEW."local_order_number", 0) >= )"
+        R"(coalesce(OLD."server_order_number", OLD."local_order_number", 0)); )"
+        R"(UPDATE "daily_order_numbers" SET "highest" = max("highest", )"
+        R"(coalesce(NEW."server_order_number", NEW."local_order_number", 0)) )"
+        R"(WHERE "branch_id" = NEW."branch_id" AND NEW."created_at_utc_ms" >= "day_start_utc_ms"; END)",
+        R"(CREATE TRIGGER IF NOT EXISTS "orders_daily_number_delete" AFTER DELETE ON "orders" BEGIN )"
+        R"(DELETE FROM "daily_order_numbers" WHERE "branch_id" = OLD."branch_id" )"
+        R"(AND OLD."created_at_utc_ms" >= "day_start_utc_ms" )"
+        R"(AND coalesce(OLD."server_order_number", OLD."local_order_number", 0) >= "highest"; END)",
+    };
+    for (const char* statement : statements) {
+        sql.execute(statement);
+    }
+}
+
 }  // namespace
 
 const std::vector<const TableInfo*>& allSchemaEntities()
@@ -146,6 +181,8 @@ const std::vector<UpgradeStep>& upgradeSteps()
         {33, {}, [](Sql& sql) { sql.execute(R"(DROP INDEX IF EXISTS "orders_branch_created")"); }},
         // The customers' two indexes for the phone search; the handshake makes them after the steps.
         {34, {}},
+        // The kept daily number of the orders; a new file gets it with its tables.
+        {35, {}, keepDailyNumbers},
     };
     return steps;
 }
@@ -156,6 +193,9 @@ void runVersionHandshake(Sql& sql, const std::vector<const TableInfo*>& tables, 
     if (stored == 0) {
         for (const auto* table : tables) {
             createTable(sql, *table);
+        }
+        if (tableExists(sql, OrderRow::table())) {
+            keepDailyNumbers(sql);
         }
     } else if (stored < schemaVersion) {
         for (const auto& step : steps) {

@@ -151,6 +151,7 @@ TEST(AppDatabase, NewFileGetsEveryTableInOrderAtTheCurrentVersion)
     for (const auto* table : allSchemaEntities()) {
         expected.push_back(table->name());
     }
+    expected.emplace_back("daily_order_numbers");  // kept by the orders' triggers, after the tables
     EXPECT_EQ(tables, expected);
     db.close();
     EXPECT_EQ(storedVersion(db.filePath()), schemaVersion);

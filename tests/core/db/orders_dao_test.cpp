@@ -4,7 +4,10 @@
 #include "db_test_rows.h"
 #include "support/temp_database.h"
 
+#include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
+
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -430,6 +433,153 @@ TEST(OrdersDao, NextDailyOrderNumberRestartsAtLocalMidnight)
             c.expected)
             << c.what;
     }
+}
+
+// The day's highest number is kept between sales: every write that raises, lowers or moves a number must
+// leave the next number where counting the day's orders puts it, and a write that cannot lower it must
+// not make the next sale count the day again.
+TEST(OrdersDao, KeptDailyNumberFollowsEveryWriteOfTheDay)
+{
+    const std::int64_t dayStart = 86'400'000;  // UTC midnight of 1970-01-02
+    const std::int64_t noon = dayStart + 43'200'000;
+    auto numbered = [](const QString& id, const QString& branch, std::int64_t created,
+                       std::optional<std::int64_t> server, std::optional<std::int64_t> local) {
+        OrderRow r = orderRow(id, created);
+        r.branchId = branch;
+        r.serverOrderNumber = server;
+        r.localOrderNumber = local;
+        return r;
+    };
+    using Write = std::function<void(Sql&)>;
+    auto setNumbers = [](const char* id, std::optional<std::int64_t> server, std::optional<std::int64_t> local) {
+        return Write([=](Sql& sql) {
+            sql.update(
+                Partial<OrderRow>().set(&OrderRow::serverOrderNumber, server).set(&OrderRow::localOrderNumber, local),
+                R"("id" = ?)", QString::fromLatin1(id));
+        });
+    };
+    auto insert = [](OrderRow row) { return Write([row](Sql& sql) { sql.insert(row); }); };
+    auto remove = [](const char* id) {
+        return Write([=](Sql& sql) { sql.remove<OrderRow>(R"("id" = ?)", QString::fromLatin1(id)); });
+    };
+    struct Case {
+        const char* what;
+        Write write;  // after the day's highest was read once
+        std::int64_t expected;
+        bool counted;  // whether the next sale has to count the day again
+    };
+    // Before each write: today a (#3 local), b (server #7), c (#5 local); yesterday y (#40); branch b2 z (#90).
+    const std::vector<Case> cases{
+        {"a new order of today raises it", insert(numbered("n", "b1", noon, std::nullopt, 9)), 10, false},
+        {"a new order of yesterday does not", insert(numbered("n", "b1", dayStart - 1, std::nullopt, 50)), 8, false},
+        {"a new order of another branch does not", insert(numbered("n", "b2", noon, 60, std::nullopt)), 8, false},
+        {"a server number copied back raises it", setNumbers("c", 12, 5), 13, false},
+        {"the highest replaced by a smaller server number lowers it", setNumbers("b", 2, std::nullopt), 6, true},
+        {"a smaller number that is not the highest changes nothing", setNumbers("a", 1, 3), 8, false},
+        {"an order that is not the highest deleted changes nothing", remove("a"), 8, false},
+        {"the highest deleted lowers it", remove("b"), 6, true},
+        {"the highest moved to yesterday lowers it", Write([dayStart](Sql& sql) {
+             sql.update(Partial<OrderRow>().set(&OrderRow::createdAtUtcMs, dayStart - 5), R"("id" = 'b')");
+         }),
+         6, true},
+        {"the highest moved to another branch lowers it", Write([](Sql& sql) {
+             sql.update(Partial<OrderRow>().set(&OrderRow::branchId, QStringLiteral("b2")), R"("id" = 'b')");
+         }),
+         6, true},
+        {"an order moved into the branch raises it", Write([noon](Sql& sql) {
+             sql.update(Partial<OrderRow>().set(&OrderRow::createdAtUtcMs, noon), R"("id" = 'z')");
+             sql.update(Partial<OrderRow>().set(&OrderRow::branchId, QStringLiteral("b1")), R"("id" = 'z')");
+         }),
+         91, false},
+        {"the highest voided changes nothing", Write([](Sql& sql) { OrdersDao(sql).markVoided("b", 5); }), 8, false},
+        {"the highest written again whole changes nothing",
+         Write([numbered, noon](Sql& sql) { sql.upsert(numbered("b", "b1", noon, 7, 4)); }), 8, false},
+    };
+    for (const auto& c : cases) {
+        TempDatabase t;
+        insertOrders(
+            t, {numbered("a", "b1", dayStart, std::nullopt, 3), numbered("b", "b1", noon, 7, 4),
+                numbered("c", "b1", noon + 1, std::nullopt, 5), numbered("y", "b1", dayStart - 1, std::nullopt, 40),
+                numbered("z", "b2", dayStart - 1, 90, std::nullopt)});
+        const auto next = [noon](Sql& sql) {
+            return OrdersDao(sql).nextDailyOrderNumber("b1", noon, QTimeZone::utc());
+        };
+        ASSERT_EQ(t.run(next), 8) << c.what;
+        t.run(c.write);
+        const auto keptRows = [](Sql& sql) {
+            return sql.scalar<std::int64_t>(R"(SELECT count(*) FROM "daily_order_numbers")", -1);
+        };
+        EXPECT_EQ(t.run(keptRows), c.counted ? 0 : 1) << c.what;
+        EXPECT_EQ(t.run(next), c.expected) << c.what;
+        // The count of the day agrees with what was kept.
+        EXPECT_EQ(t.run([dayStart](Sql& sql) { return OrdersDao(sql).maxOrderNumberSince("b1", dayStart); }) + 1,
+                  c.expected)
+            << c.what;
+        // Tomorrow counts its own day.
+        EXPECT_EQ(t.run([noon](Sql& sql) {
+            return OrdersDao(sql).nextDailyOrderNumber("b1", noon + 86'400'000, QTimeZone::utc());
+        }),
+                  1)
+            << c.what;
+    }
+}
+
+// The SQLite instructions `body` runs on the worker's connection, every statement counted.
+template <class F>
+std::int64_t instructionsOf(TempDatabase& t, F body)
+{
+    const auto counted = [body](Sql& sql) {
+        std::int64_t count = 0;
+        const auto tick = [](void* counter) {
+            ++*static_cast<std::int64_t*>(counter);
+            return 0;
+        };
+        sqlite3_progress_handler(sql.database().getHandle(), 1, tick, &count);
+        body(sql);
+        sqlite3_progress_handler(sql.database().getHandle(), 0, nullptr, nullptr);
+        return count;
+    };
+    return t.run(counted);
+}
+
+// A sale's number costs the same at the day's first order and at its 3,000th, and the numbers go on where
+// they stopped when the till starts again.
+TEST(OrdersDao, DailyNumberCostsTheSameAllDayAndGoesOnAfterARestart)
+{
+    const std::int64_t noon = 86'400'000 + 43'200'000;
+    const auto sell = [noon](Sql& sql) {
+        OrdersDao orders(sql);
+        const std::int64_t number = orders.nextDailyOrderNumber("b1", noon, QTimeZone::utc());
+        OrderRow order = orderRow(QStringLiteral("o%1").arg(number), noon);
+        order.localOrderNumber = number;
+        sql.insert(order);
+        return number;
+    };
+    const auto sellMany = [sell](int count) {
+        return [sell, count](Sql& sql) {
+            sql.transaction([&](Sql& inner) {
+                for (int i = 0; i < count; ++i) {
+                    sell(inner);
+                }
+            });
+        };
+    };
+    const auto next = [noon](Sql& sql) { OrdersDao(sql).nextDailyOrderNumber("b1", noon, QTimeZone::utc()); };
+
+    TempDatabase t;
+    t.run(sellMany(3));
+    const std::int64_t early = instructionsOf(t, next);
+    t.run(sellMany(3'000));
+    EXPECT_EQ(instructionsOf(t, next), early) << "the number reads no order of the day";
+    EXPECT_EQ(t.run(sell), 3'004);
+
+    t.db.close();
+    AppDatabase restarted(t.folder());
+    EXPECT_EQ(test::await(restarted.run(sell)), 3'005);
+    // A kept row lost with its file (a file written by a release that kept none) is counted again once.
+    const auto forget = [](Sql& sql) { sql.execute(R"(DELETE FROM "daily_order_numbers")"); };
+    test::await(restarted.run(forget));
+    EXPECT_EQ(test::await(restarted.run(sell)), 3'006);
 }
 
 TEST(OrdersDao, WatchedOrderAndOnAccountListFollowCommittedWrites)

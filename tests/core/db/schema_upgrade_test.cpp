@@ -67,6 +67,7 @@ using ColumnFacts = std::tuple<std::string, std::string, int, std::string, int>;
 struct Schema {
     std::map<std::string, std::vector<ColumnFacts>> columns;  // in the file's order
     std::set<std::string> indexes;
+    std::set<std::string> triggers;
     int version = 0;
 
     std::map<std::string, std::set<ColumnFacts>> columnSets() const
@@ -98,6 +99,10 @@ Schema schemaOf(const QString& path)
     SQLite::Statement indexes(file, "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL");
     while (indexes.executeStep()) {
         schema.indexes.insert(indexes.getColumn(0).getString());
+    }
+    SQLite::Statement triggers(file, "SELECT name FROM sqlite_master WHERE type = 'trigger'");
+    while (triggers.executeStep()) {
+        schema.triggers.insert(triggers.getColumn(0).getString());
     }
     return schema;
 }
@@ -187,13 +192,15 @@ std::int64_t rowCount(const QString& path, const std::string& table)
 TEST(Schema, NewFileHasEveryTableIndexAndVersion)
 {
     const Schema& fresh = freshSchema();
-    EXPECT_EQ(fresh.version, 34);
-    EXPECT_EQ(fresh.columns.size(), 17u);
+    EXPECT_EQ(fresh.version, 35);
+    EXPECT_EQ(fresh.columns.size(), 18u);
     EXPECT_EQ(fresh.indexes, (std::set<std::string>{
                                  "orders_tenant_shift", "orders_branch_created_numbers", "orders_branch_status",
                                  "orders_branch_unnumbered", "order_items_order", "refunds_order", "refunds_shift",
                                  "cash_movements_shift", "sync_queue_status_due", "sync_queue_unfinished",
                                  "sync_queue_unfinished_target", "customers_active_phone", "customers_active_name"}));
+    EXPECT_EQ(fresh.triggers, (std::set<std::string>{"orders_daily_number_insert", "orders_daily_number_update",
+                                                     "orders_daily_number_delete"}));
     EXPECT_EQ(OrderItemRow::table().createStatement(),
               R"(CREATE TABLE IF NOT EXISTS "order_items" ("id" TEXT NOT NULL, "order_id" TEXT NOT NULL REFERENCES )"
               R"(orders (id) ON DELETE CASCADE, "product_id" TEXT NOT NULL, "qty" INTEGER NOT NULL, )"
@@ -219,9 +226,10 @@ TEST(SchemaUpgrade, VersionOneFileReachesTheCurrentSchemaAndKeepsItsRows)
     });
     t.db.close();
     const Schema upgraded = schemaOf(t.db.filePath());
-    EXPECT_EQ(upgraded.version, 34);
+    EXPECT_EQ(upgraded.version, 35);
     EXPECT_EQ(upgraded.columnSets(), freshSchema().columnSets());
     EXPECT_EQ(upgraded.indexes, freshSchema().indexes);
+    EXPECT_EQ(upgraded.triggers, freshSchema().triggers);
 
     EXPECT_EQ(order.totalPiastres, 3000);
     EXPECT_EQ(order.paymentsJson, "[]");
@@ -240,15 +248,16 @@ TEST(SchemaUpgrade, VersionOneFileReachesTheCurrentSchemaAndKeepsItsRows)
 
 TEST(SchemaUpgrade, LaterVersionsReachTheSameSchemaTwiceInARow)
 {
-    for (const int version : {1, 13, 22, 27, 28, 29, 30, 33}) {
+    for (const int version : {1, 13, 22, 27, 28, 29, 30, 33, 34}) {
         QTemporaryDir dir;
         const QString path = QDir(dir.path()).filePath(AppDatabase::fileName);
         writeOldFile(path, version);
         const Schema before = schemaOf(path);
 
         const Schema upgraded = openAndUpgrade(dir.path());
-        EXPECT_EQ(upgraded.version, 34) << version;
+        EXPECT_EQ(upgraded.version, 35) << version;
         EXPECT_EQ(upgraded.columnSets(), freshSchema().columnSets()) << version;
+        EXPECT_EQ(upgraded.triggers, freshSchema().triggers) << version;
         for (const auto& [table, facts] : upgraded.columns) {
             if (!before.columns.contains(table)) {
                 // Created during the run: in full and in declaration order, never altered again.
@@ -261,7 +270,7 @@ TEST(SchemaUpgrade, LaterVersionsReachTheSameSchemaTwiceInARow)
         // As if the run had stopped before writing the version: it runs again without an error.
         setVersion(path, version);
         const Schema again = openAndUpgrade(dir.path());
-        EXPECT_EQ(again.version, 34) << version;
+        EXPECT_EQ(again.version, 35) << version;
         EXPECT_EQ(again.columns, upgraded.columns) << version;
     }
 }
@@ -290,6 +299,41 @@ TEST(SchemaUpgrade, TheDailyNumberIsReadFromTheOrdersIndexAlone)
         details += plan.getColumn(3).getString() + '\n';
     }
     EXPECT_NE(details.find("USING COVERING INDEX orders_branch_created_numbers"), std::string::npos) << details;
+}
+
+// A file of the release before the kept daily number goes on from its day's highest, and keeps it from
+// then on whoever writes the orders.
+TEST(SchemaUpgrade, AnUpgradedFileKeepsItsDailyNumberFromTheDayItHolds)
+{
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(AppDatabase::fileName);
+    writeOldFile(path, 34);
+    const std::int64_t noon = 86'400'000 + 43'200'000;
+    const auto sell = [](SQLite::Database& file, const std::string& id, std::int64_t created, int number) {
+        file.exec(R"(INSERT INTO "orders" ("id", "tenant_id", "branch_id", "status", "cashier_id", "shift_id", )"
+                  R"("sync_status", "created_at_utc_ms", "updated_at_utc_ms", "local_order_number") VALUES (')" +
+                  id + "', 't1', 'b1', 'paid', 'c1', 's1', 'pending', " + std::to_string(created) + ", 1, " +
+                  std::to_string(number) + ")");
+    };
+    {
+        SQLite::Database file(path.toStdString(), SQLite::OPEN_READWRITE);
+        sell(file, "yesterday", noon - 86'400'000, 60);
+        for (int number = 1; number <= 5; ++number) {
+            sell(file, "o" + std::to_string(number), noon, number);
+        }
+    }
+    AppDatabase db(dir.path());
+    const auto next = [noon](Sql& sql) { return OrdersDao(sql).nextDailyOrderNumber("b1", noon, QTimeZone::utc()); };
+    EXPECT_EQ(test::await(db.run(next)), 6);
+    db.close();
+    {
+        // Another writer of the file (an older release, a tool) goes through the triggers too.
+        SQLite::Database file(path.toStdString(), SQLite::OPEN_READWRITE);
+        sell(file, "o6", noon, 6);
+        EXPECT_EQ(file.execAndGet(R"(SELECT "highest" FROM "daily_order_numbers")").getInt64(), 6);
+    }
+    AppDatabase reopened(dir.path());
+    EXPECT_EQ(test::await(reopened.run(next)), 7);
 }
 
 // The phone search names its indexes: a file of the release before them gets them on opening and finds

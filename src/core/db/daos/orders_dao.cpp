@@ -181,7 +181,23 @@ std::int64_t OrdersDao::maxOrderNumberSince(const QString& branchId, std::int64_
 
 std::int64_t OrdersDao::nextDailyOrderNumber(const QString& branchId, std::int64_t nowMs, const QTimeZone& zone)
 {
-    return maxOrderNumberSince(branchId, startOfLocalDayMs(nowMs, zone)) + 1;
+    // The kept highest (core/db/schema.cpp) answers in one step; the day is counted only when the kept row
+    // is of another day or was dropped by a write that may have lowered it, and the count is kept.
+    const std::int64_t dayStart = startOfLocalDayMs(nowMs, zone);
+    std::optional<std::int64_t> kept;
+    m_sql.query(R"(SELECT "highest" FROM "daily_order_numbers" WHERE "branch_id" = ? AND "day_start_utc_ms" = ?)",
+                {toSqlValue(branchId), toSqlValue(dayStart)}, [&kept](const SQLite::Statement& statement) {
+                    kept = statement.getColumn(0).getInt64();
+                    return false;
+                });
+    if (!kept) {
+        kept = maxOrderNumberSince(branchId, dayStart);
+        m_sql.execute(R"(INSERT INTO "daily_order_numbers" ("branch_id", "day_start_utc_ms", "highest") )"
+                      R"(VALUES (?, ?, ?) ON CONFLICT("branch_id") DO UPDATE SET )"
+                      R"("day_start_utc_ms" = excluded."day_start_utc_ms", "highest" = excluded."highest")",
+                      branchId, dayStart, *kept);
+    }
+    return *kept + 1;
 }
 
 std::vector<OrderRow> OrdersDao::listOnAccount(const QString& tenantId, const QString& branchId)
