@@ -1,6 +1,8 @@
 #include "app/velbay_app.h"
 
 #include "app/app_flow.h"
+#include "app/healing_notice.h"
+#include "core/db/app_database_provider.h"
 #include "core/device/device_heartbeat.h"
 #include "core/repositories/branches_repository.h"
 #include "core/session/branch_users_notifier.h"
@@ -58,6 +60,10 @@ VelbayApp::VelbayApp(Container& container, QWidget* parent)
     connect(&locale, &LocaleNotifier::storeFailed, this,
             [this, &locale] { showSnackBar(this, locale.localizations()(texts::languageNotSaved)); });
     applyLanguage();
+    // A damaged database is replaced while the till runs: the cashier learns what could not be saved.
+    new HealingNotices(
+        m_container.read(appDatabaseProvider), locale,
+        [this](const QString& text) { showSnackBar(this, text, std::chrono::seconds(20), SnackBarTone::error); }, this);
 
     m_navigator->push(new SplashScreen(m_container));
 }

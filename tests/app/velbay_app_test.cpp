@@ -1,5 +1,8 @@
 #include "app/velbay_app.h"
+#include "app/healing_notice.h"
+#include "core/cloud/cloud_await.h"
 #include "core/cloud/cloud_providers.h"
+#include "core/db/app_database_provider.h"
 #include "core/device/device_id.h"
 #include "core/device/device_liveness.h"
 #include "core/session/pos_session_notifier.h"
@@ -15,6 +18,7 @@
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/placeholder_screen.h"
 #include "support/cloud_clients.h"
+#include "support/damaged_file.h"
 #include "support/emulator_test.h"
 #include "support/event_loop.h"
 #include "support/test_container.h"
@@ -23,6 +27,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -124,6 +129,69 @@ TEST_F(VelbayAppTest, ALanguageThatCannotBeRememberedIsAnnounced)
     const auto* bar = app.findChild<QLabel*>("snackBar");
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->text(), "The language could not be saved on this device.");
+}
+
+// The till's database is found damaged while the window is up: the cashier reads, in the window's snack
+// bar, how many records of each kind could not be saved.
+TEST_F(VelbayAppTest, HealedTillTellsTheCashierWhatCouldNotBeSaved)
+{
+    AppDatabase& db = container.read(appDatabaseProvider);  // not opened before its first statement
+    const QString path = db.filePath();
+    {
+        AppDatabase writer(QFileInfo(path).absolutePath());
+        const auto busyDay = [](Sql& sql) {
+            for (int i = 0; i < 200; ++i) {
+                sql.execute(R"(INSERT INTO "orders" ("id", "tenant_id", "branch_id", "status", "cashier_id", )"
+                            R"("shift_id", "sync_status", "created_at_utc_ms", "updated_at_utc_ms", )"
+                            R"("customer_address") VALUES (?, 't1', 'b1', 'paid', 'c1', 's1', 'pending', 1, 1, ?))",
+                            QStringLiteral("o%1").arg(i), QString(100, QLatin1Char('a')));
+            }
+        };
+        test::await(writer.transaction(busyDay));
+        writer.close();
+    }
+    test::damagePage(path, test::rootPageOf(path, "orders"));
+
+    std::vector<DatabaseHealing> healings;
+    QObject::connect(&db, &AppDatabase::healed,
+                     [&healings](const DatabaseHealing& healing) { healings.push_back(healing); });
+    VelbayApp app(container);
+    app.show();
+    const auto readOrders = [](Sql& sql) {
+        return sql.scalar<std::int64_t>(R"(SELECT sum(length("customer_address")) FROM "orders")", 0);
+    };
+    try {
+        test::await(db.run(readOrders));  // unless the window's own reads met the damage first
+    } catch (const SQLite::Exception&) {
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return !healings.empty(); }));
+    const auto* bar = app.findChild<QLabel*>(QStringLiteral("snackBar"));
+    ASSERT_NE(bar, nullptr);
+    const AppLocalizations& arabic = AppLocalizations::of(AppLanguage::Arabic);
+    EXPECT_EQ(bar->text(), healingNoticeText(arabic, healings[0].rescued));
+    EXPECT_TRUE(bar->text().contains(arabic(texts::healedOrders) + QStringLiteral(": 200")))
+        << bar->text().toStdString();
+    EXPECT_EQ(test::await(db.run(readOrders)), 0) << "the till reads on in a new file";
+}
+
+TEST(HealedTillNotice, NamesEachKindThatLostRecordsWithItsCount)
+{
+    const AppLocalizations& english = AppLocalizations::of(AppLanguage::English);
+    RescuedRecords whole;
+    whole.tables = {{"orders", 240, 0}, {"order_items", 480, 0}};
+    EXPECT_EQ(healingNoticeText(english, whole),
+              "The till's records were damaged and have been repaired; nothing was lost.");
+
+    RescuedRecords damaged;
+    damaged.complete = false;
+    damaged.tables = {{"orders", 209, 31}, {"order_items", 418, 62}, {"shifts", 2, 0}, {"sync_queue", 0, std::nullopt}};
+    EXPECT_EQ(
+        healingNoticeText(english, damaged),
+        "The till's records were damaged and have been repaired. Could not be saved: orders: 31, order lines: 62, "
+        "records not yet sent: an unknown number.");
+    EXPECT_EQ(healingNoticeText(AppLocalizations::of(AppLanguage::Arabic), damaged),
+              "تعرضت سجلات الجهاز للتلف وتم إصلاحها. تعذر حفظ ما يلي: الطلبات: 31، بنود الطلبات: 62، سجلات لم تُرسل "
+              "بعد: عدد غير معروف.");
 }
 
 // The window with the session services it keeps for the whole run, on the emulator.

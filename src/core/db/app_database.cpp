@@ -3,7 +3,6 @@
 #include "core/db/file_healing.h"
 #include "core/db/schema.h"
 #include "core/platform/private_file.h"
-#include "core/utils/datetime.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -156,8 +155,8 @@ private:
         }
     }
 
-    // Moves the damaged file aside, begins a new one and copies into it what can still be read of today's
-    // orders and the unsent queue. Throws when the new file cannot be made.
+    // Moves the damaged file aside, begins a new one and copies into it what can still be read of every
+    // table (the queue's rows already sent left out). Throws when the new file cannot be made.
     void replaceDamagedFile()
     {
         if (m_connection) {
@@ -170,7 +169,7 @@ private:
         DatabaseHealing healing;
         healing.movedTo = moveAsideAsCorrupt(m_path);
         connect(QFileInfo(m_path));
-        healing.rescued = rescueRecords(healing.movedTo, *m_sql, startOfLocalDayMs(nowMs()));
+        healing.rescued = rescueRecords(healing.movedTo, *m_sql);
         m_sql->takeChangedTables();
         m_announceHealing(healing);
     }

@@ -7,7 +7,7 @@
 // aside and a new one begins; a file locked by another program is waited for and, when the lock stays,
 // opened again in the background (see unavailableReason()). A damaged page met later by any statement
 // fails that statement; once an integrity check confirms the damage, the file is moved aside the same
-// way and what can still be read of the unsent records is copied into the new one (see healed()).
+// way and what can still be read of its tables is copied into the new one (see healed()).
 //
 // How a table is described (once; DDL, column map, reading and integrity check are derived):
 //

@@ -22,6 +22,32 @@ inline constexpr TextPair notAvailableYet{"This screen is not available yet.", "
 inline constexpr TextPair languageNotSaved{"The language could not be saved on this device.",
                                            "تعذر حفظ اللغة على هذا الجهاز."};
 
+// The till's database was found damaged and replaced: what of it could not be saved, per kind of record.
+inline constexpr TextPair healedNothingLost{"The till's records were damaged and have been repaired; nothing was lost.",
+                                            "تعرضت سجلات الجهاز للتلف وتم إصلاحها، ولم يُفقد شيء."};
+// Followed by the list of kinds and counts, e.g. "orders: 3, order lines: 12".
+inline constexpr TextPair healedSomeLost{"The till's records were damaged and have been repaired. Could not be saved: ",
+                                         "تعرضت سجلات الجهاز للتلف وتم إصلاحها. تعذر حفظ ما يلي: "};
+inline constexpr TextPair healedListSeparator{", ", "، "};
+inline constexpr TextPair healedUnknownCount{"an unknown number", "عدد غير معروف"};
+inline constexpr TextPair healedCategories{"menu categories", "أقسام القائمة"};
+inline constexpr TextPair healedProducts{"menu items", "أصناف القائمة"};
+inline constexpr TextPair healedOrders{"orders", "الطلبات"};
+inline constexpr TextPair healedOrderLines{"order lines", "بنود الطلبات"};
+inline constexpr TextPair healedShifts{"shifts", "الورديات"};
+inline constexpr TextPair healedHeldCarts{"held orders and table tabs", "الطلبات المعلقة وحسابات الطاولات"};
+inline constexpr TextPair healedCustomers{"customers", "العملاء"};
+inline constexpr TextPair healedStockMovements{"stock movements", "حركات المخزون"};
+inline constexpr TextPair healedTables{"tables", "الطاولات"};
+inline constexpr TextPair healedCashMovements{"cash movements", "حركات النقدية"};
+inline constexpr TextPair healedRefunds{"refunds", "المرتجعات"};
+inline constexpr TextPair healedUnsentRecords{"records not yet sent", "سجلات لم تُرسل بعد"};
+inline constexpr TextPair healedStockItems{"stock items", "أصناف المخزون"};
+inline constexpr TextPair healedStockLevels{"stock levels", "أرصدة المخزون"};
+inline constexpr TextPair healedRecipeLines{"recipe lines", "بنود الوصفات"};
+inline constexpr TextPair healedSettings{"saved settings", "الإعدادات المحفوظة"};
+inline constexpr TextPair healedPrintMarks{"kitchen tickets waiting to print", "تذاكر مطبخ بانتظار الطباعة"};
+
 // Splash (the same in both languages).
 inline constexpr TextPair splashTagline{"Restaurant POS · نقاط بيع المطاعم", "Restaurant POS · نقاط بيع المطاعم"};
 
