@@ -6,6 +6,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -41,6 +42,11 @@ const TextPair* healedKindOf(const std::string& table)
 
 QString healingNoticeText(const AppLocalizations& l10n, const RescuedRecords& rescued)
 {
+    const bool nothingRead = std::all_of(rescued.tables.begin(), rescued.tables.end(),
+                                         [](const RescuedTable& t) { return t.copied == 0 && !t.lost; });
+    if (nothingRead) {
+        return l10n(texts::healedNothingRead);  // not a count of any kind can be read
+    }
     const std::vector<RescuedTable> losses = rescued.losses();
     if (losses.empty()) {
         return l10n(texts::healedNothingLost);

@@ -192,6 +192,12 @@ TEST(HealedTillNotice, NamesEachKindThatLostRecordsWithItsCount)
     EXPECT_EQ(healingNoticeText(AppLocalizations::of(AppLanguage::Arabic), damaged),
               "تعرضت سجلات الجهاز للتلف وتم إصلاحها. تعذر حفظ ما يلي: الطلبات: 31، بنود الطلبات: 62، سجلات لم تُرسل "
               "بعد: عدد غير معروف.");
+
+    RescuedRecords unreadable;
+    unreadable.complete = false;
+    unreadable.tables = {{"orders", 0, std::nullopt}, {"shifts", 0, std::nullopt}};
+    EXPECT_EQ(healingNoticeText(english, unreadable),
+              "The till's records were damaged and could not be read; the till goes on with new, empty records.");
 }
 
 // The window with the session services it keeps for the whole run, on the emulator.

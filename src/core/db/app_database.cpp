@@ -129,8 +129,9 @@ private:
         m_lastAttempt = Clock::now();
         try {
             const QFileInfo file(m_path);
+            std::optional<QString> movedAside;
             if (file.exists()) {
-                healIfCorrupt(m_path);
+                movedAside = healIfCorrupt(m_path);
             }
             if (!makePrivateFolder(file.absolutePath())) {
                 throw std::runtime_error("Cannot create the folder " + file.absolutePath().toStdString());
@@ -145,6 +146,11 @@ private:
                     throw;
                 }
                 replaceDamagedFile();
+                movedAside.reset();
+            }
+            if (movedAside) {
+                // Whatever of the moved file still reads (often nothing) is copied, and the cashier told.
+                announceRescue(*movedAside);
             }
             m_openError = nullptr;
             m_announce(std::nullopt, failedBefore);
@@ -166,10 +172,17 @@ private:
         }
         m_sql.reset();
         m_connection.reset();
-        DatabaseHealing healing;
-        healing.movedTo = moveAsideAsCorrupt(m_path);
+        const QString movedTo = moveAsideAsCorrupt(m_path);
         connect(QFileInfo(m_path));
-        healing.rescued = rescueRecords(healing.movedTo, *m_sql);
+        announceRescue(movedTo);
+    }
+
+    // Copies what can be read of the file moved aside into the new one, and announces the healing.
+    void announceRescue(const QString& movedTo)
+    {
+        DatabaseHealing healing;
+        healing.movedTo = movedTo;
+        healing.rescued = rescueRecords(movedTo, *m_sql);
         m_sql->takeChangedTables();
         m_announceHealing(healing);
     }

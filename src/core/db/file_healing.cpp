@@ -42,17 +42,18 @@ int probeFile(const QString& path)
 
 }  // namespace
 
-void healIfCorrupt(const QString& path)
+std::optional<QString> healIfCorrupt(const QString& path)
 {
     // A missing or broken library must not cost the user the database.
     if (!libraryWorks()) {
-        return;
+        return std::nullopt;
     }
     const int rc = probeFile(path);
     if (rc != SQLITE_NOTADB && rc != SQLITE_CORRUPT) {
-        return;
+        return std::nullopt;
     }
-    moveAsideAsCorrupt(path);
+    const QString movedTo = moveAsideAsCorrupt(path);
+    return QFile::exists(path) ? std::nullopt : std::optional<QString>(movedTo);
 }
 
 QString moveAsideAsCorrupt(const QString& path)

@@ -28,6 +28,9 @@ inline constexpr TextPair healedNothingLost{"The till's records were damaged and
 // Followed by the list of kinds and counts, e.g. "orders: 3, order lines: 12".
 inline constexpr TextPair healedSomeLost{"The till's records were damaged and have been repaired. Could not be saved: ",
                                          "تعرضت سجلات الجهاز للتلف وتم إصلاحها. تعذر حفظ ما يلي: "};
+inline constexpr TextPair healedNothingRead{
+    "The till's records were damaged and could not be read; the till goes on with new, empty records.",
+    "تعرضت سجلات الجهاز للتلف وتعذرت قراءتها، ويتابع الجهاز بسجلات جديدة فارغة."};
 inline constexpr TextPair healedListSeparator{", ", "، "};
 inline constexpr TextPair healedUnknownCount{"an unknown number", "عدد غير معروف"};
 inline constexpr TextPair healedCategories{"menu categories", "أقسام القائمة"};

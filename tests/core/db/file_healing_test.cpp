@@ -90,8 +90,16 @@ TEST(FileHealing, AFileThatIsNotADatabaseIsMovedAsideWithItsCompanions)
     const QByteArray wal = noise(100);
     writeFile(t.db.filePath() + QStringLiteral("-wal"), wal);  // and no "-shm"
 
+    std::vector<DatabaseHealing> healings;
+    QObject::connect(&t.db, &AppDatabase::healed,
+                     [&healings](const DatabaseHealing& healing) { healings.push_back(healing); });
     EXPECT_EQ(pendingCount(t), 0);
+    // The cashier is told, though nothing of the file could be read.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !healings.empty(); }, 10'000));
+    EXPECT_FALSE(healings[0].rescued.complete);
+    EXPECT_TRUE(healings[0].rescued.losses().size() == allSchemaEntities().size());
     t.db.close();
+    EXPECT_TRUE(QFile::exists(healings[0].movedTo));
 
     // Only a fresh file keeps the name; the old ones keep their bytes under one stamp.
     const QString stamp =
