@@ -20,7 +20,7 @@ ProductStockLedger::ProductStockLedger(ProjectStores& stores, const ProjectClock
 QCoro::Task<> ProductStockLedger::pass(QString projectId)
 {
     const std::weak_ptr<bool> alive = m_alive;
-    const QStringList read{QStringLiteral("productId"), QStringLiteral("delta")};
+    const QStringList read{QStringLiteral("productId"), QStringLiteral("delta"), QStringLiteral("countedQty")};
     const QList<cloud::DocumentSnapshot> movements =
         co_await m_walk.collectionGroup(projectId, QStringLiteral("stock_movements"), read);
     for (const cloud::DocumentSnapshot& movement : movements) {
@@ -52,6 +52,12 @@ QCoro::Task<> ProductStockLedger::apply(QString projectId, cloud::DocumentSnapsh
     const cloud::DocumentPath tenant = cloud::tenantDocument(segments[1]);
     const cloud::DocumentPath marker = tenant.collection(QStringLiteral("server_stock_ledger")).document(segments[3]);
     cloud::DocumentStore& store = m_stores.forBackgroundWork(projectId);
+    const cloud::Value* countedValue = movement.field(QStringLiteral("countedQty"));
+    const std::optional<double> counted = countedValue ? countedValue->numberValue() : std::nullopt;
+    if (counted && std::isfinite(*counted)) {
+        co_await applyCount(projectId, movement.path, tenant, marker, *productId, *counted);
+        co_return;
+    }
 
     QList<cloud::Write> writes;
     writes.append(cloud::Write::create(marker, {{QStringLiteral("productId"), *productId},
@@ -89,6 +95,61 @@ QCoro::Task<> ProductStockLedger::apply(QString projectId, cloud::DocumentSnapsh
     }
     if (committed && !alive.expired()) {
         m_applied[projectId].insert(movement.path.toString());
+    }
+}
+
+QCoro::Task<> ProductStockLedger::applyCount(QString projectId, cloud::DocumentPath movement,
+                                             cloud::DocumentPath tenant, cloud::DocumentPath marker, QString productId,
+                                             double counted)
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    std::optional<cloud::DocumentPath> productPath;
+    try {
+        productPath = tenant.collection(QStringLiteral("products")).document(productId);
+    } catch (const cloud::CloudError&) {
+        productPath.reset();
+    }
+    const std::int64_t now = m_clock.nowMs(projectId);
+    cloud::DocumentStore& store = m_stores.forBackgroundWork(projectId);
+    bool committed = false;
+    try {
+        if (productPath) {
+            // The level the other movements left, read and set in one transaction: the difference booked
+            // is the count's own, however stale the counting till's copy was.
+            const cloud::DocumentPath product = *productPath;
+            const cloud::DocumentStore::TransactionBody decide = [=](const cloud::DocumentSnapshot& stocked) {
+                const cloud::Value* level = stocked.exists ? stocked.field(QStringLiteral("stockQty")) : nullptr;
+                const double before = level ? level->numberValue().value_or(0) : 0;
+                QList<cloud::Write> writes;
+                writes.append(cloud::Write::create(marker, {{QStringLiteral("productId"), productId},
+                                                            {QStringLiteral("delta"), counted - before},
+                                                            {QStringLiteral("countedQty"), counted},
+                                                            {QStringLiteral("appliedAt"), now}}));
+                if (stocked.exists) {
+                    cloud::Write level = cloud::Write::merge(product, {{QStringLiteral("stockQty"), counted}});
+                    level.mustExist = true;
+                    writes.append(level);
+                }
+                return writes;
+            };
+            committed = co_await store.runTransaction(product, decide);
+        } else {
+            QList<cloud::Write> markerOnly;
+            markerOnly.append(cloud::Write::create(marker, {{QStringLiteral("productId"), productId},
+                                                            {QStringLiteral("countedQty"), counted},
+                                                            {QStringLiteral("appliedAt"), now}}));
+            co_await store.commit(markerOnly);
+            committed = true;
+        }
+    } catch (const cloud::CloudError&) {
+        committed = false;
+    }
+    if (!committed && !alive.expired()) {
+        const cloud::DocumentSnapshot applied = co_await store.get(marker);
+        committed = applied.exists;
+    }
+    if (committed && !alive.expired()) {
+        m_applied[projectId].insert(movement.toString());
     }
 }
 

@@ -16,7 +16,9 @@ class ProjectStores;
 // once, as an increment of tenants/{t}/products/{productId}."stockQty" by its "delta", committed together
 // with the creation of the movement's marker tenants/{t}/server_stock_ledger/{id}. A second look at the
 // same movement (the next pass, a till delivering the row again) finds the marker and adds nothing; a
-// movement of a product the cloud does not have gets its marker only. The tills' rules reach no marker.
+// movement of a product the cloud does not have gets its marker only. A count (a movement with a
+// "countedQty") sets the level instead, in a transaction with the read of the level it replaces, and its
+// marker records the difference that made. The tills' rules reach no marker.
 class ProductStockLedger : public ProjectPass {
 public:
     ProductStockLedger(ProjectStores& stores, const ProjectClock& clock, OrderNumbering& walk);
@@ -26,6 +28,9 @@ public:
 
 private:
     QCoro::Task<> apply(QString projectId, cloud::DocumentSnapshot movement);
+    // A count: the product's level set to `counted`, the difference from the cloud's level booked.
+    QCoro::Task<> applyCount(QString projectId, cloud::DocumentPath movement, cloud::DocumentPath tenant,
+                             cloud::DocumentPath marker, QString productId, double counted);
 
     ProjectStores& m_stores;
     const ProjectClock& m_clock;

@@ -15,7 +15,9 @@
 namespace velbay {
 namespace {
 
-nlohmann::ordered_json movementPayload(const StockMovementRow& movement)
+// A count also carries the level it found on the shelf: the cloud books the difference from its own level
+// then, not from this till's copy, which may not have seen the other tills' movements yet.
+nlohmann::ordered_json movementPayload(const StockMovementRow& movement, std::optional<double> counted)
 {
     nlohmann::ordered_json body{{"id", movement.id.toStdString()},
                                 {"tenantId", movement.tenantId.toStdString()},
@@ -29,6 +31,9 @@ nlohmann::ordered_json movementPayload(const StockMovementRow& movement)
                                 {"notes", movement.notes ? nlohmann::ordered_json(movement.notes->toStdString())
                                                          : nlohmann::ordered_json(nullptr)},
                                 {"createdAt", movement.createdAtUtcMs}};
+    if (counted) {
+        body["countedQty"] = *counted;
+    }
     return nlohmann::ordered_json{{"tenantId", movement.tenantId.toStdString()}, {"movement", std::move(body)}};
 }
 
@@ -125,7 +130,7 @@ QCoro::Task<StockCount> InventoryRepository::change(StockAdjustment adjustment, 
         products.setStock(movement.productId, stock, now);
         StockMovementsDao(sql).insertRow(movement);
         SyncQueueDao queue(sql);
-        queue.enqueue(syncop::queueRow(syncop::stockMovement, movementPayload(movement), now));
+        queue.enqueue(syncop::queueRow(syncop::stockMovement, movementPayload(movement, counted), now));
         if (audit) {
             AuditEntry entry = *audit;
             entry.payload["new_on_hand"] = stock;

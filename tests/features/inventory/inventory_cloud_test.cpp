@@ -634,6 +634,48 @@ TEST_F(ProductStockLedgerTest, TwoTillsMovingOneProductAddUpExactlyInTheCloud)
     EXPECT_EQ(numberAt(espresso, QStringLiteral("stockQty")), initial + sum);
 }
 
+// This till last saw 200; another till adds 5 (the cloud holds 205); this till counts 205 on the shelf:
+// the count sets the level, so the cloud ends at 205, not at 210 from this till's stale +5.
+TEST_F(ProductStockLedgerTest, TwoTillsACountSetsTheLevelWhateverTheOtherTillMovedMeanwhile)
+{
+    const QString espresso = QStringLiteral("tenants/demo/products/p_espresso");
+    ASSERT_EQ(numberAt(espresso, QStringLiteral("stockQty")), 200);
+    auto counting = till();
+    auto other = till(QStringLiteral("111111"));
+    for (InventoryTill* t : {counting.get(), other.get()}) {
+        t->stockLocally(QStringLiteral("p_espresso"), 200);
+        t->startSync();
+    }
+    const StockAdjustment received{.branchId = kDowntown,
+                                   .productId = QStringLiteral("p_espresso"),
+                                   .reason = StockReason::purchase,
+                                   .tenantId = kDemo,
+                                   .userId = QStringLiteral("u_manager"),
+                                   .delta = 5};
+    await(other->inventory().adjustStock(received));
+    await(other->flush());
+    ASSERT_TRUE(test::waitUntil([&] { return numberAt(espresso, QStringLiteral("stockQty")) == 205; }));
+
+    StockAdjustment count = received;
+    count.reason = StockReason::count;
+    count.userId = QStringLiteral("u_cashier");
+    count.delta = 0;
+    const StockCount counted = await(counting->inventory().countStock(count, 205));
+    EXPECT_EQ(counted.after, 205);
+    await(counting->flush());
+    ASSERT_TRUE(test::waitUntil([&] { return counting->delivered(); }));
+    const QList<cloud::DocumentSnapshot> movements =
+        adminList(QStringLiteral("stock_movements"), QStringLiteral("productId"), QStringLiteral("p_espresso"));
+    ASSERT_EQ(movements.size(), 2);
+    for (const cloud::DocumentSnapshot& movement : movements) {
+        ASSERT_TRUE(test::waitUntil([&] {
+            return adminGet(QStringLiteral("tenants/demo/server_stock_ledger/") + movement.path.segments().last())
+                .exists;
+        }));
+    }
+    EXPECT_EQ(numberAt(espresso, QStringLiteral("stockQty")), 205);
+}
+
 TEST_F(ProductStockLedgerTest, AnUnknownProductGetsOnlyItsMarkerAndTillsReachNoMarker)
 {
     test::SignedInUser cashier = signIn(kDemo, QStringLiteral("222222"));
