@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <optional>
@@ -17,5 +18,11 @@ namespace velbay::test {
 std::optional<nlohmann::json> decodeWithNpos(const QByteArray& job);
 // The same with the checker looked for in `checkerDir`.
 std::optional<nlohmann::json> decodeWithNposIn(const QString& checkerDir, const QByteArray& job);
+
+// Whether every printed row of a text job fits its paper of `paperWidthChars` character cells, each
+// character counted at the width it prints in (GS ! and ESC ! widen it to two cells or more, ESC @ goes back
+// to one). A printer cuts a wider row at its last cell, in the middle of a word; the failure names each
+// such row with its width.
+testing::AssertionResult rowsFitThePaper(const QByteArray& job, int paperWidthChars);
 
 }  // namespace velbay::test

@@ -51,20 +51,20 @@ EscPosTextWriter EscPosBuilder::write(const ReceiptContent& receipt) const
     const ReceiptHeader& header = receipt.header;
     out.command(escpos::alignCentre());
     out.command(escpos::bold(true));
-    out.line(header.businessName);
+    out.line(header.businessName, width);
     out.command(escpos::bold(false));
-    out.line(header.branchName);
+    out.line(header.branchName, width);
     if (header.address) {
-        out.line(*header.address);
+        out.line(*header.address, width);
     }
     if (header.phone) {
-        out.line(*header.phone);
+        out.line(*header.phone, width);
     }
     if (receipt.showTaxNumber && header.taxRegistrationNumber) {
-        out.line(label(texts::printedTaxNumber) + *header.taxRegistrationNumber);
+        out.line(label(texts::printedTaxNumber) + *header.taxRegistrationNumber, width);
     }
     if (header.extraHeaderText) {
-        out.line(*header.extraHeaderText);
+        out.line(*header.extraHeaderText, width);
     }
 
     out.rule(width);
@@ -76,7 +76,7 @@ EscPosTextWriter EscPosBuilder::write(const ReceiptContent& receipt) const
         // " x ", as every text document has always printed it.
         row(QString::number(line.quantity) + QStringLiteral(" x ") + line.name, money(line.lineTotalPiastres));
         if (line.modifierSummary) {
-            out.line(QStringLiteral("  ") + *line.modifierSummary);
+            out.line(QStringLiteral("  ") + *line.modifierSummary, width);
         }
     }
 
@@ -132,7 +132,7 @@ EscPosTextWriter EscPosBuilder::write(const ReceiptContent& receipt) const
     if (receipt.footer) {
         out.rule(width);
         out.command(escpos::alignCentre());
-        out.line(*receipt.footer);
+        out.line(*receipt.footer, width);
     }
     out.command(escpos::feedAndCut());
     return out;
@@ -145,9 +145,9 @@ QByteArray EscPosBuilder::buildTest(const QString& addressText, const QString& p
     out.command(escpos::codeTable(kPrinterCodeTable));
     out.command(escpos::alignCentre());
     out.command(escpos::bold(true));
-    out.line(printerName);
+    out.line(printerName, m_paperWidthChars);
     out.command(escpos::bold(false));
-    out.line(addressText);
+    out.line(addressText, m_paperWidthChars);
     out.command(escpos::feedAndCut());
     return out.bytes();
 }

@@ -60,10 +60,11 @@ EscPosTextWriter EscPosKitchenBuilder::write(const KitchenTicketContent& ticket)
     out.command(escpos::codeTable(kPrinterCodeTable));
     out.command(escpos::alignCentre());
     out.command(escpos::printMode(kDoubleHeightAndWidth));
-    out.line(ticket.stationName);
+    // Double width: half as many characters to a line.
+    out.line(ticket.stationName, width / 2);
     if (ticket.channelRef && !ticket.channelRef->isEmpty()) {
         out.command(escpos::printMode(kDoubleHeight));
-        out.line(QStringLiteral("#") + *ticket.channelRef);
+        out.line(QStringLiteral("#") + *ticket.channelRef, width);
     }
     out.command(escpos::printMode(kNormal));
     out.rule(width);
@@ -72,7 +73,7 @@ EscPosTextWriter EscPosKitchenBuilder::write(const KitchenTicketContent& ticket)
     if (ticket.cashierName) {
         out.twoColumns(*ticket.cashierName, typeLabel(ticket, arabic), width);
     } else if (ticket.orderType || ticket.tableLabel) {
-        out.line(typeLabel(ticket, arabic));
+        out.line(typeLabel(ticket, arabic), width);
     }
 
     const struct {
@@ -85,7 +86,7 @@ EscPosTextWriter EscPosKitchenBuilder::write(const KitchenTicketContent& ticket)
     };
     for (const auto& customerLine : customerLines) {
         if (customerLine.value && !customerLine.value->isEmpty()) {
-            out.line(printedLabel(customerLine.label, arabic) + QStringLiteral(": ") + *customerLine.value);
+            out.line(printedLabel(customerLine.label, arabic) + QStringLiteral(": ") + *customerLine.value, width);
         }
     }
 
@@ -93,13 +94,13 @@ EscPosTextWriter EscPosKitchenBuilder::write(const KitchenTicketContent& ticket)
     out.command(escpos::alignLeft());
     for (const KitchenTicketLine& line : ticket.lines) {
         out.command(escpos::printMode(kDoubleHeight));
-        out.line(QString::number(line.quantity) + QStringLiteral(" x ") + line.name);
+        out.line(QString::number(line.quantity) + QStringLiteral(" x ") + line.name, width);
         out.command(escpos::printMode(kNormal));
         if (line.modifiers && !line.modifiers->isEmpty()) {
-            out.line(QStringLiteral("   ") + *line.modifiers);
+            out.line(QStringLiteral("   ") + *line.modifiers, width);
         }
         if (line.notes && !line.notes->isEmpty()) {
-            out.line(QStringLiteral("   ! ") + *line.notes);
+            out.line(QStringLiteral("   ! ") + *line.notes, width);
         }
     }
     out.command(escpos::feedAndCut());

@@ -34,9 +34,26 @@ void EscPosTextWriter::writeCells(const QString& cells)
     }
 }
 
-void EscPosTextWriter::line(const QString& text)
+void EscPosTextWriter::line(const QString& text, int width)
 {
-    writeCells(cells(text));
+    for (const QString& part : cells(text).split(u'\n')) {
+        const qsizetype indent =
+            std::find_if(part.cbegin(), part.cend(), [](QChar c) { return c != u' '; }) - part.cbegin();
+        if (part.size() <= width || width < 1) {
+            writeCells(part);
+            continue;
+        }
+        if (indent >= part.size()) {
+            writeCells(part.left(width));  // blanks alone: a shorter line of them prints the same
+            continue;
+        }
+        // An indent that leaves no room for a word is given up rather than printed on lines of its own.
+        const qsizetype kept = width - indent >= 1 ? indent : 0;
+        const QString margin(kept, u' ');
+        for (const QString& piece : wrapWords(part.mid(indent), static_cast<int>(width - kept))) {
+            writeCells(margin + piece);
+        }
+    }
 }
 
 void EscPosTextWriter::rule(int width)

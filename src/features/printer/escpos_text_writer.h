@@ -13,8 +13,11 @@ namespace velbay {
 class EscPosTextWriter {
 public:
     void command(const QByteArray& bytes) { m_bytes += bytes; }
-    // One printed line per "\n" of the text, each ended by LF.
-    void line(const QString& text);
+    // One printed line per "\n" of the text, each ended by LF; a line longer than `width` cells (the paper's
+    // characters at the size in force) wraps at spaces onto further lines, indented as far as the line
+    // begins with spaces, and only a word longer than that breaks inside. The printer would otherwise cut
+    // the line at its last cell, in the middle of a word.
+    void line(const QString& text, int width);
     // "-" repeated `width` times.
     void rule(int width);
     // `left` padded so that `right` ends the line of `width` cells; at least one space stays between

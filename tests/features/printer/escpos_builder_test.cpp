@@ -354,7 +354,7 @@ KitchenTicketContent kitchenTicket()
         .orderLabel = u("#42"),
         .timeLabel = u("13:05"),
         .lines = {{.name = u("Burger"), .quantity = 2, .modifiers = u("No onions"), .notes = u("well done")},
-                  {.name = u("A very long item name that is never wrapped on a kitchen ticket"), .quantity = 1}},
+                  {.name = u("A very long item name that wraps at its spaces on the ticket"), .quantity = 1}},
         .cashierName = u("Omar"),
         .orderType = u("delivery"),
         .channelRef = u("TB-981"),
@@ -373,7 +373,8 @@ TEST(EscPosKitchenBuilderTest, AKitchenTicketByteForByte)
         lines({dashes(32), "#42                        13:05", "Omar          Delivery - Talabat", "Customer: Mona",
                "Address: 12 Nile St", dashes(32)}) +
         kLeft + kTallMode + lines({"2 x Burger"}) + kNormalMode + lines({"   No onions", "   ! well done"}) +
-        kTallMode + lines({"1 x A very long item name that is never wrapped on a kitchen ticket"}) + kNormalMode + kEnd;
+        kTallMode + lines({"1 x A very long item name that", "wraps at its spaces on the", "ticket"}) + kNormalMode +
+        kEnd;
     EXPECT_EQ(EscPosKitchenBuilder(32).build(kitchenTicket()), expected);
 }
 
