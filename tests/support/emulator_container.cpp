@@ -29,6 +29,17 @@ std::unique_ptr<EmulatorContainer> EmulatorContainer::besides(const EmulatorCont
 
 EmulatorContainer::EmulatorContainer(cloud::CloudSettings settings) : m_settings(std::move(settings))
 {
+    useEmulator();
+}
+
+void EmulatorContainer::restart()
+{
+    m_test.restart();
+    useEmulator();
+}
+
+void EmulatorContainer::useEmulator()
+{
     Container& c = m_test.container();
     c.overrideProvider(cloudSettingsProvider,
                        [this](Container&) { return std::make_unique<cloud::CloudSettings>(m_settings); });

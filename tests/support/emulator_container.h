@@ -37,8 +37,13 @@ public:
     // Deletes the document, as the restaurant's tools may (the till never does).
     void remove(const QString& documentPath);
 
+    // The program starts again over the same files and the same emulator project (TestContainer::restart):
+    // what the test added to the old container must be added again.
+    void restart();
+
 private:
     explicit EmulatorContainer(cloud::CloudSettings settings);
+    void useEmulator();
 
     cloud::CloudSettings m_settings;
     QNetworkAccessManager m_network;

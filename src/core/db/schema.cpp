@@ -183,6 +183,8 @@ const std::vector<UpgradeStep>& upgradeSteps()
         {34, {}},
         // The kept daily number of the orders; a new file gets it with its tables.
         {35, {}, keepDailyNumbers},
+        // The sale's tip, kept with its order for the receipt printed again; older orders read as untipped.
+        {36, {add(orders, "tip_piastres")}},
     };
     return steps;
 }

@@ -73,6 +73,38 @@ QString encodePayments(const QList<PaymentInput>& tenders)
     return QString::fromStdString(tenderList(tenders).dump());
 }
 
+QList<PaymentInput> storedTenders(const QString& paymentsJson)
+{
+    const Json list = Json::parse(paymentsJson.toStdString(), nullptr, false);
+    QList<PaymentInput> tenders;
+    if (!list.is_array()) {
+        return tenders;
+    }
+    const auto integer = [](const Json& entry, const char* key) -> std::optional<Piastres> {
+        const auto found = entry.find(key);
+        return found != entry.end() && found->is_number_integer() ? std::optional(found->get<Piastres>())
+                                                                  : std::nullopt;
+    };
+    for (const Json& entry : list) {
+        if (!entry.is_object()) {
+            continue;
+        }
+        const auto method = entry.find("method");
+        const std::optional<Piastres> amount = integer(entry, "amount_piastres");
+        if (method == entry.end() || !method->is_string() || !amount) {
+            continue;
+        }
+        const auto cashLike = entry.find("cashLike");
+        tenders.append(
+            PaymentInput{.method = QString::fromStdString(method->get<std::string>()),
+                         .amountPiastres = *amount,
+                         .changePiastres = integer(entry, "change_piastres").value_or(0),
+                         .providerRef = std::nullopt,
+                         .cashLike = cashLike != entry.end() && cashLike->is_boolean() && cashLike->get<bool>()});
+    }
+    return tenders;
+}
+
 QString summariseMethod(const QList<PaymentInput>& tenders)
 {
     return tenders.size() == 1 ? tenders.front().method : QStringLiteral("split");

@@ -37,6 +37,9 @@ struct PaymentInput {
 nlohmann::ordered_json tenderJson(const PaymentInput& tender);
 // The tender list text of the local order, "[]" for none; the shift summary decodes it.
 QString encodePayments(const QList<PaymentInput>& tenders);
+// The tenders of that text as they were given, for a receipt printed again. Text that is not a list gives
+// none, and an entry without a text "method" or an integer "amount_piastres" is left out.
+QList<PaymentInput> storedTenders(const QString& paymentsJson);
 // The method of the only tender, else "split" (two or more tenders, and also none).
 QString summariseMethod(const QList<PaymentInput>& tenders);
 

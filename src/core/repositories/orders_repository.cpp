@@ -148,7 +148,16 @@ Partial<OrderRow> cartOrderInsert(const CartState& cart, const QString& id, cons
         .set(&OrderRow::orderDiscountPiastres, cart.discountPiastres())
         .set(&OrderRow::customerId, cart.customerId)
         .set(&OrderRow::orderType, std::optional<QString>(orderTypeWire(cart.orderType)))
-        .set(&OrderRow::tableId, cart.tableId);
+        .set(&OrderRow::tableId, cart.tableId)
+        .set(&OrderRow::tipPiastres, cart.tipPiastres);
+}
+
+// A stored order paid or charged now keeps the tip it was settled with, which its receipt prints.
+void keepTip(Sql& sql, const QString& orderId, Piastres tipPiastres)
+{
+    Partial<OrderRow> tip;
+    tip.set(&OrderRow::tipPiastres, tipPiastres);
+    sql.update(tip, R"("id" = ?)", orderId);
 }
 
 // A paid order adds what the receipt needs: the tenders, the customer's details and the channel.
@@ -386,6 +395,7 @@ QCoro::Task<void> OrdersRepository::markExistingOrderPaid(CartState cart, QStrin
             changes.channelRef = cart.channelRef;
             changes.channelName = cart.channelName;
             orders.markPaid(orderId, changes, now);
+            keepTip(sql, orderId, cart.tipPiastres);
             replaceItemsWithCart(orders, cart, orderId, now);
         }
         CommitInputs in;
@@ -423,6 +433,7 @@ QCoro::Task<QString> OrdersRepository::createOnAccountOrder(CartState cart, PosS
         } else {
             refuseSecondSettlement(orders.findById(id));
             orders.markOnAccount(id, total, cart.customerId, now);
+            keepTip(sql, id, cart.tipPiastres);
             replaceItemsWithCart(orders, cart, id, now);
         }
         CommitInputs in;

@@ -18,9 +18,9 @@ public:
 }  // namespace
 
 void AfterPaymentReceipts::printAfterSale(PaymentMessenger messenger, QString orderId, QList<PaymentInput> payments,
-                                          QList<CartLine> voidedLines, Piastres tipPiastres)
+                                          QList<CartLine> voidedLines)
 {
-    runAfterSale(std::move(messenger), std::move(orderId), std::move(payments), std::move(voidedLines), tipPiastres);
+    runAfterSale(std::move(messenger), std::move(orderId), std::move(payments), std::move(voidedLines));
 }
 
 void AfterPaymentReceipts::printPartial(Piastres amountPiastres, QList<PaymentInput> tenders, Piastres balancePiastres)
@@ -29,17 +29,11 @@ void AfterPaymentReceipts::printPartial(Piastres amountPiastres, QList<PaymentIn
 }
 
 QCoro::Task<ReceiptContent> AfterPaymentReceipts::receiptOf(QString orderId, QList<PaymentInput> payments,
-                                                            QList<CartLine> voidedLines, Piastres tipPiastres)
+                                                            QList<CartLine> voidedLines)
 {
-    const Guard alive(&m_lifetime);
     const TenantConfig config = m_parts.config.value();
     const bool isAr = config.defaultLanguage == QLatin1String("ar");
 
-    auto partialsRead = m_parts.orders.sumPartialPaymentsFor(orderId);
-    const Piastres paidEarlier = co_await std::move(partialsRead);
-    if (!alive) {
-        throw ReceiptsEnded();
-    }
     const StoredReceiptParts parts{.db = m_parts.db,
                                    .orders = m_parts.orders,
                                    .customers = m_parts.customers,
@@ -56,7 +50,7 @@ QCoro::Task<ReceiptContent> AfterPaymentReceipts::receiptOf(QString orderId, QLi
     }
     const bool openDrawer = payment::opensDrawer(payments, currentMethods());
 
-    ReceiptExtras extras{.openCashDrawer = openDrawer, .paidEarlierPiastres = paidEarlier, .tipPiastres = tipPiastres};
+    ReceiptExtras extras{.openCashDrawer = openDrawer, .paidEarlierPiastres = read.paidEarlierPiastres};
     for (const CartLine& line : voidedLines) {
         extras.voidedItemLabels.append(QString::number(line.quantity) + QStringLiteral(" x ") +
                                        (isAr ? line.nameAr : line.nameEn));
@@ -68,8 +62,7 @@ QCoro::Task<ReceiptContent> AfterPaymentReceipts::receiptOf(QString orderId, QLi
 
 QCoro::Task<std::optional<PaymentNotice>> AfterPaymentReceipts::printReceiptOf(QString orderId,
                                                                                QList<PaymentInput> payments,
-                                                                               QList<CartLine> voidedLines,
-                                                                               Piastres tipPiastres)
+                                                                               QList<CartLine> voidedLines)
 {
     const Guard alive(&m_lifetime);
     const auto failure = [](const TextPair& prefix, const QString& reason) {
@@ -77,7 +70,7 @@ QCoro::Task<std::optional<PaymentNotice>> AfterPaymentReceipts::printReceiptOf(Q
             .text = QString::fromUtf8(prefix.en) + reason, .duration = std::chrono::seconds(6), .error = true};
     };
     try {
-        auto building = receiptOf(std::move(orderId), std::move(payments), std::move(voidedLines), tipPiastres);
+        auto building = receiptOf(std::move(orderId), std::move(payments), std::move(voidedLines));
         const ReceiptContent receipt = co_await std::move(building);
         if (!alive) {
             co_return std::nullopt;
@@ -96,12 +89,11 @@ QCoro::Task<std::optional<PaymentNotice>> AfterPaymentReceipts::printReceiptOf(Q
 }
 
 QCoro::Task<void> AfterPaymentReceipts::runAfterSale(PaymentMessenger messenger, QString orderId,
-                                                     QList<PaymentInput> payments, QList<CartLine> voidedLines,
-                                                     Piastres tipPiastres)
+                                                     QList<PaymentInput> payments, QList<CartLine> voidedLines)
 {
     const Guard alive(&m_lifetime);
     try {
-        auto printing = printReceiptOf(std::move(orderId), std::move(payments), std::move(voidedLines), tipPiastres);
+        auto printing = printReceiptOf(std::move(orderId), std::move(payments), std::move(voidedLines));
         const std::optional<PaymentNotice> notice = co_await std::move(printing);
         if (alive && notice && messenger) {
             messenger(*notice);

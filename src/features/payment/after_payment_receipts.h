@@ -53,23 +53,22 @@ public:
     AfterPaymentReceipts& operator=(const AfterPaymentReceipts&) = delete;
 
     // Starts the customer receipt and returns at once. `payments` are the tenders as typed (none for a
-    // charge to the house account); `voidedLines` and `tipPiastres` the paid cart's, taken before it was
-    // cleared.
+    // charge to the house account); `voidedLines` the paid cart's, taken before it was cleared. The tip is
+    // read with the stored order.
     void printAfterSale(PaymentMessenger messenger, QString orderId, QList<PaymentInput> payments,
-                        QList<CartLine> voidedLines, Piastres tipPiastres = 0);
+                        QList<CartLine> voidedLines);
     // Starts the partial payment's receipt and returns at once.
     void printPartial(Piastres amountPiastres, QList<PaymentInput> tenders, Piastres balancePiastres);
 
     // The customer receipt of the stored order as it would be printed now.
-    QCoro::Task<ReceiptContent> receiptOf(QString orderId, QList<PaymentInput> payments, QList<CartLine> voidedLines,
-                                          Piastres tipPiastres = 0);
+    QCoro::Task<ReceiptContent> receiptOf(QString orderId, QList<PaymentInput> payments, QList<CartLine> voidedLines);
     // Prints it; answers the cashier's message when it did not print, nothing when it did.
     QCoro::Task<std::optional<PaymentNotice>> printReceiptOf(QString orderId, QList<PaymentInput> payments,
-                                                             QList<CartLine> voidedLines, Piastres tipPiastres = 0);
+                                                             QList<CartLine> voidedLines);
 
 private:
     QCoro::Task<void> runAfterSale(PaymentMessenger messenger, QString orderId, QList<PaymentInput> payments,
-                                   QList<CartLine> voidedLines, Piastres tipPiastres);
+                                   QList<CartLine> voidedLines);
     QCoro::Task<void> runPartial(Piastres amountPiastres, QList<PaymentInput> tenders, Piastres balancePiastres);
 
     // The methods last read, none while they load or when the read failed.

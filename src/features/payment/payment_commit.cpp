@@ -210,7 +210,7 @@ QCoro::Task<void> PaymentCommitService::finishSale(CartState cart, QString order
         }
     }
     cartHolder.clearCart();
-    m_parts.receipts.printAfterSale(afterwards, orderId, payments, cart.voidedLines, cart.tipPiastres);
+    m_parts.receipts.printAfterSale(afterwards, orderId, payments, cart.voidedLines);
     if (!cart.fireOrderId && cart.orderType == OrderType::takeaway) {
         auto tickets = printTakeawayTickets(cart, orderId, afterwards);
         co_await std::move(tickets);

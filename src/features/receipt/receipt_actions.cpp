@@ -38,8 +38,11 @@ QCoro::Task<ReceiptContent> ReceiptActions::receiptOf(QString orderId, QList<Pay
                                    .clock = m_parts.clock};
     auto reading = readStoredReceipt(parts, std::move(orderId), isArabicReceipt(config), m_lifetime);
     const StoredReceipt read = co_await std::move(reading);
-    co_return buildReceiptContent(m_parts.session.value().cashierName, read.customer, read.items, read.order, payments,
-                                  read.names, read.showOrderNumber, read.tableLabel, config, m_parts.clock.nowMs());
+    // The history opens the screen without tenders: the order's own are the ones its sale printed.
+    const QList<PaymentInput>& tenders = payments.isEmpty() ? read.tenders : payments;
+    co_return buildReceiptContent(m_parts.session.value().cashierName, read.customer, read.items, read.order, tenders,
+                                  read.names, read.showOrderNumber, read.tableLabel, config, m_parts.clock.nowMs(),
+                                  {.paidEarlierPiastres = read.paidEarlierPiastres});
 }
 
 QCoro::Task<ReceiptPrintOutcome> ReceiptActions::print(QString orderId, QList<PaymentInput> payments)

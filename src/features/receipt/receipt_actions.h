@@ -75,8 +75,9 @@ public:
     ReceiptActions(const ReceiptActions&) = delete;
     ReceiptActions& operator=(const ReceiptActions&) = delete;
 
-    // The customer receipt of the stored order with `payments` as its tenders (none from the history),
-    // without opening the drawer; the order number unless the branch hides it.
+    // The customer receipt of the stored order as its sale printed it, with `payments` as its tenders (the
+    // order's stored ones when none are given, as from the history), without opening the drawer; the order
+    // number unless the branch hides it.
     QCoro::Task<ReceiptPrintOutcome> print(QString orderId, QList<PaymentInput> payments);
     // The order's text as a share link, on the clipboard.
     QCoro::Task<ReceiptShareOutcome> share(QString orderId);

@@ -144,7 +144,7 @@ ReceiptContent buildReceiptContent(const QString& cashierName, const std::option
     const Piastres orderDiscount = order ? order->orderDiscountPiastres : 0;
     // The stored total holds the tip: it is neither taxed nor part of the subtotal, and has a row of its own
     // so that the rows add up to the total.
-    const Piastres tip = order ? extras.tipPiastres : 0;
+    const Piastres tip = order ? order->tipPiastres : 0;
 
     ReceiptContent receipt;
     std::optional<TaxOutcome> tax;

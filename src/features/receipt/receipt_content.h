@@ -33,19 +33,19 @@
 
 namespace velbay {
 
-// What only the receipt after a sale carries.
+// What the order row alone does not tell the receipt.
 struct ReceiptExtras {
-    bool openCashDrawer = false;
+    bool openCashDrawer = false;     // only the receipt after the sale
     QStringList voidedItemLabels{};  // "2 x Burger", one per line voided during the sale
     // What partial payments took on the order before: its stored total is then only the rest.
     Piastres paidEarlierPiastres = 0;
-    Piastres tipPiastres = 0;  // the sale's tip, part of the order's stored total
 };
 
 // `nowMs` is the moment of printing (and the date of a receipt without an order). Items stored as
-// "voided" are left out of the lines and counts: the voided labels list them. After partial payments the
-// receipt shows the whole order (the stored rest plus what was paid earlier, its taxes worked out on the
-// whole), the earlier payments as one "Paid earlier" row, then the tenders paid now.
+// "voided" are left out of the lines and counts: the voided labels list them. The order's stored tip has a
+// row of its own, outside the subtotal and untaxed. After partial payments the receipt shows the whole order
+// (the stored rest plus what was paid earlier, its taxes worked out on the whole), the earlier payments as
+// one "Paid earlier" row, then the tenders paid now.
 ReceiptContent buildReceiptContent(const QString& cashierName, const std::optional<CustomerRow>& customer,
                                    const std::vector<OrderItemRow>& items, const std::optional<OrderRow>& order,
                                    const QList<PaymentInput>& tenders, const QHash<QString, QString>& productNames,

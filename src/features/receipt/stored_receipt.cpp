@@ -21,6 +21,14 @@ QCoro::Task<StoredReceipt> readStoredReceipt(StoredReceiptParts parts, QString o
     if (!alive) {
         throw StoredReceiptAbandoned();
     }
+    if (read.order) {
+        read.tenders = storedTenders(read.order->paymentsJson);
+    }
+    auto partialsRead = parts.orders.sumPartialPaymentsFor(orderId);
+    read.paidEarlierPiastres = co_await std::move(partialsRead);
+    if (!alive) {
+        throw StoredReceiptAbandoned();
+    }
     auto itemsRead = parts.orders.itemsFor(orderId);
     read.items = co_await std::move(itemsRead);
     if (!alive) {

@@ -42,6 +42,14 @@ TEST(OrderDocumentTenders, ListTextAndSummary)
     EXPECT_EQ(encodePayments({withReference}),
               QStringLiteral(R"([{"method":"visa","amount_piastres":1,"change_piastres":0,"cashLike":false}])"))
         << "the provider's reference is not stored";
+    // Read back for a reprint as they were given; what is not a tender is left out.
+    EXPECT_EQ(storedTenders(encodePayments({kDocumentCash, kDocumentCard})),
+              (QList<PaymentInput>{kDocumentCash, kDocumentCard}));
+    EXPECT_EQ(storedTenders(QStringLiteral(R"([{"method":"cash"},{"amount_piastres":5},7,)"
+                                           R"({"method":"visa","amount_piastres":5}])")),
+              (QList<PaymentInput>{{QStringLiteral("visa"), 5, 0, std::nullopt, false}}));
+    EXPECT_TRUE(storedTenders(QStringLiteral("{")).isEmpty());
+    EXPECT_TRUE(storedTenders(QString()).isEmpty());
 
     const struct {
         QList<PaymentInput> tenders;

@@ -427,6 +427,52 @@ TEST_F(OrdersRepositoryTest, HouseAccount)
     EXPECT_EQ(envelopeOf(queued().back())["order"]["total_piastres"], 1'234);
 }
 
+// The receipt prints the tip on a row of its own from the stored order, also when it is printed again: every
+// way of settling a cart keeps the tip it was settled with, a fired order's too (tipped only at the payment).
+TEST_F(OrdersRepositoryTest, TheTipASaleIsSettledWithStaysWithItsOrder)
+{
+    const QString shift = QStringLiteral("s1");
+    // Sent to the kitchen before the tip was given.
+    const auto fired = [this, &shift](CartState tipped, const char* id) {
+        CartState untipped = tipped;
+        untipped.tipPiastres = 0;
+        tipped.fireOrderId = QString::fromLatin1(id);
+        await(m_orders.createKitchenOrder(untipped, true, *tipped.fireOrderId, {}, session(), shift, std::nullopt));
+        return tipped;
+    };
+    const struct {
+        const char* what;
+        std::function<QString(const CartState&)> settle;
+    } cases[] = {
+        {"paid",
+         [&](const CartState& cart) { return await(m_orders.createFromCart(cart, {kCash}, session(), shift)); }},
+        {"paid after its kitchen send",
+         [&](const CartState& cart) {
+             const CartState sent = fired(cart, "fired-paid");
+             await(m_orders.markExistingOrderPaid(sent, *sent.fireOrderId, std::nullopt, {kCash}, session(), shift));
+             return *sent.fireOrderId;
+         }},
+        {"charged to an account",
+         [&](const CartState& cart) { return await(m_orders.createOnAccountOrder(cart, session(), shift)); }},
+        {"charged after its kitchen send",
+         [&](const CartState& cart) {
+             return await(m_orders.createOnAccountOrder(fired(cart, "fired-charged"), session(), shift));
+         }},
+    };
+    int sold = 0;
+    for (const auto& c : cases) {
+        const std::string first = "T" + std::to_string(++sold);
+        const std::string second = "T" + std::to_string(++sold);
+        CartState cart = twoLineCart(first.c_str(), second.c_str());
+        cart.customerId = QStringLiteral("cu1");
+        cart.tipPiastres = 700;
+        const QString id = c.settle(cart);
+        const OrderRow stored = *order(id);
+        EXPECT_EQ(stored.tipPiastres, 700) << c.what;
+        EXPECT_EQ(stored.totalPiastres, cart.totalPiastres()) << c.what << ": the tip is inside the total";
+    }
+}
+
 TEST_F(OrdersRepositoryTest, PartialPayments)
 {
     EXPECT_THROW(

@@ -1,10 +1,26 @@
-// Text jobs on narrow paper: every row fits the paper at the size it prints in, and rows too long for it wrap
-// between words, with the demo's longest names and notes on 58 mm paper at the largest text scale. The
-// ESC/POS check that holds every job to its paper is itself checked here.
+// Paper that says what was sold. Text jobs on narrow paper: every row fits the paper at the size it prints
+// in, and rows too long for it wrap between words, with the demo's longest names and notes on 58 mm paper
+// at the largest text scale; the ESC/POS check that holds every job to its paper is itself checked here. And
+// a receipt printed again from the receipt screen, after the program restarted, is the receipt its sale
+// printed, tip and all.
+#include "core/cloud/cloud_providers.h"
+#include "core/db/app_database_provider.h"
+#include "core/db/daos/products_dao.h"
+#include "core/repositories/payment_methods_repository.h"
+#include "core/session/tenant_config_notifier.h"
+#include "features/payment/payment_commit.h"
 #include "features/printer/escpos_builder.h"
 #include "features/printer/escpos_kitchen_builder.h"
 #include "features/printer/escpos_text_writer.h"
+#include "features/receipt/receipt_actions.h"
+#include "shared/l10n/locale_notifier.h"
+#include "support/branch_session.h"
+#include "support/cart_setup.h"
+#include "support/emulator_container.h"
 #include "support/escpos_check.h"
+#include "support/event_loop.h"
+#include "support/fake_printer.h"
+#include "support/local_shift.h"
 #include "support/utf8_text.h"
 #include "test-printer/escpos_decoder.h"
 
@@ -274,6 +290,148 @@ TEST(PrintedAsSoldTest, EveryTextJobFitsNarrowPaperWithTheDemosLongestTexts)
         }
         const QByteArray testPage = EscPosBuilder(paper, 1.0).buildTest(QStringLiteral("USB ") + longName, longName);
         EXPECT_TRUE(test::rowsFitThePaper(testPage, paper)) << paper;
+    }
+}
+
+// A tipped sale on prices without VAT: 378.45 of goods, 52.98 VAT, a 5.00 tip, 436.43 in all, paid by card
+// (a reprint never opens the drawer, so a cash sale's receipt would differ from it in that command alone).
+class PrintedAsSoldReprintTest : public ::testing::Test {
+protected:
+    // The till of `language` receipts on paper of `paperChars` characters: signed in at Downtown with the
+    // cashier's shift open, its products in the local catalogue, the receipt printer on the loopback.
+    bool startTill(const QString& language, int paperChars, bool openShift)
+    {
+        Container& c = m_cloud->container();
+        c.read(localeProvider).setLocale(QStringLiteral("en"));
+        test::useLocalActiveShift(c);
+        test::signInAtBranch(c, QStringLiteral("t1"), QStringLiteral("br1"), {QStringLiteral("pos.payment.*")},
+                             QStringLiteral("Downtown"));
+        auto& config = c.read(tenantConfigProvider);
+        const bool configRead = test::pollUntil(
+            m_cloud->clock(), c.read(cloudSettingsProvider).pollIntervals.configDocument.count(), [&config, language] {
+                return config.value().defaultLanguage == language && !config.value().pricesIncludeVat &&
+                       config.value().branchSettingsRead;
+            });
+        auto& methods = c.read(paymentMethodsProvider);
+        if (!configRead || !test::waitUntil([&methods] { return methods.value().isReady(); })) {
+            return false;
+        }
+        if (openShift && !test::openLocalShift(c, m_cloud->clock().nowMs())) {
+            return false;
+        }
+        PrinterDevice printer = test::loopbackPrinter(QStringLiteral("front"), QStringLiteral("Front"),
+                                                      PrinterRole::Receipt, m_printer.port());
+        printer.paperWidthChars = paperChars;
+        test::usePrinters(c, {printer});
+        return true;
+    }
+
+    void storeProducts()
+    {
+        test::await(m_cloud->container().read(appDatabaseProvider).run([](Sql& sql) {
+            const struct {
+                const char* id;
+                const char* en;
+                const char* ar;
+            } products[] = {{"p-grill", "Mixed Grill Platter", "مشويات مشكلة"},
+                            {"p-mango", "Fresh Mango Juice", "عصير مانجو فريش"}};
+            for (const auto& each : products) {
+                ProductRow product;
+                product.id = QString::fromLatin1(each.id);
+                product.tenantId = QStringLiteral("t1");
+                product.branchId = QStringLiteral("br1");
+                product.nameEn = QString::fromLatin1(each.en);
+                product.nameAr = QString::fromUtf8(each.ar);
+                ProductsDao(sql).upsertMirror(product);
+            }
+        }));
+    }
+
+    static CartState tippedCart(bool arabic)
+    {
+        const auto line = [](const char* id, std::int64_t quantity, Piastres unit) {
+            CartLine made;
+            made.lineId = QString::fromLatin1(id);
+            made.productId = QStringLiteral("p-") + made.lineId;
+            made.quantity = quantity;
+            made.unitPricePiastres = unit;
+            return made;
+        };
+        CartState cart;
+        cart.orderType = OrderType::takeaway;
+        cart.lines = {line("grill", 2, 14'500), line("mango", 1, 8'845)};
+        cart.tipPiastres = 500;
+        cart.vatIncluded = false;
+        cart.taxIsAr = arabic;
+        return cart;
+    }
+
+    test::FakePrinter m_printer;
+    std::unique_ptr<test::EmulatorContainer> m_cloud;
+};
+
+TEST_F(PrintedAsSoldReprintTest, ATippedSaleReprintedAfterARestartIsTheReceiptTheSalePrinted)
+{
+    int printed = 0;
+    for (const char* language : {"en", "ar"}) {
+        for (const int paperChars : {48, 32}) {
+            const std::string what = std::string(language) + ", " + std::to_string(paperChars) + " characters";
+            m_cloud = test::EmulatorContainer::create(QStringLiteral("PrintedAsSoldReprint"));
+            if (!m_cloud) {
+                GTEST_SKIP() << "no local cloud for this run";
+            }
+            const QString lang = QString::fromLatin1(language);
+            m_cloud->put(
+                QStringLiteral("tenants/t1/config/paymentMethods/items/visa"),
+                {{QStringLiteral("name"), cloud::Value("Visa")}, {QStringLiteral("cashLike"), cloud::Value(false)}});
+            m_cloud->put(QStringLiteral("tenants/t1/config/receipt"),
+                         {{QStringLiteral("receiptLanguage"), cloud::Value(lang)},
+                          {QStringLiteral("pricesIncludeVat"), cloud::Value(false)},
+                          {QStringLiteral("businessName"), cloud::Value("Velbay Grill")},
+                          {QStringLiteral("businessName_ar"), cloud::Value(QStringLiteral("فيلباي جريل"))},
+                          {QStringLiteral("taxRegistrationNumber"), cloud::Value("123-456-789")},
+                          {QStringLiteral("footerText"), cloud::Value("Thank you")},
+                          {QStringLiteral("footerText_ar"), cloud::Value(QStringLiteral("شكرًا لزيارتكم"))}});
+            ASSERT_TRUE(startTill(lang, paperChars, true)) << what;
+            storeProducts();
+            const CartState cart = tippedCart(lang == QLatin1String("ar"));
+            ASSERT_EQ(cart.totalPiastres(), 43'643) << what;
+            test::loadCart(m_cloud->container(), cart);
+            const PaymentInput card{.method = QStringLiteral("visa"), .amountPiastres = 43'643, .providerRef = {}};
+            const CommitOutcome sold =
+                test::await(m_cloud->container()
+                                .read(paymentCommitServiceProvider)
+                                .commitOrder(cart, {}, std::nullopt, {card}, payment::PaymentKind::other));
+            ASSERT_TRUE(sold.orderId) << what << ": " << static_cast<int>(sold.kind) << " " << sold.error.toStdString();
+            ASSERT_TRUE(m_printer.waitForJobs(++printed)) << what;
+            const QByteArray sale = m_printer.jobs().back();
+            // The printed-at time is the printing's own: the reprint is made in the sale's minute.
+            const std::int64_t soldAt = m_cloud->clock().nowMs();
+
+            test::settle();
+            m_cloud->restart();
+            ASSERT_TRUE(startTill(lang, paperChars, false)) << what;
+            m_cloud->clock().set(soldAt);
+            const ReceiptPrintOutcome reprint =
+                test::await(m_cloud->container().read(receiptActionsProvider).print(*sold.orderId, {}));
+            ASSERT_EQ(reprint.kind, ReceiptPrintOutcome::Kind::printed) << what;
+            ASSERT_TRUE(m_printer.waitForJobs(++printed)) << what;
+            const QByteArray reprinted = m_printer.jobs().back();
+            EXPECT_TRUE(reprinted == sale)
+                << what << "\nsale:\n"
+                << testprinter::decodeEscPos(sale).plainText().toStdString() << "\nreprint:\n"
+                << testprinter::decodeEscPos(reprinted).plainText().toStdString();
+            if (lang == QLatin1String("en")) {
+                // The figures of the sale itself, on paper the text decoder reads.
+                const QString text = testprinter::decodeEscPos(sale).plainText();
+                for (const char* figure : {"378.45", "52.98", "Tip", "5.00", "436.43", "Visa"}) {
+                    EXPECT_TRUE(text.contains(QString::fromLatin1(figure))) << what << ": " << figure << "\n"
+                                                                            << text.toStdString();
+                }
+            }
+            test::settle();
+            m_cloud.reset();
+        }
     }
 }
 

@@ -159,8 +159,9 @@ TEST(ReceiptContentTest, ATipHasItsRowAndTheRowsAddUpToTheTotal)
         config.pricesIncludeVat = c.pricesIncludeVat;
         OrderRow order = storedOrder(11'400 + c.tip + c.deliveryFee);
         order.deliveryFeePiastres = c.deliveryFee;
+        order.tipPiastres = c.tip;
         const ReceiptContent receipt = buildReceiptContent(QStringLiteral("Mona"), std::nullopt, {}, order, {}, {},
-                                                           true, std::nullopt, config, kNow, {.tipPiastres = c.tip});
+                                                           true, std::nullopt, config, kNow);
         const ReceiptTotals& totals = receipt.totals;
         EXPECT_EQ(totals.tipPiastres, c.tip) << c.what;
         EXPECT_EQ(totals.taxPiastres, 1'400) << c.what << ": the tip is never taxed";

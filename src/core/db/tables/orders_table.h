@@ -62,6 +62,8 @@ struct OrderRow {
     std::optional<QString> customerAddress;
     std::optional<QString> channelRef;
     std::optional<QString> channelName;
+    // The sale's tip, inside totalPiastres: a reprint shows it on its own untaxed row, as the sale's receipt did.
+    std::int64_t tipPiastres = 0;
 
     bool operator==(const OrderRow&) const = default;
     static const Table<OrderRow>& table();
