@@ -2,8 +2,7 @@
 
 #include "core/state/owned_wait.h"
 #include "features/kitchen/kitchen_router.h"
-
-#include <QDateTime>
+#include "features/kitchen/kitchen_ticket_helpers.h"
 
 #include <stdexcept>
 
@@ -229,8 +228,8 @@ QCoro::Task<void> PaymentCommitService::printTakeawayTickets(CartState cart, QSt
             co_return;
         }
         const QString orderLabel = payment::kitchenOrderLabel(number, arabic);
-        const QString timeLabel =
-            QDateTime::fromMSecsSinceEpoch(m_parts.clock.nowMs()).toLocalTime().toString(Qt::ISODate).left(16);
+        // The clock time every kitchen ticket prints, not the receipt's date and time.
+        const QString timeLabel = kitchenClockText(m_parts.clock.nowMs());
         const std::optional<PrinterSettings> settings = m_parts.printerSettings.current();
         const KitchenRouter::PrinterNameOf printerName =
             [settings](const QString& printerId) -> std::optional<QString> {

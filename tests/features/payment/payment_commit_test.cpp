@@ -25,6 +25,9 @@
 #include "support/fake_printer.h"
 #include "support/local_shift.h"
 
+#include <QDateTime>
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 namespace velbay {
@@ -392,6 +395,10 @@ TEST_F(PaymentCommitTest, TakeawayKitchenTicketsOnlyWhenNeverSent)
     const QString ticket = testprinter::decodeEscPos(m_grill.jobs().back()).plainText();
     EXPECT_TRUE(ticket.contains(QStringLiteral("#1"))) << ticket.toStdString();
     EXPECT_TRUE(ticket.contains(QStringLiteral("Burger")));
+    const QString clock = QDateTime::fromMSecsSinceEpoch(m_cloud->clock().nowMs()).toString(QStringLiteral("HH:mm"));
+    EXPECT_TRUE(ticket.contains(QRegularExpression(QStringLiteral("#1 +") + clock + QStringLiteral("\n"))))
+        << "the send's clock time, as on every kitchen ticket\n"
+        << ticket.toStdString();
 
     // Sent to the kitchen before: the kitchen has its tickets already.
     CartState sent = fired(cartOf(OrderType::takeaway, {line("Fries", 1, 0, 5'000, {QStringLiteral("grill")})}),
