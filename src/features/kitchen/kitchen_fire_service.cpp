@@ -430,7 +430,22 @@ QCoro::Task<void> KitchenFireService::cancelLine(CartState cart, CartLine line, 
         co_return;
     }
 
-    const QString orderLabel = cart.fireOrderId && cart.fireOrderId->size() >= 4
+    // The kitchen knows the order by the number its fire tickets printed; the end of its id names it only
+    // while this till knows no number for it (sent from another till, or a failed read).
+    std::optional<std::int64_t> number;
+    if (cart.fireOrderId) {
+        try {
+            auto numberRead = m_parts.orders.orderNumberFor(*cart.fireOrderId);
+            number = co_await std::move(numberRead);
+        } catch (const std::exception&) {
+            number = std::nullopt;
+        }
+        if (!alive) {
+            co_return;
+        }
+    }
+    const QString orderLabel = number ? sendOrderLabel(*number)
+                               : cart.fireOrderId && cart.fireOrderId->size() >= 4
                                    ? QLatin1Char('#') + cart.fireOrderId->right(4).toUpper()
                                    : QString();
     const KitchenTicketContent content{

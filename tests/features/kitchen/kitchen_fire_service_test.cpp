@@ -538,6 +538,25 @@ TEST_F(KitchenFireServiceTest, AnOrderPaidDuringAFirstSendNeverTakesItsNumber)
     EXPECT_EQ(numbers.size(), 2U * rounds) << "no number taken twice";
 }
 
+// The kitchen matches a VOID ticket to the fire ticket it takes back: both print the order's number.
+TEST_F(KitchenFireServiceTest, AVoidTicketNamesTheOrderAsItsFireTicketDid)
+{
+    load(cartOf({line("Kofta", 2, 0, {QStringLiteral("bar")})}));
+    ASSERT_TRUE(fire().ok);
+    ASSERT_TRUE(m_bar.waitForJobs(1));
+    const QRegularExpression printedLabel(QStringLiteral("#\\S+"));
+    const QString fired = printedLabel.match(textOf(m_bar.jobs()[0])).captured(0);
+    ASSERT_TRUE(fired.contains(QRegularExpression(QStringLiteral("^#\\d+$")))) << fired.toStdString();
+
+    const CartLine sent = cart().value().lines.front();
+    test::await(service().cancelLine(cart().value(), sent, false, QStringLiteral("customer left")));
+    ASSERT_TRUE(m_bar.waitForJobs(2));
+    const QString voided = textOf(m_bar.jobs()[1]);
+    EXPECT_TRUE(voided.contains(QStringLiteral("*** VOID ***")));
+    EXPECT_EQ(printedLabel.match(voided).captured(0), fired) << voided.toStdString();
+}
+
+// Sent from another till, the order has no number here: the end of its id names it.
 TEST_F(KitchenFireServiceTest, AVoidTicketNamesTheOrderByTheEndOfItsId)
 {
     CartLine kofta = line("Kofta", 3, 3, {QStringLiteral("bar")});
