@@ -68,13 +68,6 @@ private:
     QString m_key;
 };
 
-std::int64_t integerField(const cloud::DocumentSnapshot& document, const QString& key)
-{
-    const cloud::Value* value = document.field(key);
-    const std::optional<double> number = value ? value->numberValue() : std::nullopt;
-    return number && std::isfinite(*number) && std::fabs(*number) < 9.0e18 ? static_cast<std::int64_t>(*number) : 0;
-}
-
 // Throws the conflict that keeps the cashier from opening `shiftId` (its own document never counts).
 QCoro::Task<void> refuseWhenTheCashierOrBranchIsTaken(cloud::DocumentStore& store, const cloud::DocumentPath& tenant,
                                                       const QString& shiftId, const QString& cashierId,
@@ -117,10 +110,10 @@ QCoro::Task<void> refuseWhenTheCashierOrBranchIsTaken(cloud::DocumentStore& stor
             (!otherDevice.isEmpty() && otherDevice == deviceId)) {
             continue;
         }
-        // A shift that names no device holds a till only while it is new: left open, it would keep the
-        // branch full for good.
-        bool deviceLive = otherDevice.isEmpty() && isLiveAt(integerField(shift, QStringLiteral("openedAt")), nowMs);
-        if (!deviceLive) {
+        // A till is live by its device's heartbeat alone: a shift that names no device, or a device that
+        // cannot be named, would otherwise keep the branch full for good, and nothing in a till closes it.
+        bool deviceLive = false;
+        if (!otherDevice.isEmpty()) {
             try {
                 const cloud::DocumentPath devicePath =
                     tenant.collection(QStringLiteral("devices")).document(otherDevice);
@@ -158,6 +151,10 @@ QCoro::Task<nlohmann::ordered_json> openShift(CallContext& call)
     const QString cashierName = textMember(data, "cashierName");
     const bool openedOffline = data.contains("openedOffline") && data["openedOffline"] == true;
     const Identity& caller = *call.caller;
+    if (!caller.branchIds.isEmpty() && !caller.branchIds.contains(branchId)) {
+        throw CallableError(QStringLiteral("permission-denied"), QStringLiteral("No access to this branch."),
+                            QStringLiteral("no_branch_access"));
+    }
     // The cashier is always the caller: naming another would open a shift in a colleague's name, and
     // that colleague would then be refused as "already open". No permission lets anyone do that.
     const QString cashierId = caller.uid;
@@ -196,24 +193,16 @@ QCoro::Task<nlohmann::ordered_json> openShift(CallContext& call)
         throw CallableError(QStringLiteral("permission-denied"),
                             QStringLiteral("A shift is opened by its own cashier."), QStringLiteral("not_own_shift"));
     }
-    // An online opening is refused when it conflicts. A shift opened offline has happened already: it is
-    // recorded, and the conflict is still the answer, so that the till hears of it (once it has closed,
-    // it holds nothing any more). Only a shift already open (an opening whose answer was lost) or closed
-    // skips the checks: a document without a status would become an open shift here.
-    std::optional<CallableError> conflict;
+    // An opening that conflicts is refused and stores nothing, offline or not: stored "open", a refused
+    // opening would hold a till of the branch, and its cashier's name, that no till can give back. A
+    // shift opened offline that conflicts still reaches the cloud when it closes (its close creates the
+    // closed record). Only a shift already open (an opening whose answer was lost) or closed skips the
+    // checks: a document without a status would become an open shift here.
     const QString status = textField(existing, QStringLiteral("status"));
     const bool closed = status == QLatin1String("closed");
     const bool alreadyOpen = status == kOpen;
-    if (!closed && (!alreadyOpen || openedOffline)) {
-        try {
-            co_await refuseWhenTheCashierOrBranchIsTaken(store, tenant, shiftId, cashierId, branchId, deviceId,
-                                                         call.nowMs);
-        } catch (const CallableError& error) {
-            if (!openedOffline) {
-                throw;
-            }
-            conflict = error;
-        }
+    if (!closed && !alreadyOpen) {
+        co_await refuseWhenTheCashierOrBranchIsTaken(store, tenant, shiftId, cashierId, branchId, deviceId, call.nowMs);
     }
 
     // A document that is already there (an earlier opening whose answer was lost, or a close, a tip or a
@@ -246,9 +235,6 @@ QCoro::Task<nlohmann::ordered_json> openShift(CallContext& call)
     }
     if (!write.empty()) {
         co_await store.merge(shiftPath, write);
-    }
-    if (conflict) {
-        throw *conflict;
     }
 
     std::int64_t answer = openedAt;

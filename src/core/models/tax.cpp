@@ -1,5 +1,7 @@
 #include "core/models/tax.h"
 
+#include <QtNumeric>
+
 #include <limits>
 
 namespace velbay {
@@ -7,13 +9,37 @@ namespace {
 
 constexpr std::int64_t kDefaultVatPercent = 14;
 
+// Sums and rounded amounts of a base the cart already holds at the end of the range (many lines within
+// their bounds) stop at that end like the cart's own sums, rather than wrapping to a negative total or
+// throwing out of every total the screen shows; the cart's money bounds then refuse the order.
+std::int64_t saturatedSum(std::int64_t a, std::int64_t b)
+{
+    std::int64_t sum = 0;
+    if (qAddOverflow(a, b, &sum)) {
+        return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    }
+    return sum;
+}
+
+std::int64_t saturatedRound(double x)
+{
+    constexpr double kInt64Limit = 9223372036854775808.0;
+    if (x >= kInt64Limit) {
+        return std::numeric_limits<std::int64_t>::max();
+    }
+    if (x < -kInt64Limit) {
+        return std::numeric_limits<std::int64_t>::min();
+    }
+    return roundHalfEven(x);
+}
+
 // base × factor / divisor, the product formed in integers where it fits (every real amount), so the
 // quotient is the correctly rounded one.
 std::int64_t roundedQuotient(Piastres base, std::int64_t factor, double divisor)
 {
     const bool fits = base <= std::numeric_limits<std::int64_t>::max() / factor;
     const double product = fits ? static_cast<double>(base * factor) : static_cast<double>(base) * factor;
-    return roundHalfEven(product / divisor);
+    return saturatedRound(product / divisor);
 }
 
 }  // namespace
@@ -31,7 +57,7 @@ TaxOutcome computeTaxRaw(Piastres base, bool taxConfigured, bool taxEnabled, boo
             return {base, {{label, tax}}, tax, base};
         }
         const Piastres tax = applyPercent(base, kDefaultVatPercent);
-        return {base, {{label, tax}}, tax, base + tax};
+        return {base, {{label, tax}}, tax, saturatedSum(base, tax)};
     }
     if (!taxEnabled || taxes.isEmpty()) {
         return {base, {}, 0, base};
@@ -46,9 +72,9 @@ TaxOutcome computeTaxRaw(Piastres base, bool taxConfigured, bool taxEnabled, boo
         const Piastres total = base - net;
         Piastres given = 0;
         for (qsizetype i = 0; i + 1 < taxes.size(); ++i) {
-            const Piastres amount = roundHalfEven(taxes[i].percent * static_cast<double>(net) / 100.0);
+            const Piastres amount = saturatedRound(taxes[i].percent * static_cast<double>(net) / 100.0);
             outcome.lines.append({taxes[i].label(isAr), amount});
-            given += amount;
+            given = saturatedSum(given, amount);
         }
         outcome.lines.append({taxes.last().label(isAr), total - given});
         outcome.subtotalPiastres = net;
@@ -57,12 +83,12 @@ TaxOutcome computeTaxRaw(Piastres base, bool taxConfigured, bool taxEnabled, boo
         return outcome;
     }
     for (const TenantTax& tax : taxes) {
-        const Piastres amount = roundHalfEven(tax.percent * static_cast<double>(base) / 100.0);
+        const Piastres amount = saturatedRound(tax.percent * static_cast<double>(base) / 100.0);
         outcome.lines.append({tax.label(isAr), amount});
-        outcome.taxPiastres += amount;
+        outcome.taxPiastres = saturatedSum(outcome.taxPiastres, amount);
     }
     outcome.subtotalPiastres = base;
-    outcome.totalPiastres = base + outcome.taxPiastres;
+    outcome.totalPiastres = saturatedSum(base, outcome.taxPiastres);
     return outcome;
 }
 

@@ -51,8 +51,10 @@ int maxOpenPosFrom(const cloud::Value* maxOpenPos)
 
 QCoro::Task<bool> SessionGuard::isDeviceLive(QString tenantId, QString deviceId)
 {
+    // A till is live by its device's heartbeat, as the back end judges it when a shift opens: a shift
+    // that names no device would otherwise count as a till for ever, and no till can close it.
     if (deviceId.isEmpty()) {
-        co_return true;
+        co_return false;
     }
     // Unreadable: better to refuse a second till than to let two run on one account.
     const std::optional<bool> live = co_await deviceLiveness(std::move(tenantId), std::move(deviceId));
@@ -61,8 +63,13 @@ QCoro::Task<bool> SessionGuard::isDeviceLive(QString tenantId, QString deviceId)
 
 QCoro::Task<std::optional<bool>> SessionGuard::deviceLiveness(QString tenantId, QString deviceId)
 {
+    cloud::DocumentPath path;
     try {
-        const cloud::DocumentPath path = deviceDocumentPath(tenantId, deviceId);
+        path = deviceDocumentPath(tenantId, deviceId);
+    } catch (const std::exception&) {
+        co_return false;  // an id that names no document names no device, live or not
+    }
+    try {
         const cloud::DocumentSnapshot device = co_await m_store.get(path);
         const auto lastSeen = lastSeenAtMs(device);
         co_return lastSeen&& isLiveAt(*lastSeen, m_clock.nowMs());

@@ -62,9 +62,10 @@ public:
     QCoro::Task<SessionCheck> precheckBranch(QString branchId, QString deviceId, QString tenantId);
     static constexpr std::int64_t kBranchCheckWaitMs = 1'500;
 
-    // Whether the device's last heartbeat is recent. An empty id and a failed read count as live.
+    // Whether the device's last heartbeat is recent. An empty id, or one that names no document, is no
+    // live device; a failed read counts as live.
     QCoro::Task<bool> isDeviceLive(QString tenantId, QString deviceId);
-    // The same, with nothing when the device document could not be read (or its id names no document).
+    // The same, with nothing when the device document could not be read.
     QCoro::Task<std::optional<bool>> deviceLiveness(QString tenantId, QString deviceId);
     // The branch's open-till limit (kDefaultMaxOpenPos when its document cannot be read).
     QCoro::Task<int> maxOpen(QString tenantId, QString branchId);

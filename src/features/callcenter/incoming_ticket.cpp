@@ -53,7 +53,7 @@ ReceiptContent buildIncomingTicket(const cloud::Map& data, const TenantConfig& c
                              .lineTotalPiastres = item.lineTotalPiastres});
     }
     for (const ReceiptLine& line : ticket.lines) {
-        ticket.productsCount += line.quantity;
+        ticket.productsCount = ticketSum(ticket.productsCount, line.quantity);
     }
 
     const QString area = clean("areaName");

@@ -6,6 +6,7 @@
 #include "core/utils/ids.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace velbay {
@@ -17,6 +18,31 @@ using inventory_reads::tenantCollection;
 
 // A commit carries at most this many writes.
 constexpr qsizetype kMaxCommitWrites = 500;
+
+// No report moves more of one item than the largest purchase the back end records: a figure beyond it, or
+// one that is no finite number, would book a level no later count can bring back.
+constexpr double kLargestReportedQuantity = 1.0e9;
+
+bool reportedQuantity(double value)
+{
+    return std::isfinite(value) && std::fabs(value) <= kLargestReportedQuantity;
+}
+
+bool reportFiguresBounded(const ProductionReportModel& report)
+{
+    for (const ProductionReportLineModel& line : report.lines) {
+        if (!reportedQuantity(line.confirmedQty) || !reportedQuantity(line.actualProducedQty)) {
+            return false;
+        }
+        for (const ProductionReportRawModel& raw : line.rawMaterials) {
+            if (!reportedQuantity(raw.expectedConsumed) || !reportedQuantity(raw.actualConsumed) ||
+                !reportedQuantity(raw.variance)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
 
 struct RecipeLine {
     QString itemId;
@@ -328,6 +354,11 @@ QCoro::Task<void> InventoryRepository::updateProductionOrderLines(QString tenant
 
 QCoro::Task<QString> InventoryRepository::submitProductionReport(QString tenantId, ProductionReportModel report)
 {
+    if (!reportFiguresBounded(report)) {
+        throw cloud::CloudError(cloud::codes::InvalidArgument,
+                                QStringLiteral("A production report's quantities must be numbers of at most %1.")
+                                    .arg(kLargestReportedQuantity, 0, 'g', 10));
+    }
     cloud::DocumentStore& store = cloudStore();
     const QString reportId = QStringLiteral("prep_") + newId();
     const std::int64_t now = m_clock.nowMs();

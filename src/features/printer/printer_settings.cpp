@@ -4,6 +4,7 @@
 #include "core/utils/lenient_number.h"
 
 #include <chrono>
+#include <cmath>
 
 namespace velbay {
 namespace {
@@ -13,6 +14,19 @@ QStringList listMember(const nlohmann::json& object, const char* key)
 {
     const nlohmann::json* value = json_fields::present(object, key);
     return value == nullptr ? QStringList() : json_fields::textEntries(*value);
+}
+
+// The stored width when it is a number a printer can have; any other value (a text, 1e300) is the
+// default's, so that one mistyped width never costs the branch its printers.
+int storedPaperWidthChars(const nlohmann::json& device)
+{
+    const nlohmann::json* value = json_fields::present(device, "paperWidthChars");
+    if (value == nullptr || !value->is_number()) {
+        return kDefaultPaperWidthChars;
+    }
+    const double width = std::trunc(value->get<double>());
+    return width >= kFewestPaperWidthChars && width <= kMostPaperWidthChars ? static_cast<int>(width)
+                                                                            : kDefaultPaperWidthChars;
 }
 
 }  // namespace
@@ -94,8 +108,7 @@ PrinterDevice PrinterDevice::fromJson(const nlohmann::json& json)
     device.host = json_fields::optionalText(json, "host").value_or(QString());
     device.port = clampToInt(json_fields::truncatedInteger(json, "port", 9100));
     device.usbName = json_fields::optionalText(json, "usbName").value_or(QString());
-    device.paperWidthChars =
-        paperWidthCharsOrDefault(json_fields::truncatedInteger(json, "paperWidthChars", kDefaultPaperWidthChars));
+    device.paperWidthChars = storedPaperWidthChars(json);
     device.enabled = json_fields::boolean(json, "enabled", true);
     device.modules = listMember(json, "modules");
     device.categoryIds = listMember(json, "categoryIds");
@@ -160,8 +173,13 @@ PrinterSettings PrinterSettings::fromJson(const nlohmann::json& json)
     const auto devices = json.find("devices");
     if (devices != json.end() && devices->is_array()) {
         for (const auto& entry : *devices) {
-            if (entry.is_object()) {
+            if (!entry.is_object()) {
+                continue;
+            }
+            // One entry written wrong by hand loses that printer alone, never the branch's others.
+            try {
                 settings.devices.append(PrinterDevice::fromJson(entry));
+            } catch (const json_fields::JsonFieldError&) {
             }
         }
     }

@@ -17,7 +17,8 @@ namespace {
 using test::await;
 
 const QString kTenant = QStringLiteral("demo");
-const QString kCashier = QStringLiteral("u_cashier");
+// The demo manager, who may work at every branch, so that the test makes branches of its own.
+const QString kCashier = QStringLiteral("u_manager");
 
 // Answers every request with the same raw HTTP response and counts the requests.
 class CannedServer : public QTcpServer {
@@ -67,7 +68,7 @@ private:
     QByteArray m_received;
 };
 
-// The demo cashier, signed in like a till.
+// A till user signed in.
 class ShiftRemoteTest : public test::LocalBackendTest {
 protected:
     void SetUp() override
@@ -76,7 +77,7 @@ protected:
         if (IsSkipped()) {
             return;
         }
-        m_user = signIn(kTenant, QStringLiteral("222222"));
+        m_user = signIn(kTenant, QStringLiteral("111111"));
         m_functions = std::make_unique<cloud::FunctionsClient>(settings(), &network(), m_user.auth.get());
         m_remote = std::make_unique<ShiftRemote>(*m_user.auth, *m_functions);
     }
@@ -145,8 +146,8 @@ TEST_F(ShiftRemoteTest, OpensTheShiftOfTheSignedInCashierOncePerShiftId)
     EXPECT_EQ(await(m_remote->openShift(online(QStringLiteral("s1")))), openedAt);
 }
 
-// The calls a hostile or confused till could make: each is refused, or recorded with its conflict
-// reported, and none locks out a colleague or the branch.
+// The calls a hostile or confused till could make: each is refused, and none locks out a colleague or the
+// branch.
 TEST_F(ShiftRemoteTest, TheServerRefusesWhatWouldLockOutAColleagueOrTheBranch)
 {
     await(m_remote->openShift(online(QStringLiteral("s1"))));
@@ -191,15 +192,11 @@ TEST_F(ShiftRemoteTest, TheServerRefusesWhatWouldLockOutAColleagueOrTheBranch)
     EXPECT_EQ(failureOf(*m_remote, request), notOwn);
     EXPECT_FALSE(shift(QStringLiteral("s3")).exists);
 
-    // The cashier's own shift opened offline has happened: it is recorded, and the conflict is the answer.
+    // The cashier's own shift opened offline into a full branch is refused like any other, and stored
+    // "open" it would hold a till of the branch that no till gives back.
     request.cashierId = kCashier;
     EXPECT_EQ(failureOf(*m_remote, request), fullBranch);
-    const auto recorded = shift(QStringLiteral("s3"));
-    ASSERT_TRUE(recorded.exists);
-    EXPECT_EQ(recorded.field(QStringLiteral("cashierId"))->stringValue(), kCashier);
-    EXPECT_EQ(recorded.field(QStringLiteral("status"))->stringValue(), QStringLiteral("open"));
-    EXPECT_EQ(recorded.field(QStringLiteral("openedOffline"))->boolValue(), true);
-    EXPECT_EQ(recorded.field(QStringLiteral("openedAt"))->intValue(), 1'700'000'000'000);
+    EXPECT_FALSE(shift(QStringLiteral("s3")).exists);
 
     // A colleague's document without a status is never made an open shift, nor taken over.
     putDocument(tenant + QStringLiteral("/shifts/s5"), {{QStringLiteral("cashierId"), QStringLiteral("u_else")},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -220,4 +221,24 @@ TEST(ComputeTax, NeverDriftsFromTheExactRoundingOfTheQuotient)
         }
         EXPECT_EQ(failures, 0) << regime->name;
     }
+}
+
+// A cart of many lines, each within its bounds, holds a base at the end of the range: every total stops at
+// that end, never wrapping to a negative total nor throwing out of the totals the screen shows.
+TEST(ComputeTax, HostileColleagueManyLinesStopAtTheEndOfTheRange)
+{
+    constexpr Piastres kMost = std::numeric_limits<Piastres>::max();
+    const QList<TenantTax> fourFull = {tax("A", 100), tax("B", 100), tax("C", 100), tax("D", 100)};
+    // 20,000 lines of 9,999 at 100,000,000.00 EGP: 2e18 piastres, taxed four times over.
+    const Piastres twentyThousandLines = 2'000'000'000'000'000'000;
+    const TaxOutcome taxed = computeTaxRaw(twentyThousandLines, true, true, false, fourFull, false, false);
+    EXPECT_EQ(taxed.taxPiastres, 4 * twentyThousandLines);
+    EXPECT_EQ(taxed.totalPiastres, kMost);
+    for (const Regime* regime : {&kVatAdded, &kVatIncluded, &kInclusive, &kExclusive, &kExclusiveTwo}) {
+        const TaxOutcome atTheEnd = computeTaxRaw(kMost, regime->configured, regime->enabled, regime->inclusive,
+                                                  regime->taxes, false, regime->vatIncluded);
+        EXPECT_GT(atTheEnd.totalPiastres, 0) << regime->name;
+        EXPECT_GE(atTheEnd.taxPiastres, 0) << regime->name;
+    }
+    EXPECT_EQ(computeTaxRaw(kMost, true, true, false, fourFull, false, false).totalPiastres, kMost);
 }

@@ -353,7 +353,7 @@ TEST_F(FirestoreOpWriterTest, AShiftOpenedOfflineIsRegisteredOnceHoweverOftenItI
     Json payload;
     payload["tenantId"] = "demo";
     payload["shiftId"] = "s1";
-    payload["branchId"] = "b1";
+    payload["branchId"] = "br_downtown";
     payload["cashierId"] = "u_cashier";
     payload["cashierName"] = "Demo Cashier";
     payload["openingFloatPiastres"] = 25000;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QSet>
 
 namespace velbay {
@@ -607,6 +609,41 @@ TEST_F(ProductionReportTest, ConcurrentReportsAndDeliveriesLoseNoChangeOfALevel)
     }
     EXPECT_DOUBLE_EQ(sum, -3.5 + 7.25 - 4);
     EXPECT_DOUBLE_EQ(onHandOf(kPlant, "raw_x") - 100, sum);
+}
+
+// A report's figures are held to the bound of a purchase: one of 1e308 or Infinity booked a level no later
+// count could bring back. Such a report books nothing; one at the bound books.
+TEST_F(ProductionReportTest, HostileColleagueAReportBeyondTheBoundsBooksNothing)
+{
+    level(kPlant, "raw_x", 10);
+    order(QStringLiteral("prod_bounds"), ProductionOrderStatus::inProgress, {orderLine("p_bread", 1)});
+    const double infinity = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const QList<QList<ProductionReportLineModel>> hostile{
+        {reportLine("p_bread", 1e308, {})},
+        {reportLine("p_bread", 1e9 + 1, {})},
+        {reportLine("p_bread", 1, {rawEntry("raw_x", 1, infinity)})},
+        {reportLine("p_bread", 1, {rawEntry("raw_x", nan, 1)})},
+        {reportLine("p_bread", -infinity, {})},
+    };
+    for (const QList<ProductionReportLineModel>& lines : hostile) {
+        try {
+            await(inventory().submitProductionReport(kFactoryTenant, reportOf(QStringLiteral("prod_bounds"), lines)));
+            ADD_FAILURE() << "booked";
+        } catch (const cloud::CloudError& error) {
+            EXPECT_EQ(error.code(), cloud::codes::InvalidArgument);
+        }
+    }
+    EXPECT_EQ(statusOf(QStringLiteral("prod_bounds")), ProductionOrderStatus::inProgress);
+    EXPECT_DOUBLE_EQ(onHandOf(kPlant, "raw_x"), 10);
+    EXPECT_TRUE(adminList("stock_movements", "branchId", kPlant).isEmpty());
+
+    await(inventory().submitProductionReport(
+        kFactoryTenant,
+        reportOf(QStringLiteral("prod_bounds"), {reportLine("p_bread", 1e9, {rawEntry("raw_x", 2, 2.5)})})));
+    EXPECT_DOUBLE_EQ(onHandOf(kPlant, "p_bread"), 1e9);
+    EXPECT_DOUBLE_EQ(onHandOf(kPlant, "raw_x"), 7.5);
+    EXPECT_EQ(statusOf(QStringLiteral("prod_bounds")), ProductionOrderStatus::completed);
 }
 
 // --- The providers and the action notifier -----------------------------------------------------------------

@@ -134,9 +134,8 @@ TEST_F(SessionGuardTest, BranchCountsLiveOpenPosShiftsOfOtherDevices)
     shift(QStringLiteral("n4"), QStringLiteral("d"), QStringLiteral("room"), Value(kThisDevice));
     shift(QStringLiteral("n5"), QStringLiteral("e"), QStringLiteral("room"), Value(QStringLiteral("d3")),
           QStringLiteral("closed"));
-    // A shift without a device counts as live.
     m_cloud->put(QStringLiteral("tenants/t1/config/branches/items/small"), {{QStringLiteral("maxOpenPos"), Value(1)}});
-    shift(QStringLiteral("m1"), QStringLiteral("a"), QStringLiteral("small"), std::nullopt);
+    shift(QStringLiteral("m1"), QStringLiteral("a"), QStringLiteral("small"), Value(QStringLiteral("d1")));
     // A limit between 0 and 1 is rounded down to 0 and then taken as the default 3, so the branch opens.
     m_cloud->put(QStringLiteral("tenants/t1/config/branches/items/half"), {{QStringLiteral("maxOpenPos"), Value(0.5)}});
     shift(QStringLiteral("h1"), QStringLiteral("a"), QStringLiteral("half"), Value(QStringLiteral("d1")));
@@ -152,6 +151,27 @@ TEST_F(SessionGuardTest, BranchCountsLiveOpenPosShiftsOfOtherDevices)
     EXPECT_EQ(branch(QStringLiteral("half")), SessionCheck::notBlocked());
     EXPECT_EQ(branch(QStringLiteral("broken")), SessionCheck::notBlocked());
     EXPECT_EQ(branch(QString()), SessionCheck::notBlocked());
+}
+
+// Open shifts a colleague left with no device, or with a device id that names no document, hold no till:
+// the back end does not count them when a shift opens, and no till could ever close them.
+TEST_F(SessionGuardTest, HostileColleagueShiftsWithoutALiveDeviceHoldNoTill)
+{
+    m_cloud->put(QStringLiteral("tenants/t1/config/branches/items/mall"), {{QStringLiteral("maxOpenPos"), Value(2)}});
+    device(QStringLiteral("dLive"), Value(now() - 1'000));
+    shift(QStringLiteral("x1"), QStringLiteral("a"), QStringLiteral("mall"), std::nullopt);
+    shift(QStringLiteral("x2"), QStringLiteral("b"), QStringLiteral("mall"), Value(QString()));
+    shift(QStringLiteral("x3"), QStringLiteral("c"), QStringLiteral("mall"), Value(QStringLiteral("a/b")));
+    shift(QStringLiteral("x4"), QStringLiteral("d"), QStringLiteral("mall"), Value(QStringLiteral("__x__")));
+    shift(QStringLiteral("x5"), QStringLiteral("e"), QStringLiteral("mall"), Value(QStringLiteral("dLive")));
+    EXPECT_EQ(branch(QStringLiteral("mall")), SessionCheck::notBlocked());
+    EXPECT_FALSE(test::await(guard().isDeviceLive(kTenant, QString())));
+    EXPECT_EQ(test::await(guard().deviceLiveness(kTenant, QStringLiteral("a/b"))), std::optional<bool>(false));
+
+    // A second live till fills it.
+    device(QStringLiteral("dLive2"), Value(now() - 1'000));
+    shift(QStringLiteral("x6"), QStringLiteral("f"), QStringLiteral("mall"), Value(QStringLiteral("dLive2")));
+    EXPECT_EQ(branch(QStringLiteral("mall")), SessionCheck::branchFull(2, 2, false));
 }
 
 TEST(MaxOpenPosTest, RoundedDownThenRangeChecked)

@@ -72,28 +72,45 @@ TEST(PrinterConfigJsonTest, DeviceMembersDefaultWhenMissingAndKeepTheirKindsWhen
 TEST(PrinterConfigJsonTest, APaperWidthOutsideWhatPrintersHaveIsTheDefault)
 {
     const std::pair<json, int> cases[] = {
-        {100'000'000, 32}, {2'147'483'647, 32}, {1e18, 32}, {65, 32}, {23, 32}, {-48, 32}, {0, 32}, {24, 24}, {48, 48},
-        {64, 64},
+        {100'000'000, 32}, {2'147'483'647, 32},
+        {1e18, 32},        {65, 32},
+        {23, 32},          {-48, 32},
+        {0, 32},           {24, 24},
+        {48, 48},          {64, 64},
+        {1e300, 32},       {"48", 32},
+        {true, 32},        {48.9, 48},
     };
     for (const auto& [stored, read] : cases) {
         EXPECT_EQ(PrinterDevice::fromJson({{"paperWidthChars", stored}}).paperWidthChars, read) << stored.dump();
     }
 }
 
-TEST(PrinterConfigJsonTest, AWrongTypeFailsTheWholeRead)
+// One printer written wrong (by hand, or by a hostile colleague) loses that printer alone: the branch keeps
+// its others rather than every till falling back to its cached copy.
+TEST(PrinterConfigJsonTest, HostileColleagueABadPrinterEntryLosesThatPrinterAlone)
 {
-    const json wrong[] = {
-        {{"devices", {{{"name", 5}}}}},
-        {{"devices", {{{"id", 7}}}}},
-        {{"devices", {{{"port", "9100"}}}}},
-        {{"devices", {{{"paperWidthChars", true}}}}},
-        {{"devices", {{{"enabled", "yes"}}}}},
-        {{"devices", {{{"role", 1}}}}},
-        {{"devices", {{{"host", json::array()}}}}},
-        {{"bridgeBaseUrl", 9101}},
-        json::array(),
+    const json wrongEntries[] = {
+        {{"id", "bad"}, {"name", 5}},      {{"id", 7}},
+        {{"id", "bad"}, {"port", "9100"}}, {{"id", "bad"}, {"enabled", "yes"}},
+        {{"id", "bad"}, {"role", 1}},      {{"id", "bad"}, {"host", json::array()}},
+        {{"id", "bad"}, {"port", 1e300}},
     };
-    for (const json& input : wrong) {
+    for (const json& wrong : wrongEntries) {
+        const json stored = {{"devices", {{{"id", "front"}}, wrong, {{"id", "kitchen"}, {"role", "kitchen"}}}}};
+        const PrinterSettings read = PrinterSettings::fromJson(stored);
+        ASSERT_EQ(read.devices.size(), 2) << wrong.dump();
+        EXPECT_EQ(read.devices[0].id, QStringLiteral("front"));
+        EXPECT_EQ(read.devices[1].id, QStringLiteral("kitchen"));
+    }
+    // A width that is no width keeps its printer, at the default width.
+    for (const json& width : {json("48"), json(1e300)}) {
+        const PrinterSettings read =
+            PrinterSettings::fromJson({{"devices", {{{"id", "front"}, {"paperWidthChars", width}}}}});
+        ASSERT_EQ(read.devices.size(), 1);
+        EXPECT_EQ(read.devices[0].paperWidthChars, kDefaultPaperWidthChars);
+    }
+    // What is not a list of printers is no settings at all.
+    for (const json& input : {json{{"bridgeBaseUrl", 9101}}, json::array()}) {
         EXPECT_THROW(PrinterSettings::fromJson(input), json_fields::JsonFieldError) << input.dump();
     }
 }

@@ -103,12 +103,17 @@ protected:
         test::await(adminStore().merge(
             cloud::DocumentPath::parse(QStringLiteral("tenants/demo/config/branches/items/br_downtown")),
             {{QStringLiteral("maxOpenPos"), Value(maxOpenPos)}}));
+        // Another till, counted by its heartbeat.
+        const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+        test::await(adminStore().set(cloud::DocumentPath::parse(QStringLiteral("tenants/demo/devices/d_other_till")),
+                                     {{QStringLiteral("lastSeenAt"), Value(now)}}));
         test::await(adminStore().set(cloud::DocumentPath::parse(QStringLiteral("tenants/demo/shifts/other-till")),
                                      {{QStringLiteral("branchId"), Value(QStringLiteral("br_downtown"))},
                                       {QStringLiteral("cashierId"), Value(QStringLiteral("u_other"))},
                                       {QStringLiteral("status"), Value(QStringLiteral("open"))},
                                       {QStringLiteral("kind"), Value(QStringLiteral("pos"))},
-                                      {QStringLiteral("openedAt"), Value(QDateTime::currentMSecsSinceEpoch())}}));
+                                      {QStringLiteral("deviceId"), Value(QStringLiteral("d_other_till"))},
+                                      {QStringLiteral("openedAt"), Value(now)}}));
     }
 
     std::unique_ptr<test::TestContainer> m_till;
@@ -174,6 +179,8 @@ TEST_F(OpenShiftScreenTest, TheBranchLimitStopsTheOpeningBeforeTheCloudIsAsked)
 {
     fillBranch(1);
     startTill();
+    // The other till's heartbeat is fresh by the till's clock too.
+    m_till->clock().set(QDateTime::currentMSecsSinceEpoch());
     openButton()->click();
     ASSERT_TRUE(test::waitUntil([this] { return !dialogMessage().isEmpty(); }));
     EXPECT_NE(m_window.findChild<QLabel*>(QStringLiteral("sessionBlockedLock")), nullptr);
