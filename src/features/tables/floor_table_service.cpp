@@ -130,7 +130,7 @@ QCoro::Task<FloorTableOutcome> FloorTableService::addTable(QString label, QStrin
                                                            std::vector<TableRow> shown)
 {
     using Kind = FloorTableOutcome::Kind;
-    const QString trimmedLabel = label.trimmed();
+    const QString trimmedLabel = label.trimmed().left(kMostTextChars);
     if (trimmedLabel.isEmpty()) {
         co_return FloorTableOutcome{.kind = Kind::nothingAdded};
     }
@@ -144,7 +144,7 @@ QCoro::Task<FloorTableOutcome> FloorTableService::addTable(QString label, QStrin
     row.tenantId = session.tenantId;
     row.branchId = session.branchId;
     row.label = trimmedLabel;
-    const QString trimmedSection = section.trimmed();
+    const QString trimmedSection = section.trimmed().left(kMostTextChars);
     row.section = trimmedSection.isEmpty() ? std::nullopt : std::optional<QString>(trimmedSection);
     row.capacity = seatsFromText(seatsText);
     row.status = TableStatusWire::wire(TableStatus::free);

@@ -73,8 +73,11 @@ public:
     // floor then keeps the dragged place and says so).
     QCoro::Task<FloorTableOutcome> saveLayout(QString tableId, TableLayout layout);
 
-    // Adds a free table labelled `label` (trimmed; blank adds nothing) in `section` (none when blank) with
-    // the seats typed, placed and listed after the `shown` tables of the branch.
+    // The most characters of a table's label or section the till writes; the cloud's rules refuse more.
+    static constexpr qsizetype kMostTextChars = 200;
+
+    // Adds a free table labelled `label` (trimmed, cut to kMostTextChars; blank adds nothing) in `section`
+    // (none when blank) with the seats typed, placed and listed after the `shown` tables of the branch.
     QCoro::Task<FloorTableOutcome> addTable(QString label, QString section, QString seatsText,
                                             std::vector<TableRow> shown);
 

@@ -451,9 +451,11 @@ QCoro::Task<void> TablesScreen::addTableSteps()
     auto* label = new QLineEdit(dialog);
     label->setObjectName(QStringLiteral("tableLabelField"));
     label->setPlaceholderText(text(texts::floorAddLabel));
+    label->setMaxLength(static_cast<int>(FloorTableService::kMostTextChars));
     auto* section = new QLineEdit(dialog);
     section->setObjectName(QStringLiteral("tableSectionField"));
     section->setPlaceholderText(text(texts::floorAddSection));
+    section->setMaxLength(static_cast<int>(FloorTableService::kMostTextChars));
     auto* seats = new QLineEdit(QStringLiteral("4"), dialog);
     seats->setObjectName(QStringLiteral("tableSeatsField"));
     seats->setPlaceholderText(text(texts::floorAddSeats));
