@@ -209,6 +209,18 @@ TEST(IncomingOrderTicketTest, AFullOrderPrintsItsLinesFeeHeaderAndCustomer)
     EXPECT_TRUE(ticket.payments.isEmpty());
 }
 
+// Quantities an outside order carries at the end of the range add up to that end: one of 1e300 twice made a
+// product count of -9223372036854775808.
+TEST(IncomingOrderTicketTest, HostileColleagueHugeQuantitiesCountAtTheEndOfTheRange)
+{
+    const Value huge(1e300);
+    const Map data{{QStringLiteral("items"), Value(Array{Value(incomingItem("أ", "A", huge, Value(1), Value(1))),
+                                                         Value(incomingItem("ب", "B", huge, Value(1), Value(1)))})}};
+    const ReceiptContent ticket = buildIncomingTicket(data, ticketConfig("en"), ticketTime());
+    ASSERT_EQ(ticket.lines.size(), 2);
+    EXPECT_EQ(ticket.productsCount, std::numeric_limits<std::int64_t>::max());
+}
+
 TEST(IncomingOrderTicketTest, ABareOrderPrintsDeliveryForItsNumberAndType)
 {
     const Map data{
