@@ -147,6 +147,27 @@ protected:
         test::settle();
     }
 
+    // On the payment sheet Charge opened: taps the amount due in the cash tab and confirms it.
+    void payTheDueInCash()
+    {
+        QWidget* cash = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            cash = m_app->findChild<QWidget*>(QStringLiteral("cashTab"));
+            return cash && cash->isVisible();
+        }));
+        QWidget* due = nullptr;
+        for (auto* card : cash->findChildren<QWidget*>(QStringLiteral("amountCard"))) {
+            if (card->property("tappable").toBool() && !due) {
+                due = card;
+            }
+        }
+        ASSERT_NE(due, nullptr);
+        QTest::mouseClick(due, Qt::LeftButton);
+        auto* confirm = cash->findChild<QPushButton*>(QStringLiteral("confirmCashButton"));
+        ASSERT_TRUE(test::waitUntil([&] { return confirm->isEnabled(); }));
+        confirm->click();
+    }
+
     void typePin(const QString& pin)
     {
         for (const QChar digit : pin) {
@@ -411,22 +432,8 @@ TEST_F(TillEndToEnd, ACashSaleIsStoredDeliveredToTheCloudAndPrinted)
     auto* charge = onTop(QStringLiteral("chargeButton"));
     EXPECT_TRUE(charge->text().contains(formatMoney(total, QStringLiteral("ar")))) << charge->text().toStdString();
     charge->click();
-    QWidget* cash = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] {
-        cash = m_app->findChild<QWidget*>(QStringLiteral("cashTab"));
-        return cash && cash->isVisible();
-    }));
-    QWidget* due = nullptr;
-    for (auto* card : cash->findChildren<QWidget*>(QStringLiteral("amountCard"))) {
-        if (card->property("tappable").toBool() && !due) {
-            due = card;
-        }
-    }
-    ASSERT_NE(due, nullptr);
-    QTest::mouseClick(due, Qt::LeftButton);
-    auto* confirm = cash->findChild<QPushButton*>(QStringLiteral("confirmCashButton"));
-    ASSERT_TRUE(test::waitUntil([&] { return confirm->isEnabled(); }));
-    confirm->click();
+    payTheDueInCash();
+    ASSERT_FALSE(HasFatalFailure());
 
     // Stored and queued, then delivered by the engine's next flush.
     AppDatabase& db = container().read(appDatabaseProvider);
@@ -598,22 +605,8 @@ TEST_F(TillEndToEnd, WholeDayHangingNetworkNeverHoldsTheCounter)
     onTop(QStringLiteral("type_takeaway"))->click();
 
     onTop(QStringLiteral("chargeButton"))->click();
-    QWidget* cash = nullptr;
-    ASSERT_TRUE(until([&] {
-        cash = m_app->findChild<QWidget*>(QStringLiteral("cashTab"));
-        return cash && cash->isVisible();
-    }));
-    QWidget* due = nullptr;
-    for (auto* amount : cash->findChildren<QWidget*>(QStringLiteral("amountCard"))) {
-        if (amount->property("tappable").toBool() && !due) {
-            due = amount;
-        }
-    }
-    ASSERT_NE(due, nullptr);
-    QTest::mouseClick(due, Qt::LeftButton);
-    auto* confirm = cash->findChild<QPushButton*>(QStringLiteral("confirmCashButton"));
-    ASSERT_TRUE(test::waitUntil([&] { return confirm->isEnabled(); }));
-    confirm->click();
+    payTheDueInCash();
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(within(1'000, [&] { return !receiptPrinter.jobs().isEmpty(); })) << "Confirm cash to the receipt";
     const qint64 receiptMs = wall.elapsed();
     ASSERT_TRUE(until([&] { return !barPrinter.jobs().isEmpty(); })) << "the tea's bar ticket";

@@ -87,14 +87,23 @@ QCoro::Task<> ProductStockLedger::apply(QString projectId, cloud::DocumentSnapsh
     } catch (const cloud::CloudError&) {
         committed = false;
     }
+    if (!alive.expired()) {
+        co_await markApplied(projectId, movement.path, marker, committed);
+    }
+}
+
+QCoro::Task<> ProductStockLedger::markApplied(QString projectId, cloud::DocumentPath movement,
+                                              cloud::DocumentPath marker, bool committed)
+{
+    const std::weak_ptr<bool> alive = m_alive;
     if (!committed && !alive.expired()) {
         // The marker may be there already (an earlier run applied it): then it is done; else the next
         // pass tries again.
-        const cloud::DocumentSnapshot applied = co_await store.get(marker);
+        const cloud::DocumentSnapshot applied = co_await m_stores.forBackgroundWork(projectId).get(marker);
         committed = applied.exists;
     }
     if (committed && !alive.expired()) {
-        m_applied[projectId].insert(movement.path.toString());
+        m_applied[projectId].insert(movement.toString());
     }
 }
 
@@ -144,12 +153,8 @@ QCoro::Task<> ProductStockLedger::applyCount(QString projectId, cloud::DocumentP
     } catch (const cloud::CloudError&) {
         committed = false;
     }
-    if (!committed && !alive.expired()) {
-        const cloud::DocumentSnapshot applied = co_await store.get(marker);
-        committed = applied.exists;
-    }
-    if (committed && !alive.expired()) {
-        m_applied[projectId].insert(movement.toString());
+    if (!alive.expired()) {
+        co_await markApplied(projectId, movement, marker, committed);
     }
 }
 

@@ -29,6 +29,9 @@ public:
 private:
     QCoro::Task<> apply(QString projectId, cloud::DocumentSnapshot movement);
     // A count: the product's level set to `counted`, the difference from the cloud's level booked.
+    // Remembers `movement` as applied once its marker is known to exist (`committed`, or read back).
+    QCoro::Task<> markApplied(QString projectId, cloud::DocumentPath movement, cloud::DocumentPath marker,
+                              bool committed);
     QCoro::Task<> applyCount(QString projectId, cloud::DocumentPath movement, cloud::DocumentPath tenant,
                              cloud::DocumentPath marker, QString productId, double counted);
 
