@@ -454,8 +454,8 @@ QCoro::Task<bool> FirestoreDocumentStore::runTransaction(DocumentPath path, Tran
         if (self) {
             try {
                 nlohmann::json rollbackBody = {{"transaction", transaction}};
-                co_await rest("POST", rollbackUrl, std::move(rollbackBody),
-                              std::min(remaining(timer), milliseconds{5'000}));
+                const milliseconds rollbackLimit = std::min(remaining(timer), milliseconds{5'000});
+                co_await rest("POST", rollbackUrl, std::move(rollbackBody), rollbackLimit);
             } catch (const CloudError&) {
             }
         }

@@ -16,6 +16,7 @@
 #include "core/sync/sync_engine.h"
 #include "core/sync/sync_status.h"
 #include "core/utils/ids.h"
+#include "support/cashier_sync.h"
 #include "support/emulator_container.h"
 #include "support/fake_connectivity.h"
 #include "support/local_backend_fixture.h"
@@ -72,49 +73,8 @@ CartState teaCart(OrderType type)
     return cart;
 }
 
-class WholeDaySyncTest : public test::LocalBackendTest {
+class WholeDaySyncTest : public test::CashierSyncTest {
 protected:
-    void SetUp() override
-    {
-        LocalBackendTest::SetUp();
-        if (IsSkipped()) {
-            return;
-        }
-        m_user = signIn(QStringLiteral("demo"), QStringLiteral("222222"));
-        container().overrideProvider(firestoreProvider, [this](Container&) -> std::unique_ptr<cloud::DocumentStore> {
-            return std::make_unique<cloud::FirestoreDocumentStore>(settings(), &network(), m_user.auth.get());
-        });
-        m_functions = std::make_unique<cloud::FunctionsClient>(settings(), &network(), m_user.auth.get());
-        m_writer = std::make_unique<FirestoreOpWriter>(container().read(firestoreProvider),
-                                                       ShiftRemote(*m_user.auth, *m_functions),
-                                                       [] { return QStringLiteral("demo"); });
-        startEngine();
-    }
-
-    void TearDown() override
-    {
-        if (m_engine) {
-            await(m_engine->dispose());
-        }
-        LocalBackendTest::TearDown();
-    }
-
-    // A new engine over the same queue, as after the till restarted: it knows no document's update time.
-    void startEngine()
-    {
-        if (m_engine) {
-            await(m_engine->dispose());
-        }
-        m_engine =
-            std::make_unique<SyncEngine>(db(), m_status, *m_writer, m_connectivity, clock(), [] { return true; });
-        m_engine->setDeliveryHook(&OrdersRepository::markSyncedAfterDelivery);
-        await(m_engine->start());
-    }
-
-    Container& container() { return m_test.container(); }
-    test::FakeClock& clock() { return m_test.clock(); }
-    AppDatabase& db() { return container().read(appDatabaseProvider); }
-    OrdersRepository& orders() { return container().read(ordersRepositoryProvider); }
     RefundsRepository& refunds() { return container().read(refundsRepositoryProvider); }
 
     std::vector<SyncQueueRow> queue()
@@ -185,14 +145,6 @@ protected:
         cart.fireOrderId = id;
         return id;
     }
-
-    test::SignedInUser m_user;
-    test::TestContainer m_test;
-    std::unique_ptr<cloud::FunctionsClient> m_functions;
-    std::unique_ptr<FirestoreOpWriter> m_writer;
-    SyncStatusNotifier m_status;
-    test::FakeConnectivity m_connectivity{QStringList{}};
-    std::unique_ptr<SyncEngine> m_engine;
 };
 
 // Each order is begun and delivered, numbered by the server, then ended and delivered again: by the same

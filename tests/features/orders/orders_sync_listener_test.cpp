@@ -14,6 +14,7 @@
 #include "core/sync/firestore_op_writer.h"
 #include "core/sync/sync_engine.h"
 #include "core/sync/sync_status.h"
+#include "support/cashier_sync.h"
 #include "support/emulator_container.h"
 #include "support/fake_connectivity.h"
 #include "support/local_backend_fixture.h"
@@ -51,26 +52,14 @@ CartState oneLineCart()
 
 const PaymentInput kCash{QStringLiteral("cash"), 10'000, 310, std::nullopt, true};
 
-class OrdersSyncListenerTest : public test::LocalBackendTest {
+class OrdersSyncListenerTest : public test::CashierSyncTest {
 protected:
     void SetUp() override
     {
-        LocalBackendTest::SetUp();
+        CashierSyncTest::SetUp();
         if (IsSkipped()) {
             return;
         }
-        m_user = signIn(QStringLiteral("demo"), QStringLiteral("222222"));
-        container().overrideProvider(firestoreProvider, [this](Container&) -> std::unique_ptr<cloud::DocumentStore> {
-            return std::make_unique<cloud::FirestoreDocumentStore>(settings(), &network(), m_user.auth.get());
-        });
-        m_functions = std::make_unique<cloud::FunctionsClient>(settings(), &network(), m_user.auth.get());
-        m_writer = std::make_unique<FirestoreOpWriter>(container().read(firestoreProvider),
-                                                       ShiftRemote(*m_user.auth, *m_functions),
-                                                       [] { return QStringLiteral("demo"); });
-        m_engine =
-            std::make_unique<SyncEngine>(db(), m_status, *m_writer, m_connectivity, clock(), [] { return true; });
-        m_engine->setDeliveryHook(&OrdersRepository::markSyncedAfterDelivery);
-        await(m_engine->start());  // offline: nothing goes yet
         session().setTenant(QStringLiteral("demo"));
         session().setCashier({{},
                               QStringLiteral("u_cashier"),
@@ -81,19 +70,7 @@ protected:
         session().selectBranch(kDowntown, kDowntown);
     }
 
-    void TearDown() override
-    {
-        if (m_engine) {
-            await(m_engine->dispose());
-        }
-        LocalBackendTest::TearDown();
-    }
-
-    Container& container() { return m_test.container(); }
-    test::FakeClock& clock() { return m_test.clock(); }
-    AppDatabase& db() { return container().read(appDatabaseProvider); }
     PosSessionNotifier& session() { return container().read(posSessionProvider); }
-    OrdersRepository& orders() { return container().read(ordersRepositoryProvider); }
 
     static PosSession seller(const QString& branchId)
     {
@@ -141,14 +118,6 @@ protected:
             return row && row->serverOrderNumber == expected;
         });
     }
-
-    test::SignedInUser m_user;
-    test::TestContainer m_test;
-    std::unique_ptr<cloud::FunctionsClient> m_functions;
-    std::unique_ptr<FirestoreOpWriter> m_writer;
-    SyncStatusNotifier m_status;
-    test::FakeConnectivity m_connectivity{QStringList{}};
-    std::unique_ptr<SyncEngine> m_engine;
 };
 
 TEST_F(OrdersSyncListenerTest, OfflineOrderComesBackNumberedAndSynced)
