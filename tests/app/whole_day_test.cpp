@@ -420,21 +420,8 @@ TEST_F(WholeDayTest, EveryOrderOfTheDayReadsTheSameInTheCloud)
 
     // A call-centre delivery, accepted and paid at the call centre's price.
     {
-        const nlohmann::ordered_json dropped = admin("POST", QStringLiteral("tenants/demo/incoming_orders"),
-                                                     {{"branchId", "br_downtown"},
-                                                      {"items",
-                                                       {{{"productId", "p_shawarma"},
-                                                         {"name_ar", "شاورما فراخ"},
-                                                         {"name_en", "Chicken shawarma"},
-                                                         {"quantity", 2},
-                                                         {"unitPrice_piastres", 6500},
-                                                         {"lineTotal_piastres", 13000}}}},
-                                                      {"itemsTotal_piastres", 13000},
-                                                      {"deliveryFee_piastres", 1500},
-                                                      {"total_piastres", 14500},
-                                                      {"customerName", "Hook Customer"},
-                                                      {"areaName", "Zamalek"},
-                                                      {"channelRef", "CC-900"}});
+        const nlohmann::ordered_json dropped =
+            admin("POST", QStringLiteral("tenants/demo/incoming_orders"), test::callCentreDelivery("CC-900"));
         const QString id = QString::fromStdString(dropped.value("id", ""));
         const cloud::DocumentSnapshot incoming = test::await(
             adminStore().get(cloud::DocumentPath::parse(QStringLiteral("tenants/demo/incoming_orders/") + id)));

@@ -98,4 +98,22 @@ nlohmann::json jwtClaims(const QString& token)
     return nlohmann::json::parse(payload.toStdString(), nullptr, false);
 }
 
+nlohmann::ordered_json callCentreDelivery(const char* channelRef)
+{
+    return {{"branchId", "br_downtown"},
+            {"items",
+             {{{"productId", "p_shawarma"},
+               {"name_ar", "شاورما فراخ"},
+               {"name_en", "Chicken shawarma"},
+               {"quantity", 2},
+               {"unitPrice_piastres", 6500},
+               {"lineTotal_piastres", 13000}}}},
+            {"itemsTotal_piastres", 13000},
+            {"deliveryFee_piastres", 1500},
+            {"total_piastres", 14500},
+            {"customerName", "Hook Customer"},
+            {"areaName", "Zamalek"},
+            {"channelRef", channelRef}};
+}
+
 }  // namespace velbay::test

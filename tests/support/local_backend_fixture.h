@@ -69,4 +69,8 @@ private:
 // The claims of a JWT, read without checking it (the test only looks inside).
 nlohmann::json jwtClaims(const QString& token);
 
+// A call-centre delivery for Downtown as the admin API takes it into "incoming_orders": two chicken
+// shawarmas (130.00), a 15.00 delivery fee, 145.00 in all, for "Hook Customer" in Zamalek.
+nlohmann::ordered_json callCentreDelivery(const char* channelRef);
+
 }  // namespace velbay::test

@@ -83,21 +83,8 @@ TEST_F(CallCentreEndToEndTest, AnOrderFromTheHookIsPrintedListedAndAcceptedIntoT
     ASSERT_TRUE(m_printer.waitForJobs(1));
     ASSERT_TRUE(test::waitUntil([&printing] { return !printing.busy(); }));
 
-    const nlohmann::ordered_json dropped = admin("POST", QStringLiteral("tenants/demo/incoming_orders"),
-                                                 {{"branchId", "br_downtown"},
-                                                  {"items",
-                                                   {{{"productId", "p_shawarma"},
-                                                     {"name_ar", "شاورما فراخ"},
-                                                     {"name_en", "Chicken shawarma"},
-                                                     {"quantity", 2},
-                                                     {"unitPrice_piastres", 6500},
-                                                     {"lineTotal_piastres", 13000}}}},
-                                                  {"itemsTotal_piastres", 13000},
-                                                  {"deliveryFee_piastres", 1500},
-                                                  {"total_piastres", 14500},
-                                                  {"customerName", "Hook Customer"},
-                                                  {"areaName", "Zamalek"},
-                                                  {"channelRef", "CC-777"}});
+    const nlohmann::ordered_json dropped =
+        admin("POST", QStringLiteral("tenants/demo/incoming_orders"), test::callCentreDelivery("CC-777"));
     const QString id = QString::fromStdString(dropped.value("id", ""));
     ASSERT_FALSE(id.isEmpty());
     const cloud::DocumentPath path = cloud::DocumentPath::parse(QStringLiteral("tenants/demo/incoming_orders/") + id);
