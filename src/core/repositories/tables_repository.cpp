@@ -201,7 +201,8 @@ TablesRepository::TablesRepository(AppDatabase& db, Clock& clock, cloud::Documen
 {
 }
 
-SyncQueueRow TablesRepository::queueRowFor(const TableRow& row, std::int64_t timeMs)
+SyncQueueRow TablesRepository::queueRowFor(const TableRow& row, std::int64_t timeMs,
+                                           const std::optional<QString>& priorOrderId)
 {
     Json table;
     table["id"] = row.id.toStdString();
@@ -212,6 +213,7 @@ SyncQueueRow TablesRepository::queueRowFor(const TableRow& row, std::int64_t tim
     table["capacity"] = row.capacity;
     table["status"] = row.status.toStdString();
     table["currentOrderId"] = json_fields::textOrNull(row.currentOrderId);
+    table["priorOrderId"] = json_fields::textOrNull(priorOrderId);
     table["seatedAt"] = row.seatedAtUtcMs ? Json(*row.seatedAtUtcMs) : Json(nullptr);
     table["posX"] = row.posX;
     table["posY"] = row.posY;
@@ -285,6 +287,7 @@ QCoro::Task<TableRow> TablesRepository::transition(QString tableId, Transition c
             throw TableStateError(QStringLiteral("Illegal transition %1 → %2")
                                       .arg(TableStatusWire::wire(from), TableStatusWire::wire(change.target)));
         }
+        const std::optional<QString> priorOrderId = row->currentOrderId;
         if (change.clearOrder) {
             row->currentOrderId.reset();
         } else if (change.currentOrderId) {
@@ -298,7 +301,7 @@ QCoro::Task<TableRow> TablesRepository::transition(QString tableId, Transition c
         row->status = TableStatusWire::wire(change.target);
         row->updatedAtUtcMs = now;
         tables.upsert(*row);
-        SyncQueueDao(sql).enqueue(queueRowFor(*row, now));
+        SyncQueueDao(sql).enqueue(queueRowFor(*row, now, priorOrderId));
         return *row;
     };
     co_return co_await m_db.transaction(write);
@@ -356,6 +359,8 @@ QCoro::Task<void> TablesRepository::transferOrder(QString fromTableId, QString t
         // The order, its tab and its cloud copy move in the same write as the two tables.
         const std::optional<QString> tabOrderId = moveTableTab(sql, *source, *destination, now);
         moveOpenOrders(sql, *source, *destination, tabOrderId, now);
+        const std::optional<QString> sourceOrderId = source->currentOrderId;
+        const std::optional<QString> destinationOrderId = destination->currentOrderId;
         destination->status = kOccupied;
         destination->currentOrderId = source->currentOrderId;
         destination->seatedAtUtcMs = source->seatedAtUtcMs;
@@ -367,8 +372,8 @@ QCoro::Task<void> TablesRepository::transferOrder(QString fromTableId, QString t
         tables.upsert(*destination);
         tables.upsert(*source);
         SyncQueueDao queue(sql);
-        queue.enqueue(queueRowFor(*source, now));
-        queue.enqueue(queueRowFor(*destination, now));
+        queue.enqueue(queueRowFor(*source, now, sourceOrderId));
+        queue.enqueue(queueRowFor(*destination, now, destinationOrderId));
     };
     co_await m_db.transaction(write);
 }
@@ -377,7 +382,7 @@ QCoro::Task<void> TablesRepository::upsertTable(TableRow row)
 {
     const auto write = [row](Sql& sql) {
         TablesDao(sql).upsert(row);
-        SyncQueueDao(sql).enqueue(queueRowFor(row, row.updatedAtUtcMs));
+        SyncQueueDao(sql).enqueue(queueRowFor(row, row.updatedAtUtcMs, row.currentOrderId));
     };
     co_await m_db.transaction(write);
 }

@@ -104,8 +104,11 @@ public:
 
     QCoro::Task<std::optional<TableRow>> findById(QString tableId);
 
-    // The "table.upsert" queue row of a table, created and due at `timeMs`.
-    static SyncQueueRow queueRowFor(const TableRow& row, std::int64_t timeMs);
+    // The "table.upsert" queue row of a table, created and due at `timeMs`. `priorOrderId` is the order the
+    // row named when this till decided the change ("priorOrderId"): the cloud lets a change take an order
+    // off the table only when it was decided knowing that order (see table_upsert_merge.h).
+    static SyncQueueRow queueRowFor(const TableRow& row, std::int64_t timeMs,
+                                    const std::optional<QString>& priorOrderId);
     // The "table.upsert" queue row of a layout save: the placement alone, versioned by "layoutUpdatedAt",
     // so that it never carries this till's copy of the status, order or seating time (another till may
     // have seated the table a moment ago) back to the cloud.

@@ -13,6 +13,8 @@ namespace {
 const QString kUpdatedAt = QStringLiteral("updatedAt");
 const QString kLayoutUpdatedAt = QStringLiteral("layoutUpdatedAt");
 const QString kStateUpdatedAt = QStringLiteral("stateUpdatedAt");
+const QString kCurrentOrderId = QStringLiteral("currentOrderId");
+const QString kPriorOrderId = QStringLiteral("priorOrderId");
 
 const std::array<QString, 4>& placementKeys()
 {
@@ -46,6 +48,17 @@ std::int64_t versionOf(const cloud::Map& document, const QString& groupKey)
         return *updated;
     }
     return timeAt(document, groupKey).value_or(updated.value_or(kNever));
+}
+
+// The order a member names: none for a missing, null or empty one.
+std::optional<QString> orderAt(const cloud::Map& data, const QString& key)
+{
+    const auto found = data.find(key);
+    if (found == data.end()) {
+        return std::nullopt;
+    }
+    std::optional<QString> text = found->second.stringValue();
+    return text && !text->isEmpty() ? text : std::nullopt;
 }
 
 bool changesSomething(const cloud::Map& document, const cloud::Map& write)
@@ -118,15 +131,41 @@ std::optional<cloud::Map> mergeTableUpsert(const std::optional<cloud::Map>& docu
         write[kLayoutUpdatedAt] = cloud::Value(*layoutTime);
         otherGroup = kStateUpdatedAt;
     } else {
-        if (bodyTime < versionOf(*document, kStateUpdatedAt)) {
-            return std::nullopt;
+        const std::int64_t stateTime = versionOf(*document, kStateUpdatedAt);
+        std::int64_t writtenStateTime = bodyTime;
+        bool takenWhateverItsTime = false;
+        if (body.contains(kPriorOrderId)) {
+            const std::optional<QString> held = orderAt(*document, kCurrentOrderId);
+            const std::optional<QString> named = orderAt(body, kCurrentOrderId);
+            const std::optional<QString> prior = orderAt(body, kPriorOrderId);
+            if (held && !named && prior != held) {
+                // Refused, though the document's state is dated as of the refused change, so that the till
+                // that made it, whose copy is as new, takes the document's state.
+                write[kStateUpdatedAt] = cloud::Value(std::max(stateTime, bodyTime));
+                write[kUpdatedAt] = cloud::Value(std::max(timeAt(*document, kUpdatedAt).value_or(bodyTime), bodyTime));
+                if (!changesSomething(*document, write)) {
+                    return std::nullopt;
+                }
+                write[kLayoutUpdatedAt] = cloud::Value(versionOf(*document, kLayoutUpdatedAt));
+                return write;
+            }
+            const bool movesTheHeldOrder = held && named != held && prior == held;
+            const bool seatsAnUnknownOrder = named && !held && prior != named && document->contains(kPriorOrderId) &&
+                                             orderAt(*document, kPriorOrderId) != named;
+            takenWhateverItsTime = movesTheHeldOrder || seatsAnUnknownOrder;
+        }
+        if (bodyTime < stateTime) {
+            if (!takenWhateverItsTime) {
+                return std::nullopt;
+            }
+            writtenStateTime = stateTime;
         }
         for (const auto& [key, value] : body) {
             if (!isPlacement(key) && key != kUpdatedAt) {
                 write[key] = value;
             }
         }
-        write[kStateUpdatedAt] = cloud::Value(bodyTime);
+        write[kStateUpdatedAt] = cloud::Value(writtenStateTime);
         otherGroup = kLayoutUpdatedAt;
     }
     write[kUpdatedAt] = cloud::Value(std::max(timeAt(*document, kUpdatedAt).value_or(bodyTime), bodyTime));

@@ -6,6 +6,19 @@
 //   - placement ("posX", "posY", "width", "height"), versioned by "layoutUpdatedAt";
 //   - everything else (status, order, seating time, label, ...), versioned by "stateUpdatedAt".
 // A layout body is one that carries "layoutUpdatedAt"; any other body is the table's whole row.
+//
+// The order a table holds is not left to the clocks alone: a till decides on its own copy, which may not yet
+// show an order another till has just seated. A whole row carries "priorOrderId", the order its till's copy
+// named when the change was decided, and the document keeps the last one written:
+//   - a row naming no order never takes the document's order off the table unless it was decided knowing
+//     that order (its "priorOrderId"): a close or a free made on a copy without the order changes nothing
+//     but the state's version, which moves to the refused change's time so that its till takes the state;
+//   - a row decided knowing the document's order that takes it off the table (paid, moved) is taken
+//     whatever its time: no state decided later without that knowledge holds the order on the table;
+//   - a row seating an order nobody has decided on wins over a newer state decided without it (the document
+//     holds no order and its "priorOrderId" is another): the other till closed the table as it saw it before
+//     the seating arrived. It is written at the newer state's time, so that every till takes it.
+// A row without "priorOrderId" (queued by an earlier release) is weighed by its time alone.
 #include "core/cloud/value.h"
 
 #include <optional>
@@ -19,7 +32,8 @@ namespace velbay {
 //   - no document: the body, both versions set to its "updatedAt";
 //   - a layout body: its placement and "layoutUpdatedAt", when newer than the document's placement;
 //   - a whole row: every member but the placement, with "stateUpdatedAt", unless older than the document's
-//     state (an equal time is taken, so a till's own row delivered again is harmless);
+//     state (an equal time is taken, so a till's own row delivered again is harmless) or refused by the
+//     order rules above;
 //   - "updatedAt" becomes the larger of the two, so readers comparing it see every merged change.
 // A document written without the version members (outside this system) counts its "updatedAt" for both.
 std::optional<cloud::Map> mergeTableUpsert(const std::optional<cloud::Map>& document, const cloud::Map& body);

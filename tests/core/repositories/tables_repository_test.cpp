@@ -220,7 +220,7 @@ TEST_F(TablesRepositoryTest, QueueRowCarriesTheWholeTableTimedAtTheChange)
     EXPECT_EQ(payload.begin().key(), "tenantId");
     EXPECT_EQ(payload["tenantId"], "t1");
     const Json expected = Json::parse(R"({"id": "tb1", "tenantId": "t1", "branchId": "b1", "label": "TB1",
-        "section": "Hall", "capacity": 6, "status": "bill_requested", "currentOrderId": "o1", "seatedAt": 50,
+        "section": "Hall", "capacity": 6, "status": "bill_requested", "currentOrderId": "o1", "priorOrderId": "o1", "seatedAt": 50,
         "posX": 0.25, "posY": 0.0, "width": 0.5, "height": 0.12, "sortOrder": 3, "updatedAt": 7000})");
     EXPECT_EQ(payload["table"], expected);
     EXPECT_EQ(payload["table"].dump(), expected.dump());  // the same members in the same order
@@ -611,7 +611,7 @@ TEST_F(TablesRepositoryCloudTest, PullAddsMissingTablesAndRemovesDeletedOnes)
     EXPECT_TRUE(m_db.run([](Sql& sql) { return sql.select<SyncQueueRow>(""); }).empty());
 }
 
-TEST_F(TablesRepositoryCloudTest, QueuedTableIsDeliveredWithItsFifteenMembersAndBothVersions)
+TEST_F(TablesRepositoryCloudTest, QueuedTableIsDeliveredWithItsMembersAndBothVersions)
 {
     const auto functions = std::make_unique<cloud::FunctionsClient>(settings(), &network(), m_user.auth.get());
     FirestoreOpWriter writer(*m_user.store, ShiftRemote(*m_user.auth, *functions),
@@ -646,6 +646,7 @@ TEST_F(TablesRepositoryCloudTest, QueuedTableIsDeliveredWithItsFifteenMembersAnd
                        {"capacity", 4},
                        {"status", "occupied"},
                        {"currentOrderId", "o1"},
+                       {"priorOrderId", "o1"},
                        {"seatedAt", 50},
                        {"posX", 0.5},
                        {"posY", 0.0},

@@ -167,6 +167,83 @@ TEST(TableUpsertMerge, ASeatAndADragEndTheSameInEitherOrder)
     EXPECT_EQ(seatThenDrag.at(QStringLiteral("updatedAt")).intValue(), 100);
 }
 
+// A till decides on its own copy of the table, which may not show an order another till has just seated: an
+// order leaves its table only by a change decided knowing it, whatever the clocks say.
+TEST(TableUpsertMerge, AnOrderLeavesItsTableOnlyByAChangeThatKnewIt)
+{
+    const auto freed = [](std::int64_t time, std::optional<const char*> prior) {
+        MergeJson body = freedBodyAt(time);
+        if (prior) {
+            body["priorOrderId"] = *prior ? MergeJson(*prior) : MergeJson(nullptr);
+        }
+        return cloud::mapFromJson(body);
+    };
+    const auto seating = [](const char* orderId, std::int64_t time) {
+        return cloud::mapFromJson(MergeJson{{"id", "tb1"},
+                                            {"label", "T1"},
+                                            {"status", "occupied"},
+                                            {"currentOrderId", orderId},
+                                            {"priorOrderId", nullptr},
+                                            {"seatedAt", time},
+                                            {"updatedAt", time}});
+    };
+    const cloud::Map seated = mergeMapOf(kSeatedTable);
+    // Closed at 150 by a till that held no order; or freed after "o2" was paid there.
+    const auto released = [](const char* prior) {
+        MergeJson cleaned = MergeJson::parse(kSeatedTable);
+        cleaned["status"] = "cleaning";
+        cleaned["currentOrderId"] = nullptr;
+        cleaned["priorOrderId"] = prior ? MergeJson(prior) : MergeJson(nullptr);
+        cleaned["stateUpdatedAt"] = 150;
+        cleaned["updatedAt"] = 150;
+        return cloud::mapFromJson(cleaned);
+    };
+    const struct {
+        const char* name;
+        cloud::Map document;
+        cloud::Map body;
+        const char* status;
+        std::optional<const char*> orderId;
+        std::int64_t stateVersion;
+    } cases[] = {
+        // Refused, its time taken as the state's, so that its own till takes the order back.
+        {"a newer free decided on a copy without the order", seated, freed(150, nullptr), "occupied", "o1", 150},
+        {"a newer free decided on a copy with another order", seated, freed(150, "o9"), "occupied", "o1", 150},
+        {"a newer free of the order", seated, freed(150, "o1"), "free", std::nullopt, 150},
+        {"an older free of the order: nothing later knew it", seated, freed(90, "o1"), "free", std::nullopt, 100},
+        {"a free queued by an earlier release: its time decides", seated, freed(150, std::nullopt), "free",
+         std::nullopt, 150},
+        {"an older seating of an order the newer close never knew", released(nullptr), seating("o2", 120), "occupied",
+         "o2", 150},
+        {"an older seating of an order released since, delivered again", released("o2"), seating("o2", 120), "cleaning",
+         std::nullopt, 150},
+    };
+    for (const auto& c : cases) {
+        const cloud::Map after = mergedInto(c.document, c.body);
+        EXPECT_EQ(after.at(QStringLiteral("status")).stringValue(), QString::fromLatin1(c.status)) << c.name;
+        const auto order = after.find(QStringLiteral("currentOrderId"));
+        EXPECT_EQ(order != after.end() ? order->second.stringValue() : std::nullopt,
+                  c.orderId ? std::optional<QString>(QString::fromLatin1(*c.orderId)) : std::nullopt)
+            << c.name;
+        EXPECT_EQ(after.at(QStringLiteral("stateUpdatedAt")).intValue(), c.stateVersion) << c.name;
+    }
+
+    // A seating and a close of two tills that did not know of each other end with the order, in either order.
+    const cloud::Map walkIn = mergeMapOf(R"({"id": "tb1", "label": "T1", "status": "occupied", "priorOrderId": null,
+        "layoutUpdatedAt": 10, "stateUpdatedAt": 10, "updatedAt": 10})");
+    const cloud::Map seat = seating("o2", 100);
+    MergeJson closeBody = freedBodyAt(150);
+    closeBody["status"] = "cleaning";
+    closeBody["priorOrderId"] = nullptr;
+    const cloud::Map close = cloud::mapFromJson(closeBody);
+    const cloud::Map seatFirst = mergedInto(mergedInto(walkIn, seat), close);
+    const cloud::Map closeFirst = mergedInto(mergedInto(walkIn, close), seat);
+    for (const cloud::Map& end : {seatFirst, closeFirst}) {
+        EXPECT_EQ(end.at(QStringLiteral("status")).stringValue(), QStringLiteral("occupied"));
+        EXPECT_EQ(end.at(QStringLiteral("currentOrderId")).stringValue(), QStringLiteral("o2"));
+    }
+}
+
 // A run of one table's bodies weighed together writes what weighing each against the document the ones
 // before it left would, and leaves out those that change nothing.
 TEST(TableUpsertMerge, BodiesWeighedTogetherEndAsEachWeighedInTurn)

@@ -209,7 +209,8 @@ TEST_F(TableLayoutSyncTest, ASeatAndADragOnTwoTillsBothLandAndTwoOfOneKindEndWit
          [](std::int64_t base) {
              return LayoutOutcome{"occupied", "o_b", base + kSyncHour, syncLayoutAt(0.6)};
          }},
-        {"A frees while B, offline, seats earlier: free everywhere", true,
+        // A freed the table it knew; B's order, which A never saw, would be lost from the floor.
+        {"A frees while B, offline, seats an order earlier: B's order keeps the table", true,
          [&](LayoutTill& a, LayoutTill& b, const QString& id, std::int64_t base) {
              offline(b);
              seatOn(b, id, base + kSyncHour);
@@ -219,8 +220,8 @@ TEST_F(TableLayoutSyncTest, ASeatAndADragOnTwoTillsBothLandAndTwoOfOneKindEndWit
              online(b);
              deliver(b);
          },
-         [&](std::int64_t) {
-             return LayoutOutcome{"free", std::nullopt, std::nullopt, placed};
+         [&](std::int64_t base) {
+             return LayoutOutcome{"occupied", "o_b", base + kSyncHour, placed};
          }},
         {"two drags, the later one delivered first", false,
          [&](LayoutTill& a, LayoutTill& b, const QString& id, std::int64_t base) {

@@ -56,16 +56,16 @@ struct ReopenTill {
 
     Container& container() { return cloud->container(); }
     CartNotifier& cart() { return container().read(cartProvider); }
-    std::optional<TableRow> table()
+    std::optional<TableRow> table(const QString& id = kTable)
     {
-        return test::await(container().read(appDatabaseProvider).run(&TablesDao::findById, kTable));
+        return test::await(container().read(appDatabaseProvider).run(&TablesDao::findById, id));
     }
     // Waits until this till's copy of the table shows what the cloud holds.
-    bool sees(const std::function<bool(const TableRow&)>& condition)
+    bool sees(const std::function<bool(const TableRow&)>& condition, const QString& id = kTable)
     {
         return test::pollUntil(cloud->clock(), container().read(cloudSettingsProvider).pollIntervals.standard.count(),
                                [&] {
-                                   const std::optional<TableRow> row = table();
+                                   const std::optional<TableRow> row = table(id);
                                    return row && condition(*row);
                                });
     }
@@ -161,6 +161,34 @@ protected:
         return orderId;
     }
 
+    // A free table `id` both tills see.
+    void addTable(const QString& id)
+    {
+        m_a->cloud->put(QStringLiteral("tenants/t1/tables/") + id,
+                        {{QStringLiteral("branchId"), Value(QStringLiteral("br1"))},
+                         {QStringLiteral("label"), Value(id)},
+                         {QStringLiteral("status"), Value(QStringLiteral("free"))},
+                         {QStringLiteral("updatedAt"), Value(1)}});
+        for (ReopenTill* till : {m_a.get(), m_b.get()}) {
+            ASSERT_TRUE(till->sees([](const TableRow& row) { return row.status == QStringLiteral("free"); }, id));
+        }
+    }
+    // Both tills' copies of `id` and the cloud's document come to one status and order.
+    void expectOneState(const QString& id, const QString& status, const std::optional<QString>& orderId)
+    {
+        const cloud::DocumentSnapshot document = m_a->cloud->get(QStringLiteral("tenants/t1/tables/") + id);
+        EXPECT_EQ(document.field(QStringLiteral("status"))->stringValue(), status) << id.toStdString();
+        const Value* cloudOrder = document.field(QStringLiteral("currentOrderId"));
+        EXPECT_EQ(cloudOrder ? cloudOrder->stringValue() : std::nullopt, orderId) << id.toStdString();
+        for (ReopenTill* till : {m_a.get(), m_b.get()}) {
+            EXPECT_TRUE(till->sees(
+                [&](const TableRow& row) { return row.status == status && row.currentOrderId == orderId; }, id))
+                << id.toStdString() << (till == m_a.get() ? " on A: " : " on B: ")
+                << till->table(id)->status.toStdString() << " "
+                << till->table(id)->currentOrderId.value_or(QStringLiteral("-")).toStdString();
+        }
+    }
+
     std::unique_ptr<ReopenTill> m_a;
     std::unique_ptr<ReopenTill> m_b;
 };
@@ -249,6 +277,81 @@ TEST_F(TableOrderReopenTest, TwoTillsFreeingATableWhoseOrderRunsElsewhereIsRefus
     ASSERT_EQ(cloudStatus(orderId), QStringLiteral("paid"));
     EXPECT_EQ(test::await(floor.run(TableAction::free, seen)).kind, FloorTableOutcome::Kind::done)
         << "a paid order no longer holds the table";
+}
+
+// Two tills act on one table at the same moment, each on what its own copy showed, and their queues reach the
+// cloud in either order: the table ends in one state on both tills and in the cloud, and no order is lost.
+TEST_F(TableOrderReopenTest, TwoTillsFreeingClosingAndMovingOneTableAtOnceEndInOneState)
+{
+    FloorTableService floorA = floorTableServiceOf(m_a->container());
+    FloorTableService floorB = floorTableServiceOf(m_b->container());
+    const auto seatWalkIn = [&](const QString& id) {
+        ASSERT_EQ(test::await(floorA.run(TableAction::seat, *m_a->table(id))).kind, FloorTableOutcome::Kind::done);
+        m_a->delivery.deliverAll();
+        ASSERT_TRUE(m_b->sees([](const TableRow& row) { return row.status == QStringLiteral("occupied"); }, id));
+    };
+    for (const bool aArrivesFirst : {true, false}) {
+        SCOPED_TRACE(aArrivesFirst ? "A's queue reaches the cloud first" : "B's queue reaches the cloud first");
+        const auto deliverBoth = [&] {
+            if (aArrivesFirst) {
+                m_a->delivery.deliverAll();
+                m_b->delivery.deliverAll();
+            } else {
+                m_b->delivery.deliverAll();
+                m_a->delivery.deliverAll();
+            }
+        };
+
+        // "Mark free" on A, "Close bill" a moment later on B, of a table seated with no order: the later wins.
+        const QString both = aArrivesFirst ? QStringLiteral("F1") : QStringLiteral("F2");
+        addTable(both);
+        seatWalkIn(both);
+        ASSERT_EQ(test::await(floorA.run(TableAction::free, *m_a->table(both))).kind, FloorTableOutcome::Kind::done);
+        m_b->cloud->clock().advance(1'000);
+        ASSERT_EQ(test::await(floorB.run(TableAction::clear, *m_b->table(both))).kind, FloorTableOutcome::Kind::done);
+        deliverBoth();
+        expectOneState(both, QStringLiteral("cleaning"), std::nullopt);
+
+        // A seats an order at a table B closes a moment later, not yet knowing the order: the order keeps the
+        // table.
+        const QString seated = aArrivesFirst ? QStringLiteral("S1") : QStringLiteral("S2");
+        addTable(seated);
+        seatWalkIn(seated);
+        m_a->cart().clearCart();
+        test::await(m_a->cart().openTable(seated));
+        const CartLine kofta = dish(aArrivesFirst ? "Kofta" : "Kebab", 5'000);
+        m_a->add(kofta);
+        ASSERT_TRUE(m_a->send().ok);
+        const QString orderId = m_a->cart().value().fireOrderId.value_or(QString());
+        m_b->cloud->clock().advance(1'000);
+        ASSERT_EQ(test::await(floorB.run(TableAction::clear, *m_b->table(seated))).kind, FloorTableOutcome::Kind::done);
+        deliverBoth();
+        expectOneState(seated, QStringLiteral("occupied"), orderId);
+        m_b->cart().clearCart();
+        test::await(m_b->cart().openTable(seated));
+        EXPECT_EQ(m_b->lineIds(), QStringList{kofta.lineId});
+
+        // A moves that order to another table while B, still seeing it on the first, frees and closes it:
+        // both refused, and the order sits on the second table everywhere.
+        const QString moved = aArrivesFirst ? QStringLiteral("M1") : QStringLiteral("M2");
+        addTable(moved);
+        ASSERT_EQ(test::await(floorA.transfer(*m_a->table(seated), *m_a->table(moved))).kind,
+                  FloorTableOutcome::Kind::done);
+        for (const TableAction action : {TableAction::free, TableAction::clear}) {
+            EXPECT_EQ(test::await(floorB.run(action, *m_b->table(seated))).kind, FloorTableOutcome::Kind::liveOrder);
+        }
+        deliverBoth();
+        expectOneState(seated, QStringLiteral("cleaning"), std::nullopt);
+        expectOneState(moved, QStringLiteral("occupied"), orderId);
+        m_b->cart().clearCart();
+        test::await(m_b->cart().openTable(moved));
+        EXPECT_EQ(m_b->lineIds(), QStringList{kofta.lineId});
+        m_a->cart().clearCart();
+        test::await(m_a->cart().openTable(moved));
+        EXPECT_EQ(m_a->lineIds(), QStringList{kofta.lineId});
+        m_a->cart().clearCart();
+        m_b->cart().clearCart();
+    }
 }
 
 }  // namespace
