@@ -57,7 +57,8 @@ QCoro::Task<bool> SessionGuard::isDeviceLive(QString tenantId, QString deviceId)
         co_return false;
     }
     // Unreadable: better to refuse a second till than to let two run on one account.
-    const std::optional<bool> live = co_await deviceLiveness(std::move(tenantId), std::move(deviceId));
+    auto reading = deviceLiveness(std::move(tenantId), std::move(deviceId));
+    const std::optional<bool> live = co_await std::move(reading);
     co_return live.value_or(true);
 }
 
@@ -70,7 +71,11 @@ QCoro::Task<std::optional<bool>> SessionGuard::deviceLiveness(QString tenantId, 
         co_return false;  // an id that names no document names no device, live or not
     }
     try {
+        const Guard alive(&m_lifetime);
         const cloud::DocumentSnapshot device = co_await m_store.get(path);
+        if (!alive) {
+            co_return std::nullopt;
+        }
         const auto lastSeen = lastSeenAtMs(device);
         co_return lastSeen&& isLiveAt(*lastSeen, m_clock.nowMs());
     } catch (const std::exception&) {
@@ -125,11 +130,18 @@ QCoro::Task<SessionCheck> SessionGuard::precheckBranch(QString branchId, QString
 QCoro::Task<SessionCheck> SessionGuard::countBranch(QString branchId, QString deviceId, QString tenantId)
 {
     try {
+        const Guard alive(&m_lifetime);
         const int limit = co_await maxOpen(tenantId, branchId);
+        if (!alive) {
+            co_return SessionCheck::notBlocked();
+        }
         const cloud::Query open = openShiftsWhere(tenantId, QStringLiteral("branchId"), branchId);
         const auto shifts = co_await m_store.query(open);
         int count = 0;
         for (const cloud::DocumentSnapshot& shift : shifts) {
+            if (!alive) {
+                co_return SessionCheck::notBlocked();
+            }
             if (optionalText(shift, QStringLiteral("kind")) == QStringLiteral("captain")) {
                 continue;
             }

@@ -5,6 +5,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/platform_providers.h"
 #include "core/state/container.h"
+#include "core/state/lifetime.h"
 
 #include <QString>
 
@@ -75,6 +76,9 @@ private:
 
     cloud::DocumentStore& m_store;
     Clock& m_clock;
+    // A check left behind after its wait (precheckBranch) may answer after the guard is gone: each step
+    // after an await looks at this first.
+    Lifetime m_lifetime;
 };
 
 inline const Provider<SessionGuard> sessionGuardProvider{
