@@ -1,6 +1,7 @@
 #include "core/cloud/cloud_http.h"
 
 #include "core/cloud/cloud_error.h"
+#include "core/platform/clock.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -29,11 +30,12 @@ constexpr qint64 kPieceBufferBytes = 256 << 10;
 // with `wakeOnData` it always suspends, so the event loop turns between two pieces.
 class ReplyAwaiter {
 public:
-    ReplyAwaiter(QNetworkReply* reply, std::chrono::milliseconds deadline, bool wakeOnData = false)
+    ReplyAwaiter(QNetworkReply* reply, std::chrono::milliseconds deadline, Clock* clock, bool wakeOnData = false)
         : m_state(std::make_shared<State>())
     {
         m_state->reply = reply;
         m_state->deadline = deadline;
+        m_state->clock = clock;
         m_state->wakeOnData = wakeOnData;
     }
 
@@ -51,9 +53,16 @@ public:
         }
         state->destroyed =
             QObject::connect(state->reply, &QObject::destroyed, [state] { state->settle(ReplyOutcome::Gone); });
-        state->timer.setSingleShot(true);
-        QObject::connect(&state->timer, &QTimer::timeout, [state] { state->settle(ReplyOutcome::TimedOut); });
-        state->timer.start(std::max<std::chrono::milliseconds>(state->deadline, std::chrono::milliseconds{0}));
+        const std::chrono::milliseconds deadline = std::max(state->deadline, std::chrono::milliseconds{0});
+        if (state->clock != nullptr) {
+            // Lives as long as the state: a late firing after the reply settled finds it settled.
+            state->clockTimer =
+                state->clock->startTimer(deadline.count(), false, [state] { state->settle(ReplyOutcome::TimedOut); });
+        } else {
+            state->timer.setSingleShot(true);
+            QObject::connect(&state->timer, &QTimer::timeout, [state] { state->settle(ReplyOutcome::TimedOut); });
+            state->timer.start(deadline);
+        }
         if (state->wakeOnData && (state->reply->isFinished() || state->reply->bytesAvailable() > 0)) {
             state->settle(ReplyOutcome::Finished);
         }
@@ -66,12 +75,14 @@ private:
     struct State {
         QNetworkReply* reply = nullptr;
         std::chrono::milliseconds deadline{0};
+        Clock* clock = nullptr;
         bool wakeOnData = false;
         std::coroutine_handle<> handle;
         QMetaObject::Connection finished;
         QMetaObject::Connection readable;
         QMetaObject::Connection destroyed;
         QTimer timer;
+        std::unique_ptr<ClockTimer> clockTimer;
         bool settled = false;
         ReplyOutcome outcome = ReplyOutcome::Finished;
 
@@ -122,7 +133,7 @@ QString transportFailureText(QNetworkReply::NetworkError error)
 }  // namespace
 
 QCoro::Task<HttpAnswer> sendHttp(QNetworkAccessManager* network, HttpRequest request,
-                                 std::chrono::milliseconds deadline)
+                                 std::chrono::milliseconds deadline, Clock* clock)
 {
     if (network == nullptr) {
         throw CloudError(codes::Cancelled, QStringLiteral("The request was cancelled."));
@@ -160,7 +171,7 @@ QCoro::Task<HttpAnswer> sendHttp(QNetworkAccessManager* network, HttpRequest req
             reply, [reply] { reply->setReadBufferSize(kPieceBufferBytes); }, Qt::QueuedConnection);
     }
     for (;;) {
-        ReplyAwaiter awaiter(reply, deadline, inPieces);
+        ReplyAwaiter awaiter(reply, deadline, clock, inPieces);
         const ReplyOutcome outcome = co_await awaiter;
         if (outcome == ReplyOutcome::Gone || guard.isNull()) {
             throw CloudError(codes::Cancelled, QStringLiteral("The request was cancelled."));

@@ -9,6 +9,10 @@
 
 class QNetworkAccessManager;
 
+namespace velbay {
+class Clock;
+}
+
 namespace velbay::cloud {
 
 // The plain HTTP exchange under every cloud client.
@@ -40,8 +44,9 @@ struct HttpRequest {
 // (refused, no route, TLS, …, or a body above maxBodyBytes), "cancelled" when the network object went away
 // meanwhile. A request whose deadline passes is aborted, writes included: one left running could still
 // land after the caller has written something newer. Aborting cannot call back what the server already
-// received, so a write whose outcome must never be in doubt carries a precondition as well.
+// received, so a write whose outcome must never be in doubt carries a precondition as well. The deadline
+// is measured on `clock` when one is given, else on the machine's own.
 QCoro::Task<HttpAnswer> sendHttp(QNetworkAccessManager* network, HttpRequest request,
-                                 std::chrono::milliseconds deadline);
+                                 std::chrono::milliseconds deadline, Clock* clock = nullptr);
 
 }  // namespace velbay::cloud

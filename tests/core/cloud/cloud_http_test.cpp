@@ -4,6 +4,7 @@
 #include "core/cloud/cloud_error.h"
 #include "core/cloud/firestore_store.h"
 #include "support/emulator_container.h"
+#include "support/fake_clock.h"
 
 #include <QCoro/QCoroTimer>
 #include <QNetworkAccessManager>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace velbay::cloud {
 namespace {
@@ -91,16 +93,19 @@ TEST(CloudHttpTest, NobodyListeningGivesUnavailableWithASafeMessage)
     EXPECT_FALSE(error.message().contains(QStringLiteral("127.0.0.1"))) << error.what();
 }
 
-// Answers every request with `head` and then `pieces` of its body, one every `gap`; after the last one
-// the answer is complete, or the server goes silent, or it closes the connection.
+// Answers every request with `head` and then `pieces` of its body, one every `gap` (kByHand: each next one
+// when the test calls sendNext()); after the last one the answer is complete, or the server goes silent,
+// or it closes the connection.
 class PiecemealServer {
 public:
     enum class Then { Complete, GoSilent, Close };
+    static constexpr std::chrono::milliseconds kByHand{-1};
 
     PiecemealServer(QByteArray status, QList<QByteArray> pieces, std::chrono::milliseconds gap, Then then)
         : m_status(std::move(status)), m_pieces(std::move(pieces)), m_then(then)
     {
-        m_timer.setInterval(gap);
+        m_byHand = gap == kByHand;
+        m_timer.setInterval(m_byHand ? std::chrono::milliseconds(0) : gap);
         QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
             m_socket = m_server.nextPendingConnection();
             QObject::connect(m_socket, &QTcpSocket::disconnected, [this] { closedByClient = !m_closing; });
@@ -135,9 +140,12 @@ private:
         m_socket->write("HTTP/1.1 " + m_status + "\r\nContent-Type: application/json\r\nContent-Length: " +
                         QByteArray::number(length) + "\r\n\r\n");
         sendNext();
-        m_timer.start();
+        if (!m_byHand) {
+            m_timer.start();
+        }
     }
 
+public:
     void sendNext()
     {
         if (piecesSent < m_pieces.size()) {
@@ -151,15 +159,35 @@ private:
         }
     }
 
+private:
     QTcpServer m_server;
     QTcpSocket* m_socket = nullptr;
     QTimer m_timer;
     QByteArray m_status;
     QList<QByteArray> m_pieces;
     Then m_then;
+    bool m_byHand = false;
     bool m_answering = false;
     bool m_closing = false;
 };
+
+// An exchange running on the event loop while the test goes on: its answer or its failure's code once
+// it ended.
+struct Exchange {
+    bool done = false;
+    std::optional<HttpAnswer> answer;
+    QString failure;
+};
+
+QCoro::Task<void> exchangeInto(QCoro::Task<HttpAnswer> sending, Exchange* exchange)
+{
+    try {
+        exchange->answer = co_await sending;
+    } catch (const CloudError& error) {
+        exchange->failure = error.code();
+    }
+    exchange->done = true;
+}
 
 HttpRequest postTo(const QString& url, BodySink onBodyPiece)
 {
@@ -173,28 +201,36 @@ HttpRequest postTo(const QString& url, BodySink onBodyPiece)
 }
 
 // A long answer is handed over as it arrives, and its deadline bounds each wait for the server, not the
-// whole answer: one arriving slowly but steadily is read to its end (the pieces' gaps stay well inside
-// the deadline even on a loaded machine, their sum well beyond it).
+// whole answer: one arriving slowly but steadily is read to its end.
 TEST(CloudHttpTest, AnAnswerInPiecesIsHandedOverAsItArrives)
 {
-    PiecemealServer server("200 OK", {"[{\"a\":1}", ",{\"b\":2}", ",{\"c\":3}", "]"}, std::chrono::milliseconds(500),
-                           PiecemealServer::Then::Complete);
+    const QList<QByteArray> pieces{"[{\"a\":1}", ",{\"b\":2}", ",{\"c\":3}", "]"};
+    PiecemealServer server("200 OK", pieces, PiecemealServer::kByHand, PiecemealServer::Then::Complete);
+    velbay::test::FakeClock clock;
     QNetworkAccessManager network;
     QByteArray received;
-    int sentWhenFirstHanded = -1;
     const BodySink take = [&](QByteArray piece) -> QCoro::Task<void> {
-        if (sentWhenFirstHanded < 0) {
-            sentWhenFirstHanded = server.piecesSent;
-        }
         received += piece;
         co_return;
     };
-    const HttpAnswer answer =
-        velbay::test::await(sendHttp(&network, postTo(server.url(), take), std::chrono::milliseconds(1500)));
-    EXPECT_EQ(answer.status, 200);
-    EXPECT_TRUE(answer.body.isEmpty());
+    Exchange exchange;
+    const QCoro::Task<void> running = exchangeInto(
+        sendHttp(&network, postTo(server.url(), take), std::chrono::milliseconds(1000), &clock), &exchange);
+    QByteArray sent = pieces[0];
+    ASSERT_TRUE(velbay::test::waitUntil([&] { return received == sent; })) << "the first piece waited for the rest";
+    for (qsizetype next = 1; next < pieces.size(); ++next) {
+        // Each wait stays inside the deadline; together they pass it.
+        clock.advance(900);
+        server.sendNext();
+        sent += pieces[next];
+        ASSERT_TRUE(velbay::test::waitUntil([&] { return received == sent; })) << next;
+    }
+    ASSERT_TRUE(velbay::test::waitUntil([&] { return exchange.done; }));
+    EXPECT_EQ(exchange.failure, QString());
+    ASSERT_TRUE(exchange.answer.has_value());
+    EXPECT_EQ(exchange.answer->status, 200);
+    EXPECT_TRUE(exchange.answer->body.isEmpty());
     EXPECT_EQ(received, QByteArray(R"([{"a":1},{"b":2},{"c":3}])"));
-    EXPECT_EQ(sentWhenFirstHanded, 1) << "the first piece waited for the rest";
 }
 
 // A taker slower than the connection leaves the rest of the answer waiting in the connection, not piled up
@@ -215,7 +251,9 @@ TEST(CloudHttpTest, AnAnswerInPiecesWaitsForASlowTaker)
             unsentAfterAPause = server.unsentBytes();
         }
     };
-    velbay::test::await(sendHttp(&network, postTo(server.url(), take), std::chrono::milliseconds(5000)));
+    // The deadline is on a clock that stands still: only the taker's pace is tried here.
+    velbay::test::FakeClock clock;
+    velbay::test::await(sendHttp(&network, postTo(server.url(), take), std::chrono::milliseconds(5000), &clock));
     EXPECT_EQ(received, body.size());
     EXPECT_LE(largest, qsizetype{256} << 10);
     // The connection's own buffers hold a few megabytes at most.
@@ -223,37 +261,44 @@ TEST(CloudHttpTest, AnAnswerInPiecesWaitsForASlowTaker)
 }
 
 // Once pieces have gone out, an answer that stops short must fail, never pass for whole; so must one
-// whose taker fails, which also lets go of the connection. Only the silent server meets the deadline (it
-// sends nothing more, so nothing but the deadline can end the wait); the others end on their own event
-// well inside a deadline that a loaded machine never reaches.
+// whose taker fails, which also lets go of the connection. The deadline is measured on a clock the test
+// moves: only the silent server meets it, once everything it sent was taken.
 TEST(CloudHttpTest, AnAnswerInPiecesThatStopsShortFails)
 {
-    using std::chrono::milliseconds;
     struct Case {
         PiecemealServer::Then then;
         bool takerFails;
-        milliseconds deadline;
         QString code;
     };
-    for (const Case& c : {Case{PiecemealServer::Then::GoSilent, false, milliseconds(400), codes::DeadlineExceeded},
-                          Case{PiecemealServer::Then::Close, false, milliseconds(60'000), codes::Unavailable},
-                          Case{PiecemealServer::Then::Complete, true, milliseconds(60'000), codes::Internal}}) {
-        PiecemealServer server("200 OK", {"[{\"a\":1}", ",{\"b\":2}", "]"}, std::chrono::milliseconds(50), c.then);
+    const QList<QByteArray> pieces{"[{\"a\":1}", ",{\"b\":2}", "]"};
+    const QByteArray whole = pieces.join();
+    for (const Case& c : {Case{PiecemealServer::Then::GoSilent, false, codes::DeadlineExceeded},
+                          Case{PiecemealServer::Then::Close, false, codes::Unavailable},
+                          Case{PiecemealServer::Then::Complete, true, codes::Internal}}) {
+        PiecemealServer server("200 OK", pieces, std::chrono::milliseconds(50), c.then);
+        velbay::test::FakeClock clock;
         QNetworkAccessManager network;
         int handed = 0;
-        const BodySink take = [&](QByteArray) -> QCoro::Task<void> {
+        QByteArray received;
+        const BodySink take = [&](QByteArray piece) -> QCoro::Task<void> {
             ++handed;
             if (c.takerFails) {
                 throw CloudError(codes::Internal, QStringLiteral("the taker failed"));
             }
+            received += piece;
             co_return;
         };
-        try {
-            velbay::test::await(sendHttp(&network, postTo(server.url(), take), c.deadline));
-            ADD_FAILURE() << "an answer that stopped short passed";
-        } catch (const CloudError& error) {
-            EXPECT_EQ(error.code(), c.code) << error.what();
+        Exchange exchange;
+        const QCoro::Task<void> running = exchangeInto(
+            sendHttp(&network, postTo(server.url(), take), std::chrono::milliseconds(1000), &clock), &exchange);
+        if (c.then == PiecemealServer::Then::GoSilent) {
+            ASSERT_TRUE(velbay::test::waitUntil([&] { return received == whole; }));
+            EXPECT_FALSE(exchange.done) << "a silent server's answer ended before its deadline";
+            clock.advance(1000);
         }
+        ASSERT_TRUE(velbay::test::waitUntil([&] { return exchange.done; }));
+        EXPECT_FALSE(exchange.answer.has_value()) << "an answer that stopped short passed";
+        EXPECT_EQ(exchange.failure, c.code);
         EXPECT_GE(handed, 1);
         if (c.takerFails) {
             EXPECT_EQ(handed, 1);
@@ -274,8 +319,9 @@ TEST(CloudHttpTest, AFailedAnswerIsReadWholeEvenWhenPiecesWereAskedFor)
         handed = true;
         co_return;
     };
+    velbay::test::FakeClock clock;
     const HttpAnswer answer =
-        velbay::test::await(sendHttp(&network, postTo(server.url(), take), std::chrono::milliseconds(60'000)));
+        velbay::test::await(sendHttp(&network, postTo(server.url(), take), std::chrono::milliseconds(1000), &clock));
     EXPECT_EQ(answer.status, 403);
     EXPECT_EQ(answer.body, refusal);
     EXPECT_FALSE(handed);
