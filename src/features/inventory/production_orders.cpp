@@ -14,6 +14,12 @@ QCoro::Task<void> FactoryActionNotifier::approve(QString orderId, QList<BomExplo
                                                       std::move(shortLines)));
 }
 
+QCoro::Task<void> FactoryActionNotifier::recalculate(QString orderId, QList<ProductionOrderLineModel> lines)
+{
+    const QString tenantId = m_session.value().tenantId;
+    co_await track(m_inventory.updateProductionOrderLines(tenantId, std::move(orderId), std::move(lines)));
+}
+
 QCoro::Task<QString> FactoryActionNotifier::submitReport(ProductionReportModel report)
 {
     const QString tenantId = m_session.value().tenantId;

@@ -6,7 +6,8 @@
 // productionReportDraftProvider(same key): the pre-filled report lines. Both read again at every change
 // of the session and on reload().
 //
-// FactoryActionNotifier: approve and submitReport, with the session's cashier as the approver:
+// FactoryActionNotifier: recalculate, approve and submitReport, with the session's cashier as the approver:
+//     co_await factory.recalculate(orderId, approval.recalculatedLines(order.lines));
 //     co_await factory.approve(orderId, shortLines);
 //     const QString reportId = co_await factory.submitReport(report);
 #include "core/session/pos_session_notifier.h"
@@ -45,6 +46,9 @@ public:
     FactoryActionNotifier(PosSessionNotifier& session, InventoryRepository& inventory);
 
     QCoro::Task<void> approve(QString orderId, QList<BomExplosionLineModel> shortLines);
+    // Saves the approval's recalculated lines of a still confirmed order, under the session's tenant
+    // whatever tenant the order's document names.
+    QCoro::Task<void> recalculate(QString orderId, QList<ProductionOrderLineModel> lines);
     // Answers the report's id.
     QCoro::Task<QString> submitReport(ProductionReportModel report);
 

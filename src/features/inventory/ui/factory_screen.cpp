@@ -124,12 +124,6 @@ FactoryScreen::FactoryScreen(Container& container, ProductionOrderModel order, Q
     chooseView();
 }
 
-QString FactoryScreen::orderTenantId() const
-{
-    // An order written without its tenant still lies under the session's.
-    return m_order.tenantId.isEmpty() ? container().read(posSessionProvider).value().tenantId : m_order.tenantId;
-}
-
 void FactoryScreen::chooseView()
 {
     View view = View::notOpen;
@@ -370,10 +364,9 @@ QCoro::Task<void> FactoryScreen::recalculate()
     const ProductionOrderModel shown = m_detail->value().data->order;
     m_approval.setBusy(true);
     showBusy();
-    auto saving = succeeded(
-        container()
-            .read(inventoryRepositoryProvider)
-            .updateProductionOrderLines(orderTenantId(), shown.id, m_approval.recalculatedLines(shown.lines)));
+    auto saving = succeeded(container()
+                                .read(factoryActionNotifierProvider)
+                                .recalculate(shown.id, m_approval.recalculatedLines(shown.lines)));
     const bool saved = co_await std::move(saving);
     if (!alive) {
         co_return;
@@ -408,12 +401,11 @@ QCoro::Task<void> FactoryScreen::submitReport()
     }
     m_report.setBusy(true);
     showBusy();
-    ProductionOrderModel stored = m_order;
-    stored.tenantId = orderTenantId();
+    // The report is booked under the session's tenant, whatever the order's document names.
     auto closing =
         closeAfter(withoutAnswer(container()
                                      .read(factoryActionNotifierProvider)
-                                     .submitReport(m_report.report(stored, container().read(clockProvider).nowMs()))),
+                                     .submitReport(m_report.report(m_order, container().read(clockProvider).nowMs()))),
                    texts::factoryReportSubmitted);
     co_await std::move(closing);
 }

@@ -54,8 +54,6 @@ private:
     // Awaits a closing action: done, its notice and back to the screen below; failed or refused, the
     // failure notice with every typed value kept and the buttons free again.
     QCoro::Task<void> closeAfter(QCoro::Task<void> action, TextPair done);
-    // The tenant whose documents hold the order: the one stored in it.
-    QString orderTenantId() const;
 
     ProductionOrderModel m_order;
     View m_view = View::refused;

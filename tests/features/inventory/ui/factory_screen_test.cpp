@@ -218,11 +218,14 @@ TEST_F(FactoryScreenTest, TheViewFollowsTheStatusItWasOpenedWithAndThePermission
 }
 
 // The seed's confirmed order: bread 100 (flour 8, oil 0.5) and garlic sauce 10 (garlic 3, oil 6), flour
-// short by 3 at the warehouse.
+// short by 3 at the warehouse. The record the screen is opened with names another tenant than the
+// session's, under which the order lies: the session's tenant is the one written to.
 TEST_F(FactoryScreenTest, RecalculateSavesTheTypedQuantitiesAndApprovalUsesTheDetailAsLastRead)
 {
     startTill();
-    FactoryScreen* factory = open(stored(QStringLiteral("prod_seed_1")));
+    ProductionOrderModel asListed = stored(QStringLiteral("prod_seed_1"));
+    asListed.tenantId = QStringLiteral("t_elsewhere");
+    FactoryScreen* factory = open(asListed);
     ASSERT_TRUE(loaded(factory));
     ASSERT_EQ(texts("bomName").size(), 3);
     EXPECT_EQ(texts("bomNeeded"), (QStringList{"8", "3", "6.50"}));
