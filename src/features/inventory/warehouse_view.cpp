@@ -34,16 +34,19 @@ Line dispatchLine(const ConsolidatedRequestItemModel& item, const ConsolidatedIt
 
 QString WarehouseRequestsForm::quantityText(const ConsolidatedRequestItemModel& item)
 {
-    const auto [at, added] = m_texts.try_emplace(item.itemId, QString());
-    if (added) {
-        at->second = formatStockQuantity(item.totalRequested);
+    auto at = m_texts.find(item.itemId);
+    if (at == m_texts.end() || at->second.forTotal != item.totalRequested) {
+        at = m_texts
+                 .insert_or_assign(item.itemId,
+                                   TypedQuantity{formatStockQuantity(item.totalRequested), item.totalRequested})
+                 .first;
     }
-    return at->second;
+    return at->second.text;
 }
 
-void WarehouseRequestsForm::setQuantityText(const QString& itemId, const QString& text)
+void WarehouseRequestsForm::setQuantityText(const ConsolidatedRequestItemModel& item, const QString& text)
 {
-    m_texts[itemId] = text;
+    m_texts.insert_or_assign(item.itemId, TypedQuantity{text, item.totalRequested});
 }
 
 ConsolidatedItemFigures WarehouseRequestsForm::figures(const ConsolidatedRequestItemModel& item,
@@ -92,6 +95,9 @@ QCoro::Task<WarehouseDispatchOutcome> WarehouseRequestsForm::confirm(WarehouseDi
     }
     if (alive) {
         m_busy = false;
+        if (outcome == WarehouseDispatchOutcome::created) {
+            m_texts.clear();  // the requests they were typed for are dispatched
+        }
     }
     co_return outcome;
 }

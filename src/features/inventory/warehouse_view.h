@@ -1,11 +1,13 @@
 #pragma once
 
 // What the warehouse's branch-requests tab holds while the user works on a consolidation: the quantity typed
-// for each item (kept by item id, so a reload or another warehouse keeps what was typed) and whether a
-// dispatch is running. It reads the figures a card shows and builds the lines a dispatch writes; the tab only
-// shows them.
+// for each item, together with the total requested it was typed against, and whether a dispatch is running.
+// A field outlives a reload only while its item's total stays as it was: a new total (requests dispatched
+// or withdrawn meanwhile, another warehouse) and a dispatch made start the fields again from the totals now
+// requested. It reads the figures a card shows and builds the lines a dispatch writes; the tab only shows
+// them.
 //     WarehouseRequestsForm form;
-//     form.setQuantityText(item.itemId, typed);
+//     form.setQuantityText(item, typed);
 //     const ConsolidatedItemFigures shown = form.figures(item, levels);   // remaining, below minimum
 //     const WarehouseDispatchOutcome outcome = co_await form.confirm(dispatch, warehouseId, consolidation, levels);
 #include "core/state/lifetime.h"
@@ -38,9 +40,10 @@ enum class WarehouseDispatchOutcome { created, failed };
 
 class WarehouseRequestsForm {
 public:
-    // The item's field as typed; a field never typed in holds the total requested.
+    // The item's field as typed for its present total; a field never typed in, or typed for another
+    // total, holds the total requested.
     QString quantityText(const ConsolidatedRequestItemModel& item);
-    void setQuantityText(const QString& itemId, const QString& text);
+    void setQuantityText(const ConsolidatedRequestItemModel& item, const QString& text);
 
     ConsolidatedItemFigures figures(const ConsolidatedRequestItemModel& item,
                                     const std::map<QString, WarehouseLevel>& levels);
@@ -51,13 +54,18 @@ public:
     bool busy() const { return m_busy; }
 
     // Writes the orders of `shown` (the consolidation on screen, with the requests it counted), busy
-    // meanwhile. A refused or failed dispatch keeps every typed quantity.
+    // meanwhile. A refused or failed dispatch keeps every typed quantity whose total stays; a dispatch
+    // made forgets them all.
     QCoro::Task<WarehouseDispatchOutcome> confirm(WarehouseDispatchNotifier& dispatch, QString warehouseId,
                                                   ConsolidatedOrderRequests shown,
                                                   std::map<QString, WarehouseLevel> levels);
 
 private:
-    std::map<QString, QString> m_texts;
+    struct TypedQuantity {
+        QString text;
+        double forTotal = 0;  // the total requested the field showed when it was typed
+    };
+    std::map<QString, TypedQuantity> m_texts;
     bool m_busy = false;
     Lifetime m_lifetime;
 };

@@ -305,7 +305,7 @@ private:
 
         Card* shown = card.get();
         connect(field, &QLineEdit::textEdited, this, [this, shown](const QString& typed) {
-            m_form.setQuantityText(shown->item.itemId, typed);
+            m_form.setQuantityText(shown->item, typed);
             showFigures(*shown, levels());
         });
         showFigures(*shown, known);

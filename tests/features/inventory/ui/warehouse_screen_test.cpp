@@ -12,13 +12,13 @@
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/navigator.h"
-#include "shared/widgets/placeholder_screen.h"
 #include "shared/widgets/state_page.h"
 #include "support/demo_till.h"
 #include "support/emulator_container.h"
 #include "support/event_loop.h"
 #include "support/local_backend_fixture.h"
 #include "support/network_drain.h"
+#include "shared/widgets/placeholder_screen.h"
 #include "support/test_container.h"
 
 #include <QApplication>
@@ -73,7 +73,7 @@ TEST(WarehouseScreenFormTest, TheFiguresAndTheLinesFollowWhatWasTyped)
         SCOPED_TRACE(c.typed ? c.typed : "never typed");
         WarehouseRequestsForm form;
         if (c.typed != nullptr) {
-            form.setQuantityText(milk.itemId, QString::fromLatin1(c.typed));
+            form.setQuantityText(milk, QString::fromLatin1(c.typed));
         }
         EXPECT_EQ(form.figures(milk, levels), c.figures);
     }
@@ -82,8 +82,8 @@ TEST(WarehouseScreenFormTest, TheFiguresAndTheLinesFollowWhatWasTyped)
     WarehouseRequestsForm form;
     const QList<ConsolidatedRequestItemModel> items{consolidatedItem("bread", ItemSource::manufactured, 60, 0), milk,
                                                     consolidatedItem("cups", ItemSource::purchase, 4, 10)};
-    form.setQuantityText(QStringLiteral("bread"), QStringLiteral("50"));
-    form.setQuantityText(QStringLiteral("milk"), QStringLiteral("1.2.3"));
+    form.setQuantityText(items[0], QStringLiteral("50"));
+    form.setQuantityText(milk, QStringLiteral("1.2.3"));
     WarehouseDispatchLines lines = form.linesToDispatch(items, levels);
     ASSERT_EQ(lines.production.size(), 1);
     EXPECT_EQ(lines.production[0],
@@ -91,10 +91,18 @@ TEST(WarehouseScreenFormTest, TheFiguresAndTheLinesFollowWhatWasTyped)
     ASSERT_EQ(lines.purchase.size(), 1);  // cups, never shown, at its total
     EXPECT_EQ(lines.purchase[0], (PurchaseOrderLineModel{"cups", "cups", "kg", 4, 4, 10, 6, false, std::nullopt}));
 
-    form.setQuantityText(QStringLiteral("bread"), QStringLiteral("0"));
+    form.setQuantityText(items[0], QStringLiteral("0"));
     lines = form.linesToDispatch(items, levels);
     EXPECT_TRUE(lines.production.isEmpty());
     EXPECT_EQ(lines.purchase.size(), 1);
+
+    // Read again with another total, a field shows that total: what was typed was meant for the figures
+    // then on screen. One whose total stayed keeps what was typed.
+    ConsolidatedRequestItemModel breadNow = items[0];
+    breadNow.totalRequested = 12;
+    EXPECT_EQ(form.quantityText(breadNow), QStringLiteral("12"));
+    EXPECT_EQ(form.quantityText(milk), QStringLiteral("1.2.3"));
+    EXPECT_EQ(form.quantityText(items[0]), QStringLiteral("60")) << "the field follows the total shown";
 }
 
 class WarehouseScreenTest : public test::LocalBackendTest {
@@ -412,6 +420,7 @@ TEST_F(WarehouseScreenTest, ARefusedDispatchKeepsWhatWasTypedAndShowsWhatIsLeft)
     open();
     ASSERT_TRUE(cardsShown(3));
     type("ii_milk", QStringLiteral("7"));
+    type("ii_bread", QStringLiteral("55"));
     // Another user dispatched Downtown's request meanwhile.
     adminMerge(QStringLiteral("order_requests/or_seed_dt_submitted"),
                {{QStringLiteral("status"), QStringLiteral("reviewed")}});
@@ -422,12 +431,14 @@ TEST_F(WarehouseScreenTest, ARefusedDispatchKeepsWhatWasTypedAndShowsWhatIsLeft)
     EXPECT_TRUE(ordersOf("warehouse_purchase_orders").isEmpty());
     EXPECT_EQ(requestStatus("or_seed_mall_1"), QStringLiteral("submitted"));
 
-    // The mall's request alone is left: its milk, with the quantity typed before.
+    // The mall's request alone is left. Its bread, requested as before, keeps the quantity typed; its milk,
+    // requested 32 when 7 was typed, asks for its new total: 7 was no answer to 20.
     ASSERT_TRUE(
         test::waitUntil([this] { return shownCard("ii_chicken") == nullptr && shownCard("ii_milk") != nullptr; }));
     ASSERT_TRUE(cardsShown(2));
+    EXPECT_EQ(partOf<QLineEdit>("ii_bread", "confirmQtyField")->text(), QStringLiteral("55"));
     EXPECT_EQ(partOf("ii_milk", "requestedFigure")->text(), QStringLiteral("Requested: 20 l"));
-    EXPECT_EQ(partOf<QLineEdit>("ii_milk", "confirmQtyField")->text(), QStringLiteral("7"));
+    EXPECT_EQ(partOf<QLineEdit>("ii_milk", "confirmQtyField")->text(), QStringLiteral("20"));
 }
 
 TEST_F(WarehouseScreenTest, OrderTilesCountTheirLinesAndOnlyOpenOrdersLeadToTheFactory)
