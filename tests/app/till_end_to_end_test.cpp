@@ -35,7 +35,6 @@
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/navigator.h"
-#include "shared/widgets/placeholder_screen.h"
 #include "shared/widgets/spinner_widget.h"
 #include "shared/widgets/top_bar.h"
 #include "shared/widgets/touch_scrolling.h"
@@ -293,10 +292,6 @@ TEST_F(TillEndToEnd, ACashierGoesEverywhereAndOutThenSignsInAgainWithTheCloudDow
         auto* bar = top()->findChild<TopBar*>();
         EXPECT_EQ(bar->findChild<QLabel*>(QStringLiteral("topBarTitle"))->text(), entry.title);
         ASSERT_TRUE(bar->isBackVisible());
-        if (auto* standIn = qobject_cast<PlaceholderScreen*>(top())) {
-            EXPECT_EQ(standIn->findChild<QLabel*>(QStringLiteral("notAvailableNotice"))->text(),
-                      "هذه الشاشة غير متاحة بعد.");
-        }
         ASSERT_TRUE(test::waitUntil([&] { return !spinning(); }));
         switch (way++ % 3) {
         case 0:

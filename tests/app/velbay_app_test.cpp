@@ -16,11 +16,11 @@
 #include "shared/widgets/child_wrapper.h"
 #include "shared/widgets/modal.h"
 #include "shared/widgets/navigator.h"
-#include "shared/widgets/placeholder_screen.h"
 #include "support/cloud_clients.h"
 #include "support/damaged_file.h"
 #include "support/emulator_test.h"
 #include "support/event_loop.h"
+#include "support/stand_in_screen.h"
 #include "support/test_container.h"
 
 #include <gtest/gtest.h>
@@ -100,7 +100,7 @@ TEST_F(VelbayAppTest, SwitchingLanguageKeepsTheStackAndFlipsTheDirection)
     fixture.clock().advance(1200);
     test::settle();
     ASSERT_EQ(stackNames(app), QStringList({"DeviceSetupScreen"}));
-    app.navigator()->push(new PlaceholderScreen(container, QStringLiteral("Above")));
+    app.navigator()->push(new test::StandInScreen(container, QStringLiteral("Above")));
     const QList<Screen*> before = app.navigator()->screens();
     Screen* setup = before.first();
     EXPECT_EQ(setup->findChild<QPushButton*>("continueButton")->text(), "متابعة");
@@ -253,7 +253,7 @@ TEST_F(VelbayAppSessionTest, KeepsTheTillRegisteredAndEndsASessionTakenOverOnAno
         const cloud::Value* branch = device.field(QStringLiteral("branchId"));
         return branch != nullptr && *branch == Value(QStringLiteral("b1"));
     }));
-    app.navigator()->push(new PlaceholderScreen(container, QStringLiteral("Hub")));
+    app.navigator()->push(new test::StandInScreen(container, QStringLiteral("Hub")));
     test::waitUntil([] { return false; }, 500);  // the presence's first answer for c1
     EXPECT_TRUE(session.value().isSignedIn());
 

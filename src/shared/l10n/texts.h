@@ -17,8 +17,6 @@ inline constexpr TextPair databaseUnavailable{
     "تعذّر فتح قاعدة بيانات الجهاز الآن، وتتم إعادة المحاولة في الخلفية: "};
 inline constexpr TextPair cancel{"Cancel", "إلغاء"};
 inline constexpr TextPair back{"Back", "رجوع"};
-// A screen that stands in for one still being built.
-inline constexpr TextPair notAvailableYet{"This screen is not available yet.", "هذه الشاشة غير متاحة بعد."};
 inline constexpr TextPair languageNotSaved{"The language could not be saved on this device.",
                                            "تعذر حفظ اللغة على هذا الجهاز."};
 

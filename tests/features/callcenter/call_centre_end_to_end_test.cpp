@@ -11,7 +11,6 @@
 #include "features/printer/printer_settings.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/navigator.h"
-#include "shared/widgets/placeholder_screen.h"
 #include "support/demo_till.h"
 #include "support/emulator_container.h"
 #include "support/event_loop.h"
@@ -19,6 +18,7 @@
 #include "support/local_backend_fixture.h"
 #include "support/local_shift.h"
 #include "support/network_drain.h"
+#include "support/stand_in_screen.h"
 #include "support/test_container.h"
 
 #include <QApplication>
@@ -107,7 +107,7 @@ TEST_F(CallCentreEndToEndTest, AnOrderFromTheHookIsPrintedListedAndAcceptedIntoT
     m_navigator = new Navigator(&m_window);
     m_navigator->resize(m_window.size());
     new AppFlow(container(), *m_navigator);
-    m_navigator->push(new PlaceholderScreen(container(), QStringLiteral("Hub")));
+    m_navigator->push(new test::StandInScreen(container(), QStringLiteral("Hub")));
     m_navigator->push(new IncomingOrdersScreen(container()));
     m_window.show();
     QPushButton* accept = nullptr;

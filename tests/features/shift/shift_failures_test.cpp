@@ -12,13 +12,13 @@
 #include "shared/l10n/texts.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/navigator.h"
-#include "shared/widgets/placeholder_screen.h"
 #include "support/cloud_clients.h"
 #include "support/demo_till.h"
 #include "support/emulator_container.h"
 #include "support/event_loop.h"
 #include "support/local_backend_fixture.h"
 #include "support/network_drain.h"
+#include "support/stand_in_screen.h"
 #include "support/test_container.h"
 #include "support/utf8_text.h"
 
@@ -56,7 +56,7 @@ protected:
         m_navigator = new Navigator(&m_window);
         new AppFlow(container(), *m_navigator);
         m_navigator->resize(m_window.size());
-        m_navigator->push(new PlaceholderScreen(container(), u("HubStandIn")));
+        m_navigator->push(new test::StandInScreen(container(), u("HubStandIn")));
         m_window.show();
         test::settle();
     }

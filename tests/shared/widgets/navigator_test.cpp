@@ -1,10 +1,10 @@
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/modal.h"
-#include "shared/widgets/placeholder_screen.h"
 #include "shared/widgets/screen.h"
 #include "shared/widgets/snack_bar.h"
 #include "shared/widgets/top_bar.h"
 #include "support/event_loop.h"
+#include "support/stand_in_screen.h"
 #include "support/test_container.h"
 
 #include <gtest/gtest.h>
@@ -124,7 +124,7 @@ TEST_F(NavigatorTest, PushReplacePopPopToFirstAndClearTo)
 
 TEST_F(NavigatorTest, AScreenWithOneBelowItIsLeftByItsArrowEscapeOrTheMouseBackButton)
 {
-    navigator->push(new PlaceholderScreen(container, QStringLiteral("hub")));
+    navigator->push(new test::StandInScreen(container, QStringLiteral("hub")));
     const auto backShown = [this](int index) {
         return navigator->screens().at(index)->findChild<TopBar*>()->isBackVisible();
     };
@@ -144,7 +144,7 @@ TEST_F(NavigatorTest, AScreenWithOneBelowItIsLeftByItsArrowEscapeOrTheMouseBackB
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        navigator->push(new PlaceholderScreen(container, QStringLiteral("tables"), texts::hubTables));
+        navigator->push(new test::StandInScreen(container, QStringLiteral("tables"), texts::hubTables));
         EXPECT_TRUE(backShown(1));
         EXPECT_FALSE(backShown(0));
         EXPECT_EQ(navigator->top()->findChild<QLabel*>(QStringLiteral("topBarTitle"))->text(), "الطاولات");

@@ -16,7 +16,6 @@
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/navigator.h"
-#include "shared/widgets/placeholder_screen.h"
 #include "shared/widgets/state_page.h"
 #include "support/branch_session.h"
 #include "support/demo_till.h"
@@ -25,6 +24,7 @@
 #include "support/local_backend_fixture.h"
 #include "support/local_shift.h"
 #include "support/network_drain.h"
+#include "support/stand_in_screen.h"
 #include "support/test_container.h"
 
 #include <QApplication>
@@ -71,7 +71,7 @@ protected:
         m_window.setLayoutDirection(container().read(localeProvider).localizations().direction());
         m_navigator = new Navigator(&m_window);
         m_navigator->resize(m_window.size());
-        m_navigator->push(new PlaceholderScreen(container(), QStringLiteral("SellingStandIn")));
+        m_navigator->push(new test::StandInScreen(container(), QStringLiteral("SellingStandIn")));
         m_window.show();
         // A navigator made after the window was first shown (the second language of the pictures) shows itself.
         m_navigator->show();
@@ -357,7 +357,7 @@ TEST_F(HouseAccountsScreenTest, TheSellingScreensHouseAccountsOpensTheAccounts)
     m_navigator = new Navigator(&m_window);
     m_navigator->resize(m_window.size());
     new AppFlow(container(), *m_navigator);
-    m_navigator->push(new PlaceholderScreen(container(), QStringLiteral("HubStandIn")));
+    m_navigator->push(new test::StandInScreen(container(), QStringLiteral("HubStandIn")));
     m_navigator->push(new PosMenuScreen(container()));
     m_window.show();
     test::settle();

@@ -10,10 +10,10 @@
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/modal.h"
 #include "shared/widgets/navigator.h"
-#include "shared/widgets/placeholder_screen.h"
 #include "support/cloud_clients.h"
 #include "support/emulator_container.h"
 #include "support/event_loop.h"
+#include "support/stand_in_screen.h"
 #include "support/test_container.h"
 
 #include <QLabel>
@@ -79,7 +79,7 @@ protected:
         m_window.setCentralWidget(m_navigator);
         m_window.resize(1024, 900);
         m_window.show();
-        m_navigator->push(new PlaceholderScreen(container(), QStringLiteral("Orders")));
+        m_navigator->push(new test::StandInScreen(container(), QStringLiteral("Orders")));
     }
 
     Container& container() { return m_till.container(); }

@@ -4,8 +4,8 @@
 #include "features/auth/ui/splash_screen.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/widgets/navigator.h"
-#include "shared/widgets/placeholder_screen.h"
 #include "support/event_loop.h"
+#include "support/stand_in_screen.h"
 #include "support/test_container.h"
 
 #include <gtest/gtest.h>
@@ -109,7 +109,7 @@ TEST_F(SplashAndSetupTest, ASplashClosedBeforeItsRouteEndsDoesNothing)
     fixture.preferences().setString(DeviceProvisioningNotifier::kTenantIdKey, QStringLiteral("demo"));
     show(new SplashScreen(container));
     test::settle();
-    navigator->replace(new PlaceholderScreen(container, QStringLiteral("Elsewhere")));
+    navigator->replace(new test::StandInScreen(container, QStringLiteral("Elsewhere")));
     clock.advance(SplashScreen::kMinimumShowMs);
     test::settle();
     EXPECT_EQ(topName(), "Elsewhere");

@@ -14,13 +14,13 @@
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/navigator.h"
-#include "shared/widgets/placeholder_screen.h"
 #include "shared/widgets/state_page.h"
 #include "support/branch_session.h"
 #include "support/emulator_test.h"
 #include "support/event_loop.h"
 #include "support/fault_proxy.h"
 #include "support/local_shift.h"
+#include "support/stand_in_screen.h"
 
 #include <QApplication>
 #include <QDir>
@@ -120,7 +120,7 @@ protected:
 
     IncomingOrdersScreen* open(int cards)
     {
-        m_navigator->push(new PlaceholderScreen(container(), QStringLiteral("Hub")));
+        m_navigator->push(new test::StandInScreen(container(), QStringLiteral("Hub")));
         auto* screen = new IncomingOrdersScreen(container());
         m_navigator->push(screen);
         EXPECT_TRUE(test::waitUntil([this, cards] { return this->cards().size() == cards; }));
@@ -250,7 +250,7 @@ TEST_F(IncomingOrdersScreenTest, EveryRefusalIsSaidAndLeavesTheOrderAndTheCartAs
         }
         container().read(cartProvider).clearCart();
         m_cloud->put(orderPath("o1"), c.order);
-        m_navigator->clearTo(new PlaceholderScreen(container(), QStringLiteral("Hub")));
+        m_navigator->clearTo(new test::StandInScreen(container(), QStringLiteral("Hub")));
         for (int poll = 0; poll < 10 && cards().size() != 1; ++poll) {
             m_cloud->clock().advance(m_cloud->settings().pollIntervals.relays.count());
             test::waitUntil([] { return false; }, 100);
@@ -302,7 +302,7 @@ TEST_F(IncomingOrdersScreenTest, ThreeCardsAndScreenshots)
     for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
         container().read(localeProvider).setLocale(language);
         m_window.setLayoutDirection(container().read(localeProvider).localizations().direction());
-        m_navigator->clearTo(new PlaceholderScreen(container(), QStringLiteral("Hub")));
+        m_navigator->clearTo(new test::StandInScreen(container(), QStringLiteral("Hub")));
         open(3);
         ASSERT_EQ(cards().size(), 3);
         if (language == QLatin1String("en")) {

@@ -16,13 +16,13 @@
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/modal.h"
 #include "shared/widgets/navigator.h"
-#include "shared/widgets/placeholder_screen.h"
 #include "support/cloud_clients.h"
 #include "support/demo_till.h"
 #include "support/emulator_container.h"
 #include "support/event_loop.h"
 #include "support/local_backend_fixture.h"
 #include "support/network_drain.h"
+#include "support/stand_in_screen.h"
 #include "support/test_container.h"
 
 #include <QApplication>
@@ -63,8 +63,8 @@ protected:
         m_window.resize(800, 1000);
         m_navigator = new Navigator(&m_window);
         m_navigator->resize(m_window.size());
-        m_navigator->push(new PlaceholderScreen(container(), QStringLiteral("HubStandIn")));
-        m_screen = new PlaceholderScreen(container(), QStringLiteral("SellingStandIn"));
+        m_navigator->push(new test::StandInScreen(container(), QStringLiteral("HubStandIn")));
+        m_screen = new test::StandInScreen(container(), QStringLiteral("SellingStandIn"));
         m_navigator->push(m_screen);
         m_window.show();
         test::settle();
@@ -149,7 +149,7 @@ protected:
     std::unique_ptr<test::TestContainer> m_till;
     QWidget m_window;
     Navigator* m_navigator = nullptr;
-    PlaceholderScreen* m_screen = nullptr;
+    test::StandInScreen* m_screen = nullptr;
     std::optional<bool> m_answer;
     bool m_answered = false;
     std::optional<ExpenseItem> m_created;

@@ -10,11 +10,11 @@
 #include "shared/l10n/texts.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/navigator.h"
-#include "shared/widgets/placeholder_screen.h"
 #include "support/demo_till.h"
 #include "support/event_loop.h"
 #include "support/local_backend_fixture.h"
 #include "support/network_drain.h"
+#include "support/stand_in_screen.h"
 #include "support/test_container.h"
 
 #include <QApplication>
@@ -41,7 +41,7 @@ protected:
         m_window.resize(1024, 600);
         m_navigator = new Navigator(&m_window);
         m_navigator->resize(m_window.size());
-        m_screen = new PlaceholderScreen(container(), QStringLiteral("SellingStandIn"));
+        m_screen = new test::StandInScreen(container(), QStringLiteral("SellingStandIn"));
         m_navigator->push(m_screen);
         m_window.show();
         test::settle();
@@ -89,7 +89,7 @@ protected:
     std::unique_ptr<test::TestContainer> m_till;
     QWidget m_window;
     Navigator* m_navigator = nullptr;
-    PlaceholderScreen* m_screen = nullptr;
+    test::StandInScreen* m_screen = nullptr;
     bool m_answered = false;
 };
 

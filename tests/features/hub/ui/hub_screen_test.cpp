@@ -15,12 +15,12 @@
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/navigator.h"
-#include "shared/widgets/placeholder_screen.h"
 #include "support/cloud_clients.h"
 #include "support/emulator_container.h"
 #include "support/event_loop.h"
 #include "support/http_stub.h"
 #include "support/network_drain.h"
+#include "support/stand_in_screen.h"
 #include "support/test_container.h"
 
 #include <QApplication>
@@ -281,7 +281,7 @@ TEST_F(HubScreenTest, StartsTheCallCentrePrintingWhichOutlivesTheHub)
     auto& printing = container().read(incomingOrdersAutoPrintProvider);
     EXPECT_EQ(printing.attendedBranchId(), QStringLiteral("b1"));
 
-    m_navigator->clearTo(new PlaceholderScreen(container(), QStringLiteral("Elsewhere")));
+    m_navigator->clearTo(new test::StandInScreen(container(), QStringLiteral("Elsewhere")));
     test::settle();
     session().selectBranch(QStringLiteral("b2"), QStringLiteral("Mall"));
     EXPECT_EQ(printing.attendedBranchId(), QStringLiteral("b2"));
@@ -323,7 +323,7 @@ TEST_F(HubScreenTest, ProbeStopsWithTheLastHubAndTheNextHubStartsDisconnected)
     ASSERT_TRUE(test::waitUntil([this] { return label("reachabilityWord") == QStringLiteral("Connected"); }));
     EXPECT_EQ(userReads(), 1);
 
-    m_navigator->clearTo(new PlaceholderScreen(container(), QStringLiteral("PinLoginScreen")));
+    m_navigator->clearTo(new test::StandInScreen(container(), QStringLiteral("PinLoginScreen")));
     test::settle();
     m_test.clock().advance(60'000);
     EXPECT_FALSE(test::waitUntil([this] { return userReads() > 1; }, 200));

@@ -10,7 +10,6 @@
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/navigator.h"
-#include "shared/widgets/placeholder_screen.h"
 #include "shared/widgets/state_page.h"
 #include "support/demo_till.h"
 #include "support/emulator_container.h"
@@ -18,6 +17,7 @@
 #include "support/fake_clock.h"
 #include "support/local_backend_fixture.h"
 #include "support/network_drain.h"
+#include "support/stand_in_screen.h"
 #include "support/temp_database.h"
 #include "support/test_container.h"
 
@@ -59,7 +59,7 @@ protected:
         m_navigator = new Navigator;
         m_window->setCentralWidget(m_navigator);
         m_window->show();
-        m_navigator->push(new PlaceholderScreen(container(), QStringLiteral("WarehouseStandIn")));
+        m_navigator->push(new test::StandInScreen(container(), QStringLiteral("WarehouseStandIn")));
     }
     void closeTill()
     {

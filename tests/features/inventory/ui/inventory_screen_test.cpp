@@ -18,13 +18,13 @@
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/modal.h"
 #include "shared/widgets/navigator.h"
-#include "shared/widgets/placeholder_screen.h"
 #include "shared/widgets/state_page.h"
 #include "support/demo_till.h"
 #include "support/emulator_container.h"
 #include "support/event_loop.h"
 #include "support/local_backend_fixture.h"
 #include "support/network_drain.h"
+#include "support/stand_in_screen.h"
 #include "support/test_container.h"
 
 #include <QApplication>
@@ -101,7 +101,7 @@ protected:
         m_window.setLayoutDirection(container().read(localeProvider).localizations().direction());
         m_navigator = new Navigator(&m_window);
         m_navigator->resize(m_window.size());
-        m_navigator->push(new PlaceholderScreen(container(), QStringLiteral("Hub")));
+        m_navigator->push(new test::StandInScreen(container(), QStringLiteral("Hub")));
         m_window.show();
         // A window shown for an earlier till does not show a navigator added to it later by itself.
         m_navigator->show();

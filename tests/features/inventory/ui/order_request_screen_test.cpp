@@ -12,11 +12,11 @@
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/navigator.h"
-#include "shared/widgets/placeholder_screen.h"
 #include "shared/widgets/state_page.h"
 #include "support/branch_session.h"
 #include "support/emulator_test.h"
 #include "support/event_loop.h"
+#include "support/stand_in_screen.h"
 
 #include <QApplication>
 #include <QDir>
@@ -107,7 +107,7 @@ protected:
         m_navigator = new Navigator;
         m_window.setCentralWidget(m_navigator);
         m_window.show();
-        m_navigator->push(new PlaceholderScreen(container(), QStringLiteral("InventoryScreen")));
+        m_navigator->push(new test::StandInScreen(container(), QStringLiteral("InventoryScreen")));
     }
 
     Container& container() { return m_cloud->container(); }
@@ -352,7 +352,7 @@ TEST_F(OrderRequestScreenTest, Screenshots)
     for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
         container().read(localeProvider).setLocale(language);
         m_window.setLayoutDirection(container().read(localeProvider).localizations().direction());
-        m_navigator->clearTo(new PlaceholderScreen(container(), QStringLiteral("InventoryScreen")));
+        m_navigator->clearTo(new test::StandInScreen(container(), QStringLiteral("InventoryScreen")));
         OrderRequestScreen* list = openList();
         list->openNew(QStringLiteral("br1"));
         ASSERT_TRUE(test::waitUntil([this] { return dialog() != nullptr; }));

@@ -18,7 +18,7 @@
 #include "support/event_loop.h"
 #include "support/local_backend_fixture.h"
 #include "support/network_drain.h"
-#include "shared/widgets/placeholder_screen.h"
+#include "support/stand_in_screen.h"
 #include "support/test_container.h"
 
 #include <QApplication>
@@ -118,7 +118,7 @@ protected:
         m_window.resize(1024, 600);
         m_navigator = new Navigator(&m_window);
         m_navigator->resize(m_window.size());
-        m_navigator->push(new PlaceholderScreen(container(), QStringLiteral("InventoryScreen")));
+        m_navigator->push(new test::StandInScreen(container(), QStringLiteral("InventoryScreen")));
         m_window.show();
         m_navigator->show();
     }

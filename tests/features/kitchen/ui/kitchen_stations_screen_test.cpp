@@ -16,9 +16,9 @@
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/navigator.h"
-#include "shared/widgets/placeholder_screen.h"
 #include "support/emulator_test.h"
 #include "support/event_loop.h"
+#include "support/stand_in_screen.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -155,7 +155,7 @@ protected:
                             .roleId = QStringLiteral("manager"),
                             .tenantId = QStringLiteral("t1")});
         session.selectBranch(QStringLiteral("br1"), QStringLiteral("Downtown"));
-        m_navigator->push(new PlaceholderScreen(container(), QStringLiteral("Hub")));
+        m_navigator->push(new test::StandInScreen(container(), QStringLiteral("Hub")));
         auto* screen = new KitchenStationsScreen(container());
         m_navigator->push(screen);
         EXPECT_TRUE(test::waitUntil([this] { return stationsHolder().value().isReady(); }));
@@ -417,7 +417,7 @@ TEST_F(KitchenStationsScreenTest, Screenshots)
         capture("kitchen_stations_list", language);
         part<QToolButton>(cards()[1], "editStationButton")->click();
         capture("kitchen_stations_editor", language);
-        m_navigator->clearTo(new PlaceholderScreen(container(), QStringLiteral("Hub")));
+        m_navigator->clearTo(new test::StandInScreen(container(), QStringLiteral("Hub")));
         test::settle();
     }
 }

@@ -17,7 +17,6 @@
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/modal.h"
 #include "shared/widgets/navigator.h"
-#include "shared/widgets/placeholder_screen.h"
 #include "shared/widgets/state_page.h"
 #include "shared/widgets/top_bar.h"
 #include "support/branch_session.h"
@@ -28,6 +27,7 @@
 #include "support/local_backend_fixture.h"
 #include "support/local_shift.h"
 #include "support/network_drain.h"
+#include "support/stand_in_screen.h"
 #include "support/test_container.h"
 
 #include <QApplication>
@@ -99,7 +99,7 @@ protected:
         m_window.setLayoutDirection(container().read(localeProvider).localizations().direction());
         m_navigator = new Navigator(&m_window);
         m_navigator->resize(m_window.size());
-        m_navigator->push(new PlaceholderScreen(container(), QStringLiteral("SellingStandIn")));
+        m_navigator->push(new test::StandInScreen(container(), QStringLiteral("SellingStandIn")));
         m_window.show();
         m_navigator->show();
     }
@@ -543,7 +543,7 @@ TEST_F(OrdersHistoryScreenTest, SellingScreensRecentOrdersOpensItAndReprintOpens
     m_navigator = new Navigator(&m_window);
     m_navigator->resize(m_window.size());
     new AppFlow(container(), *m_navigator);
-    m_navigator->push(new PlaceholderScreen(container(), QStringLiteral("HubStandIn")));
+    m_navigator->push(new test::StandInScreen(container(), QStringLiteral("HubStandIn")));
     m_navigator->push(new PosMenuScreen(container()));
     m_window.show();
     test::settle();

@@ -17,13 +17,13 @@
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/modal.h"
 #include "shared/widgets/navigator.h"
-#include "shared/widgets/placeholder_screen.h"
 #include "support/demo_till.h"
 #include "support/emulator_container.h"
 #include "support/event_loop.h"
 #include "support/local_backend_fixture.h"
 #include "support/local_shift.h"
 #include "support/network_drain.h"
+#include "support/stand_in_screen.h"
 #include "support/test_container.h"
 
 #include <SQLiteCpp/Database.h>
@@ -87,7 +87,7 @@ protected:
         m_window.setLayoutDirection(container().read(localeProvider).localizations().direction());
         m_navigator = new Navigator(&m_window);
         m_navigator->resize(m_window.size());
-        m_screen = new PlaceholderScreen(container(), QStringLiteral("OrdersStandIn"));
+        m_screen = new test::StandInScreen(container(), QStringLiteral("OrdersStandIn"));
         m_navigator->push(m_screen);
         m_window.show();
         test::settle();
@@ -199,7 +199,7 @@ protected:
     bool m_shiftUnreadable = false;  // the cashier's shift fails its first read
     QWidget m_window;
     Navigator* m_navigator = nullptr;
-    PlaceholderScreen* m_screen = nullptr;
+    test::StandInScreen* m_screen = nullptr;
     std::optional<bool> m_answer;
 };
 

@@ -11,12 +11,12 @@
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/navigator.h"
-#include "shared/widgets/placeholder_screen.h"
 #include "support/cloud_clients.h"
 #include "support/emulator_container.h"
 #include "support/event_loop.h"
 #include "support/fake_location.h"
 #include "support/network_drain.h"
+#include "support/stand_in_screen.h"
 
 #include <QApplication>
 #include <QDir>
@@ -104,7 +104,7 @@ protected:
         new AppFlow(container(), *m_navigator);
         m_navigator->resize(m_window.size());
         m_navigator->show();
-        m_navigator->push(new PlaceholderScreen(container(), QStringLiteral("Below")));
+        m_navigator->push(new test::StandInScreen(container(), QStringLiteral("Below")));
         m_navigator->push(new BranchPickerScreen(container()));
         m_window.show();
         ASSERT_TRUE(test::waitUntil([this] { return loaded(); }));

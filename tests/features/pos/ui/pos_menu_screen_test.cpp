@@ -25,13 +25,13 @@
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/navigator.h"
-#include "shared/widgets/placeholder_screen.h"
 #include "support/demo_till.h"
 #include "support/emulator_container.h"
 #include "support/event_loop.h"
 #include "support/local_backend_fixture.h"
 #include "support/local_shift.h"
 #include "support/network_drain.h"
+#include "support/stand_in_screen.h"
 #include "support/test_container.h"
 
 #include <QAbstractButton>
@@ -81,7 +81,7 @@ protected:
         test::useLocalActiveShift(container());
         m_navigator = new Navigator(&m_window);
         new AppFlow(container(), *m_navigator);
-        m_navigator->push(new PlaceholderScreen(container(), QStringLiteral("HubStandIn")));
+        m_navigator->push(new test::StandInScreen(container(), QStringLiteral("HubStandIn")));
     }
 
     // Opens the selling screen in a window of `size`; the views it shows are kept in m_views.

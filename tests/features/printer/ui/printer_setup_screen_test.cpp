@@ -11,11 +11,11 @@
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/navigator.h"
-#include "shared/widgets/placeholder_screen.h"
 #include "support/emulator_test.h"
 #include "support/event_loop.h"
 #include "support/fake_printer.h"
 #include "support/network_drain.h"
+#include "support/stand_in_screen.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -126,7 +126,7 @@ protected:
                             .roleId = QStringLiteral("manager"),
                             .tenantId = QStringLiteral("t1")});
         session.selectBranch(QStringLiteral("br_downtown"), QStringLiteral("Downtown"));
-        m_navigator->push(new PlaceholderScreen(container(), QStringLiteral("Hub")));
+        m_navigator->push(new test::StandInScreen(container(), QStringLiteral("Hub")));
         auto* screen = new PrinterSetupScreen(container());
         m_navigator->push(screen);
         EXPECT_TRUE(test::waitUntil([this] { return container().read(printerSettingsProvider).value().isReady(); }));
@@ -195,7 +195,7 @@ TEST_F(PrinterSetupScreenTest, OnlyAUserWhoMayChangeThePrintersSeesTheBridgeAndT
         part<QPushButton>(card, "testPrintButton")->click();
         ASSERT_TRUE(snackBarSays(QStringLiteral("Test print sent.")));
         ASSERT_TRUE(printer.waitForJobs(jobs + 1));
-        m_navigator->clearTo(new PlaceholderScreen(container(), QStringLiteral("Elsewhere")));
+        m_navigator->clearTo(new test::StandInScreen(container(), QStringLiteral("Elsewhere")));
         test::settle();
     }
     // The field held the stored address: nobody's test page wrote the settings.
@@ -529,7 +529,7 @@ TEST_F(PrinterSetupScreenTest, Screenshots)
         capture("printer_editor_categories", language);
         closeEditor();
         bridge.neverAnswer();
-        m_navigator->clearTo(new PlaceholderScreen(container(), QStringLiteral("Elsewhere")));
+        m_navigator->clearTo(new test::StandInScreen(container(), QStringLiteral("Elsewhere")));
         test::settle();
     }
 }

@@ -14,13 +14,13 @@
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/navigator.h"
-#include "shared/widgets/placeholder_screen.h"
 #include "shared/widgets/top_bar.h"
 #include "support/branch_session.h"
 #include "support/cart_setup.h"
 #include "support/emulator_test.h"
 #include "support/event_loop.h"
 #include "support/fake_printer.h"
+#include "support/stand_in_screen.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -104,7 +104,7 @@ protected:
         m_navigator = new Navigator(&m_window);
         m_navigator->resize(m_window.size());
         new AppFlow(container(), *m_navigator);
-        m_navigator->push(new PlaceholderScreen(container(), QStringLiteral("SellingStandIn")));
+        m_navigator->push(new test::StandInScreen(container(), QStringLiteral("SellingStandIn")));
         m_window.show();
     }
 
@@ -396,7 +396,7 @@ TEST_F(ReceiptScreenTest, NewOrderLeavesOnlyTheFirstScreen)
 {
     startTill("en", "en");
     storeOrder("o7", OrderStatus::paid, 12, 5, 2'000, {{"tea", 1, 2'000}});
-    m_navigator->push(new PlaceholderScreen(container(), QStringLiteral("HistoryStandIn")));
+    m_navigator->push(new test::StandInScreen(container(), QStringLiteral("HistoryStandIn")));
     openReceipt("o7");
     click("newOrderButton");
     test::settle();

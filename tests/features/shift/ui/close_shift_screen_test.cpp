@@ -19,7 +19,6 @@
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/modal.h"
 #include "shared/widgets/navigator.h"
-#include "shared/widgets/placeholder_screen.h"
 #include "support/cloud_clients.h"
 #include "support/demo_till.h"
 #include "support/emulator_container.h"
@@ -27,6 +26,7 @@
 #include "support/fake_printer.h"
 #include "support/local_backend_fixture.h"
 #include "support/network_drain.h"
+#include "support/stand_in_screen.h"
 #include "support/test_container.h"
 #include "support/utf8_text.h"
 
@@ -81,7 +81,7 @@ protected:
         m_navigator = new Navigator(&m_window);
         new AppFlow(container(), *m_navigator);
         m_navigator->resize(m_window.size());
-        m_navigator->push(new PlaceholderScreen(container(), u("HubStandIn")));
+        m_navigator->push(new test::StandInScreen(container(), u("HubStandIn")));
         m_navigator->show();  // a second till of one test comes into a window already shown
         m_window.show();
         test::settle();
@@ -315,7 +315,7 @@ TEST_F(PromptCloseShiftTest, TheCallingScreenGoneWhileADialogIsOpenEndsThePrompt
 {
     startTill();
     sell(u("o1"), u("shift-a"), 1'000, "[]", OrderStatus::open);
-    auto* caller = new PlaceholderScreen(container(), u("Caller"));
+    auto* caller = new test::StandInScreen(container(), u("Caller"));
     m_navigator->push(caller);
     const auto answer = prompt();
     ASSERT_FALSE(dialogMessage().isEmpty());
@@ -445,7 +445,7 @@ TEST_F(CloseShiftScreenTest, TheVerdictAtTheExpectedCashAndTenPiastresEitherSide
         EXPECT_EQ(text("verdictAmount"), u(c.amount)) << c.count;
         // A shift without non-cash takings has no second divider and no note.
         EXPECT_FALSE(reportLabels().contains(u("Non-cash — not in drawer")));
-        m_navigator->clearTo(new PlaceholderScreen(container(), u("HubStandIn")));
+        m_navigator->clearTo(new test::StandInScreen(container(), u("HubStandIn")));
         test::settle();
     }
 }

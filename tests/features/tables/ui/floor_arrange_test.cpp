@@ -12,10 +12,10 @@
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/modal.h"
 #include "shared/widgets/navigator.h"
-#include "shared/widgets/placeholder_screen.h"
 #include "support/branch_session.h"
 #include "support/emulator_container.h"
 #include "support/event_loop.h"
+#include "support/stand_in_screen.h"
 
 #include <QApplication>
 #include <QDir>
@@ -160,7 +160,7 @@ protected:
         m_window.resize(m_windowSize);
         m_navigator = new Navigator(&m_window);
         m_navigator->resize(m_window.size());
-        m_navigator->push(new PlaceholderScreen(container, QStringLiteral("Below")));
+        m_navigator->push(new test::StandInScreen(container, QStringLiteral("Below")));
         m_screen = new TablesScreen(container, pickMode);
         m_navigator->push(m_screen);
         m_window.show();
