@@ -5,10 +5,12 @@
 #   emits what happened and the application's flow (src/app/app_flow.h) decides where it leads;
 #   the feature folders form a stack: no chain of includes between src/features/<f> folders comes back
 #   to where it started;
-#   a file under a ui/ folder reaches no DAO, document store, cloud provider or audit writer: a screen
-#   renders what a service hands it;
+#   a file under a ui/ folder reaches no DAO, document store, cloud provider or audit writer, and
+#   constructs no repository or service (std::make_unique/make_shared, new, or a value of its own): a
+#   screen renders what a service hands it, and services are built by their providers;
 #   includes are spelt from src/ ("core/...", "features/..."), never relative ("../"), so that a file's
 #   dependencies read the same wherever it lives.
+# A project include is read alike in either spelling, "core/..." or <core/...>.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT SOURCE_DIR)
@@ -36,14 +38,26 @@ foreach(file IN LISTS core_files)
 endforeach()
 
 set(ui_forbidden "core/db/daos/|core/cloud/document_store\\.h|core/cloud/cloud_providers\\.h|core/sync/audit_log_writer\\.h")
+# A repository or service made in place: std::make_unique<…Service>, new …Repository(…), or a value of
+# one, "OrdersService service(…)", "OrdersService{…}".
+set(ui_type "[A-Za-z_:]*(Repository|Service)")
+set(ui_constructs "make_(unique|shared)<${ui_type}>|new[ \t]+${ui_type}[ \t]*[({;]|(^|[^A-Za-z_:&*<])([A-Za-z_]+::)*[A-Z][A-Za-z_]*(Repository|Service)[ \t]*([a-z_][A-Za-z0-9_]*[ \t]*)?[({]")
 foreach(file IN LISTS all_files)
   if(NOT file MATCHES "(^|/)ui/")
     continue()
   endif()
-  file(STRINGS ${SOURCE_DIR}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"(${ui_forbidden})")
+  file(STRINGS ${SOURCE_DIR}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<](${ui_forbidden})")
   foreach(line IN LISTS lines)
     string(STRIP "${line}" line)
     list(APPEND violations "src/${file}: ${line} (a screen reaches no DAO, document store, cloud provider or audit writer: a service does)")
+  endforeach()
+  file(STRINGS ${SOURCE_DIR}/${file} lines REGEX "${ui_constructs}")
+  foreach(line IN LISTS lines)
+    string(STRIP "${line}" line)
+    if(line MATCHES "^//")
+      continue()
+    endif()
+    list(APPEND violations "src/${file}: ${line} (a screen constructs no repository or service: its provider does)")
   endforeach()
 endforeach()
 
@@ -54,14 +68,14 @@ foreach(file IN LISTS feature_files)
   string(REGEX MATCH "^features/([^/]+)/" _ "${file}")
   set(feature "${CMAKE_MATCH_1}")
   list(APPEND features ${feature})
-  file(STRINGS ${SOURCE_DIR}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"features/[^/]+/")
+  file(STRINGS ${SOURCE_DIR}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]features/[^/]+/")
   foreach(line IN LISTS lines)
     string(REGEX MATCH "features/([^/]+)/" _ "${line}")
     set(used "${CMAKE_MATCH_1}")
     if(used STREQUAL feature)
       continue()
     endif()
-    if(line MATCHES "\"features/[^/]+/ui/[^\"]*_screen\\.h\"")
+    if(line MATCHES "[\"<]features/[^/]+/ui/[^\">]*_screen\\.h[\">]")
       string(STRIP "${line}" shown)
       list(APPEND violations "src/${file}: ${shown} (a screen of another feature: emit what happened, src/app leads on)")
     endif()

@@ -1,5 +1,5 @@
 # Run as a test: cmake -DWORK_DIR=<scratch folder> -P CheckLayeringRules.cmake
-# Shows that each rule of CheckLayering.cmake holds a sound tree and catches one planted include: a small
+# Shows that each rule of CheckLayering.cmake holds a sound tree and catches one planted line: a small
 # tree is written afresh for every case, one file is added, and the check must fail naming that rule.
 cmake_minimum_required(VERSION 3.25)
 
@@ -9,7 +9,8 @@ endif()
 set(check ${CMAKE_CURRENT_LIST_DIR}/CheckLayering.cmake)
 
 # A sound stack: app -> features/menu -> features/orders -> core, a screen that includes its own
-# feature's service and core's state, the screen of its own feature.
+# feature's service and core's state and reads its service from the container, the screen of its own
+# feature.
 function(write_sound_tree root)
   file(REMOVE_RECURSE ${root})
   file(WRITE ${root}/core/db/daos/orders_dao.h "#pragma once\n")
@@ -18,7 +19,10 @@ function(write_sound_tree root)
   file(WRITE ${root}/features/orders/ui/orders_screen.h "#pragma once\n#include \"features/orders/order_service.h\"\n")
   file(WRITE ${root}/features/menu/menu_service.h "#pragma once\n#include \"features/orders/order_service.h\"\n")
   file(WRITE ${root}/features/menu/ui/menu_screen.cpp
-    "#include \"features/menu/menu_service.h\"\n#include \"core/state/container.h\"\n")
+    "#include \"features/menu/menu_service.h\"\n#include <core/state/container.h>\n"
+    "MenuService& menu = container.read(menuServiceProvider);\n"
+    "void MenuScreen::show(const MenuService& menu, MenuRepository* rows) { m_rows = menuRowsOf(menu); }\n"
+    "// A MenuService(…) is made by its provider.\n")
   file(WRITE ${root}/app/app_flow.cpp
     "#include \"features/menu/ui/menu_screen.h\"\n#include \"features/orders/ui/orders_screen.h\"\n")
 endfunction()
@@ -39,34 +43,45 @@ if(NOT result EQUAL 0)
   list(APPEND failures "the sound tree was refused:\n${text}")
 endif()
 
-# Each case: a file to plant, its include line, and words the refusal must contain.
+# Each case: a file to plant, its one line (' stands for "), and words the refusal must contain.
 set(cases
-  "core/state/uses_feature.h|features/orders/order_service.h|core knows nothing of features"
-  "features/orders/order_menu.h|features/menu/menu_service.h|features/menu includes itself"
-  "features/orders/ui/orders_menu.cpp|features/menu/menu_service.h|includes itself"
-  "features/menu/ui/menu_grid.cpp|core/db/daos/orders_dao.h|a screen reaches no DAO"
-  "features/orders/ui/orders_pane.cpp|core/cloud/document_store.h|a screen reaches no DAO"
-  "features/orders/ui/orders_pane.cpp|core/cloud/cloud_providers.h|a screen reaches no DAO"
-  "features/orders/ui/orders_pane.cpp|core/sync/audit_log_writer.h|a screen reaches no DAO"
-  "features/menu/menu_relative.cpp|../orders/order_service.h|not relative"
-  "features/menu/menu_here.cpp|./menu_service.h|not relative"
-  "features/menu/menu_leads.cpp|features/orders/ui/orders_screen.h|a screen of another feature")
+  "core/state/uses_feature.h|#include 'features/orders/order_service.h'|core knows nothing of features"
+  "core/state/uses_feature.h|#include <features/orders/order_service.h>|core knows nothing of features"
+  "features/orders/order_menu.h|#include 'features/menu/menu_service.h'|features/menu includes itself"
+  "features/orders/order_menu.h|#include <features/menu/menu_service.h>|features/menu includes itself"
+  "features/orders/ui/orders_menu.cpp|#include 'features/menu/menu_service.h'|includes itself"
+  "features/menu/ui/menu_grid.cpp|#include 'core/db/daos/orders_dao.h'|a screen reaches no DAO"
+  "features/menu/ui/menu_grid.cpp|#include <core/db/daos/orders_dao.h>|a screen reaches no DAO"
+  "features/orders/ui/orders_pane.cpp|#include 'core/cloud/document_store.h'|a screen reaches no DAO"
+  "features/orders/ui/orders_pane.cpp|#include 'core/cloud/cloud_providers.h'|a screen reaches no DAO"
+  "features/orders/ui/orders_pane.cpp|#include 'core/sync/audit_log_writer.h'|a screen reaches no DAO"
+  "features/orders/ui/orders_pane.cpp|#include <core/sync/audit_log_writer.h>|a screen reaches no DAO"
+  "features/menu/menu_relative.cpp|#include '../orders/order_service.h'|not relative"
+  "features/menu/menu_here.cpp|#include './menu_service.h'|not relative"
+  "features/menu/menu_leads.cpp|#include 'features/orders/ui/orders_screen.h'|a screen of another feature"
+  "features/menu/menu_leads.cpp|#include <features/orders/ui/orders_screen.h>|a screen of another feature"
+  "features/menu/ui/menu_pane.cpp|auto service = std::make_unique<MenuService>(rows)|constructs no repository or service"
+  "features/menu/ui/menu_pane.cpp|m_rows = std::make_shared<core::MenuRepository>()|constructs no repository or service"
+  "features/menu/ui/menu_pane.cpp|m_rows = new MenuRepository(db)|constructs no repository or service"
+  "features/menu/ui/menu_pane.cpp|    MenuService service(c.read(menuRepositoryProvider))|constructs no repository or service"
+  "features/menu/ui/menu_pane.cpp|return MenuService{rows}|constructs no repository or service")
 
 # A cycle through three folders is planted apart: it needs two files.
 foreach(case IN LISTS cases)
   string(REPLACE "|" ";" parts "${case}")
   list(GET parts 0 file)
-  list(GET parts 1 include)
+  list(GET parts 1 planted)
   list(GET parts 2 expected)
+  string(REPLACE "'" "\"" planted "${planted}")
   write_sound_tree(${root})
-  file(WRITE ${root}/${file} "#include \"${include}\"\n")
+  file(WRITE ${root}/${file} "${planted}\n")
   run_check(${root} result text)
   if(result EQUAL 0)
-    list(APPEND failures "planting \"${include}\" in ${file} passed the check")
+    list(APPEND failures "planting ${planted} in ${file} passed the check")
   elseif(NOT text MATCHES "${expected}")
-    list(APPEND failures "planting \"${include}\" in ${file} was refused without \"${expected}\":\n${text}")
+    list(APPEND failures "planting ${planted} in ${file} was refused without \"${expected}\":\n${text}")
   elseif(NOT text MATCHES "src/${file}")
-    list(APPEND failures "planting \"${include}\" in ${file} was refused without naming the file:\n${text}")
+    list(APPEND failures "planting ${planted} in ${file} was refused without naming the file:\n${text}")
   endif()
 endforeach()
 
@@ -83,4 +98,4 @@ if(failures)
   list(JOIN failures "\n" text)
   message(FATAL_ERROR "${text}")
 endif()
-message(STATUS "Every layering rule holds a sound tree and refuses its planted include")
+message(STATUS "Every layering rule holds a sound tree and refuses what was planted against it")

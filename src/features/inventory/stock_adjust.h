@@ -8,6 +8,7 @@
 //     const StockAdjustOutcome outcome = co_await service.adjust(product.id, *input, *approval);
 #include "core/session/manager_override.h"
 #include "core/session/pos_session_notifier.h"
+#include "core/state/container.h"
 #include "features/inventory/inventory_repository.h"
 
 #include <QCoro/QCoroTask>
@@ -47,5 +48,10 @@ private:
     InventoryRepository& m_inventory;
     PosSessionNotifier& m_session;
 };
+
+inline const Provider<StockAdjustService> stockAdjustServiceProvider{
+    "stockAdjustServiceProvider", [](Container& c) {
+        return std::make_unique<StockAdjustService>(c.read(inventoryRepositoryProvider), c.read(posSessionProvider));
+    }};
 
 }  // namespace velbay

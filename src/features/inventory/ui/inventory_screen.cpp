@@ -158,9 +158,9 @@ private:
                 setBusy(false);
                 co_return;
             }
-            // The service owns what it needs, so the write and its audit entry finish when the dialog goes
-            // meanwhile (its screen closed).
-            StockAdjustService service(c.read(inventoryRepositoryProvider), c.read(posSessionProvider));
+            // The service lives with the container, so the write and its audit entry finish when the dialog
+            // goes meanwhile (its screen closed).
+            StockAdjustService& service = c.read(stockAdjustServiceProvider);
             auto adjusting = service.adjust(productId, *input, *approval);
             const StockAdjustOutcome outcome = co_await std::move(adjusting);
             if (!alive) {
