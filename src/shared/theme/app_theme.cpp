@@ -194,6 +194,10 @@ QLineEdit[dense="true"] { padding: 4px 8px; min-height: 22px; font-size: 12pt; }
 QWidget#cartPanel { background: white; }
 QFrame#divider { color: %3; }
 QPushButton#newOrderButton { min-height: 32px; padding: 0 6px; }
+/* The receipt's actions are 56 px high whatever their border (the cart panel has a button of the same name). */
+velbay--ReceiptScreen QPushButton#printReceiptButton { min-height: 56px; }
+velbay--ReceiptScreen QPushButton#shareReceiptButton, velbay--ReceiptScreen QPushButton#newOrderButton {
+    min-height: 54px; padding: 0 18px; }
 QFrame#orderContextBanner { background: rgba(79, 70, 229, 18); border-radius: 8px; }
 QLabel#floorArrangeHint { background: rgba(79, 70, 229, 18); color: %2; border-radius: 8px; padding: 8px 12px; font-weight: 600; }
 QLabel#bannerText, QLabel#bannerIcon, QLabel#bannerLocation { color: %2; font-weight: 700; }

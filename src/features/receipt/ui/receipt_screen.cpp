@@ -27,7 +27,6 @@ namespace velbay {
 namespace {
 
 constexpr int kMaxWidth = 480;
-constexpr int kButtonHeight = 56;
 constexpr int kLogoHeight = 64;
 
 QLabel* textLabel(const QString& text, const char* name, Qt::Alignment alignment = Qt::AlignCenter)
@@ -114,13 +113,13 @@ ReceiptScreen::ReceiptScreen(Container& container, QString orderId, QList<Paymen
         const char* name;
         QPixmap icon;
     } buttons[] = {
-        {m_print, "printReceiptButton", icons::printer(20, AppTheme::indigo)},
+        // White on the indigo of the primary button; indigo on the white of the others.
+        {m_print, "printReceiptButton", icons::printer(20, Qt::white)},
         {m_share, "shareReceiptButton", icons::receipt(20, AppTheme::indigo)},
         {m_newOrder, "newOrderButton", icons::storefront(20, AppTheme::indigo)},
     };
     for (const auto& b : buttons) {
         b.button->setObjectName(QString::fromLatin1(b.name));
-        b.button->setMinimumHeight(kButtonHeight);
         b.button->setIcon(b.icon);
         layout->addWidget(b.button);
     }

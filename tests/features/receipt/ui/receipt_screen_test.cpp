@@ -35,6 +35,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace velbay {
 namespace {
 
@@ -67,6 +69,7 @@ protected:
                           {QStringLiteral("footerText"), Value(QStringLiteral("Thank you"))},
                           {QStringLiteral("footerText_ar"), Value(QStringLiteral("شكرًا لزيارتكم"))},
                           {QStringLiteral("pricesIncludeVat"), Value(true)},
+                          {QStringLiteral("taxRegistrationNumber"), Value(QStringLiteral("123-456-789"))},
                           {QStringLiteral("showLogo"), Value(showLogo)}};
         if (!logo.isEmpty()) {
             config.emplace(QStringLiteral("logoUrl"), Value(logo));
@@ -433,8 +436,42 @@ TEST_F(ReceiptScreenTest, TwoTillsLinesAddedAfterALookShowOnTheReceipt)
     EXPECT_TRUE(test::waitUntil([this] { return itemTexts().size() == 3; })) << "while it is open";
 }
 
+// The three actions are 56 px high on the small screen, and each icon stands out from its button: the
+// primary button is indigo, so an indigo icon on it would not be seen.
+TEST_F(ReceiptScreenTest, TheActionsAreFullHeightWithTheirIconsInSight)
+{
+    startTill("en", "en");
+    storeDiscountedOrder("o9", OrderStatus::paid, 14, 5);
+    m_window.resize(1024, 600);
+    m_navigator->resize(m_window.size());
+    openReceipt("o9");
+    ASSERT_TRUE(test::waitUntil([this] { return row("receiptTotal") != nullptr; }));
+    test::settle();
+    for (const char* name : {"printReceiptButton", "shareReceiptButton", "newOrderButton"}) {
+        auto* button = m_screen->findChild<QPushButton*>(QString::fromLatin1(name));
+        EXPECT_EQ(button->height(), 56) << name;
+        const QImage face = button->grab().toImage();
+        const QColor background = face.pixelColor(face.width() - 12, face.height() / 2);
+        const QImage icon = button->icon().pixmap(20).toImage();
+        QColor ink;
+        for (int y = 0; y < icon.height() && !ink.isValid(); ++y) {
+            for (int x = 0; x < icon.width(); ++x) {
+                if (icon.pixelColor(x, y).alpha() == 255) {
+                    ink = icon.pixelColor(x, y);
+                    break;
+                }
+            }
+        }
+        ASSERT_TRUE(ink.isValid()) << name;
+        const int apart = std::abs(ink.red() - background.red()) + std::abs(ink.green() - background.green()) +
+                          std::abs(ink.blue() - background.blue());
+        EXPECT_GT(apart, 200) << name << ": icon " << ink.name().toStdString() << " on "
+                              << background.name().toStdString();
+    }
+}
+
 // Not a check: with VELBAY_SCREENSHOT_DIR set, writes the receipt of a discounted order in both interface
-// languages there, the English one with an Arabic receipt.
+// languages there, the English one with an Arabic receipt, at the small and the large screen.
 TEST_F(ReceiptScreenTest, Screenshots)
 {
     const QString folder = qEnvironmentVariable("VELBAY_SCREENSHOT_DIR");
@@ -446,12 +483,19 @@ TEST_F(ReceiptScreenTest, Screenshots)
     storeDiscountedOrder("o8", OrderStatus::paid, 12, 3);
     openReceipt("o8");
     ASSERT_TRUE(test::waitUntil([this] { return row("receiptTotal") != nullptr && itemTexts().size() == 2; }));
-    test::settle();
-    m_window.grab().save(QDir(folder).filePath(QStringLiteral("receipt_en.png")));
-    container().read(localeProvider).setLocale(QStringLiteral("ar"));
-    m_window.setLayoutDirection(Qt::RightToLeft);
-    test::settle();
-    m_window.grab().save(QDir(folder).filePath(QStringLiteral("receipt_ar.png")));
+    for (const char* language : {"en", "ar"}) {
+        container().read(localeProvider).setLocale(QString::fromLatin1(language));
+        m_window.setLayoutDirection(container().read(localeProvider).localizations().direction());
+        for (const QSize size : {QSize(1024, 600), QSize(1920, 1080)}) {
+            m_window.resize(size);
+            m_navigator->resize(size);
+            test::settle();
+            m_window.grab().save(QDir(folder).filePath(QStringLiteral("receipt_%1_%2x%3.png")
+                                                           .arg(QString::fromLatin1(language))
+                                                           .arg(size.width())
+                                                           .arg(size.height())));
+        }
+    }
 }
 
 }  // namespace
