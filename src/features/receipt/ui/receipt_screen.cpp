@@ -1,6 +1,7 @@
 #include "features/receipt/ui/receipt_screen.h"
 
 #include "core/utils/money.h"
+#include "features/printer/raster_column.h"
 #include "features/receipt/receipt_actions.h"
 #include "features/receipt/receipt_content.h"
 #include "features/receipt/receipt_sources.h"
@@ -211,8 +212,9 @@ void ReceiptScreen::renderReceipt()
     branch->setProperty("role", QStringLiteral("muted"));
     m_lines->addWidget(branch);
     if (config.showTaxNumber && config.taxRegistrationNumber && !config.taxRegistrationNumber->isEmpty()) {
-        m_lines->addWidget(
-            textLabel(said(texts::receiptTaxNumber) + *config.taxRegistrationNumber, "receiptTaxNumber"));
+        // Isolated as on paper: inside Arabic the groups of "123-456-789" would otherwise read from the right.
+        m_lines->addWidget(textLabel(
+            said(texts::receiptTaxNumber) + isolateLeftToRightRuns(*config.taxRegistrationNumber), "receiptTaxNumber"));
     }
     if (config.receiptHeader && !config.receiptHeader->isEmpty()) {
         m_lines->addWidget(textLabel(*config.receiptHeader, "receiptHeader"));

@@ -32,6 +32,7 @@
 #include <QLayout>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -264,6 +265,18 @@ TEST_F(ReceiptScreenTest, EnglishScreenWithAnArabicReceiptAndTheNumberFollowingT
     EXPECT_EQ(itemTexts().value(0), QStringLiteral("2 × شاي | 15.00 ج.م | 27.00 ج.م | نعناع"));
     EXPECT_EQ(rowTexts("receiptTotal"), (QStringList{"الإجمالي", "72.00 ج.م"}));
     EXPECT_EQ(rowTexts("receiptVat").value(0), QStringLiteral("ضريبة القيمة المضافة (14%)"));
+    {
+        // The tax number reads left to right inside the Arabic line, as on paper: "12" drawn left of "78"
+        // (cursors inside the number, where the side of the run is not in doubt).
+        auto* tax = m_screen->findChild<QLabel*>(QStringLiteral("receiptTaxNumber"));
+        ASSERT_NE(tax, nullptr);
+        QTextLayout shown(tax->text(), tax->font());
+        shown.beginLayout();
+        const QTextLine line = shown.createLine();
+        shown.endLayout();
+        EXPECT_LT(line.cursorToX(tax->text().indexOf(u'2')), line.cursorToX(tax->text().indexOf(u'8')))
+            << tax->text().toStdString();
+    }
 
     test::await(db().run([](Sql& sql) { OrdersDao(sql).setServerNumber(QStringLiteral("o3"), 41); }));
     EXPECT_TRUE(test::waitUntil([this] { return rowTexts("receiptNumberRow").value(0) == QStringLiteral("#41"); }));
