@@ -9,6 +9,7 @@
 #include "shared/theme/app_theme.h"
 #include "shared/theme/badge_style.h"
 #include "shared/theme/menu_style.h"
+#include "shared/widgets/icons.h"
 #include "shared/widgets/snack_bar.h"
 #include "shared/widgets/spinner_widget.h"
 #include "shared/widgets/state_page.h"
@@ -101,7 +102,7 @@ OrdersHistoryScreen::OrdersHistoryScreen(Container& container)
     bodyColumn->setContentsMargins(0, 16, 0, 0);
     m_search->setObjectName(QStringLiteral("historySearch"));
     m_search->setInputMethodHints(Qt::ImhDigitsOnly);
-    m_search->addAction(QIcon::fromTheme(QStringLiteral("edit-find")), QLineEdit::LeadingPosition);
+    m_search->addAction(QIcon(icons::search(18, AppTheme::mutedText)), QLineEdit::LeadingPosition);
     auto* searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(24, 0, 24, 12);
     searchRow->addWidget(m_search);

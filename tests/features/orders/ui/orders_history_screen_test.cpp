@@ -327,6 +327,20 @@ TEST_F(OrdersHistoryScreenTest, SearchFindsServerAndLocalNumbersOnly)
     storeShift();
     openHistory();
     ASSERT_TRUE(test::waitUntil([this] { return rows().size() == 4; }));
+    // The field's magnifier is drawn by the till itself: a theme icon draws nothing where no theme is installed.
+    ASSERT_EQ(search()->actions().size(), 1);
+    const QImage magnifier = search()->actions().first()->icon().pixmap(18).toImage();
+    const auto inked = [&magnifier] {
+        for (int y = 0; y < magnifier.height(); ++y) {
+            for (int x = 0; x < magnifier.width(); ++x) {
+                if (magnifier.pixelColor(x, y).alpha() > 0) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(inked()) << "the search field shows its magnifier";
     struct Case {
         const char* query;
         QStringList numbers;
@@ -576,9 +590,13 @@ TEST_F(OrdersHistoryScreenTest, Screenshots)
         storeShift();
         openHistory();
         ASSERT_TRUE(test::waitUntil([this] { return rows().size() == 4; }));
-        test::settle();
-        QTest::qWait(100);
-        m_window.grab().save(QDir(folder).filePath(QStringLiteral("orders_history_") + lang + QStringLiteral(".png")));
+        for (const QSize size : {QSize(1024, 600), QSize(1920, 1080)}) {
+            m_window.resize(size);
+            m_navigator->resize(size);
+            test::settle();
+            m_window.grab().save(QDir(folder).filePath(
+                QStringLiteral("orders_history_%1_%2x%3.png").arg(lang).arg(size.width()).arg(size.height())));
+        }
         delete m_navigator;
         m_navigator = nullptr;
         m_till.reset();
