@@ -15,6 +15,8 @@ namespace velbay::backend {
 namespace {
 
 constexpr int kDefaultOpenPosLimit = 3;
+// A platform name is a short word; a longer text is cut rather than stored whole in every shift.
+constexpr int kPlatformLength = 40;
 
 const QString kOpen = QStringLiteral("open");
 const QString kCaptain = QStringLiteral("captain");
@@ -149,6 +151,9 @@ QCoro::Task<nlohmann::ordered_json> openShift(CallContext& call)
     const std::int64_t openingFloat = data["openingFloatPiastres"].get<std::int64_t>();
     const QString deviceId = textMember(data, "deviceId");
     const QString cashierName = textMember(data, "cashierName");
+    // The platform the till says it runs on; another till refused as "already open" names it. A call
+    // that names none stores none.
+    const QString platform = textMember(data, "platform").left(kPlatformLength);
     const bool openedOffline = data.contains("openedOffline") && data["openedOffline"] == true;
     const Identity& caller = *call.caller;
     if (!caller.branchIds.isEmpty() && !caller.branchIds.contains(branchId)) {
@@ -216,7 +221,6 @@ QCoro::Task<nlohmann::ordered_json> openShift(CallContext& call)
         {QStringLiteral("cashierId"), cashierId},
         {QStringLiteral("cashierName"), cashierName},
         {QStringLiteral("deviceId"), deviceId},
-        {QStringLiteral("platform"), QStringLiteral("windows")},
         {QStringLiteral("kind"), QStringLiteral("pos")},
         {QStringLiteral("status"), kOpen},
         {QStringLiteral("openedAt"), openedAt},
@@ -228,6 +232,9 @@ QCoro::Task<nlohmann::ordered_json> openShift(CallContext& call)
         {QStringLiteral("updatedAt"), call.nowMs},
     };
     cloud::Map write;
+    if (!platform.isEmpty() && (!existing.exists || existing.field(QStringLiteral("platform")) == nullptr)) {
+        write.emplace(QStringLiteral("platform"), platform);
+    }
     for (const auto& [key, value] : registration) {
         if (!existing.exists || existing.field(key) == nullptr) {
             write.emplace(key, value);

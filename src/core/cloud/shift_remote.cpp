@@ -3,6 +3,7 @@
 #include "core/cloud/auth_client.h"
 #include "core/cloud/cloud_error.h"
 #include "core/cloud/functions_client.h"
+#include "core/platform/device_platform.h"
 
 #include <cmath>
 
@@ -51,7 +52,7 @@ QCoro::Task<std::int64_t> ShiftRemote::openShift(OpenShiftRequest request)
     data["branchId"] = request.branchId.toStdString();
     data["openingFloatPiastres"] = request.openingFloatPiastres;
     data["deviceId"] = request.deviceId.toStdString();
-    data["platform"] = "windows";
+    data["platform"] = devicePlatform().toStdString();
     data["kind"] = "pos";
     if (request.openedOffline) {
         data["openedOffline"] = true;

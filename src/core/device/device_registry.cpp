@@ -1,13 +1,9 @@
 #include "core/device/device_registry.h"
 
 #include "core/cloud/tenant_paths.h"
+#include "core/platform/device_platform.h"
 
 namespace velbay {
-namespace {
-
-const QString kPlatform = QStringLiteral("windows");
-
-}  // namespace
 
 cloud::DocumentPath deviceDocumentPath(const QString& tenantId, const QString& deviceId)
 {
@@ -29,7 +25,7 @@ QCoro::Task<void> DeviceRegistry::registerDevice(QString branchId, QString devic
     device.emplace(QStringLiteral("branchId"), branchId);
     device.emplace(QStringLiteral("kind"), QStringLiteral("pos"));
     device.emplace(QStringLiteral("hasKitchenPrinter"), true);
-    device.emplace(QStringLiteral("platform"), kPlatform);
+    device.emplace(QStringLiteral("platform"), devicePlatform());
     device.emplace(QStringLiteral("lastSeenAt"), m_clock.nowMs());
     const cloud::DocumentPath path = deviceDocumentPath(tenantId, deviceId);
     co_await m_store.merge(path, std::move(device));
@@ -41,7 +37,7 @@ QCoro::Task<void> DeviceRegistry::heartbeat(QString deviceId, std::optional<Sync
         co_return;
     }
     cloud::Map beat;
-    beat.emplace(QStringLiteral("platform"), kPlatform);
+    beat.emplace(QStringLiteral("platform"), devicePlatform());
     beat.emplace(QStringLiteral("lastSeenAt"), m_clock.nowMs());
     if (status) {
         beat.emplace(QStringLiteral("syncState"), syncEngineStateName(status->state));

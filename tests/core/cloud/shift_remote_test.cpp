@@ -3,6 +3,7 @@
 #include "core/cloud/shift_remote.h"
 
 #include "core/cloud/cloud_await.h"
+#include "core/platform/device_platform.h"
 #include "support/local_backend_fixture.h"
 
 #include <QCoro/QCoroTask>
@@ -137,7 +138,7 @@ TEST_F(ShiftRemoteTest, OpensTheShiftOfTheSignedInCashierOncePerShiftId)
     EXPECT_EQ(document.field(QStringLiteral("cashierId"))->stringValue(), kCashier);  // from the token
     EXPECT_EQ(document.field(QStringLiteral("status"))->stringValue(), QStringLiteral("open"));
     EXPECT_EQ(document.field(QStringLiteral("kind"))->stringValue(), QStringLiteral("pos"));
-    EXPECT_EQ(document.field(QStringLiteral("platform"))->stringValue(), QStringLiteral("windows"));
+    EXPECT_EQ(document.field(QStringLiteral("platform"))->stringValue(), devicePlatform()) << "the till's own";
     EXPECT_EQ(document.field(QStringLiteral("openingFloat_piastres"))->intValue(), 20000);
     EXPECT_EQ(document.field(QStringLiteral("openedAt"))->intValue(), openedAt);
     EXPECT_EQ(document.field(QStringLiteral("openedOffline"))->boolValue(), false);
@@ -298,10 +299,34 @@ TEST_F(ShiftRemoteTest, AnswersAreReadAsTheCallableProtocolSays)
         const QByteArray body = server.lastRequest.mid(server.lastRequest.indexOf("\r\n\r\n") + 4);
         EXPECT_EQ(
             body,
-            R"({"data":{"shiftId":"s6","branchId":"b1","openingFloatPiastres":20000,"deviceId":"","platform":"windows","kind":"pos"}})")
+            QStringLiteral(
+                R"({"data":{"shiftId":"s6","branchId":"b1","openingFloatPiastres":20000,"deviceId":"","platform":"%1","kind":"pos"}})")
+                .arg(devicePlatform())
+                .toUtf8())
             << c.name;
         EXPECT_TRUE(server.lastRequest.contains("Authorization: Bearer ey")) << c.name;
     }
+}
+
+// The shift names the platform its till sent (another till refused as "already open" says it), and a call
+// that sends none stores none rather than a platform nobody reported.
+TEST_F(ShiftRemoteTest, TheShiftNamesThePlatformItsTillSentOrNone)
+{
+    nlohmann::ordered_json data{
+        {"shiftId", "s_bare"}, {"branchId", "b1"}, {"openingFloatPiastres", 0}, {"deviceId", "dev2"}, {"kind", "pos"}};
+    await(m_functions->call(QStringLiteral("openShift"), data));
+    const auto bare = shift(QStringLiteral("s_bare"));
+    ASSERT_TRUE(bare.exists);
+    EXPECT_EQ(bare.field(QStringLiteral("platform")), nullptr);
+
+    // One open shift per cashier: the first is closed before the second opens.
+    await(adminStore().merge(cloud::DocumentPath::parse(QStringLiteral("tenants/%1/shifts/s_bare").arg(kTenant)),
+                             {{QStringLiteral("status"), cloud::Value(QStringLiteral("closed"))}}));
+    data["shiftId"] = "s_named";
+    data["platform"] = "linux";
+    await(m_functions->call(QStringLiteral("openShift"), data));
+    EXPECT_EQ(shift(QStringLiteral("s_named")).field(QStringLiteral("platform"))->stringValue(),
+              QStringLiteral("linux"));
 }
 
 TEST_F(ShiftRemoteTest, AFailureNeverCarriesATokenOrAnAddressQuery)
@@ -333,7 +358,10 @@ TEST_F(ShiftRemoteTest, AReplaySendsTheCashierTheTimeAndTheOfflineFlag)
     const QByteArray body = server.lastRequest.mid(server.lastRequest.indexOf("\r\n\r\n") + 4);
     EXPECT_EQ(
         body,
-        R"({"data":{"shiftId":"s7","branchId":"b1","openingFloatPiastres":20000,"deviceId":"dev1","platform":"windows","kind":"pos","openedOffline":true,"cashierId":"u9","cashierName":"Test Cashier","openedAt":42}})");
+        QStringLiteral(
+            R"({"data":{"shiftId":"s7","branchId":"b1","openingFloatPiastres":20000,"deviceId":"dev1","platform":"%1","kind":"pos","openedOffline":true,"cashierId":"u9","cashierName":"Test Cashier","openedAt":42}})")
+            .arg(devicePlatform())
+            .toUtf8());
     const ShiftOpenException text(QStringLiteral("offline"), QStringLiteral("Opening the shift timed out."));
     EXPECT_STREQ(text.what(), "ShiftOpenException(offline): Opening the shift timed out.");
 }

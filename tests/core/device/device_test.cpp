@@ -1,6 +1,7 @@
 // The device id, registration on branch choice and the 30 s heartbeat, against the emulator.
 #include "core/device/device_heartbeat.h"
 #include "core/device/device_liveness.h"
+#include "core/platform/device_platform.h"
 #include "core/utils/ids.h"
 #include "support/emulator_test.h"
 
@@ -122,7 +123,7 @@ TEST_F(DeviceCloudTest, HeartbeatEveryThirtySecondsWithTheSyncStatus)
     EXPECT_EQ(*document.field(QStringLiteral("syncState")), Value(QStringLiteral("backingOff")));
     EXPECT_EQ(*document.field(QStringLiteral("syncPending")), Value(4));
     EXPECT_EQ(*document.field(QStringLiteral("syncTerminalErrors")), Value(1));
-    EXPECT_EQ(*document.field(QStringLiteral("platform")), Value(QStringLiteral("windows")));
+    EXPECT_EQ(*document.field(QStringLiteral("platform")), Value(devicePlatform()));
     EXPECT_EQ(*document.field(QStringLiteral("lastSyncedAt")), Value(123));
     EXPECT_EQ(document.field(QStringLiteral("branchId")), nullptr);  // a tenant alone registers nothing
 
