@@ -84,6 +84,17 @@ void AppFlow::followBranchPicker(BranchPickerScreen* screen)
             [this] { m_navigator.clearTo(new PinLoginScreen(m_container)); });
 }
 
+void AppFlow::showFloorFrom(Screen* from)
+{
+    // The floor and the selling screen take each other's place, so that back leads to the hub rather than
+    // through every visit between them.
+    if (qobject_cast<PosMenuScreen*>(from) != nullptr && m_navigator.top() == from) {
+        m_navigator.replace(floorScreen());
+    } else {
+        m_navigator.push(floorScreen());
+    }
+}
+
 TablesScreen* AppFlow::floorScreen()
 {
     // The till's cart follows an order the floor moves to another table.
@@ -96,7 +107,7 @@ TablesScreen* AppFlow::floorScreen()
 void AppFlow::followSelling(PosMenuScreen* screen)
 {
     screen->setChargeAction([this, selling = QPointer<PosMenuScreen>(screen)] { return chargeFrom(selling); });
-    connect(screen, &PosMenuScreen::tablesAsked, this, [this] { m_navigator.push(floorScreen()); });
+    connect(screen, &PosMenuScreen::tablesAsked, this, [this, screen] { showFloorFrom(screen); });
     connect(screen, &PosMenuScreen::recentOrdersAsked, this,
             [this] { m_navigator.push(new OrdersHistoryScreen(m_container)); });
     connect(screen, &PosMenuScreen::houseAccountsAsked, this,
@@ -180,7 +191,9 @@ QCoro::Task<void> AppFlow::openTableOrderFrom(QPointer<TablesScreen> floor, Tabl
     if (!alive) {
         co_return;
     }
-    auto selling = m_navigator.pushForAnswer(new PosMenuScreen(m_container));
+    // The selling screen takes the floor's place (see showFloorFrom); the floor is gone once it shows.
+    auto selling = m_navigator.top() == floor ? m_navigator.replaceForAnswer(new PosMenuScreen(m_container))
+                                              : m_navigator.pushForAnswer(new PosMenuScreen(m_container));
     co_await std::move(selling);
     // Paying the cart empties it: then there is no tab left to keep.
     if (!self || cart.value().isEmpty()) {
@@ -190,8 +203,8 @@ QCoro::Task<void> AppFlow::openTableOrderFrom(QPointer<TablesScreen> floor, Tabl
         auto saving = cart.saveTableTab();
         co_await std::move(saving);
     } catch (const std::exception&) {
-        if (alive) {
-            showSnackBar(floor, floor->l10n()(texts::somethingWentWrong));
+        if (self && m_navigator.top() != nullptr) {
+            showSnackBar(m_navigator.top(), m_navigator.top()->l10n()(texts::somethingWentWrong));
         }
     }
 }
@@ -204,7 +217,7 @@ QCoro::Task<void> AppFlow::closeShiftFrom(Screen* screen, ShiftRow shift)
         co_return;
     }
     if (answer == CloseShiftPromptAnswer::goToTables) {
-        m_navigator.push(floorScreen());
+        showFloorFrom(screen);
     } else if (answer == CloseShiftPromptAnswer::closeShift) {
         m_navigator.push(new CloseShiftScreen(m_container, shift));
     }

@@ -39,17 +39,19 @@ private:
     void followPinLogin(PinLoginScreen* screen);
     void followBranchPicker(BranchPickerScreen* screen);
     void followHub(HubScreen* screen);
-    // The checks before a close, then the close-shift screen or the floor plan, above `screen`.
+    // The checks before a close, then the close-shift screen above `screen` or the floor plan (showFloorFrom).
     QCoro::Task<void> closeShiftFrom(Screen* screen, ShiftRow shift);
     // The floor plan, with the cart following the orders it moves.
     TablesScreen* floorScreen();
+    // The floor plan in place of the selling screen `from`, or above any other screen.
+    void showFloorFrom(Screen* from);
     void followSelling(PosMenuScreen* screen);
     // The payment sheet over the selling screen, for the cart its Charge shows.
     QCoro::Task<void> chargeFrom(QPointer<PosMenuScreen> selling);
     void followFloor(TablesScreen* screen);
-    // "Open order" on the floor: the table's running order becomes the cart and the selling screen goes
-    // above the floor; back from it, a cart with lines is kept as the table's tab. An order that cannot be
-    // read opens nothing and the floor shows the general failure.
+    // "Open order" on the floor: the table's running order becomes the cart and the selling screen takes the
+    // floor's place; when it leaves (back, or to the floor again), a cart with lines is kept as the table's
+    // tab. An order that cannot be read opens nothing and the floor shows the general failure.
     QCoro::Task<void> openTableOrderFrom(QPointer<TablesScreen> floor, TableRow table);
 
     Container& m_container;

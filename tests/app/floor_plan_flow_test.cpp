@@ -213,7 +213,7 @@ TEST_F(FloorPlanFlowTest, EveryWayToTheTablesOpensTheFloor)
     m_navigator->push(new PosMenuScreen(container()));
     tap("tablesTile");
     ASSERT_TRUE(reach("TablesScreen")) << "from the selling screen";
-    m_navigator->pop();
+    EXPECT_EQ(m_navigator->screens().size(), 2) << "in the selling screen's place";
     m_navigator->pop();
     ASSERT_TRUE(reach("HubScreen"));
 
@@ -230,17 +230,42 @@ TEST_F(FloorPlanFlowTest, OpenOrderLeadsToTheSellingScreenAndBackKeepsATabOnlyWi
     ASSERT_TRUE(reach("PosMenuScreen"));
     EXPECT_EQ(cart().value().tableId, QStringLiteral("T1"));
     m_navigator->pop();
-    ASSERT_TRUE(reach("TablesScreen"));
+    ASSERT_TRUE(reach("HubScreen"));
     test::settle();
     EXPECT_FALSE(tabOf("T1")) << "an empty cart leaves no tab";
 
+    tap("tablesButton");
+    ASSERT_TRUE(reach("TablesScreen"));
     openOrderOf("T1");
     ASSERT_TRUE(reach("PosMenuScreen"));
     cart().addProduct(tea());
     m_navigator->pop();
-    ASSERT_TRUE(reach("TablesScreen"));
+    ASSERT_TRUE(reach("HubScreen"));
     ASSERT_TRUE(test::waitUntil([&] { return tabOf("T1").has_value(); }));
     EXPECT_TRUE(tabOf("T1")->cartJson.contains(QStringLiteral("p-tea")));
+}
+
+// Going back and forth between the floor and the selling screen keeps one screen above the hub: back from
+// either is the hub, and the table's tab is kept when its selling screen makes way for the floor.
+TEST_F(FloorPlanFlowTest, TheFloorAndTheSellingScreenTakeEachOthersPlace)
+{
+    tap("tablesButton");
+    ASSERT_TRUE(reach("TablesScreen"));
+    for (int visit = 0; visit < 3; ++visit) {
+        openOrderOf("T1");
+        ASSERT_TRUE(reach("PosMenuScreen")) << visit;
+        EXPECT_EQ(m_navigator->screens().size(), 2) << visit;
+        if (visit == 0) {
+            cart().addProduct(tea());
+        }
+        tap("tablesTile");
+        ASSERT_TRUE(reach("TablesScreen")) << visit;
+        EXPECT_EQ(m_navigator->screens().size(), 2) << visit;
+        ASSERT_TRUE(test::waitUntil([&] { return tabOf("T1").has_value(); })) << visit;
+    }
+    EXPECT_TRUE(tabOf("T1")->cartJson.contains(QStringLiteral("p-tea")));
+    m_navigator->pop();
+    EXPECT_TRUE(reach("HubScreen"));
 }
 
 TEST_F(FloorPlanFlowTest, ATableWhoseOrderTheCloudCannotGiveOpensNothing)

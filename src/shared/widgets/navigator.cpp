@@ -95,6 +95,16 @@ void Navigator::clearTo(Screen* screen)
 
 QCoro::Task<std::any> Navigator::pushForAnswer(Screen* screen)
 {
+    return showForAnswer(screen, &Navigator::push);
+}
+
+QCoro::Task<std::any> Navigator::replaceForAnswer(Screen* screen)
+{
+    return showForAnswer(screen, &Navigator::replace);
+}
+
+QCoro::Task<std::any> Navigator::showForAnswer(Screen* screen, void (Navigator::*show)(Screen*))
+{
     std::any answer;
     const Lifetime waiting;
     OwnedWait wait(waiting);
@@ -105,7 +115,7 @@ QCoro::Task<std::any> Navigator::pushForAnswer(Screen* screen)
         answer = screen->leftWith();
         wait.wake();
     });
-    push(screen);
+    (this->*show)(screen);
     co_await wait.untilOver();
     co_return answer;
 }

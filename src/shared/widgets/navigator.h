@@ -46,6 +46,8 @@ public:
     // Pushes `screen` and waits until it leaves the stack, however it leaves: answers what it left with
     // (Screen::leaveWith), or nothing.
     QCoro::Task<std::any> pushForAnswer(Screen* screen);
+    // The same, with `screen` instead of the top screen.
+    QCoro::Task<std::any> replaceForAnswer(Screen* screen);
 
     Screen* top() const { return m_stack.isEmpty() ? nullptr : m_stack.last(); }
     const QList<Screen*>& screens() const { return m_stack; }
@@ -56,6 +58,7 @@ signals:
     void screenAdded(Screen* screen);
 
 private:
+    QCoro::Task<std::any> showForAnswer(Screen* screen, void (Navigator::*show)(Screen*));
     void add(Screen* screen);
     void remove(Screen* screen);
     void changed();
