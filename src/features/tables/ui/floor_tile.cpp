@@ -21,6 +21,11 @@ constexpr int kFloorTileRadius = 12;
 constexpr int kFloorPillInset = 3;
 constexpr int kFloorPillGap = 2;
 constexpr qreal kFloorPillMinPointSize = 6.0;
+// The small lines give way in steps: the status word shrinks down to the least size, the seats line is
+// left out before it gets smaller than a readable one.
+constexpr qreal kFloorLineMinPointSize = 5.0;
+constexpr qreal kFloorSeatsMinPointSize = 7.5;
+constexpr qreal kFloorFontStep = 0.5;
 
 }  // namespace
 
@@ -66,9 +71,51 @@ void FloorTile::setTexts(const QString& seatsSuffix, const QString& statusText, 
     update();
 }
 
+void FloorTile::layOutLines(Layout& layout, const QRect& inner, int top, const QFont& small) const
+{
+    const int room = inner.bottom() + 1 - top;
+    // The status word may use the tile's width up to the pill's margins: on the narrowest tile the padding
+    // would otherwise cut "Bill requested".
+    const QRect wide = rect().adjusted(kFloorPillInset, 0, -kFloorPillInset, 0);
+    // The largest size of the small lines at which they leave the label at least one line of their own: three
+    // lines with the seats, else two without them. The status word fits the width too where it can.
+    const auto fits = [&](const QFont& font, int lines) {
+        const QFontMetrics metrics(font);
+        return metrics.height() * lines <= room && (metrics.horizontalAdvance(m_statusText) <= inner.width() ||
+                                                    font.pointSizeF() <= kFloorLineMinPointSize);
+    };
+    QFont lines = small;
+    bool seats = true;
+    while (!fits(lines, 3) && lines.pointSizeF() > kFloorSeatsMinPointSize) {
+        lines.setPointSizeF(std::max(kFloorSeatsMinPointSize, lines.pointSizeF() - kFloorFontStep));
+    }
+    if (!fits(lines, 3)) {
+        seats = false;
+        lines = small;
+        while (!fits(lines, 2) && lines.pointSizeF() > kFloorLineMinPointSize) {
+            lines.setPointSizeF(std::max(kFloorLineMinPointSize, lines.pointSizeF() - kFloorFontStep));
+        }
+    }
+    const QFontMetrics lineMetrics(lines);
+    const int line = lineMetrics.height();
+    layout.linesFont = lines;
+    const int labelHeight = std::max(room - line * (seats ? 2 : 1), 0);
+    layout.labelFont = fittedLabelFont(labelHeight, inner.width(), lines.pointSizeF());
+    const QFontMetrics metrics(layout.labelFont);
+    layout.labelText = metrics.elidedText(m_table.label, Qt::ElideRight, inner.width());
+    layout.labelBox = QRect(inner.left(), top, inner.width(), labelHeight);
+    // The ink of the label as drawText centres it in its box.
+    const QRect labelLine = metrics.boundingRect(layout.labelBox, Qt::AlignCenter, layout.labelText);
+    layout.labelInk =
+        metrics.tightBoundingRect(layout.labelText).translated(labelLine.left(), labelLine.top() + metrics.ascent());
+    layout.seatsBox = seats ? QRect(inner.left(), layout.labelBox.bottom() + 1, inner.width(), line) : QRect();
+    layout.statusBox = QRect(wide.left(), inner.bottom() + 1 - line, wide.width(), line);
+    layout.statusText = lineMetrics.elidedText(m_statusText, Qt::ElideRight, wide.width());
+}
+
 const FloorTile::Layout& FloorTile::layOut(const QFont& small)
 {
-    const LayoutInputs inputs{size(), m_table.label, font(), m_ready, m_readyText, layoutDirection()};
+    const LayoutInputs inputs{size(), m_table.label, font(), m_ready, m_readyText, m_statusText, layoutDirection()};
     if (m_layoutFor == inputs) {
         return m_layout;
     }
@@ -76,41 +123,30 @@ const FloorTile::Layout& FloorTile::layOut(const QFont& small)
     m_layout = Layout{};
     Layout& layout = m_layout;
     const QRect inner = rect().adjusted(kFloorTilePadding, kFloorTilePadding, -kFloorTilePadding, -kFloorTilePadding);
-    const int smallLine = QFontMetrics(small).height();
-    if (m_ready) {
-        // The pill's word whole on the narrowest tile: its font gives way before its margins do.
-        layout.pillFont = small;
-        layout.pillFont.setBold(true);
-        const int room = width() - 2 * kFloorPillInset;
-        while (layout.pillFont.pointSizeF() > kFloorPillMinPointSize &&
-               QFontMetrics(layout.pillFont).horizontalAdvance(m_readyText) + 4 > room) {
-            layout.pillFont.setPointSizeF(std::max(kFloorPillMinPointSize, layout.pillFont.pointSizeF() - 0.5));
-        }
-        const QFontMetrics metrics(layout.pillFont);
-        const int pillWidth = std::min(metrics.horizontalAdvance(m_readyText) + 12, room);
-        // Top trailing: the right corner, or the left one right to left. No pill where its word is cut.
-        const int x = layoutDirection() == Qt::RightToLeft ? kFloorPillInset : width() - pillWidth - kFloorPillInset;
-        if (metrics.horizontalAdvance(m_readyText) + 4 <= room) {
-            layout.pill = QRect(x, kFloorPillInset, pillWidth, metrics.height());
-        }
+    layOutLines(layout, inner, inner.top(), small);
+    if (!m_ready) {
+        return layout;
     }
-    // The label from `top` down, and under it as many of the two small lines (seats, then status) as fit
-    // whole after a line's worth for the label: a line that does not fit is left out, not drawn cut at the
-    // tile's edge.
-    const auto layOutFrom = [&](int top) {
-        const int room = inner.bottom() + 1 - top;
-        layout.smallLines = std::clamp((room - smallLine) / std::max(smallLine, 1), 0, 2);
-        const int labelHeight = room - layout.smallLines * smallLine;
-        layout.labelFont = fittedLabelFont(labelHeight, inner.width(), small.pointSizeF());
-        const QFontMetrics metrics(layout.labelFont);
-        layout.labelText = metrics.elidedText(m_table.label, Qt::ElideRight, inner.width());
-        layout.labelBox = QRect(inner.left(), top, inner.width(), labelHeight);
-        // The ink of the label as drawText centres it in its box.
-        const QRect line = metrics.boundingRect(layout.labelBox, Qt::AlignCenter, layout.labelText);
-        layout.labelInk =
-            metrics.tightBoundingRect(layout.labelText).translated(line.left(), line.top() + metrics.ascent());
+    // The pill's word whole on the narrowest tile: its font gives way before its margins do.
+    QFont pillFont = small;
+    pillFont.setBold(true);
+    const int room = width() - 2 * kFloorPillInset;
+    while (pillFont.pointSizeF() > kFloorPillMinPointSize &&
+           QFontMetrics(pillFont).horizontalAdvance(m_readyText) + 4 > room) {
+        pillFont.setPointSizeF(std::max(kFloorPillMinPointSize, pillFont.pointSizeF() - kFloorFontStep));
+    }
+    const auto pillAt = [&](const QFont& font) {
+        const QFontMetrics metrics(font);
+        if (metrics.horizontalAdvance(m_readyText) + 4 > room) {
+            return QRect();  // no pill where its word is cut
+        }
+        const int pillWidth = std::min(metrics.horizontalAdvance(m_readyText) + 12, room);
+        // Top trailing: the right corner, or the left one right to left.
+        const int x = layoutDirection() == Qt::RightToLeft ? kFloorPillInset : width() - pillWidth - kFloorPillInset;
+        return QRect(x, kFloorPillInset, pillWidth, metrics.height());
     };
-    layOutFrom(inner.top());
+    layout.pillFont = pillFont;
+    layout.pill = pillAt(pillFont);
     const auto clearOfPill = [&layout] {
         const QRect pillArea = layout.pill.adjusted(-kFloorPillGap, -kFloorPillGap, kFloorPillGap, kFloorPillGap);
         return !layout.labelInk.intersects(pillArea) && layout.labelBox.bottom() >= pillArea.bottom();
@@ -118,17 +154,29 @@ const FloorTile::Layout& FloorTile::layOut(const QFont& small)
     if (layout.pill.isNull() || clearOfPill()) {
         return layout;
     }
-    // The label does not fit beside the pill: it goes under it, the small lines giving way first. A tile too
-    // short even for the label's ink there leaves the pill out, since a waiter finds the table by its label.
-    const int underPill = layout.pill.bottom() + 1 + kFloorPillGap;
-    if (underPill < inner.bottom()) {
-        layOutFrom(underPill);
-        if (clearOfPill() && layout.labelInk.bottom() < height() - kFloorPillInset) {
-            return layout;
+    // The label does not fit beside the pill: it goes under it, the pill and the lines shrinking until they
+    // all fit. Only a tile smaller than the floor allows may leave the pill out, since a waiter finds the
+    // table by its label.
+    for (;;) {
+        const int underPill = layout.pill.bottom() + 1 + kFloorPillGap;
+        if (underPill < inner.bottom()) {
+            layOutLines(layout, inner, underPill, small);
+            if (clearOfPill() && layout.labelInk.bottom() < layout.statusBox.top() + 1 &&
+                layout.labelInk.bottom() < height() - kFloorPillInset) {
+                return layout;
+            }
+        }
+        if (layout.pillFont.pointSizeF() <= kFloorPillMinPointSize) {
+            break;
+        }
+        layout.pillFont.setPointSizeF(std::max(kFloorPillMinPointSize, layout.pillFont.pointSizeF() - kFloorFontStep));
+        layout.pill = pillAt(layout.pillFont);
+        if (layout.pill.isNull()) {
+            break;
         }
     }
     layout.pill = QRect();
-    layOutFrom(inner.top());
+    layOutLines(layout, inner, inner.top(), small);
     return layout;
 }
 
@@ -144,22 +192,16 @@ void FloorTile::paintEvent(QPaintEvent*)
     QFont small = font();
     small.setPointSizeF(std::max(7.0, small.pointSizeF() * 0.8));
     const Layout& layout = layOut(small);
-    m_painted = {layout.labelInk, layout.labelText, layout.pill};
+    m_painted = {layout.labelInk, layout.labelText, layout.pill, layout.statusBox, layout.statusText};
 
     painter.setPen(colours.text);
     painter.setFont(layout.labelFont);
     painter.drawText(layout.labelBox, Qt::AlignCenter, layout.labelText);
-    painter.setFont(small);
-    const int smallLine = QFontMetrics(small).height();
-    const QRect seatsRect(layout.labelBox.left(), layout.labelBox.bottom() + 1, layout.labelBox.width(), smallLine);
-    if (layout.smallLines >= 1) {
-        painter.drawText(seatsRect, Qt::AlignCenter, QString::number(m_table.capacity) + m_seatsSuffix);
+    painter.setFont(layout.linesFont);
+    if (!layout.seatsBox.isNull()) {
+        painter.drawText(layout.seatsBox, Qt::AlignCenter, QString::number(m_table.capacity) + m_seatsSuffix);
     }
-    if (layout.smallLines >= 2) {
-        const QRect statusRect(seatsRect.left(), seatsRect.bottom() + 1, seatsRect.width(), smallLine);
-        painter.drawText(statusRect, Qt::AlignCenter,
-                         QFontMetrics(small).elidedText(m_statusText, Qt::ElideRight, seatsRect.width()));
-    }
+    painter.drawText(layout.statusBox, Qt::AlignCenter, layout.statusText);
 
     if (m_arranging) {
         painter.setPen(QPen(AppTheme::floorArrangeOutline(), 2, Qt::DashLine));

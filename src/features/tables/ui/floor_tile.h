@@ -39,12 +39,14 @@ public:
     // The resize handle, in the tile's own coordinates.
     QRect handleRect() const;
 
-    // Where the last paint put the label's ink (and which text it drew) and the READY pill (null when the
-    // tile had no pill, or no room for it beside its label).
+    // Where the last paint put the label's ink (and which text it drew), the status line (and its text) and
+    // the READY pill (null when the tile had no pill, or is smaller than the floor allows any tile to be).
     struct Painted {
         QRect labelInk;
         QString labelText;
         QRect pill;
+        QRect statusBox;
+        QString statusText;
     };
     const Painted& painted() const { return m_painted; }
 
@@ -69,12 +71,18 @@ private:
         QRect labelInk;
         QFont labelFont;
         QString labelText;
-        int smallLines = 0;
+        // The seats line, shown only where it fits at a readable size; the status line is always shown.
+        QRect seatsBox;
+        QFont linesFont;
+        QRect statusBox;
+        QString statusText;
     };
     // The label never lies under the pill: it sits beside it where it fits, else under it. Laid out again
     // only when something it depends on changed: fitting the label measures it at each size, which is too
     // slow for every frame of a drag.
     const Layout& layOut(const QFont& small);
+    // The label, the seats where they fit and the status from `top` down to the inner bottom edge.
+    void layOutLines(Layout& layout, const QRect& inner, int top, const QFont& small) const;
     QFont fittedLabelFont(int labelHeight, int innerWidth, qreal smallPointSize) const;
 
     TableRow m_table;
@@ -91,6 +99,7 @@ private:
         QFont font;
         bool ready = false;
         QString readyText;
+        QString statusText;
         Qt::LayoutDirection direction = Qt::LeftToRight;
         bool operator==(const LayoutInputs&) const = default;
     };

@@ -1,6 +1,6 @@
-// A floor tile draws only the lines that fit it whole: on a short tile (a table at the smallest window) the
-// status line is left out instead of showing as a cut strip along the tile's bottom edge, and the READY pill
-// never lies over the label.
+// A floor tile draws only lines that fit it whole: nothing shows as a cut strip along the tile's bottom edge,
+// the READY pill never lies over the label, and on every size the floor allows the status word and the pill
+// are shown (their text shrinks; the seats line gives way first).
 #include "features/tables/ui/floor_tile.h"
 
 #include "core/repositories/tables_repository.h"
@@ -38,7 +38,7 @@ protected:
     static void SetUpTestSuite() { AppTheme::applyLight(*qApp); }
 };
 
-TEST_F(FloorTileTest, AShortTileLeavesOutTheLinesThatDoNotFitWhole)
+TEST_F(FloorTileTest, AShortTileDrawsNothingCutAtItsBottomEdge)
 {
     TableRow table;
     table.id = QStringLiteral("t1");
@@ -132,6 +132,53 @@ TEST_F(FloorTileTest, TheReadyPillNeverCoversTheLabel)
                 EXPECT_LE(std::abs(shown.right() - painted.labelInk.right()), 2);
                 EXPECT_LE(std::abs(shown.top() - painted.labelInk.top()), 2);
                 EXPECT_LE(std::abs(shown.bottom() - painted.labelInk.bottom()), 2);
+            }
+        }
+    }
+}
+
+// The state of a table is never left out: on every tile the floor allows, in both languages, with and without
+// the pill, the whole status word shows inside the tile, clear of the label and the pill.
+TEST_F(FloorTileTest, EveryTileOfTheFloorShowsItsStatusWordAndItsPill)
+{
+    const TextPair* statuses[] = {&texts::floorStatusFree, &texts::floorStatusOccupied,
+                                  &texts::floorStatusBillRequested, &texts::floorStatusReserved,
+                                  &texts::floorStatusCleaning};
+    // The smallest tile (56 px), the default tile at 1024 x 600 and at 1920 x 1080, and sizes between.
+    const std::vector<QSize> sizes{{56, 56}, {72, 56}, {56, 72}, {90, 64}, {117, 70}, {176, 72}, {176, 88}, {330, 150}};
+    for (const bool arabic : {false, true}) {
+        const auto text = [arabic](const TextPair& pair) { return QString::fromUtf8(arabic ? pair.ar : pair.en); };
+        for (const TextPair* status : statuses) {
+            for (const bool ready : {false, true}) {
+                for (const QSize& size : sizes) {
+                    SCOPED_TRACE(QStringLiteral("%1 %2 %3 %4x%5")
+                                     .arg(arabic ? "ar" : "en", text(*status), ready ? "ready" : "")
+                                     .arg(size.width())
+                                     .arg(size.height())
+                                     .toStdString());
+                    TableRow table;
+                    table.id = QStringLiteral("t1");
+                    table.label = QStringLiteral("T12");
+                    table.capacity = 4;
+                    table.status = QStringLiteral("occupied");
+                    QWidget floor;
+                    floor.setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+                    FloorTile tile(&floor);
+                    tile.setTable(table);
+                    tile.setTexts(text(texts::floorSeats), text(*status), text(texts::floorReady));
+                    tile.setReady(ready);
+                    tile.resize(size);
+                    tile.grab();
+                    const FloorTile::Painted& painted = tile.painted();
+                    EXPECT_EQ(painted.statusText, text(*status));
+                    EXPECT_TRUE(tile.rect().adjusted(3, 3, -3, -3).contains(painted.statusBox));
+                    EXPECT_FALSE(painted.statusBox.intersects(painted.labelInk));
+                    EXPECT_EQ(painted.labelText, QStringLiteral("T12"));
+                    if (ready) {
+                        ASSERT_FALSE(painted.pill.isNull());
+                        EXPECT_FALSE(painted.statusBox.intersects(painted.pill));
+                    }
+                }
             }
         }
     }

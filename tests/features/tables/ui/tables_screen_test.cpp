@@ -423,31 +423,34 @@ TEST_F(TablesScreenTest, Screenshots)
         GTEST_SKIP() << "VELBAY_SCREENSHOT_DIR not set";
     }
     QDir().mkpath(folder);
-    m_windowSize = {1024, 600};
     storeTables({floorRow("t1", "free", "Hall"), floorRow("t2", "occupied", "Hall", "o2"),
                  floorRow("t3", "bill_requested", "Hall", "o3"), floorRow("t4", "reserved", "Hall"),
                  floorRow("t5", "cleaning", "Hall"), floorRow("t7", "free", "Terrace")});
-    const auto save = [&folder, this](const char* name, const char* language) {
-        settleFloor();
-        m_window.grab().save(
-            QDir(folder).filePath(QStringLiteral("%1_%2.png").arg(QLatin1String(name), QLatin1String(language))));
-    };
-    for (const char* language : {"ar", "en"}) {
-        openFloor(false, kFloorAll, language);
-        m_screen->canvas()->showReady({QStringLiteral("t2")});
-        save("floor_plan", language);
-        tap(tile("t2"));
-        save("floor_actions", language);
-        QTest::keyClick(m_window.findChild<Modal*>(), Qt::Key_Escape);
-        tap(part<QPushButton>(QStringLiteral("addTableButton")));
-        part<QLineEdit>(QStringLiteral("tableLabelField"))->setText(QStringLiteral("T8"));
-        save("floor_add_table", language);
-        delete m_navigator;
-        m_navigator = nullptr;
-        openFloor(true, kFloorAll, language);
-        save("floor_pick", language);
-        delete m_navigator;
-        m_navigator = nullptr;
+    for (const QSize size : {QSize(1024, 600), QSize(1920, 1080)}) {
+        m_windowSize = size;
+        const QString suffix = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        const auto save = [&folder, &suffix, this](const char* name, const char* language) {
+            settleFloor();
+            m_window.grab().save(QDir(folder).filePath(
+                QStringLiteral("%1_%2_%3.png").arg(QLatin1String(name), QLatin1String(language), suffix)));
+        };
+        for (const char* language : {"ar", "en"}) {
+            openFloor(false, kFloorAll, language);
+            m_screen->canvas()->showReady({QStringLiteral("t2")});
+            save("floor_plan", language);
+            tap(tile("t2"));
+            save("floor_actions", language);
+            QTest::keyClick(m_window.findChild<Modal*>(), Qt::Key_Escape);
+            tap(part<QPushButton>(QStringLiteral("addTableButton")));
+            part<QLineEdit>(QStringLiteral("tableLabelField"))->setText(QStringLiteral("T8"));
+            save("floor_add_table", language);
+            delete m_navigator;
+            m_navigator = nullptr;
+            openFloor(true, kFloorAll, language);
+            save("floor_pick", language);
+            delete m_navigator;
+            m_navigator = nullptr;
+        }
     }
 }
 
