@@ -13,11 +13,14 @@
 #include "shared/widgets/modal.h"
 
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace velbay {
 
@@ -52,6 +55,7 @@ ManagerOverrideModal::ManagerOverrideModal(Container& container, QString title, 
       m_dots(new PinDotsWidget(14, false, this)),
       m_errorLabel(new QLabel(this)),
       m_lockLabel(new QLabel(this)),
+      m_messages(new QWidget(this)),
       m_keypad(new PinKeypadWidget(64, 22, this)),
       m_cancel(new QPushButton(this))
 {
@@ -99,10 +103,15 @@ ManagerOverrideModal::ManagerOverrideModal(Container& container, QString title, 
     layout->addWidget(m_handOver);
     layout->addWidget(m_reasonLabel);
     layout->addWidget(m_reason);
-    layout->addSpacing(4);
-    layout->addWidget(m_dots, 0, Qt::AlignHCenter);
-    layout->addWidget(m_errorLabel);
-    layout->addWidget(m_lockLabel);
+    // The dots and the messages share one place: a message stands where the dots were (they are empty
+    // then) until the next key, and nothing below moves.
+    m_messages->setObjectName(QStringLiteral("approvalMessages"));
+    auto* messages = new QGridLayout(m_messages);
+    messages->setContentsMargins(0, 0, 0, 0);
+    messages->addWidget(m_dots, 0, 0, Qt::AlignCenter);
+    messages->addWidget(m_errorLabel, 0, 0);
+    messages->addWidget(m_lockLabel, 0, 0);
+    layout->addWidget(m_messages);
     layout->addWidget(m_keypad, 0, Qt::AlignHCenter);
     auto* actions = new QHBoxLayout;
     actions->addStretch();
@@ -142,6 +151,7 @@ void ManagerOverrideModal::refresh()
                                       text(texts::approvalLockedAfter)
                                 : QString());
     m_lockLabel->setVisible(locked);
+    m_dots->setVisible(m_error == nullptr && !locked);
     const bool keypadOn = !locked && !m_busy && enteredDigits() < kPinLength;
     m_keypad->setDigitsEnabled(keypadOn);
     m_keypad->setBackspaceEnabled(keypadOn);
@@ -152,6 +162,10 @@ void ManagerOverrideModal::refresh()
 void ManagerOverrideModal::showEvent(QShowEvent* event)
 {
     QFrame::showEvent(event);
+    // Two lines: the longest message ("Wrong PIN or insufficient permission.") wraps at the dialog's width.
+    m_errorLabel->ensurePolished();
+    m_messages->setFixedHeight(
+        std::max(m_dots->sizeHint().height(), 2 * QFontMetrics(m_errorLabel->font()).lineSpacing()));
     // On a short screen (1024 x 600) the keys shrink until the whole dialog fits the window, as on the PIN
     // screen; the modal takes the dialog's new height. A dialog has no page to scroll, so its keys may go
     // down to a button's height.

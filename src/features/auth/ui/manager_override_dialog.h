@@ -88,6 +88,8 @@ private:
     PinDotsWidget* m_dots;
     QLabel* m_errorLabel;
     QLabel* m_lockLabel;
+    // The room of the messages, kept whether one shows or not: a message never moves the keys.
+    QWidget* m_messages;
     PinKeypadWidget* m_keypad;
     QPushButton* m_cancel;
 };

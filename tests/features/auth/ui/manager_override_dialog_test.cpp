@@ -300,6 +300,43 @@ TEST_F(ApprovalDialogTest, AtTheSmallestWindowEveryKeyAndCancelAreInside)
     }
 }
 
+// A message appears where its room was kept: the keys do not move between a press and the next, in either
+// language and at the smallest window, whatever is said (reason required, wrong PIN, locked).
+TEST_F(ApprovalDialogTest, AMessageAppearsWithoutMovingTheKeys)
+{
+    for (const char* language : {"en", "ar"}) {
+        for (const int height : {600, 900}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(language)).arg(height).toStdString());
+            // Each round from no strikes and no lock.
+            m_till.preferences().remove(UsersRepository::kStrikesKey);
+            m_till.preferences().remove(UsersRepository::kLockoutKey);
+            container().read(localeProvider).setLocale(QString::fromLatin1(language));
+            m_window.resize(1024, height);
+            test::settle();
+            auto task = open();
+            ASSERT_TRUE(dialog());
+            const auto keyAt = [this] {
+                return dialog()->findChild<QWidget*>(QStringLiteral("key5"))->mapTo(&m_window, QPoint(0, 0));
+            };
+            const QPoint before = keyAt();
+            enter(QStringLiteral("999999"));
+            ASSERT_FALSE(errorText().isEmpty()) << "reason required";
+            EXPECT_EQ(keyAt(), before) << errorText().toStdString();
+            reason(QStringLiteral("void"));
+            for (int wrong = 0; wrong < 3; ++wrong) {
+                enter(QStringLiteral("999999"));
+                ASSERT_FALSE(errorText().isEmpty()) << "wrong PIN";
+                EXPECT_EQ(keyAt(), before) << errorText().toStdString();
+            }
+            enter(QStringLiteral("999999"));  // meets the lock the third strike set
+            ASSERT_FALSE(lockText().isEmpty()) << "locked";
+            EXPECT_EQ(keyAt(), before) << lockText().toStdString();
+            cancel();
+            EXPECT_EQ(test::await(std::move(task)), std::nullopt);
+        }
+    }
+}
+
 TEST_F(ApprovalDialogTest, OnlyItsOwnButtonsCloseIt)
 {
     auto task = open();

@@ -49,34 +49,42 @@ TEST(SignInScreenshots, PinScreenAndApprovalDialog)
         till.container().read(localeProvider).setLocale(language);
         till.container().read(posSessionProvider).setTenant(QStringLiteral("demo"));
 
-        QMainWindow window;
-        auto* navigator = new Navigator;
-        window.setCentralWidget(navigator);
-        window.setLayoutDirection(till.container().read(localeProvider).localizations().direction());
-        window.resize(1024, 900);
-        window.show();
-        auto* screen = new PinLoginScreen(till.container());
-        navigator->push(screen);
-        screen->press(4);
-        screen->press(2);
-        screen->press(7);
-        capture(window, QStringLiteral("pin_login_typing_") + language);
+        for (const QSize size : {QSize(1024, 600), QSize(1920, 1080)}) {
+            const QString suffix = QStringLiteral("_%1_%2x%3").arg(language).arg(size.width()).arg(size.height());
+            QMainWindow window;
+            auto* navigator = new Navigator;
+            window.setCentralWidget(navigator);
+            window.setLayoutDirection(till.container().read(localeProvider).localizations().direction());
+            window.resize(size);
+            window.show();
+            auto* screen = new PinLoginScreen(till.container());
+            navigator->push(screen);
+            screen->press(4);
+            screen->press(2);
+            screen->press(7);
+            capture(window, QStringLiteral("pin_login_typing") + suffix);
 
-        const bool arabic = language == QStringLiteral("ar");
-        auto approval = showManagerOverrideModal(
-            screen, till.container(),
-            arabic ? QStringLiteral("مثال: طلب العميل") : QStringLiteral("e.g. customer request"),
-            QStringLiteral("pos.order.void"), arabic ? QStringLiteral("إلغاء الطلب") : QStringLiteral("Void order"));
-        test::settle();
-        auto* dialog = window.findChild<ManagerOverrideModal*>();
-        dialog->findChild<QPlainTextEdit*>(QStringLiteral("reasonField"))
-            ->setPlainText(arabic ? QStringLiteral("أخطأ العميل في الطلب")
-                                  : QStringLiteral("Customer changed the order"));
-        dialog->press(1);
-        dialog->press(2);
-        capture(window, QStringLiteral("manager_approval_") + language);
-        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
-        test::settle();
+            const bool arabic = language == QStringLiteral("ar");
+            auto approval = showManagerOverrideModal(
+                screen, till.container(),
+                arabic ? QStringLiteral("مثال: طلب العميل") : QStringLiteral("e.g. customer request"),
+                QStringLiteral("pos.order.void"),
+                arabic ? QStringLiteral("إلغاء الطلب") : QStringLiteral("Void order"));
+            test::settle();
+            auto* dialog = window.findChild<ManagerOverrideModal*>();
+            for (int digit = 1; digit <= 6; ++digit) {
+                dialog->press(digit);  // no reason yet: the dialog asks for one
+            }
+            capture(window, QStringLiteral("manager_approval_reason_required") + suffix);
+            dialog->findChild<QPlainTextEdit*>(QStringLiteral("reasonField"))
+                ->setPlainText(arabic ? QStringLiteral("أخطأ العميل في الطلب")
+                                      : QStringLiteral("Customer changed the order"));
+            dialog->press(1);
+            dialog->press(2);
+            capture(window, QStringLiteral("manager_approval") + suffix);
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
+            test::settle();
+        }
     }
 }
 
