@@ -256,13 +256,22 @@ void OrderLineDelegate::updateEditorGeometry(QWidget* editor, const QStyleOption
 bool OrderLineDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                                     const QModelIndex& index)
 {
-    if (event->type() != QEvent::MouseButtonRelease || !index.flags().testFlag(Qt::ItemIsEditable)) {
+    const bool press = event->type() == QEvent::MouseButtonPress;
+    if ((!press && event->type() != QEvent::MouseButtonRelease) || !index.flags().testFlag(Qt::ItemIsEditable)) {
         return QStyledItemDelegate::editorEvent(event, model, option, index);
     }
     const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+    // The chip switches on the press: a press that closes an open field gets no release of its own from the
+    // view, so a release would lose the tap that closed the field.
     if (chipRect(option.rect, option.direction).contains(at)) {
-        model->setData(index, !index.data(OrderLineListModel::AcceptedRole).toBool(), OrderLineListModel::AcceptedRole);
+        if (press) {
+            model->setData(index, !index.data(OrderLineListModel::AcceptedRole).toBool(),
+                           OrderLineListModel::AcceptedRole);
+        }
         return true;
+    }
+    if (press) {
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
     }
     if (fieldRect(option.rect, option.direction).contains(at)) {
         if (auto* view = qobject_cast<QAbstractItemView*>(const_cast<QWidget*>(option.widget))) {

@@ -53,6 +53,8 @@ OrderRequestBuilderScreen::OrderRequestBuilderScreen(Container& container, Order
     m_lineList->setItemDelegate(delegate);
     m_lineList->setUniformItemSizes(true);
     m_lineList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // A press would scroll a card partly in view into sight half a second later, under the next tap.
+    m_lineList->setAutoScroll(false);
     m_lineList->setSelectionMode(QAbstractItemView::NoSelection);
     // The field opens where it is tapped (the delegate), never on a tap elsewhere on the card.
     m_lineList->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -26,6 +26,7 @@
 #include <QListView>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
@@ -299,6 +300,64 @@ TEST_F(OrderRequestScreenTest, BasisAndBufferOverwriteEveryQuantity)
     EXPECT_TRUE(screen->findChild<QLabel*>(QStringLiteral("builderCounts"))
                     ->text()
                     .startsWith(QString::number(accepted + 1) + QStringLiteral(" Accepted")));
+}
+
+// Nothing moves under the finger: a tap on the chip of a card switches it where it is, whether the card is
+// only partly in view, the last of the list or has its field open, so that the next tap lands where the
+// cashier sees the field.
+TEST_F(OrderRequestScreenTest, ATapOnAChipSwitchesItAndMovesNoCard)
+{
+    signIn(kOrderAdjust);
+    m_window.resize(1024, 600);
+    OrderRequestModel request = builderRequest(OrderRequestStatus::draft);
+    for (const char* name : {"Sugar", "Rice", "Flour", "Salt"}) {
+        request.lines.append(builderLine(name, 2, 2, 1));
+    }
+    auto* screen = new OrderRequestBuilderScreen(container(), request, true);
+    m_navigator->push(screen);
+    test::settle();
+    QListView* list = screen->lineList();
+    const auto cardInWindow = [&](int row) {
+        const QRect card = list->visualRect(screen->lineModel().index(row));
+        return QRect(list->viewport()->mapTo(&m_window, card.topLeft()), card.size());
+    };
+    const struct {
+        bool atBottom;
+        bool fieldOpen;
+    } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    int tapped = 0;
+    for (const auto& c : cases) {
+        for (int row = 0; row < screen->lineModel().rowCount(); ++row) {
+            SCOPED_TRACE(QStringLiteral("row %1%2%3")
+                             .arg(row)
+                             .arg(c.atBottom ? " at the bottom" : "")
+                             .arg(c.fieldOpen ? " with its field open" : "")
+                             .toStdString());
+            list->verticalScrollBar()->setValue(c.atBottom ? list->verticalScrollBar()->maximum() : 0);
+            test::settle();
+            const QRect card = list->visualRect(screen->lineModel().index(row));
+            const QRect chip = OrderLineDelegate::chipRect(card, list->layoutDirection());
+            const QRect field = OrderLineDelegate::fieldRect(card, list->layoutDirection());
+            const QRect shown = list->viewport()->rect();
+            if (!shown.contains(chip) || (c.fieldOpen && !shown.contains(field))) {
+                continue;  // not in sight: no finger taps it
+            }
+            const QRect before = cardInWindow(row);
+            if (c.fieldOpen) {
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, field.center());
+                test::settle();
+            }
+            const bool was = screen->form().accepted(row);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, chip.center());
+            test::settle();
+            // A list view scrolls a pressed card into sight once the double-click time is over.
+            QTest::qWait(QApplication::doubleClickInterval() + 150);
+            EXPECT_NE(screen->form().accepted(row), was);
+            EXPECT_EQ(cardInWindow(row), before);
+            ++tapped;
+        }
+    }
+    EXPECT_GE(tapped, 6);
 }
 
 TEST_F(OrderRequestScreenTest, ANewRequestOpensItsBuilderAndAFailedSaveKeepsIt)
