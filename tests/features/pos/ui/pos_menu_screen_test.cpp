@@ -744,6 +744,7 @@ TEST_F(PosMenuScreenTest, AtTheSmallestWindowNoControlMovesAsTheCartChanges)
         std::function<void()> reach;
     };
     const std::vector<Moment> moments{
+        {"all synced: a chip of one line", [&] { sync.reportPending(0); }},
         {"empty takeaway", [&] { cart.setOrderType(OrderType::takeaway); }},
         {"empty dine-in", [&] { cart.setOrderType(OrderType::dineIn); }},
         {"one line", [&] { cart.addProduct(products.front()); }},
@@ -759,6 +760,11 @@ TEST_F(PosMenuScreenTest, AtTheSmallestWindowNoControlMovesAsTheCartChanges)
          [&] {
              sync.reportPending(2);
              sync.reportOffline();
+         }},
+        {"syncing a hundred",
+         [&] {
+             sync.reportPending(128);
+             sync.reportSyncing();
          }},
     };
     for (const char* language : {"en", "ar"}) {
