@@ -456,11 +456,12 @@ QCoro::Task<void> InventoryScreen::openAdjustDialog(ProductRow product)
         if (!alive || !shown || !shown->newOnHand()) {
             co_return;
         }
-        // At most three decimals, grouped and with the digits of the interface language.
+        // At most three decimals, grouped, in the ASCII digits every other quantity of these screens shows,
+        // and kept left to right inside Arabic.
         const double shownQty = std::round(*shown->newOnHand() * 1000) / 1000;
-        showSnackBar(this, l10n()(texts::adjustNewOnHand) +
-                               QLocale(l10n().localeName()).toString(shownQty, 'f', QLocale::FloatingPointShortest) +
-                               QLatin1Char('.'));
+        const QString figure = QLocale(QLocale::English).toString(shownQty, 'f', QLocale::FloatingPointShortest);
+        showSnackBar(
+            this, l10n()(texts::adjustNewOnHand) + quantityInDirection(figure, l10n().direction()) + QLatin1Char('.'));
     } catch (const std::exception&) {
         if (alive) {
             showError();

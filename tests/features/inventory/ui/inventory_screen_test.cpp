@@ -376,18 +376,22 @@ TEST_F(InventoryScreenTest, AnApprovedAdjustmentWritesTheMovementAndItsAuditEntr
         double stock;
         const char* reason;
         const char* message;
+        const char* language = "en";
     };
+    // In Arabic too the figure is in ASCII digits, as every other quantity, and reads left to right.
     const Case cases[] = {
         {"-2.5", 2, " dropped ", 7.5, "waste", "New on-hand: 7.5."},
         {"1000", 5, "", 1007.5, "purchase", "New on-hand: 1,007.5."},
+        {"-1000", 2, "", 7.5, "waste", "الكمية الجديدة: \u20667.5\u2069.", "ar"},
     };
     std::size_t seen = 0;
     for (const Case& c : cases) {
+        container().read(localeProvider).setLocale(QString::fromLatin1(c.language));
         typeAdjustment(0, QString::fromLatin1(c.delta), c.reasonIndex, QString::fromLatin1(c.notes));
         press("confirmButton");
         approve();
         ASSERT_TRUE(test::waitUntil([this, c] { return stockOf("p_tea") == c.stock; })) << c.delta;
-        ASSERT_TRUE(test::waitUntil([this, c] { return snackBar() == QString::fromLatin1(c.message); }))
+        ASSERT_TRUE(test::waitUntil([this, c] { return snackBar() == QString::fromUtf8(c.message); }))
             << snackBar().toStdString();
 
         const std::vector<SyncQueueRow> rows = queued();
