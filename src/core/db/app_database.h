@@ -81,6 +81,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <variant>
 
 namespace velbay {
 
@@ -126,22 +127,24 @@ public:
     auto run(F body) -> QCoro::Task<std::invoke_result_t<F&, Sql&>>
     {
         using R = std::invoke_result_t<F&, Sql&>;
-        auto promise = std::make_shared<QPromise<R>>();
-        QFuture<R> future = promise->future();
+        // The result waits in `slot` and is moved out, not kept in the future: a future hands its result out
+        // as a copy, and a copy of a long list (20,000 products) would be made on the event loop.
+        using Slot = std::conditional_t<std::is_void_v<R>, std::monostate, std::optional<R>>;
+        auto slot = std::make_shared<Slot>();
+        auto promise = std::make_shared<QPromise<void>>();
+        QFuture<void> future = promise->future();
         promise->start();
-        submit([this, promise, body = std::move(body)](Sql* sql, const std::exception_ptr& error) mutable {
+        submit([this, promise, slot, body = std::move(body)](Sql* sql, const std::exception_ptr& error) mutable {
             try {
                 if (sql == nullptr) {
                     std::rethrow_exception(error);
                 }
                 if constexpr (std::is_void_v<R>) {
                     body(*sql);
-                    publishChanges(*sql);
                 } else {
-                    R result = body(*sql);
-                    publishChanges(*sql);
-                    promise->addResult(std::move(result));
+                    slot->emplace(body(*sql));
                 }
+                publishChanges(*sql);
             } catch (...) {
                 if (sql != nullptr) {
                     publishChanges(*sql);  // statements that committed before the failure did change tables
@@ -152,7 +155,10 @@ public:
             }
             promise->finish();
         });
-        co_return co_await future;
+        co_await future;  // rethrows the body's exception
+        if constexpr (!std::is_void_v<R>) {
+            co_return std::move(**slot);
+        }
     }
 
     // One data-access call: co_await db.run(&SyncQueueDao::markDone, id).

@@ -61,6 +61,13 @@ public:
 
     bool hasValue() const { return m_value.has_value(); }
     const T& value() const { return *m_value; }
+    // Hands the result over to its one reader, leaving no value: a long list then lives once, not twice.
+    T takeValue()
+    {
+        T taken = std::move(*m_value);
+        m_value.reset();
+        return taken;
+    }
 
 private:
     QCoro::Task<> runQuery() override

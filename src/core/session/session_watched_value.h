@@ -15,8 +15,11 @@
 #include "core/state/rebuilder.h"
 #include "core/state/state_holder.h"
 
+#include <QThreadPool>
+
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace velbay {
 
@@ -47,10 +50,11 @@ private:
         }
         this->setValue(Value::loading());
         auto* watched = scope.keep(m_watch(session));
-        // An ended build is only deleted later, so its watch is silenced by the guard, not by its deletion.
+        // An ended build is only deleted later, so its watch is silenced by the guard, not by its deletion. The
+        // watch has no other reader: its result is taken, not copied (a menu's list is 20,000 products).
         QObject::connect(watched, &WatchedQuery::changed, &scope, [this, watched, alive = Guard(&scope)] {
-            if (alive) {
-                this->setValue(Value::ready(watched->value()));
+            if (alive && watched->hasValue()) {
+                retire(this->exchangeValue(Value::ready(watched->takeValue())));
             }
         });
         QObject::connect(watched, &WatchedQuery::failed, &scope, [this, alive = Guard(&scope)](const QString& message) {
@@ -58,6 +62,16 @@ private:
                 this->setValue(Value::failed(message));
             }
         });
+    }
+
+    // Lets the replaced value go on a pool thread: freeing a list of 20,000 products (a quarter of a million
+    // strings) on the event loop would hold up a frame. Its readers were told of the new one, so none reads it.
+    static void retire(std::optional<Value> replaced)
+    {
+        if (replaced && replaced->data) {
+            auto old = std::make_shared<Value>(std::move(*replaced));
+            QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old.reset(); });
+        }
     }
 
     PosSessionNotifier& m_session;

@@ -12,6 +12,7 @@
 #include <QObject>
 
 #include <concepts>
+#include <optional>
 #include <utility>
 
 namespace velbay {
@@ -45,6 +46,20 @@ protected:
         }
         m_value = std::move(next);
         emit changed();
+    }
+
+    // Like setValue, but the replaced value is handed back, after the watchers were told, instead of being
+    // destroyed here; nothing when `next` equalled it. A holder of a long list lets it go off the event loop.
+    std::optional<T> exchangeValue(T next)
+    {
+        if constexpr (std::equality_comparable<T>) {
+            if (next == m_value) {
+                return std::nullopt;
+            }
+        }
+        std::optional<T> replaced(std::exchange(m_value, std::move(next)));
+        emit changed();
+        return replaced;
     }
 
 private:

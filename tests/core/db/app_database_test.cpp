@@ -2,6 +2,7 @@
 #include "core/db/app_database_provider.h"
 #include "core/db/daos/sync_queue_dao.h"
 #include "core/db/schema.h"
+#include "core/db/watched_query.h"
 #include "support/emulator_container.h"
 #include "support/temp_database.h"
 #include "support/test_container.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -400,6 +402,42 @@ TEST(AppDatabase, AQueryIssuedFromItsOwnRowCallbackRunsApart)
     });
     EXPECT_EQ(pairs,
               (QStringList{QStringLiteral("aa"), QStringLiteral("ab"), QStringLiteral("ba"), QStringLiteral("bb")}));
+}
+
+// A value that counts its copies.
+struct CopyCountedResult {
+    explicit CopyCountedResult(int value) : value(value) {}
+    CopyCountedResult(const CopyCountedResult& other) : value(other.value) { copies.fetch_add(1); }
+    CopyCountedResult(CopyCountedResult&&) noexcept = default;
+    CopyCountedResult& operator=(const CopyCountedResult& other)
+    {
+        value = other.value;
+        copies.fetch_add(1);
+        return *this;
+    }
+    CopyCountedResult& operator=(CopyCountedResult&&) noexcept = default;
+    int value;
+    static inline std::atomic<int> copies{0};
+};
+
+// A copy of a long result (a menu of 20,000 products) on the event loop froze the screen: a result reaches
+// its caller, and a watched one its reader, by moves alone.
+TEST(AppDatabase, AResultReachesItsCallerAndAWatchedOnesReaderUncopied)
+{
+    TempDatabase t;
+    EXPECT_EQ(t.run([](Sql&) { return CopyCountedResult(7); }).value, 7);
+    auto watched = watch<CopyCountedResult>(t.db, {&SyncQueueRow::table()}, [](Sql& sql) {
+        return CopyCountedResult(static_cast<int>(SyncQueueDao(sql).pendingCount()));
+    });
+    std::vector<int> taken;
+    QObject::connect(watched.get(), &WatchedQuery::changed, watched.get(),
+                     [&taken, &watched] { taken.push_back(watched->takeValue().value); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return taken.size() == 1; }, 10000));
+    t.run(&SyncQueueDao::enqueue, databaseQueueRow(QStringLiteral("a")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return taken.size() == 2; }, 10000));
+    EXPECT_EQ(taken, (std::vector<int>{0, 1}));
+    EXPECT_FALSE(watched->hasValue());
+    EXPECT_EQ(CopyCountedResult::copies.load(), 0);
 }
 
 TEST(WatchedQuery, CountReEmitsAfterCommittedWritesOnly)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace velbay {
 namespace {
@@ -237,6 +238,74 @@ TEST(ProductsDao, AStagedPullReplacesTheBranchAndNothingElse)
         }
         ASSERT_EQ(otherBranch.size(), 2u) << c.what;
         EXPECT_EQ(otherBranch[0].stockQty, 0.0) << "another branch's product takes no delta";
+    }
+}
+
+// Every opening of the selling screen copies the menu: a copy that brings nothing new must write nothing and
+// wake no watcher, or a menu of 20,000 products is read again and handed to the screen for nothing.
+TEST(ProductsDao, AStagedPullWakesTheMenuOnlyWhenARowChanged)
+{
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<ProductRow>&)> change;
+        bool changed;
+    };
+    const std::vector<Case> cases{
+        {"the same rows at a later copy time", [](std::vector<ProductRow>&) {}, false},
+        {"one price changed", [](std::vector<ProductRow>& rows) { rows[1].pricePiastres = 1750; }, true},
+        {"a barcode removed", [](std::vector<ProductRow>& rows) { rows[0].barcode.reset(); }, true},
+        {"the cloud's stock moved", [](std::vector<ProductRow>& rows) { rows[2].stockQty = 3.0; }, true},
+        {"one product gone", [](std::vector<ProductRow>& rows) { rows.pop_back(); }, true},
+        {"a new product", [](std::vector<ProductRow>& rows) { rows.push_back(product("p9", "Juice")); }, true},
+    };
+    for (const Case& c : cases) {
+        TempDatabase t;
+        std::vector<ProductRow> kept{product("p1", "Tea"), product("p2", "Coffee"), product("p3", "Karkade")};
+        kept[0].barcode = "622";
+        kept[0].stockQty = 5.0;
+        t.run([kept](Sql& sql) {
+            for (const ProductRow& row : kept) {
+                ProductsDao(sql).upsertMirror(row);
+            }
+        });
+        auto products = ProductsDao::watchForBranch(t.db, "t1", "b1");
+        Emissions<std::vector<ProductRow>> seen(*products);
+        ASSERT_TRUE(seen.waitFor(1)) << c.what;
+        // The cloud does not know of this till's undelivered sale of one p1 yet: its figure is one more.
+        std::vector<ProductRow> pulled = kept;
+        pulled[0].stockQty = 6.0;
+        for (ProductRow& row : pulled) {
+            row.updatedAtUtcMs = 2000;
+        }
+        c.change(pulled);
+        t.run([pulled](Sql& sql) {
+            ProductsDao dao(sql);
+            dao.beginStaging("copy");
+            for (const ProductRow& row : pulled) {
+                dao.stage("copy", row);
+            }
+            dao.replaceBranchFromStaging("copy", "t1", "b1", {{QStringLiteral("p1"), -1.0}});
+        });
+        // Watchers run in order: had the copy woken this one, its list would come before this change's.
+        t.run([](Sql& sql) { ProductsDao(sql).upsertMirror(product("p0", "Water")); });
+        ASSERT_TRUE(seen.waitFor(2)) << c.what;
+        const std::vector<ProductRow>& second = seen.values.at(1);
+        const bool sawTheCopy = std::none_of(second.begin(), second.end(),
+                                             [](const ProductRow& row) { return row.id == QStringLiteral("p0"); });
+        EXPECT_EQ(sawTheCopy, c.changed) << c.what;
+        std::vector<ProductRow> expected = pulled;
+        expected[0].stockQty = 5.0;  // the cloud's figure with the undelivered sale
+        expected.push_back(product("p0", "Water"));
+        std::vector<ProductRow> stored = t.run([](Sql& sql) { return ProductsDao(sql).listForBranch("t1", "b1"); });
+        const auto byId = [](const ProductRow& a, const ProductRow& b) { return a.id < b.id; };
+        std::sort(expected.begin(), expected.end(), byId);
+        std::sort(stored.begin(), stored.end(), byId);
+        ASSERT_EQ(stored.size(), expected.size()) << c.what;
+        for (std::size_t i = 0; i < stored.size(); ++i) {
+            ProductRow comparable = stored[i];
+            comparable.updatedAtUtcMs = expected[i].updatedAtUtcMs;  // an unchanged row keeps its own time
+            EXPECT_EQ(comparable, expected[i]) << c.what << " " << stored[i].id.toStdString();
+        }
     }
 }
 

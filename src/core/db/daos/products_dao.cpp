@@ -19,6 +19,17 @@ std::optional<ProductRow> ProductsDao::findById(const QString& id)
     return m_sql.selectOne<ProductRow>(R"(WHERE "id" = ? LIMIT 1)", id);
 }
 
+std::optional<double> ProductsDao::stockOf(const QString& id)
+{
+    std::optional<double> stock;
+    m_sql.query(R"(SELECT "stock_qty" FROM "products" WHERE "id" = ?)", {toSqlValue(id)},
+                [&stock](const SQLite::Statement& statement) {
+                    stock = statement.getColumn(0).getDouble();
+                    return false;
+                });
+    return stock;
+}
+
 int ProductsDao::setStock(const QString& id, double stockQty, std::int64_t updatedAtUtcMs)
 {
     return m_sql.update(
@@ -56,29 +67,39 @@ int ProductsDao::replaceBranchFromStaging(const std::string& staging, const QStr
 {
     const std::string table = stagingTable(staging);
     return m_sql.transaction([&](Sql& sql) {
+        // The cloud's figure lacks this till's movements still in the queue: they are added to the copy first,
+        // so a product whose stock and fields are as kept is not written at all.
+        for (const auto& [id, delta] : stockDeltas) {
+            sql.execute("UPDATE " + table + R"( SET "stock_qty" = "stock_qty" + ? WHERE "id" = ?)", delta, id);
+        }
         std::string columns;
         std::string updates;
+        std::string differs;
         for (const ColumnInfo& column : ProductRow::table().columns()) {
             columns += (columns.empty() ? "" : ", ") + column.quotedName();
             if (column.name != "id") {
                 updates += (updates.empty() ? "" : ", ") + column.quotedName() + " = excluded." + column.quotedName();
             }
+            // A copy whose only news is the time of the copy (a document without "updatedAt") changes nothing.
+            if (column.name != "id" && column.name != "updated_at_utc_ms") {
+                differs += (differs.empty() ? "" : " OR ") + std::string(R"("products".)") + column.quotedName() +
+                           " IS NOT excluded." + column.quotedName();
+            }
         }
-        // "WHERE true" keeps SQLite from reading ON CONFLICT as a join's ON.
-        sql.execute(R"(INSERT INTO "products" ()" + columns + ") SELECT " + columns + " FROM " + table +
-                    R"( WHERE true ON CONFLICT("id") DO UPDATE SET )" + updates);
+        // "WHERE true" keeps SQLite from reading ON CONFLICT as a join's ON. A row equal to the kept one is
+        // left alone: reopening the selling screen copies an unchanged menu of 20,000 products, and the watched
+        // list would otherwise be read again and handed to the screen for nothing.
+        const int written =
+            sql.execute(R"(INSERT INTO "products" ()" + columns + ") SELECT " + columns + " FROM " + table +
+                        R"( WHERE true ON CONFLICT("id") DO UPDATE SET )" + updates + " WHERE " + differs);
         const int deleted =
             sql.execute(R"(DELETE FROM "products" WHERE "tenant_id" = ? AND "branch_id" = ? AND "id" NOT IN )"
                         "(SELECT \"id\" FROM " +
                             table + ")",
                         tenantId, branchId);
-        // Every product of the branch left is one the pull wrote.
-        for (const auto& [id, delta] : stockDeltas) {
-            sql.execute(R"(UPDATE "products" SET "stock_qty" = "stock_qty" + ? )"
-                        R"(WHERE "id" = ? AND "tenant_id" = ? AND "branch_id" = ?)",
-                        delta, id, tenantId, branchId);
+        if (written + deleted > 0) {
+            sql.markChanged(ProductRow::table());
         }
-        sql.markChanged(ProductRow::table());
         dropStaging(staging);
         return deleted;
     });

@@ -23,6 +23,8 @@ public:
     bool hasAnyForBranch(const QString& tenantId, const QString& branchId);
     // By id alone, whatever tenant or branch.
     std::optional<ProductRow> findById(const QString& id);
+    // The product's quantity in stock; none for an unknown product. A stock change reads no more than this.
+    std::optional<double> stockOf(const QString& id);
     // A stock adjustment's write: the new quantity and its time, nothing else.
     int setStock(const QString& id, double stockQty, std::int64_t updatedAtUtcMs);
 
@@ -39,7 +41,9 @@ public:
     void stage(const std::string& staging, const ProductRow& row);
     // The end of a pull: every staged row upserted as by upsertMirror; the tenant's products of the
     // branch that were not staged deleted (every one of them when none was); each product's entry of
-    // `stockDeltas` added to its quantity; the staging table dropped. Returns the rows deleted.
+    // `stockDeltas` added to its quantity; the staging table dropped. A staged row equal to the kept one
+    // (but for its updated_at_utc_ms) is not written, and the watchers hear of the products only when a
+    // row was written or deleted. Returns the rows deleted.
     int replaceBranchFromStaging(const std::string& staging, const QString& tenantId, const QString& branchId,
                                  const std::map<QString, double>& stockDeltas);
     // A pull given up.
