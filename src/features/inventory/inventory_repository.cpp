@@ -115,18 +115,18 @@ QCoro::Task<StockCount> InventoryRepository::change(StockAdjustment adjustment, 
                                    .createdAtUtcMs = now};
     const auto apply = [planned, counted, audit = adjustment.audit, now](Sql& sql) {
         ProductsDao products(sql);
-        const std::optional<ProductRow> product = products.findById(planned.productId);
-        if (!product) {
+        const std::optional<double> before = products.stockOf(planned.productId);
+        if (!before) {
             throw UnknownProduct("Unknown product: " + planned.productId.toStdString());
         }
         StockMovementRow movement = planned;
         if (counted) {
-            movement.deltaQty = *counted - product->stockQty;
+            movement.deltaQty = *counted - *before;
             if (movement.deltaQty == 0) {
-                return StockCount{product->stockQty, product->stockQty};
+                return StockCount{*before, *before};
             }
         }
-        const double stock = counted ? *counted : product->stockQty + movement.deltaQty;
+        const double stock = counted ? *counted : *before + movement.deltaQty;
         products.setStock(movement.productId, stock, now);
         StockMovementsDao(sql).insertRow(movement);
         SyncQueueDao queue(sql);
@@ -136,7 +136,7 @@ QCoro::Task<StockCount> InventoryRepository::change(StockAdjustment adjustment, 
             entry.payload["new_on_hand"] = stock;
             queue.enqueue(AuditLogWriter::queueRowFor(entry, now));
         }
-        return StockCount{product->stockQty, stock};
+        return StockCount{*before, stock};
     };
     co_return co_await m_db.transaction(apply);
 }
