@@ -12,6 +12,7 @@
 #include "core/models/cart.h"
 #include "core/services/promotions_engine.h"
 #include "features/cart/cart_notifier.h"
+#include "support/verdict.h"
 
 #include <QCoro/QCoroTask>
 #include <QTemporaryDir>
@@ -144,6 +145,7 @@ public:
         state.counters["worst_ms"] = m_worstMs;
         state.counters["worst_wall_ms"] = m_worstWallMs;
         state.counters["bound_ms"] = kBoundMs;
+        bench::labelVerdict(state, "worst change", m_worstMs, kBoundMs, " ms");
     }
 
 private:

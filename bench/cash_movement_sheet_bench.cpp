@@ -20,6 +20,7 @@
 #include "shared/theme/app_theme.h"
 #include "support/bench_cloud.h"
 #include "support/screen_bench.h"
+#include "support/verdict.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -145,8 +146,8 @@ void BM_ExpenseSheetRedrawAfterACategoryChange(benchmark::State& state)
             state.SetIterationTime(redrawMs / 1000.0);
             state.counters["redraw_ms"] = redrawMs;
             state.counters["bound_ms"] = kBoundMs;
-            std::printf("\n%d categories of %d items, median of %d category changes: redraw %.2f ms (bound %.0f ms)\n",
-                        kCategories, kItemsEach, kRounds, redrawMs, kBoundMs);
+            std::printf("\n%d categories of %d items, %d category changes\n", kCategories, kItemsEach, kRounds);
+            bench::printVerdict("a redraw, median", bench::spreadOf(redraws), kBoundMs, " ms");
         }
     }
 }

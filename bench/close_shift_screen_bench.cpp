@@ -19,6 +19,7 @@
 #include "shared/widgets/money_numpad_widget.h"
 #include "support/busy_shifts.h"
 #include "support/screen_bench.h"
+#include "support/verdict.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -133,8 +134,8 @@ void BM_ShiftReportDraw(benchmark::State& state)
         state.counters["draw_ms"] = drawMs;
         state.counters["bound_ms"] = kBoundMs;
         state.counters["orders"] = screen->reading()->summary.orderCount;
-        std::printf("\nreport of a %d-order shift, median of %d redraws: %.2f ms (bound %.0f ms)\n",
-                    screen->reading()->summary.orderCount, kRounds, drawMs, kBoundMs);
+        std::printf("\nreport of a %d-order shift, %d redraws\n", screen->reading()->summary.orderCount, kRounds);
+        bench::printVerdict("a redraw, median", bench::spreadOf(draws), kBoundMs, " ms");
     }
     delete screen;
 }

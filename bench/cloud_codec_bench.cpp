@@ -3,6 +3,7 @@
 // document of ordinary depth must stay cheap. Bound: refusing 10,000 levels within 10 ms.
 #include "core/cloud/cloud_error.h"
 #include "core/cloud/firestore_codec.h"
+#include "support/verdict.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,6 +29,7 @@ nlohmann::json nestedMaps(int levels)
 void BM_RefuseTenThousandLevels(benchmark::State& state)
 {
     const nlohmann::json deep = nestedMaps(10'000);
+    const velbay::bench::PerIteration timer;
     for (auto _ : state) {
         try {
             benchmark::DoNotOptimize(firestore::decodeValue(deep));
@@ -36,15 +38,19 @@ void BM_RefuseTenThousandLevels(benchmark::State& state)
         }
     }
     state.counters["bound_ms"] = 10;
+    velbay::bench::labelVerdict(state, "refused in", timer.ms(state), 10, " ms");
 }
 BENCHMARK(BM_RefuseTenThousandLevels)->Unit(benchmark::kMicrosecond);
 
 void BM_DecodeTwentyLevels(benchmark::State& state)
 {
     const nlohmann::json deepest = nestedMaps(firestore::kMaxValueDepth);
+    const velbay::bench::PerIteration timer;
     for (auto _ : state) {
         benchmark::DoNotOptimize(firestore::decodeValue(deepest));
     }
+    // The deepest value the store allows costs a small part of the refusal's bound.
+    velbay::bench::labelVerdict(state, "decoded in", timer.ms(state), 1, " ms");
 }
 BENCHMARK(BM_DecodeTwentyLevels)->Unit(benchmark::kMicrosecond);
 

@@ -11,6 +11,7 @@
 #include "core/db/daos/customers_dao.h"
 #include "core/platform/clock.h"
 #include "core/repositories/customers_repository.h"
+#include "support/verdict.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -70,14 +71,15 @@ void BM_SearchByPhonePrefix(benchmark::State& state)
     const QString& typed = kTyped[state.range(0)];
     std::size_t found = 0;
     std::size_t searches = 0;
+    const bench::PerIteration timer;
     for (auto _ : state) {
         const auto rows = QCoro::waitFor(customers.searchByPhonePrefix(typed, kTenant));
         found += rows.size();
         ++searches;
     }
-    state.SetLabel(typed.toStdString());
     state.counters["found_per_search"] = static_cast<double>(found) / static_cast<double>(searches);
     state.counters["bound_ms"] = kBoundMs;
+    bench::labelVerdict(state, (typed.toStdString() + ":").c_str(), timer.ms(state), kBoundMs, " ms");
 }
 BENCHMARK(BM_SearchByPhonePrefix)->DenseRange(0, std::size(kTyped) - 1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
@@ -94,11 +96,16 @@ void BM_PhonePrefixQuery(benchmark::State& state)
         benchmark::DoNotOptimize(CustomersDao(sql).searchByPhonePrefix(kTenant, digits));
         return static_cast<double>(timer.nsecsElapsed()) / 1e9;
     };
+    double totalSeconds = 0;
     for (auto _ : state) {
-        state.SetIterationTime(QCoro::waitFor(db.run(search)));
+        const double seconds = QCoro::waitFor(db.run(search));
+        state.SetIterationTime(seconds);
+        totalSeconds += seconds;
     }
-    state.SetLabel(digits.toStdString());
     state.counters["bound_ms"] = kBoundMs;
+    bench::labelVerdict(state, (digits.toStdString() + ":").c_str(),
+                        state.iterations() > 0 ? totalSeconds * 1000.0 / static_cast<double>(state.iterations()) : 0,
+                        kBoundMs, " ms");
 }
 BENCHMARK(BM_PhonePrefixQuery)
     ->DenseRange(0, std::size(kTyped) - 1)

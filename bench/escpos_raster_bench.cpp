@@ -8,6 +8,7 @@
 #include "features/printer/escpos_builder.h"
 #include "features/printer/escpos_raster_builder.h"
 #include "features/printer/raster_dots.h"
+#include "support/verdict.h"
 
 #include <benchmark/benchmark.h>
 
@@ -104,6 +105,7 @@ void BM_ArabicReceiptAsImage(benchmark::State& state)
     const double n = receipts > 0 ? static_cast<double>(receipts) : 1;
     state.counters["receipt_ms"] = (layoutMs + drawingMs + dotsMs) / n;
     state.counters["bound_ms"] = kBoundMs;
+    bench::labelVerdict(state, "a receipt", (layoutMs + drawingMs + dotsMs) / n, kBoundMs, " ms");
     state.counters["layout_ms"] = layoutMs / n;
     state.counters["drawing_ms"] = drawingMs / n;
     state.counters["dots_ms"] = dotsMs / n;
@@ -126,6 +128,9 @@ void BM_EnglishReceiptAsText(benchmark::State& state)
         ++receipts;
     }
     state.counters["receipt_ms"] = receipts > 0 ? totalMs / static_cast<double>(receipts) : 0;
+    // For scale beside the image; the text job is held to the image's bound too.
+    bench::labelVerdict(state, "a receipt as text", receipts > 0 ? totalMs / static_cast<double>(receipts) : 0,
+                        kBoundMs, " ms");
 }
 BENCHMARK(BM_EnglishReceiptAsText)->Unit(benchmark::kMillisecond);
 

@@ -9,6 +9,7 @@
 #include "features/inventory/ui/factory_screen.h"
 #include "shared/theme/app_theme.h"
 #include "support/screen_bench.h"
+#include "support/verdict.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -112,10 +113,9 @@ void BM_FactoryReportKeystroke(benchmark::State& state)
         state.counters["raw_rows"] = kFactoryLines * kFactoryRaws;
         state.counters["worst_ms"] = worst;
         state.counters["bound_ms"] = kFactoryBoundMs;
-        std::printf(
-            "\na keystroke in a consumed field of a %d x %d report, worst of %d: %.2f ms (median %.2f ms, "
-            "bound %.0f ms)\n",
-            kFactoryLines, kFactoryRaws, kFactoryKeystrokes, worst, bench::median(keystrokes), kFactoryBoundMs);
+        std::printf("\na keystroke in a consumed field of a %d x %d report, %d keystrokes: median %.2f ms\n",
+                    kFactoryLines, kFactoryRaws, kFactoryKeystrokes, bench::median(keystrokes));
+        bench::printVerdict("the worst keystroke", worst, kFactoryBoundMs, " ms");
     }
     delete screen;
 }

@@ -18,6 +18,7 @@
 #include "features/tables/ui/tables_screen.h"
 #include "shared/theme/app_theme.h"
 #include "support/screen_bench.h"
+#include "support/verdict.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -112,8 +113,9 @@ void report(benchmark::State& state, const char* what, const std::vector<double>
     state.counters["tables"] = kFloorTables;
     state.counters["worst_ms"] = worst;
     state.counters["bound_ms"] = kFloorBoundMs;
-    std::printf("\n%s on a %d-table floor, worst of %d rounds: %.2f ms (median %.2f ms, bound %.0f ms)\n", what,
-                kFloorTables, static_cast<int>(rounds.size()), worst, bench::median(rounds), kFloorBoundMs);
+    std::printf("\n%s on a %d-table floor, %d rounds: median %.2f ms\n", what, kFloorTables,
+                static_cast<int>(rounds.size()), bench::median(rounds));
+    bench::printVerdict("the worst round", worst, kFloorBoundMs, " ms");
 }
 
 void BM_FloorStatusChange(benchmark::State& state)

@@ -14,6 +14,7 @@
 #include "features/inventory/inventory_repository.h"
 #include "support/bench_cloud.h"
 #include "support/raw_sqlite.h"
+#include "support/verdict.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -34,16 +35,10 @@ namespace {
 using namespace velbay;
 
 constexpr int kAdjustments = 500;
-constexpr int kAdjustRounds = 7;
+constexpr int kAdjustRounds = 8;
+constexpr double kAdjustBound = 1.3;
 constexpr int kItems = 5'000;
 const QString kBenchTenant = QStringLiteral("bench");
-
-double medianOf(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 // A database file with the till's schema and one product, opened and closed so no run pays for it.
 void createInventoryFile(const QString& folder)
@@ -135,18 +130,25 @@ void BM_AdjustStockAgainstRawSqlite(benchmark::State& state)
         std::vector<double> engine;
         std::vector<double> bare;
         for (int round = 0; round < kAdjustRounds; ++round) {
-            bare.push_back(rawRun());
+            // Each side goes first in every other round.
+            if (round % 2 == 0) {
+                bare.push_back(rawRun());
+            }
             engine.push_back(repositoryRun());
+            if (round % 2 == 1) {
+                bare.push_back(rawRun());
+            }
         }
-        const double engineMs = medianOf(engine);
-        const double rawMs = medianOf(bare);
+        const double engineMs = bench::spreadOf(engine).median;
+        const double rawMs = bench::spreadOf(bare).median;
+        const bench::Spread ratio = bench::spreadOf(bench::ratiosOf(engine, bare));
         state.SetIterationTime(engineMs / 1000.0);
         state.counters["engine_us"] = engineMs * 1000.0 / kAdjustments;
         state.counters["raw_us"] = rawMs * 1000.0 / kAdjustments;
-        state.counters["ratio"] = engineMs / rawMs;
-        std::printf("\n%d adjustments, median of %d: adjustStock %.1f us, C API %.1f us each, ratio %.3f (bound 1.3)\n",
-                    kAdjustments, kAdjustRounds, engineMs * 1000.0 / kAdjustments, rawMs * 1000.0 / kAdjustments,
-                    engineMs / rawMs);
+        state.counters["ratio"] = ratio.median;
+        std::printf("\n%d adjustments, %d interleaved rounds: adjustStock %.1f us, C API %.1f us each (medians)\n",
+                    kAdjustments, kAdjustRounds, engineMs * 1000.0 / kAdjustments, rawMs * 1000.0 / kAdjustments);
+        bench::printVerdict("adjustStock / C API, median of the per-round ratios", ratio, kAdjustBound);
     }
 }
 BENCHMARK(BM_AdjustStockAgainstRawSqlite)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -205,8 +207,8 @@ void BM_CatalogueCopyOf5000Items(benchmark::State& state)
         state.SetIterationTime(copyMs / 1000.0);
         state.counters["copy_ms"] = copyMs;
         state.counters["emissions"] = emissions;
-        std::printf("\n%zu items copied in %.0f ms; the watched list emitted %d times (bound 2)\n",
-                    watched->value().size(), copyMs, emissions);
+        std::printf("\n%zu items copied in %.0f ms\n", watched->value().size(), copyMs);
+        bench::printVerdict("emissions of the watched list", emissions, 2);
     }
 }
 BENCHMARK(BM_CatalogueCopyOf5000Items)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

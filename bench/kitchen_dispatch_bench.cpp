@@ -13,6 +13,7 @@
 #include "features/printer/escpos_kitchen_builder.h"
 #include "features/printer/printer_service.h"
 #include "features/printer/printer_settings_notifier.h"
+#include "support/verdict.h"
 #include "test-printer/raw_printer_listener.h"
 
 #include <QCoro/QCoroTask>
@@ -206,6 +207,7 @@ void BM_KitchenDispatch(benchmark::State& state)
     state.counters["service_ms"] = msPerRound(service);
     state.counters["ratio"] = msPerRound(service) / msPerRound(bare);
     state.counters["bound_ratio"] = kBoundRatio;
+    bench::labelVerdict(state, "service / bare sockets", msPerRound(service) / msPerRound(bare), kBoundRatio, "");
     state.counters["arabic_service_ms"] = msPerRound(image);
 }
 BENCHMARK(BM_KitchenDispatch)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

@@ -25,6 +25,7 @@
 #include "shared/theme/app_theme.h"
 #include "support/bench_cloud.h"
 #include "support/screen_bench.h"
+#include "support/verdict.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -179,10 +180,9 @@ void runRounds(benchmark::State& state, const char* what, const Round& round)
     state.counters["median_ms"] = bench::median(medians);
     state.counters["worst_ms"] = worst;
     state.counters["bound_ms"] = kBoundMs;
-    std::printf(
-        "\n%d products: %s, median step %.2f ms, worst step %.2f ms (medians of %d rounds; bound on the "
-        "worst %.0f ms)\n",
-        products, what, bench::median(medians), worst, kRounds, kBoundMs);
+    std::printf("\n%d products: %s, median step %.2f ms (median of %d rounds)\n", products, what,
+                bench::median(medians), kRounds);
+    bench::printVerdict("the worst step, median of the rounds' worst", bench::spreadOf(worsts), kBoundMs, " ms");
 }
 
 void BM_MenuKeystroke(benchmark::State& state)

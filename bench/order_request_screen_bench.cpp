@@ -3,16 +3,18 @@
 // it (after the read) and once as a bare loop summing the same deltas per item; prints both and their ratio
 // (target <= 3).
 // BM_OrderBuilderStep: the builder of a 500-line request open at 1280 x 800; one step of the buffer slider
-// (every quantity recomputed and shown) and one paint of the screen (grab()), worst of 20 steps beside the
-// bound of 16 ms.
+// (every quantity recomputed and shown) up to the lines' next paint into the window's backing store, worst of 20
+// steps beside the bound of 16 ms.
 #include "features/inventory/branch_consumption.h"
 #include "features/inventory/ui/order_request_builder_screen.h"
 #include "features/inventory/ui/order_suggestion_controls.h"
 #include "shared/theme/app_theme.h"
 #include "support/screen_bench.h"
+#include "support/verdict.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QListView>
 #include <QSlider>
 #include <QTemporaryDir>
 
@@ -99,9 +101,10 @@ void BM_OrderConsumption(benchmark::State& state)
         state.counters["ratio"] = till / bare;
         state.counters["target"] = kConsumptionTarget;
         std::printf(
-            "\nconsumption of %d movements of %d items, median of %d interleaved rounds: till %.2f ms, "
-            "bare loop %.2f ms, ratio %.2f (target <= %.0f)\n",
-            kOrderMovements, kOrderItems, kOrderRounds, till, bare, till / bare, kConsumptionTarget);
+            "\nconsumption of %d movements of %d items, %d interleaved rounds: till %.2f ms, bare loop %.2f ms\n",
+            kOrderMovements, kOrderItems, kOrderRounds, till, bare);
+        bench::printVerdict("till / bare loop, median of the per-round ratios",
+                            bench::spreadOf(bench::ratiosOf(tillMs, bareMs)), kConsumptionTarget);
     }
 }
 BENCHMARK(BM_OrderConsumption)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -134,25 +137,18 @@ void BM_OrderBuilderStep(benchmark::State& state)
     for (auto _ : state) {
         std::vector<double> steps;
         for (int step = 0; step < kBuilderSteps; ++step) {
-            QElapsedTimer timer;
-            timer.start();
-            slider->setValue((slider->value() + 1) % (slider->maximum() + 1));
-            const QPixmap frame = screen->grab();
-            steps.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-            if (frame.isNull()) {
-                state.SkipWithError("the builder did not draw");
-                delete screen;
-                return;
-            }
+            steps.push_back(
+                bench::timedPaint([screen] { return screen->lineList()->viewport(); },
+                                  [slider] { slider->setValue((slider->value() + 1) % (slider->maximum() + 1)); }));
         }
         const double worst = *std::max_element(steps.begin(), steps.end());
         state.SetIterationTime(bench::median(steps) / 1000.0);
         state.counters["lines"] = kOrderItems;
         state.counters["worst_ms"] = worst;
         state.counters["bound_ms"] = kBuilderBoundMs;
-        std::printf(
-            "\na buffer step of a %d-line builder, worst of %d steps: %.2f ms (median %.2f ms, bound %.0f ms)\n",
-            kOrderItems, kBuilderSteps, worst, bench::median(steps), kBuilderBoundMs);
+        std::printf("\na buffer step of a %d-line builder, %d steps: median %.2f ms\n", kOrderItems, kBuilderSteps,
+                    bench::median(steps));
+        bench::printVerdict("the worst buffer step up to its painted lines", worst, kBuilderBoundMs, " ms");
     }
     delete screen;
 }

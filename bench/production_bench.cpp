@@ -9,6 +9,7 @@
 #include "core/utils/ids.h"
 #include "features/inventory/inventory_repository.h"
 #include "support/bench_cloud.h"
+#include "support/verdict.h"
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
@@ -16,7 +17,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -123,16 +123,10 @@ double bareRun(BenchCloud& emulator)
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
-// The emulator and the machine are shared: the two runs alternate, and the medians count.
-constexpr int kRounds = 7;
+// The emulator and the machine are shared: the two runs interleave, each goes first in every other round (the
+// second of a pair finds the emulator warmer), and the median of the per-round ratios counts.
+constexpr int kRounds = 8;
 constexpr double kBound = 1.5;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 void BM_ProductionReportAgainstBareCommit(benchmark::State& state)
 {
@@ -147,26 +141,35 @@ void BM_ProductionReportAgainstBareCommit(benchmark::State& state)
     SystemClock clock;
     InventoryRepository inventory(db, clock, &emulator.store);
     reportRun(emulator, inventory);  // warms the emulator's project and the connection
+    bareRun(emulator);
     for (auto _ : state) {
         std::vector<double> reports;
         std::vector<double> bare;
         for (int round = 0; round < kRounds; ++round) {
-            bare.push_back(bareRun(emulator));
+            const bool bareFirst = round % 2 == 0;
+            if (bareFirst) {
+                bare.push_back(bareRun(emulator));
+            }
             reports.push_back(reportRun(emulator, inventory));
-            std::printf("round %d: report %.0f ms, bare commit %.0f ms, ratio %.3f\n", round + 1, reports.back(),
-                        bare.back(), reports.back() / bare.back());
+            if (!bareFirst) {
+                bare.push_back(bareRun(emulator));
+            }
+            std::printf("round %d (%s first): report %.0f ms, bare commit %.0f ms, ratio %.3f\n", round + 1,
+                        bareFirst ? "bare" : "report", reports.back(), bare.back(), reports.back() / bare.back());
         }
-        const double reportMs = median(reports);
-        const double bareMs = median(bare);
-        state.SetIterationTime(reportMs / 1000.0);
-        state.counters["report_ms"] = reportMs;
-        state.counters["bare_ms"] = bareMs;
-        state.counters["ratio"] = reportMs / bareMs;
+        const bench::Spread reportMs = bench::spreadOf(reports);
+        const bench::Spread bareMs = bench::spreadOf(bare);
+        const bench::Spread ratio = bench::spreadOf(bench::ratiosOf(reports, bare));
+        state.SetIterationTime(reportMs.median / 1000.0);
+        state.counters["report_ms"] = reportMs.median;
+        state.counters["bare_ms"] = bareMs.median;
+        state.counters["ratio"] = ratio.median;
         std::printf(
-            "\n%d lines x %d raw materials (%d writes), median of %d interleaved rounds: report %.0f ms, "
-            "bare commit %.0f ms, ratio %.3f (bound %.1f: %s)\n",
-            kLines, kRawPerLine, 2 + 2 * kLines * kRawPerLine + 2 * kLines, kRounds, reportMs, bareMs,
-            reportMs / bareMs, kBound, reportMs / bareMs <= kBound ? "met" : "MISSED");
+            "\n%d lines x %d raw materials (%d writes), %d interleaved rounds: report %.0f ms (%.0f-%.0f), "
+            "bare commit %.0f ms (%.0f-%.0f)\n",
+            kLines, kRawPerLine, 2 + 2 * kLines * kRawPerLine + 2 * kLines, kRounds, reportMs.median, reportMs.min,
+            reportMs.max, bareMs.median, bareMs.min, bareMs.max);
+        bench::printVerdict("report / bare commit, median of the per-round ratios", ratio, kBound);
     }
 }
 BENCHMARK(BM_ProductionReportAgainstBareCommit)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -8,6 +8,7 @@
 #include "core/db/daos/tables_dao.h"
 #include "core/platform/clock.h"
 #include "core/repositories/tables_repository.h"
+#include "support/verdict.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -197,6 +198,7 @@ void BM_ApplyRemoteTables(benchmark::State& state)
     state.counters["raw_us"] = perMergeUs(rawTime);
     state.counters["ratio"] = perMergeUs(engineTime) / perMergeUs(rawTime);
     state.counters["target_ratio"] = kTargetRatio;
+    bench::labelVerdict(state, "engine / C API", perMergeUs(engineTime) / perMergeUs(rawTime), kTargetRatio, "");
 }
 BENCHMARK(BM_ApplyRemoteTables)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 

@@ -7,6 +7,7 @@
 #include "core/sync/sync_operation.h"
 #include "core/utils/ids.h"
 #include "support/raw_sqlite.h"
+#include "support/verdict.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -271,6 +272,7 @@ void BM_SaleCommit(benchmark::State& state)
     state.counters["engine_us"] = perSaleUs(engineTime);
     state.counters["raw_us"] = perSaleUs(rawTime);
     state.counters["ratio"] = perSaleUs(engineTime) / perSaleUs(rawTime);
+    bench::labelVerdict(state, "engine / C API", perSaleUs(engineTime) / perSaleUs(rawTime), 1.3, "");
 }
 BENCHMARK(BM_SaleCommit)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 

@@ -7,6 +7,7 @@
 #include "features/shift/shift_close.h"
 #include "support/busy_shifts.h"
 #include "support/raw_sqlite.h"
+#include "support/verdict.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -138,9 +139,11 @@ void BM_ShiftSummaryOf2000Orders(benchmark::State& state)
     const double bare = median(rawMs);
     state.counters["engine_ms"] = engine;
     state.counters["raw_ms"] = bare;
-    state.counters["ratio"] = engine / bare;
+    state.counters["ratio"] = bench::spreadOf(bench::ratiosOf(engineMs, rawMs)).median;
     state.counters["bound"] = bound;
     state.counters["orders"] = engineSummary.orderCount;
+    state.SetLabel("engine / C API, median of the per-round ratios " +
+                   bench::verdictText(bench::spreadOf(bench::ratiosOf(engineMs, rawMs)), bound));
 }
 BENCHMARK(BM_ShiftSummaryOf2000Orders)->Iterations(21)->Unit(benchmark::kMillisecond);
 

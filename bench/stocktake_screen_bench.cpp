@@ -24,6 +24,7 @@
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/navigator.h"
 #include "support/screen_bench.h"
+#include "support/verdict.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -129,10 +130,9 @@ void report(benchmark::State& state, const char* what, const std::vector<double>
     state.counters["items"] = kStocktakeItems;
     state.counters["worst_ms"] = worst;
     state.counters["bound_ms"] = kStocktakeBoundMs;
-    std::printf(
-        "\n%s with %d products and %d ingredients, worst of %d rounds: %.2f ms (median %.2f ms, bound %.0f ms)\n", what,
-        kStocktakeItems, kStocktakeItems, static_cast<int>(rounds.size()), worst, bench::median(rounds),
-        kStocktakeBoundMs);
+    std::printf("\n%s with %d products and %d ingredients, %d rounds: median %.2f ms\n", what, kStocktakeItems,
+                kStocktakeItems, static_cast<int>(rounds.size()), bench::median(rounds));
+    bench::printVerdict("the worst round", worst, kStocktakeBoundMs, " ms");
 }
 
 // "chicken" typed and deleted again, one keystroke per round.

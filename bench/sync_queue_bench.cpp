@@ -12,6 +12,7 @@
 #include "core/sync/sync_engine.h"
 #include "core/sync/sync_operation.h"
 #include "core/sync/sync_status.h"
+#include "support/verdict.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -60,6 +61,9 @@ public:
     AppDatabase db;
 };
 
+// The flush's read of the due rows and the status bar's count, both every few seconds: within 1 ms each.
+constexpr double kQueryBoundMs = 1;
+
 LongQueue& queue()
 {
     static LongQueue instance;
@@ -69,6 +73,7 @@ LongQueue& queue()
 void BM_DueOps(benchmark::State& state)
 {
     AppDatabase& db = queue().db;
+    const bench::PerIteration timer;
     for (auto _ : state) {
         const auto due = QCoro::waitFor(db.run(&SyncQueueDao::dueOps, now));
         if (due.size() != SyncQueueDao::dueBatchSize) {
@@ -76,12 +81,14 @@ void BM_DueOps(benchmark::State& state)
         }
         benchmark::DoNotOptimize(due);
     }
+    bench::labelVerdict(state, "due rows in", timer.ms(state), kQueryBoundMs, " ms");
 }
 BENCHMARK(BM_DueOps)->Unit(benchmark::kMicrosecond);
 
 void BM_PendingCount(benchmark::State& state)
 {
     AppDatabase& db = queue().db;
+    const bench::PerIteration timer;
     for (auto _ : state) {
         const auto pending = QCoro::waitFor(db.run(&SyncQueueDao::pendingCount));
         if (pending != 2 * dueRows) {
@@ -89,6 +96,7 @@ void BM_PendingCount(benchmark::State& state)
         }
         benchmark::DoNotOptimize(pending);
     }
+    bench::labelVerdict(state, "counted in", timer.ms(state), kQueryBoundMs, " ms");
 }
 BENCHMARK(BM_PendingCount)->Unit(benchmark::kMicrosecond);
 
@@ -217,8 +225,8 @@ void flushBacklog(benchmark::State& state, bool held, double boundMs)
     std::printf(
         "%s backlog of %d rows: median flush %.1f ms (bound %.0f ms: %s), peak memory growth %.1f MB (bound "
         "%.0f MB: %s)\n",
-        held ? "held" : "due", backlogRows, medianMs, boundMs, medianMs <= boundMs ? "met" : "MISSED", peakGrowthMb,
-        peakBoundMb, peakGrowthMb <= peakBoundMb ? "met" : "MISSED");
+        held ? "held" : "due", backlogRows, medianMs, boundMs, medianMs <= boundMs ? "met" : "missed", peakGrowthMb,
+        peakBoundMb, peakGrowthMb <= peakBoundMb ? "met" : "missed");
 }
 
 void BM_FlushOfADueBacklog(benchmark::State& state)
@@ -368,8 +376,8 @@ void BM_DrainOfOrdersAndPayments(benchmark::State& state)
         "drain of %d rows with the delivery hook: %.0f ms in %d flushes (median %.1f ms), longest one-row "
         "read %.1f ms (bound %.0f ms: %s), %.2fx the drain without it (bound %.0fx: %s)\n",
         2 * drainOrders, figures.drainMs, figures.flushes, figures.medianFlushMs, figures.longestReadMs,
-        readWaitBoundMs, figures.longestReadMs <= readWaitBoundMs ? "met" : "MISSED", ratio, hookRatioBound,
-        ratio <= hookRatioBound ? "met" : "MISSED");
+        readWaitBoundMs, figures.longestReadMs <= readWaitBoundMs ? "met" : "missed", ratio, hookRatioBound,
+        ratio <= hookRatioBound ? "met" : "missed");
 }
 BENCHMARK(BM_DrainOfOrdersAndPayments)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

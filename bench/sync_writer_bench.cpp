@@ -18,6 +18,7 @@
 #include "core/sync/sync_status.h"
 #include "core/utils/ids.h"
 #include "support/bench_cloud.h"
+#include "support/verdict.h"
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
@@ -164,16 +165,9 @@ double bareRun(const QString& firestore, int rows)
 }
 
 // The emulator and the machine are shared, so one pass of each can differ by tens of per cent for
-// reasons of their own: the two runs alternate, and the medians count.
+// reasons of their own: the two runs alternate, and the median of the per-round ratios counts.
 constexpr int kRounds = 5;
 constexpr double kBound = 0.1;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 void BM_SyncEngineAgainstBareStore(benchmark::State& state)
 {
@@ -192,19 +186,16 @@ void BM_SyncEngineAgainstBareStore(benchmark::State& state)
             std::printf("round %d: engine %.0f ms, bare store %.0f ms, ratio %.3f\n", round + 1, engine.back(),
                         bare.back(), engine.back() / bare.back());
         }
-        const double engineMs = median(engine);
-        const double bareMs = median(bare);
-        const auto [engineMin, engineMax] = std::minmax_element(engine.begin(), engine.end());
-        const auto [bareMin, bareMax] = std::minmax_element(bare.begin(), bare.end());
-        state.SetIterationTime(engineMs / 1000.0);
-        state.counters["engine_ms"] = engineMs;
-        state.counters["bare_ms"] = bareMs;
-        state.counters["ratio"] = engineMs / bareMs;
-        std::printf(
-            "\n%d rows, median of %d interleaved rounds: engine %.0f ms (%.0f-%.0f), bare store %.0f ms "
-            "(%.0f-%.0f), ratio %.3f (bound %.2f: %s)\n",
-            rows, kRounds, engineMs, *engineMin, *engineMax, bareMs, *bareMin, *bareMax, engineMs / bareMs, kBound,
-            engineMs / bareMs <= kBound ? "met" : "MISSED");
+        const bench::Spread engineMs = bench::spreadOf(engine);
+        const bench::Spread bareMs = bench::spreadOf(bare);
+        const bench::Spread ratio = bench::spreadOf(bench::ratiosOf(engine, bare));
+        state.SetIterationTime(engineMs.median / 1000.0);
+        state.counters["engine_ms"] = engineMs.median;
+        state.counters["bare_ms"] = bareMs.median;
+        state.counters["ratio"] = ratio.median;
+        std::printf("\n%d rows, %d interleaved rounds: engine %.0f ms (%.0f-%.0f), bare store %.0f ms (%.0f-%.0f)\n",
+                    rows, kRounds, engineMs.median, engineMs.min, engineMs.max, bareMs.median, bareMs.min, bareMs.max);
+        bench::printVerdict("engine / bare store, median of the per-round ratios", ratio, kBound);
     }
 }
 BENCHMARK(BM_SyncEngineAgainstBareStore)

@@ -2,12 +2,16 @@
 // the daily order number (every sale, also through the orders repository), the open-order count (every shift close),
 // the orders still waiting for the server's number (after every order write) and the menu of a large branch (every
 // selling-screen visit). One database of 100,000 orders with 500,000 lines across
-// 200 shifts and 20,000 products serves all four figures.
+// 200 shifts and 20,000 products serves all four figures. The bounds: 16 ms (one frame) for what a screen waits
+// for once (a shift's orders, the open orders at a close); 1 ms for what runs after every order write or, for the
+// day counted in full, once a day; a fifth of a millisecond, a tenth of a sale's commit, for the daily number every
+// sale takes; 100 ms for the menu, read again on the database's thread after every change of a product.
 
 #include "core/db/app_database.h"
 #include "core/db/daos/orders_dao.h"
 #include "core/db/daos/products_dao.h"
 #include "core/repositories/orders_repository.h"
+#include "support/verdict.h"
 
 #include <QTemporaryDir>
 
@@ -107,12 +111,14 @@ void BM_ListOneShiftsOrders(benchmark::State& state)
 {
     AppDatabase& db = database();
     std::size_t rows = 0;
+    const bench::PerIteration timer;
     for (auto _ : state) {
         const auto orders = QCoro::waitFor(
             db.run([](Sql& sql) { return OrdersDao(sql).listByShift("t1", QString::fromStdString(shiftId(123))); }));
         rows = orders.size();
     }
     state.counters["rows"] = static_cast<double>(rows);
+    bench::labelVerdict(state, "a shift's orders in", timer.ms(state), 16, " ms");
 }
 BENCHMARK(BM_ListOneShiftsOrders)->Unit(benchmark::kMillisecond);
 
@@ -121,11 +127,13 @@ void BM_MaxOrderNumberSince(benchmark::State& state)
     AppDatabase& db = database();
     const std::int64_t lastDay = firstDay + (shiftCount / 2 - 1) * dayMs;
     std::int64_t number = 0;
+    const bench::PerIteration timer;
     for (auto _ : state) {
         number =
             QCoro::waitFor(db.run([lastDay](Sql& sql) { return OrdersDao(sql).maxOrderNumberSince("b1", lastDay); }));
     }
     state.counters["number"] = static_cast<double>(number);
+    bench::labelVerdict(state, "the day counted in", timer.ms(state), 1, " ms");
 }
 BENCHMARK(BM_MaxOrderNumberSince)->Unit(benchmark::kMillisecond);
 
@@ -147,10 +155,12 @@ void BM_NextLocalOrderNumber(benchmark::State& state)
     FixedClock noonOfTheLastDay(firstDay + (shiftCount / 2 - 1) * dayMs + dayMs / 2);
     OrdersRepository orders(database(), noonOfTheLastDay, QTimeZone::utc());
     std::int64_t number = 0;
+    const bench::PerIteration timer;
     for (auto _ : state) {
         number = QCoro::waitFor(orders.nextLocalOrderNumber(QStringLiteral("b1")));
     }
     state.counters["number"] = static_cast<double>(number);
+    bench::labelVerdict(state, "the daily number in", timer.ms(state), 0.2, " ms");
 }
 BENCHMARK(BM_NextLocalOrderNumber)->Unit(benchmark::kMillisecond);
 
@@ -158,10 +168,12 @@ void BM_CountOpenOrders(benchmark::State& state)
 {
     AppDatabase& db = database();
     std::int64_t count = 0;
+    const bench::PerIteration timer;
     for (auto _ : state) {
         count = QCoro::waitFor(db.run([](Sql& sql) { return OrdersDao(sql).countOpenOrders("t1", "b1"); }));
     }
     state.counters["open"] = static_cast<double>(count);
+    bench::labelVerdict(state, "counted in", timer.ms(state), 16, " ms");
 }
 BENCHMARK(BM_CountOpenOrders)->Unit(benchmark::kMillisecond);
 
@@ -170,10 +182,12 @@ void BM_WatchUnnumberedQuery(benchmark::State& state)
 {
     AppDatabase& db = database();
     std::size_t rows = 0;
+    const bench::PerIteration timer;
     for (auto _ : state) {
         rows = QCoro::waitFor(db.run([](Sql& sql) { return OrdersDao(sql).listUnnumbered("t1", "b1").size(); }));
     }
     state.counters["rows"] = static_cast<double>(rows);
+    bench::labelVerdict(state, "read in", timer.ms(state), 1, " ms");
 }
 BENCHMARK(BM_WatchUnnumberedQuery)->Unit(benchmark::kMillisecond);
 
@@ -181,10 +195,12 @@ void BM_ListForBranch20000Products(benchmark::State& state)
 {
     AppDatabase& db = database();
     std::size_t rows = 0;
+    const bench::PerIteration timer;
     for (auto _ : state) {
         rows = QCoro::waitFor(db.run([](Sql& sql) { return ProductsDao(sql).listForBranch("t1", "b1").size(); }));
     }
     state.counters["rows"] = static_cast<double>(rows);
+    bench::labelVerdict(state, "read in", timer.ms(state), 100, " ms");
 }
 BENCHMARK(BM_ListForBranch20000Products)->Unit(benchmark::kMillisecond);
 

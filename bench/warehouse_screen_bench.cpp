@@ -13,6 +13,7 @@
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/navigator.h"
 #include "support/screen_bench.h"
+#include "support/verdict.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -164,10 +165,9 @@ void BM_WarehouseKeystroke(benchmark::State& state)
         state.counters["items"] = kWarehouseItems;
         state.counters["worst_ms"] = worst;
         state.counters["bound_ms"] = kWarehouseBoundMs;
-        std::printf(
-            "\na keystroke in a confirmed quantity of %d branch-request items, worst of %d keystrokes: %.2f ms "
-            "(median %.2f ms, bound %.0f ms)\n",
-            kWarehouseItems, kWarehouseKeystrokes, worst, bench::median(keystrokes), kWarehouseBoundMs);
+        std::printf("\na keystroke in a confirmed quantity of %d branch-request items, %d keystrokes: median %.2f ms\n",
+                    kWarehouseItems, kWarehouseKeystrokes, bench::median(keystrokes));
+        bench::printVerdict("the worst keystroke", worst, kWarehouseBoundMs, " ms");
     }
     delete navigator;
 }

@@ -1,0 +1,399 @@
+// A till with a menu of 20,000 products keeps its selling screen smooth while the menu changes, and stays small
+// after a restart. The products (in 12 categories) are in the Firestore emulator; the selling screen shows at
+// 1280 x 800 and copies them on its first opening, as a new till does. Each step below is watched by a timer
+// the event loop runs every millisecond it is free: the longest gap between two of its runs is the longest
+// frame the screen could not draw.
+//   BM_MenuCopyWithSellingScreen  every price changed in the cloud, then the copy the selling screen makes:
+//       the copy's own growth of the resident memory (its peak less the memory before it; bound 40 MB, which
+//       keeps a till of about 110 MB under 150) and the longest frame (bound 16 ms), median of the rounds.
+//   BM_MenuListChange  the list changes with the screen up: one product's stock written to the database, as a
+//       sale or a count does, and the selling screen opened again on an unchanged menu (its copy finds
+//       nothing new); the longest frame until the screen settled, median of the rounds, bound 16 ms.
+//   BM_SellingScreenIdleAtEverySize  the selling screen with the menu's categories, left untouched for 5 s at
+//       each common till size (1024 x 600, 1024 x 768, 1280 x 800, 1366 x 768, 1920 x 1080): the longest frame
+//       (a 1 ms timer's longest gap), bound 16 ms at every size.
+//   BM_TillMemoryAfterRestart  a second process of this benchmark opens the same folder as a restarted till
+//       does: the selling screen, its menu loaded and its background copy over; its resident memory then,
+//       bound 120 MB.
+//
+// Needs a running emulator: eval "$(scripts/cloud-start)" first (it exports VELBAY_TEST_FIRESTORE).
+#include "core/cloud/cloud_providers.h"
+#include "core/db/app_database_provider.h"
+#include "core/db/daos/products_dao.h"
+#include "core/platform/clock.h"
+#include "core/repositories/menu_products.h"
+#include "core/repositories/products_repository.h"
+#include "features/pos/ui/pos_menu_screen.h"
+#include "shared/theme/app_theme.h"
+#include "shared/widgets/navigator.h"
+#include "support/bench_cloud.h"
+#include "support/bench_menu.h"
+#include "support/screen_bench.h"
+#include "support/verdict.h"
+
+#include <QApplication>
+#include <QCoro/QCoroTask>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace velbay;
+
+constexpr int kMenuProducts = 20'000;
+constexpr double kFrameBoundMs = 16;
+constexpr double kCopyGrowthBoundMb = 40;
+constexpr double kRestartBoundMb = 120;
+const QString kMenuTenant = QStringLiteral("bench");
+const QString kMenuBranch = QStringLiteral("b1");
+const char* const kRestartFolderVariable = "VELBAY_BENCH_RESTART_FOLDER";
+const char* const kRestartProjectVariable = "VELBAY_BENCH_RESTART_PROJECT";
+
+// A line of /proc/self/status in MB ("VmHWM" the peak, "VmRSS" the present); -1 where there is none.
+double statusMb(const char* key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key)) {
+            return line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        }
+    }
+    return -1;
+}
+
+// Starts the peak over from the present resident memory.
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) {
+        clear.write("5");
+    }
+}
+
+// The longest time the event loop went without running a 1 ms timer while it is on.
+class FrameWatch {
+public:
+    FrameWatch()
+    {
+        m_ticker.setTimerType(Qt::PreciseTimer);
+        m_ticker.setInterval(1);
+        QObject::connect(&m_ticker, &QTimer::timeout, [this] {
+            m_longestMs = std::max(m_longestMs, static_cast<double>(m_sinceTick.nsecsElapsed()) / 1e6);
+            m_sinceTick.restart();
+        });
+        m_sinceTick.start();
+        m_ticker.start();
+    }
+    double longestMs() const { return std::max(m_longestMs, static_cast<double>(m_sinceTick.nsecsElapsed()) / 1e6); }
+
+private:
+    QTimer m_ticker;
+    QElapsedTimer m_sinceTick;
+    double m_longestMs = 0;
+};
+
+// Runs the event loop, waiting for events as the till's does, for `ms` more: what a change sets off after it
+// has shown is counted too.
+void settleFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The cloud of a project that already exists (the restarted till's), or of a new one.
+struct MenuCloud {
+    explicit MenuCloud(const QString& firestore, const QString& project)
+        : settings(cloud::CloudSettings::local(firestore, firestore, project))
+    {
+    }
+    cloud::CloudSettings settings;
+    QNetworkAccessManager network;
+    cloud::FixedBearer admin{QStringLiteral("owner")};
+    cloud::FirestoreDocumentStore store{settings, &network, &admin};
+};
+
+// A till on `folder` with the selling screen in its window.
+struct SellingScreenTill {
+    SellingScreenTill(MenuCloud& cloud, const QString& folder)
+    {
+        AppTheme::applyLight(*qApp);
+        container.overrideProvider(firestoreProvider, [&cloud](Container& c) -> std::unique_ptr<cloud::DocumentStore> {
+            return std::make_unique<cloud::FirestoreDocumentStore>(cloud.settings, &cloud.network, &cloud.admin,
+                                                                   &c.read(clockProvider));
+        });
+        bench::useBenchTill(container, folder, kMenuTenant, kMenuBranch, QStringLiteral("u1"));
+        window.resize(1280, 800);
+        navigator = new Navigator(&window);
+        navigator->resize(window.size());
+        window.show();
+        navigator->show();
+    }
+    ~SellingScreenTill() { delete navigator; }
+
+    // Opens the selling screen (again) and waits until it shows the whole menu.
+    bool openSellingScreen()
+    {
+        auto* screen = new PosMenuScreen(container);
+        if (navigator->top() == nullptr) {
+            navigator->push(screen);
+        } else {
+            navigator->replace(screen);
+        }
+        return bench::waitFor(
+            [this] {
+                const auto& products = container.read(menuProductsProvider).value();
+                return products.isReady() && products.data &&
+                       products.data->size() == static_cast<std::size_t>(kMenuProducts);
+            },
+            600'000);
+    }
+
+    // A copy of the menu as the selling screen makes it; it waits for one the screen already runs.
+    void copyMenu()
+    {
+        QCoro::waitFor(container.read(productsRepositoryProvider).syncFromFirestore(kMenuTenant, kMenuBranch));
+    }
+
+    Container container;
+    QWidget window;
+    Navigator* navigator = nullptr;
+};
+
+// The cloud's menu and a till that has copied it once, shared by the benchmarks of this process.
+struct CopiedMenu {
+    QString firestore = qEnvironmentVariable("VELBAY_TEST_FIRESTORE");
+    QString project = QStringLiteral("bench-menu-change-") + newId().toLower();
+    QTemporaryDir folder;
+    std::unique_ptr<MenuCloud> cloud;
+    std::unique_ptr<SellingScreenTill> till;
+    std::int64_t priceStep = 0;
+    bool ready = false;
+
+    CopiedMenu()
+    {
+        if (firestore.isEmpty()) {
+            return;
+        }
+        cloud = std::make_unique<MenuCloud>(firestore, project);
+        bench::seedMenuCategories(cloud->store, kMenuTenant);
+        bench::seedMenuProducts(cloud->store, kMenuTenant, kMenuBranch, kMenuProducts);
+        till = std::make_unique<SellingScreenTill>(*cloud, folder.path());
+        ready = till->openSellingScreen();
+        till->copyMenu();
+        settleFor(500);
+    }
+};
+
+// Made on first use and let go of before the application object (it holds widgets).
+CopiedMenu& copiedMenu()
+{
+    static CopiedMenu* menu = [] {
+        qAddPostRoutine([] { delete menu; });
+        return new CopiedMenu;
+    }();
+    return *menu;
+}
+
+bool skipWithoutMenu(benchmark::State& state, const CopiedMenu& menu)
+{
+    if (menu.firestore.isEmpty()) {
+        state.SkipWithError("no emulator: run eval \"$(scripts/cloud-start)\" first");
+        return true;
+    }
+    if (!menu.ready) {
+        state.SkipWithError("the selling screen did not show the menu");
+        return true;
+    }
+    return false;
+}
+
+void BM_MenuCopyWithSellingScreen(benchmark::State& state)
+{
+    CopiedMenu& menu = copiedMenu();
+    if (skipWithoutMenu(state, menu)) {
+        return;
+    }
+    constexpr int kCopyRounds = 3;
+    for (auto _ : state) {
+        std::vector<double> growths;
+        std::vector<double> frames;
+        std::vector<double> copies;
+        for (int round = 0; round < kCopyRounds; ++round) {
+            menu.priceStep += 5;
+            bench::seedMenuProducts(menu.cloud->store, kMenuTenant, kMenuBranch, kMenuProducts, 0, menu.priceStep);
+            settleFor(200);
+            const double beforeMb = statusMb("VmRSS");
+            resetPeak();
+            QElapsedTimer copy;
+            copy.start();
+            FrameWatch frame;
+            menu.till->copyMenu();
+            copies.push_back(static_cast<double>(copy.nsecsElapsed()) / 1e6);
+            settleFor(300);  // the new list reaches the screen
+            frames.push_back(frame.longestMs());
+            growths.push_back(statusMb("VmHWM") - beforeMb);
+            std::printf(
+                "round %d: %d products copied in %.0f ms, memory before %.0f MB, growth %.1f MB, longest "
+                "frame %.1f ms\n",
+                round + 1, kMenuProducts, copies.back(), beforeMb, growths.back(), frames.back());
+        }
+        const bench::Spread growth = bench::spreadOf(growths);
+        const bench::Spread longest = bench::spreadOf(frames);
+        state.SetIterationTime(bench::spreadOf(copies).median / 1000.0);
+        state.counters["growth_mb"] = growth.median;
+        state.counters["frame_ms"] = longest.median;
+        std::printf("\n");
+        bench::printVerdict("the copy's own growth of resident memory, median", growth, kCopyGrowthBoundMb, " MB");
+        bench::printVerdict("the longest frame during the copy, median", longest, kFrameBoundMs, " ms");
+    }
+}
+BENCHMARK(BM_MenuCopyWithSellingScreen)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_MenuListChange(benchmark::State& state)
+{
+    CopiedMenu& menu = copiedMenu();
+    if (skipWithoutMenu(state, menu)) {
+        return;
+    }
+    constexpr int kWrites = 7;
+    constexpr int kReopenings = 3;
+    AppDatabase& db = menu.till->container.read(appDatabaseProvider);
+    MenuProductsNotifier& products = menu.till->container.read(menuProductsProvider);
+    for (auto _ : state) {
+        std::vector<double> writes;
+        for (int round = 0; round < kWrites; ++round) {
+            int changes = 0;
+            QObject context;
+            QObject::connect(&products, &StateHolderBase::changed, &context, [&changes] { ++changes; });
+            const QString id = products.value().data->at(static_cast<std::size_t>(round * 2'857)).id;
+            const auto write = [id, round](Sql& sql) { ProductsDao(sql).setStock(id, 100.0 + round, 1); };
+            FrameWatch frame;
+            QCoro::waitFor(db.run(write));
+            bench::waitFor([&changes] { return changes > 0; }, 10'000);
+            settleFor(300);
+            writes.push_back(frame.longestMs());
+            std::printf("a product's stock written, round %d: longest frame %.1f ms\n", round + 1, writes.back());
+        }
+        std::vector<double> reopenings;
+        for (int round = 0; round < kReopenings; ++round) {
+            FrameWatch frame;
+            const bool shown = menu.till->openSellingScreen();
+            menu.till->copyMenu();
+            settleFor(300);
+            reopenings.push_back(shown ? frame.longestMs() : 2'000);
+            std::printf("the selling screen opened again on an unchanged menu, round %d: longest frame %.1f ms\n",
+                        round + 1, reopenings.back());
+        }
+        const bench::Spread written = bench::spreadOf(writes);
+        const bench::Spread reopened = bench::spreadOf(reopenings);
+        state.SetIterationTime(std::max(written.median, reopened.median) / 1000.0);
+        state.counters["write_frame_ms"] = written.median;
+        state.counters["reopen_frame_ms"] = reopened.median;
+        std::printf("\n");
+        bench::printVerdict("a product written: the longest frame, median", written, kFrameBoundMs, " ms");
+        bench::printVerdict("reopened on an unchanged menu: the longest frame, median", reopened, kFrameBoundMs, " ms");
+    }
+}
+BENCHMARK(BM_MenuListChange)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_SellingScreenIdleAtEverySize(benchmark::State& state)
+{
+    CopiedMenu& menu = copiedMenu();
+    if (skipWithoutMenu(state, menu)) {
+        return;
+    }
+    const QList<QSize> sizes{{1024, 600}, {1024, 768}, {1280, 800}, {1366, 768}, {1920, 1080}};
+    for (auto _ : state) {
+        double worstMs = 0;
+        for (const QSize size : sizes) {
+            menu.till->window.resize(size);
+            menu.till->navigator->resize(size);
+            settleFor(500);  // the layout of the new size is not idling
+            FrameWatch frame;
+            settleFor(5'000);
+            worstMs = std::max(worstMs, frame.longestMs());
+            std::printf("%dx%d: ", size.width(), size.height());
+            bench::printVerdict("the longest frame of 5 s untouched", frame.longestMs(), kFrameBoundMs, " ms");
+        }
+        state.SetIterationTime(worstMs / 1000.0);
+        state.counters["worst_frame_ms"] = worstMs;
+        bench::printVerdict("\nthe longest frame at any size", worstMs, kFrameBoundMs, " ms");
+    }
+}
+BENCHMARK(BM_SellingScreenIdleAtEverySize)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_TillMemoryAfterRestart(benchmark::State& state)
+{
+    CopiedMenu& menu = copiedMenu();
+    if (skipWithoutMenu(state, menu)) {
+        return;
+    }
+    for (auto _ : state) {
+        QProcess restarted;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kRestartFolderVariable), menu.folder.path());
+        environment.insert(QString::fromLatin1(kRestartProjectVariable), menu.project);
+        restarted.setProcessEnvironment(environment);
+        restarted.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--benchmark_filter=RestartedTill")});
+        bench::waitFor([&restarted] { return restarted.state() == QProcess::NotRunning; }, 600'000);
+        const QByteArray output = restarted.readAllStandardOutput();
+        double residentMb = -1;
+        double peakMb = -1;
+        for (const QByteArray& line : output.split('\n')) {
+            if (line.startsWith("restarted till: resident ")) {
+                const QList<QByteArray> words = line.split(' ');
+                residentMb = words.value(3).toDouble();
+                peakMb = words.value(6).toDouble();
+            }
+        }
+        if (residentMb < 0) {
+            state.SkipWithError("the restarted till did not report");
+            std::printf("%s\n%s\n", output.constData(), restarted.readAllStandardError().constData());
+            return;
+        }
+        state.SetIterationTime(0.001);
+        state.counters["resident_mb"] = residentMb;
+        state.counters["peak_mb"] = peakMb;
+        std::printf("\na restarted till with the selling screen and a menu of %d products: peak %.0f MB\n",
+                    kMenuProducts, peakMb);
+        bench::printVerdict("its resident memory once settled", residentMb, kRestartBoundMb, " MB");
+    }
+}
+BENCHMARK(BM_TillMemoryAfterRestart)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The restarted till itself, run only by BM_TillMemoryAfterRestart in a process of its own.
+void BM_RestartedTill(benchmark::State& state)
+{
+    const QString firestore = qEnvironmentVariable("VELBAY_TEST_FIRESTORE");
+    MenuCloud cloud(firestore, qEnvironmentVariable(kRestartProjectVariable));
+    SellingScreenTill till(cloud, qEnvironmentVariable(kRestartFolderVariable));
+    for (auto _ : state) {
+        const bool shown = till.openSellingScreen();
+        till.copyMenu();  // after the screen's own copy
+        settleFor(1'000);
+        state.SetIterationTime(0.001);
+        std::printf("restarted till: resident %.1f MB, peak %.1f MB%s\n", statusMb("VmRSS"), statusMb("VmHWM"),
+                    shown ? "" : " (the menu did not show)");
+    }
+}
+const bool kRestartedTillRegistered =
+    qEnvironmentVariableIsSet(kRestartFolderVariable) &&
+    benchmark::RegisterBenchmark("BM_RestartedTill", BM_RestartedTill)->Iterations(1)->UseManualTime() != nullptr;
+
+}  // namespace
