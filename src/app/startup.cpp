@@ -7,6 +7,7 @@
 #include "core/cloud/shift_remote.h"
 #include "core/platform/error_reporting.h"
 #include "core/platform/platform_providers.h"
+#include "core/repositories/shifts_repository.h"
 #include "core/session/pos_session_notifier.h"
 #include "core/sync/sync_providers.h"
 #include "features/auth/ui/send_waiting_orders_prompt.h"
@@ -91,12 +92,15 @@ void wireProductionServices(Container& container, const cloud::CloudSettings& cl
     });
 
     // Every queued row is written by the cloud operation writer; a replayed shift opening must belong to
-    // the restaurant this till works for now.
+    // the restaurant this till works for now, and one of another cashier is not registered open once the
+    // till has closed it.
     container.overrideProvider(syncOpWriterProvider, [](Container& c) -> std::unique_ptr<SyncOpWriter> {
         PosSessionNotifier& session = c.read(posSessionProvider);
+        AppDatabase& db = c.read(appDatabaseProvider);
         return std::make_unique<FirestoreOpWriter>(
             c.read(firestoreProvider), ShiftRemote(c.read(authClientProvider), c.read(functionsClientProvider)),
-            [&session] { return session.value().tenantId; });
+            [&session] { return session.value().tenantId; },
+            [&db](QString shiftId) { return ShiftsRepository::closedOnTill(db, std::move(shiftId)); });
     });
 }
 

@@ -1,6 +1,7 @@
 #include "local-backend/open_shift.h"
 
 #include "local-backend/callable_functions.h"
+#include "local-backend/identity.h"
 
 #include "core/cloud/cloud_error.h"
 #include "core/device/device_liveness.h"
@@ -24,6 +25,12 @@ const QString kCaptain = QStringLiteral("captain");
 CallableError invalidArgument(const QString& message)
 {
     return CallableError(QStringLiteral("invalid-argument"), message, QStringLiteral("invalid_argument"));
+}
+
+CallableError notOwnShift()
+{
+    return CallableError(QStringLiteral("permission-denied"), QStringLiteral("A shift is opened by its own cashier."),
+                         QStringLiteral("not_own_shift"));
 }
 
 QString textMember(const nlohmann::json& data, const char* key)
@@ -69,6 +76,46 @@ public:
 private:
     QString m_key;
 };
+
+// How far a till's clock may run ahead of ours when it dates a shift it opened offline.
+constexpr std::int64_t kOpeningClockAheadMs = 60'000;
+
+// A shift opened offline by `cashierId` whose registration arrives under another user: the till that
+// opened it replays it under whoever signs in there next. The back end holds no credential of a till, so
+// it takes the registration only where such a replay can come from: the till it names is live and serves
+// the branch, the cashier it names is an active user who works at that branch (the caller, checked
+// before, works there too), and it opened before now. Anything else is a shift in a colleague's name.
+QCoro::Task<void> refuseUnlessOpenedOnTheCallersTill(cloud::DocumentStore& store, const cloud::DocumentPath& tenant,
+                                                     const QString& branchId, const QString& deviceId,
+                                                     const QString& cashierId, std::optional<std::int64_t> openedAt,
+                                                     std::int64_t nowMs)
+{
+    if (!openedAt || *openedAt <= 0 || *openedAt > nowMs + kOpeningClockAheadMs || deviceId.isEmpty()) {
+        throw notOwnShift();
+    }
+    cloud::DocumentPath devicePath;
+    cloud::DocumentPath userPath;
+    try {
+        devicePath = tenant.collection(QStringLiteral("devices")).document(deviceId);
+        userPath = tenant.collection(QStringLiteral("users")).document(cashierId);
+    } catch (const cloud::CloudError&) {
+        throw notOwnShift();
+    }
+    const cloud::DocumentSnapshot device = co_await store.get(devicePath);
+    const std::optional<std::int64_t> lastSeen = lastSeenAtMs(device);
+    if (textField(device, QStringLiteral("branchId")) != branchId || !lastSeen || !isLiveAt(*lastSeen, nowMs)) {
+        throw notOwnShift();
+    }
+    const cloud::DocumentSnapshot user = co_await store.get(userPath);
+    const cloud::Value* active = user.field(QStringLiteral("active"));
+    if (!user.exists || active == nullptr || active->boolValue() != std::optional<bool>(true)) {
+        throw notOwnShift();
+    }
+    const Identity cashier = co_await identityOfUser(store, tenant.id(), user);
+    if (!cashier.branchIds.isEmpty() && !cashier.branchIds.contains(branchId)) {
+        throw notOwnShift();
+    }
+}
 
 // Throws the conflict that keeps the cashier from opening `shiftId` (its own document never counts).
 QCoro::Task<void> refuseWhenTheCashierOrBranchIsTaken(cloud::DocumentStore& store, const cloud::DocumentPath& tenant,
@@ -160,17 +207,20 @@ QCoro::Task<nlohmann::ordered_json> openShift(CallContext& call)
         throw CallableError(QStringLiteral("permission-denied"), QStringLiteral("No access to this branch."),
                             QStringLiteral("no_branch_access"));
     }
-    // The cashier is always the caller: naming another would open a shift in a colleague's name, and
-    // that colleague would then be refused as "already open". No permission lets anyone do that.
-    const QString cashierId = caller.uid;
-    if (const QString named = textMember(data, "cashierId"); !named.isEmpty() && named != cashierId) {
-        throw CallableError(QStringLiteral("permission-denied"),
-                            QStringLiteral("A shift is opened by its own cashier."), QStringLiteral("not_own_shift"));
-    }
     const std::optional<std::int64_t> requestedOpenedAt =
         data.contains("openedAt") && data["openedAt"].is_number_integer()
             ? std::optional<std::int64_t>(data["openedAt"].get<std::int64_t>())
             : std::nullopt;
+    // The cashier is the caller, except for a shift some cashier opened on a till while the cloud was out
+    // of reach and signed out of before it came back: its record is replayed under whoever signs in next
+    // on that till (checked below). Naming another cashier otherwise would open a shift in a colleague's
+    // name, and that colleague would then be refused as "already open". No permission lets anyone do that.
+    const QString named = textMember(data, "cashierId");
+    const bool forAnotherCashier = !named.isEmpty() && named != caller.uid;
+    if (forAnotherCashier && !openedOffline) {
+        throw notOwnShift();
+    }
+    const QString cashierId = forAnotherCashier ? named : caller.uid;
 
     cloud::DocumentPath tenant;
     cloud::DocumentPath shiftPath;
@@ -180,6 +230,11 @@ QCoro::Task<nlohmann::ordered_json> openShift(CallContext& call)
         cloud::checkPathSegment(branchId);
     } catch (const cloud::CloudError&) {
         throw invalidArgument(QStringLiteral("shiftId and branchId must be document ids."));
+    }
+
+    if (forAnotherCashier) {
+        co_await refuseUnlessOpenedOnTheCallersTill(*call.store, tenant, branchId, deviceId, cashierId,
+                                                    requestedOpenedAt, call.nowMs);
     }
 
     const QString turnKey = call.projectId + QLatin1Char('\n') + caller.tenantId;
@@ -195,8 +250,7 @@ QCoro::Task<nlohmann::ordered_json> openShift(CallContext& call)
     // registered) is completed by whoever registers it; one that names a colleague is theirs.
     const QString owner = textField(existing, QStringLiteral("cashierId"));
     if (!owner.isEmpty() && owner != cashierId) {
-        throw CallableError(QStringLiteral("permission-denied"),
-                            QStringLiteral("A shift is opened by its own cashier."), QStringLiteral("not_own_shift"));
+        throw notOwnShift();
     }
     // An opening that conflicts is refused and stores nothing, offline or not: stored "open", a refused
     // opening would hold a till of the branch, and its cashier's name, that no till can give back. A

@@ -36,6 +36,11 @@ ShiftRemote::ShiftRemote(cloud::AuthClient& auth, cloud::FunctionsClient& functi
 {
 }
 
+std::optional<QString> ShiftRemote::signedInUid() const
+{
+    return m_auth.currentUid();
+}
+
 QCoro::Task<std::int64_t> ShiftRemote::openShift(OpenShiftRequest request)
 {
     if (!m_auth.currentUid()) {

@@ -57,6 +57,9 @@ public:
     // The server's opening time (UTC epoch ms), or a ShiftOpenException.
     QCoro::Task<std::int64_t> openShift(OpenShiftRequest request);
 
+    // The cloud user the openings are sent under, or nothing when signed out.
+    std::optional<QString> signedInUid() const;
+
 private:
     cloud::AuthClient& m_auth;
     cloud::FunctionsClient& m_functions;

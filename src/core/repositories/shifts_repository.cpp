@@ -186,6 +186,15 @@ SyncQueueRow ShiftsRepository::upsertOperation(const ShiftRow& row, const QStrin
     return syncop::queueRow(syncop::shiftUpsert, envelope, nowMs);
 }
 
+QCoro::Task<bool> ShiftsRepository::closedOnTill(AppDatabase& db, QString shiftId)
+{
+    const auto readStatus = [shiftId = std::move(shiftId)](Sql& sql) {
+        const std::optional<ShiftRow> row = sql.selectOne<ShiftRow>("WHERE \"id\" = ?", shiftId);
+        return row && row->status == ShiftStatus::closed;
+    };
+    co_return co_await db.run(readStatus);
+}
+
 QCoro::Task<std::vector<ShiftRow>> ShiftsRepository::openShiftsForCashier(QString cashierId, QString tenantId)
 {
     // The cashier waits on this answer to enter a branch: a network that takes the request and never

@@ -57,6 +57,9 @@ public:
     // local read fails.
     QCoro::Task<std::vector<ShiftRow>> openShiftsForCashier(QString cashierId, QString tenantId);
 
+    // Whether the till holds the shift closed. Fails only when the local read fails.
+    static QCoro::Task<bool> closedOnTill(AppDatabase& db, QString shiftId);
+
     // The cashier's open shift at the branch, again after every change of the shifts table.
     std::unique_ptr<Watched<std::optional<ShiftRow>>> watchActive(const QString& branchId, const QString& cashierId,
                                                                   const QString& tenantId);

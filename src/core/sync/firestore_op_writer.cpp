@@ -161,8 +161,11 @@ cloud::Map withCloudItemsKept(cloud::Map sent, const cloud::DocumentSnapshot& cu
 }  // namespace
 
 FirestoreOpWriter::FirestoreOpWriter(cloud::DocumentStore& store, ShiftRemote shifts,
-                                     std::function<QString()> deviceTenant)
-    : m_store(store), m_shifts(std::move(shifts)), m_deviceTenant(std::move(deviceTenant))
+                                     std::function<QString()> deviceTenant, ClosedOnTill closedOnTill)
+    : m_store(store),
+      m_shifts(std::move(shifts)),
+      m_deviceTenant(std::move(deviceTenant)),
+      m_closedOnTill(std::move(closedOnTill))
 {
 }
 
@@ -309,6 +312,16 @@ QCoro::Task<void> FirestoreOpWriter::registerShift(const QString& payloadText)
     const QString deviceTenant = m_deviceTenant ? m_deviceTenant() : QString();
     if (tenantId != deviceTenant) {
         fail(QStringLiteral("shift.register for another tenant (device=%1, op=%2)").arg(deviceTenant, tenantId));
+    }
+    // A cashier who signed out before her offline opening reached the cloud has it registered under
+    // whoever signs in next on this till. Once the till has closed the shift, its queued close records it
+    // closed, which anyone may; registered first, it would stand open under a cashier who alone may close
+    // it, and its close, replayed under someone else, would be refused.
+    if (m_closedOnTill && m_shifts.signedInUid() != std::optional<QString>(request.cashierId)) {
+        QCoro::Task<bool> closedCheck = m_closedOnTill(request.shiftId);
+        if (co_await std::move(closedCheck)) {
+            co_return;
+        }
     }
 
     const auto text = [&payload](const char* key) {

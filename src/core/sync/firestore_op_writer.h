@@ -71,9 +71,14 @@ public:
 // calls and does no retrying of its own.
 class FirestoreOpWriter final : public SyncOpWriter {
 public:
+    // Whether the till holds a shift closed (ShiftsRepository::closedOnTill).
+    using ClosedOnTill = std::function<QCoro::Task<bool>(QString shiftId)>;
+
     // `deviceTenant` names the tenant this till works for now; a replayed shift opening of another
     // tenant is refused, since the cloud function registers it under the signed-in user's tenant.
-    FirestoreOpWriter(cloud::DocumentStore& store, ShiftRemote shifts, std::function<QString()> deviceTenant);
+    // `closedOnTill`, when given, keeps a closed shift of another cashier from being registered open.
+    FirestoreOpWriter(cloud::DocumentStore& store, ShiftRemote shifts, std::function<QString()> deviceTenant,
+                      ClosedOnTill closedOnTill = {});
 
     std::optional<DocumentWrite> documentWrite(const SyncQueueRow& row) override;
     QCoro::Task<QList<cloud::Timestamp>> commit(QList<cloud::Write> writes, cloud::Deadline deadline) override;
@@ -90,6 +95,7 @@ private:
     cloud::DocumentStore& m_store;
     ShiftRemote m_shifts;
     std::function<QString()> m_deviceTenant;
+    ClosedOnTill m_closedOnTill;
 };
 
 }  // namespace velbay

@@ -372,8 +372,8 @@ TEST_F(FirestoreOpWriterTest, AShiftOpenedOfflineIsRegisteredOnceHoweverOftenItI
     EXPECT_EQ(shift.field(QStringLiteral("openedByUid"))->stringValue(), QStringLiteral("u_cashier"));
     EXPECT_EQ(shift.field(QStringLiteral("deviceId"))->stringValue(), QStringLiteral("dev1"));
 
-    // A replay in another cashier's name (who opened the shift offline before this one signed in) would
-    // open a shift in their name: it is refused.
+    // A replay in the name of someone who is no cashier of the branch, from a till that is not live there,
+    // would open a shift in another's name: it is refused.
     Json colleagues = payload;
     colleagues["shiftId"] = "s3";
     colleagues["cashierId"] = "u_other";

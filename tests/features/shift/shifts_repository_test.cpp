@@ -6,9 +6,14 @@
 #include "core/cloud/firestore_store.h"
 #include "core/db/daos/shifts_dao.h"
 #include "core/db/daos/sync_queue_dao.h"
+#include "core/sync/firestore_op_writer.h"
+#include "core/sync/sync_engine.h"
 #include "core/sync/sync_operation.h"
+#include "core/sync/sync_status.h"
+#include "core/utils/datetime.h"
 #include "support/cloud_clients.h"
 #include "support/emulator_test.h"
+#include "support/fake_connectivity.h"
 #include "support/http_stub.h"
 #include "support/local_backend_fixture.h"
 #include "support/network_drain.h"
@@ -442,6 +447,76 @@ TEST_F(ShiftsRepositoryTest, AnOfflineCloseReturnsAfterSixSecondsWithItsCloseQue
     body["status"] = "closed";
     body["updatedAt"] = closedAt;
     EXPECT_EQ(queued[0].payload.toStdString(), (Json{{"tenantId", "demo"}, {"shift", body}}).dump());
+}
+
+// A cashier who opened her shift offline and signed out before the till came back online lost its record:
+// the replay under the next cashier was refused. It is registered as hers; one she closed meanwhile is
+// recorded closed by its queued close, not registered open under a cashier who alone could close it.
+class HostileColleagueShiftTest : public ShiftsRepositoryTest {
+protected:
+    // The till's own sign-in of `pin`, online: the cloud user and the session's cashier.
+    void signInOnline(const QString& pin, const QString& cashierId, const QString& cashierName)
+    {
+        const QString token = QString::fromStdString(pinSignIn(QStringLiteral("demo"), pin).value("token", ""));
+        test::await(container().read(authClientProvider).signInWithCustomToken(token));
+        container()
+            .read(posSessionProvider)
+            .setCashier({{}, cashierId, cashierName, {}, QStringLiteral("cashier"), QStringLiteral("demo")});
+        container().read(posSessionProvider).selectBranch(QStringLiteral("br_downtown"), QStringLiteral("Downtown"));
+    }
+
+    // The till's queue delivered by its sync engine under whoever is signed in, with the writer the
+    // application builds.
+    void deliverQueue()
+    {
+        AppDatabase& database = db();
+        FirestoreOpWriter writer(
+            container().read(firestoreProvider),
+            ShiftRemote(container().read(authClientProvider), container().read(functionsClientProvider)),
+            [] { return QStringLiteral("demo"); },
+            [&database](QString shiftId) { return ShiftsRepository::closedOnTill(database, std::move(shiftId)); });
+        SyncStatusNotifier status;
+        test::FakeConnectivity online;
+        SyncEngine engine(database, status, writer, online, clock(), [] { return true; });
+        test::await(engine.start());
+        test::await(engine.dispose());
+    }
+};
+
+TEST_F(HostileColleagueShiftTest, OfflineOpeningOfASignedOutCashierIsRegisteredAsHers)
+{
+    startTill(settings(), false);  // the demo cashier signed in offline: no cloud user
+    const ShiftRow closedOffline = open(11'000);
+    test::await(repository().closeShift(closedOffline, 12'500, QStringLiteral("demo")));
+    const ShiftRow stillOpen = open(15'000);
+    container().read(posSessionProvider).signOut();
+
+    // Her till beats at Downtown; the shift lead signs in on it once the network is back.
+    test::await(adminStore().set(cloud::DocumentPath::parse(QStringLiteral("tenants/demo/devices/dev-1")),
+                                 {{QStringLiteral("branchId"), Value(QStringLiteral("br_downtown"))},
+                                  {QStringLiteral("lastSeenAt"), Value(nowMs())}}));
+    signInOnline(QStringLiteral("444444"), QStringLiteral("u_lead"), QStringLiteral("Demo Shift Lead"));
+    deliverQueue();
+
+    for (const SyncQueueRow& row : queue()) {
+        EXPECT_EQ(row.status, SyncStatusText::done)
+            << row.operation.toStdString() << " " << row.lastError.value_or(QString()).toStdString();
+    }
+    const auto registered = cloudShift(stillOpen.id);
+    ASSERT_TRUE(registered.exists);
+    EXPECT_EQ(registered.field(QStringLiteral("cashierId"))->stringValue(), QStringLiteral("u_cashier"));
+    EXPECT_EQ(registered.field(QStringLiteral("status"))->stringValue(), QStringLiteral("open"));
+    EXPECT_EQ(registered.field(QStringLiteral("openedAt"))->intValue(), stillOpen.openedAtUtcMs);
+    EXPECT_EQ(registered.field(QStringLiteral("openingFloat_piastres"))->intValue(), 15'000);
+    EXPECT_EQ(registered.field(QStringLiteral("deviceId"))->stringValue(), QStringLiteral("dev-1"));
+    EXPECT_EQ(registered.field(QStringLiteral("openedOffline"))->boolValue(), true);
+    EXPECT_EQ(registered.field(QStringLiteral("openedByUid"))->stringValue(), QStringLiteral("u_lead"));
+
+    const auto closed = cloudShift(closedOffline.id);
+    ASSERT_TRUE(closed.exists);
+    EXPECT_EQ(closed.field(QStringLiteral("cashierId"))->stringValue(), QStringLiteral("u_cashier"));
+    EXPECT_EQ(closed.field(QStringLiteral("status"))->stringValue(), QStringLiteral("closed"));
+    EXPECT_EQ(closed.field(QStringLiteral("closingFloat_piastres"))->intValue(), 12'500);
 }
 
 }  // namespace

@@ -185,6 +185,71 @@ TEST_F(HostileColleagueTest, RefusedOpeningsStoreNothingAndTheBranchStaysOpenToI
               hcText("branch_full"));
 }
 
+// A shift opened offline by a cashier who signed out before the till came back online was never
+// registered: its replay under the next user was refused. It is taken from her till, and from nowhere else.
+TEST_F(HostileColleagueTest, AnOfflineOpeningIsRegisteredForItsCashierFromHerTillAlone)
+{
+    const auto device = [this](const char* id, const char* branchId, std::int64_t lastSeenAt) {
+        await(adminStore().set(demo(QStringLiteral("devices/") + hcText(id)),
+                               {{hcText("branchId"), hcText(branchId)}, {hcText("lastSeenAt"), lastSeenAt}}));
+    };
+    device("d_till", "br_downtown", nowMs());
+    device("d_mall_till", "br_mall", nowMs());
+    device("d_gone", "br_downtown", nowMs() - 600'000);
+    const auto hers = [](const char* shiftId) {
+        return offlineOpening(hcText(shiftId), hcText("br_downtown"), hcText("d_till"), hcText("u_cashier"));
+    };
+    const auto with = [](Json data, const char* key, Json value) {
+        if (value.is_null()) {
+            data.erase(key);
+        } else {
+            data[key] = std::move(value);
+        }
+        return data;
+    };
+    struct Attack {
+        const char* name;
+        const QString& pin;
+        Json data;
+        const char* reason;
+    };
+    const Attack attacks[] = {
+        {"opened online", kHcLeadPin, with(hers("s_a1"), "openedOffline", false), "not_own_shift"},
+        {"by a user of another branch", kHcMallPin, hers("s_a2"), "no_branch_access"},
+        {"on a till that has gone", kHcLeadPin, with(hers("s_a3"), "deviceId", "d_gone"), "not_own_shift"},
+        {"on a till of another branch", kHcLeadPin, with(hers("s_a4"), "deviceId", "d_mall_till"), "not_own_shift"},
+        {"on no known till", kHcLeadPin, with(hers("s_a5"), "deviceId", "d_nowhere"), "not_own_shift"},
+        {"on no till", kHcLeadPin, with(hers("s_a6"), "deviceId", nullptr), "not_own_shift"},
+        {"opened in the future", kHcLeadPin, with(hers("s_a7"), "openedAt", nowMs() + 600'000), "not_own_shift"},
+        {"opened at no time", kHcLeadPin, with(hers("s_a8"), "openedAt", nullptr), "not_own_shift"},
+        {"for a cashier of another branch", kHcLeadPin, with(hers("s_a9"), "cashierId", "u_mall"), "not_own_shift"},
+        {"for a former cashier", kHcLeadPin, with(hers("s_a10"), "cashierId", "u_former"), "not_own_shift"},
+        {"for no user", kHcLeadPin, with(hers("s_a11"), "cashierId", "u_nobody"), "not_own_shift"},
+    };
+    for (const Attack& attack : attacks) {
+        const HostileAnswer answer = call(attack.pin, hcText("openShift"), attack.data);
+        EXPECT_EQ(answer.httpStatus, 403) << attack.name;
+        EXPECT_EQ(answer.reason, hcText(attack.reason)) << attack.name;
+        EXPECT_FALSE(
+            stored(QStringLiteral("shifts/") + QString::fromStdString(attack.data["shiftId"].get<std::string>()))
+                .exists)
+            << attack.name;
+    }
+
+    // Replayed on her till under the colleague who signed in next: hers, open, and only she closes it.
+    const Json herShift = hers("s_hers");
+    for (int replay = 0; replay < 2; ++replay) {
+        ASSERT_EQ(call(kHcLeadPin, hcText("openShift"), herShift).httpStatus, 200) << replay;
+    }
+    const DocumentSnapshot registered = stored(hcText("shifts/s_hers"));
+    EXPECT_EQ(registered.field(hcText("cashierId"))->stringValue(), hcText("u_cashier"));
+    EXPECT_EQ(registered.field(hcText("status"))->stringValue(), hcText("open"));
+    EXPECT_EQ(registered.field(hcText("openedByUid"))->stringValue(), hcText("u_lead"));
+    EXPECT_EQ(registered.field(hcText("openedAt"))->intValue(), herShift["openedAt"].get<std::int64_t>());
+    expectWrites(kHcLeadPin, {{"the colleague's close of it", "shifts/s_hers", closing(1), false}});
+    expectWrites(kHcCashierPin, {{"her own close of it", "shifts/s_hers", closing(4'000), true}});
+}
+
 // Anyone could close a colleague's open shift with figures of their own, which the closed shift then
 // kept, refusing the real close.
 TEST_F(HostileColleagueTest, OnlyItsCashierClosesAShiftOnlineOrOffline)
