@@ -48,7 +48,18 @@ std::optional<std::int64_t> integerMember(const cloud::DocumentSnapshot& shift, 
     return static_cast<std::int64_t>(std::trunc(*real));
 }
 
-ShiftRow rowFromDocument(const cloud::DocumentSnapshot& shift, const QString& cashierId, const QString& tenantId)
+// The direct close: true once the cloud has taken it.
+QCoro::Task<bool> mergeClose(cloud::DocumentStore& store, cloud::DocumentPath shift, cloud::Map close,
+                             std::chrono::milliseconds limit)
+{
+    co_await store.merge(std::move(shift), std::move(close), limit);
+    co_return true;
+}
+
+}  // namespace
+
+ShiftRow openShiftRowFromDocument(const cloud::DocumentSnapshot& shift, const QString& cashierId,
+                                  const QString& tenantId)
 {
     ShiftRow row;
     row.id = shift.id();
@@ -63,16 +74,6 @@ ShiftRow rowFromDocument(const cloud::DocumentSnapshot& shift, const QString& ca
     row.updatedAtUtcMs = integerMember(shift, QStringLiteral("updatedAt")).value_or(row.openedAtUtcMs);
     return row;
 }
-
-// The direct close: true once the cloud has taken it.
-QCoro::Task<bool> mergeClose(cloud::DocumentStore& store, cloud::DocumentPath shift, cloud::Map close,
-                             std::chrono::milliseconds limit)
-{
-    co_await store.merge(std::move(shift), std::move(close), limit);
-    co_return true;
-}
-
-}  // namespace
 
 QCoro::Task<ShiftRow> ShiftsRepository::openShift(QString deviceId, std::int64_t openingFloatPiastres,
                                                   PosSession session)
@@ -217,7 +218,7 @@ QCoro::Task<std::vector<ShiftRow>> ShiftsRepository::cloudOpenShifts(QString cas
     std::vector<ShiftRow> open;
     for (const cloud::DocumentSnapshot& shift : shifts) {
         if (textMember(shift, QStringLiteral("status")) == ShiftStatus::open) {
-            open.push_back(rowFromDocument(shift, cashierId, tenantId));
+            open.push_back(openShiftRowFromDocument(shift, cashierId, tenantId));
         }
     }
     co_return open;

@@ -22,6 +22,11 @@
 
 namespace velbay {
 
+// A cloud shift document as the open shift row `openShiftsForCashier` lists: members missing or null take
+// their defaults, a member of another type throws std::invalid_argument.
+ShiftRow openShiftRowFromDocument(const cloud::DocumentSnapshot& shift, const QString& cashierId,
+                                  const QString& tenantId);
+
 // The till's shifts: the local shifts table is the till's own record, the tenant's "shifts" documents
 // the cloud's view of every till. A change of the local record and the queue row that brings it to the
 // cloud are written in one transaction, so neither is ever stored without the other.
