@@ -232,11 +232,6 @@ QCoro::Task<nlohmann::ordered_json> openShift(CallContext& call)
         throw invalidArgument(QStringLiteral("shiftId and branchId must be document ids."));
     }
 
-    if (forAnotherCashier) {
-        co_await refuseUnlessOpenedOnTheCallersTill(*call.store, tenant, branchId, deviceId, cashierId,
-                                                    requestedOpenedAt, call.nowMs);
-    }
-
     const QString turnKey = call.projectId + QLatin1Char('\n') + caller.tenantId;
     while (turns().busy.contains(turnKey)) {
         co_await qCoro(&turns(), &TenantTurns::released);
@@ -252,14 +247,19 @@ QCoro::Task<nlohmann::ordered_json> openShift(CallContext& call)
     if (!owner.isEmpty() && owner != cashierId) {
         throw notOwnShift();
     }
+    const QString status = textField(existing, QStringLiteral("status"));
+    const bool closed = status == QLatin1String("closed");
+    const bool alreadyOpen = status == kOpen;
+    // Only her shift already open (a replay whose answer was lost) is taken again without the checks.
+    if (forAnotherCashier && !(alreadyOpen && owner == cashierId)) {
+        co_await refuseUnlessOpenedOnTheCallersTill(store, tenant, branchId, deviceId, cashierId, requestedOpenedAt,
+                                                    call.nowMs);
+    }
     // An opening that conflicts is refused and stores nothing, offline or not: stored "open", a refused
     // opening would hold a till of the branch, and its cashier's name, that no till can give back. A
     // shift opened offline that conflicts still reaches the cloud when it closes (its close creates the
     // closed record). Only a shift already open (an opening whose answer was lost) or closed skips the
     // checks: a document without a status would become an open shift here.
-    const QString status = textField(existing, QStringLiteral("status"));
-    const bool closed = status == QLatin1String("closed");
-    const bool alreadyOpen = status == kOpen;
     if (!closed && !alreadyOpen) {
         co_await refuseWhenTheCashierOrBranchIsTaken(store, tenant, shiftId, cashierId, branchId, deviceId, call.nowMs);
     }

@@ -246,6 +246,9 @@ TEST_F(HostileColleagueTest, AnOfflineOpeningIsRegisteredForItsCashierFromHerTil
     EXPECT_EQ(registered.field(hcText("status"))->stringValue(), hcText("open"));
     EXPECT_EQ(registered.field(hcText("openedByUid"))->stringValue(), hcText("u_lead"));
     EXPECT_EQ(registered.field(hcText("openedAt"))->intValue(), herShift["openedAt"].get<std::int64_t>());
+    // Its replay again, whose answer was lost, is answered even after her till went quiet.
+    device("d_till", "br_downtown", nowMs() - 600'000);
+    EXPECT_EQ(call(kHcLeadPin, hcText("openShift"), herShift).httpStatus, 200);
     expectWrites(kHcLeadPin, {{"the colleague's close of it", "shifts/s_hers", closing(1), false}});
     expectWrites(kHcCashierPin, {{"her own close of it", "shifts/s_hers", closing(4'000), true}});
 }
