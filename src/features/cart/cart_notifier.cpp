@@ -48,7 +48,8 @@ CartState readStoredCart(const QString& json)
     nlohmann::json parsed;
     try {
         parsed = nlohmann::json::parse(json.toStdString());
-    } catch (const nlohmann::json::parse_error& error) {
+    } catch (const nlohmann::json::exception& error) {
+        // A syntax error, and also a number beyond the range of a double (an out_of_range error).
         throw CartFormatError("cart", std::string("is not JSON: ") + error.what());
     }
     return CartState::fromJson(parsed);

@@ -426,10 +426,13 @@ TEST_F(CartTest, HoldingAndRecalling)
     // A missing row and a damaged one fail and leave the cart as it is.
     storeHeld(QStringLiteral("not-json"), QStringLiteral("{\"lines\": ["));
     storeHeld(QStringLiteral("wrong-type"), QStringLiteral("{\"lines\": 5}"));
+    // A number no double holds stopped the reader with the parser's own error, which no caller expects.
+    storeHeld(QStringLiteral("no-double"), QStringLiteral("{\"lines\": [], \"tipPiastres\": 1e400}"));
     const CartState before = state();
     EXPECT_EQ(failureOf(cart().recallCart(QStringLiteral("gone"))), "Held cart gone not found");
     EXPECT_THROW(test::await(cart().recallCart(QStringLiteral("not-json"))), CartFormatError);
     EXPECT_THROW(test::await(cart().recallCart(QStringLiteral("wrong-type"))), CartFormatError);
+    EXPECT_THROW(test::await(cart().recallCart(QStringLiteral("no-double"))), CartFormatError);
     EXPECT_EQ(state(), before);
 
     // The list is the session's branch's.
