@@ -9,6 +9,7 @@
 #include "features/auth/auth_token_keep_alive.h"
 #include "features/auth/staff_cache_keeper.h"
 #include "features/auth/ui/splash_screen.h"
+#include "features/kitchen/kitchen_leftover_prints.h"
 #include "features/kitchen/ui/bill_relay.h"
 #include "features/kitchen/ui/kitchen_relay.h"
 #include "features/orders/orders_sync_listener.h"
@@ -43,6 +44,9 @@ VelbayApp::VelbayApp(Container& container, QWidget* parent)
     // The chosen branch's settings, looked up on the choice of branch: the first receipt of a run reads
     // them, and must not be the one that waits for a slow cloud.
     m_container.read(activeBranchProvider);
+    // Kitchen tickets a stopped run recorded and never printed go out once the branch's printers are known,
+    // also with the cloud out of reach.
+    m_container.read(kitchenLeftoverPrintsProvider);
     // Show nothing: they bring the server's order numbers and the other tills' table changes into the
     // local database for as long as the window lives.
     new OrdersSyncListener(m_container, this);

@@ -6,9 +6,9 @@
 
 namespace velbay::test {
 
-FakePrinter::FakePrinter(Mode mode) : m_listener(std::make_unique<testprinter::RawPrinterListener>(mode))
+FakePrinter::FakePrinter(Mode mode, quint16 port) : m_listener(std::make_unique<testprinter::RawPrinterListener>(mode))
 {
-    if (!m_listener->listen(QHostAddress::LocalHost, 0)) {
+    if (!m_listener->listen(QHostAddress::LocalHost, port)) {
         throw std::runtime_error("FakePrinter: cannot listen on loopback");
     }
     QObject::connect(m_listener.get(), &testprinter::RawPrinterListener::jobReceived,

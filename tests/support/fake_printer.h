@@ -19,7 +19,8 @@ class FakePrinter {
 public:
     using Mode = testprinter::RawPrinterListener::Mode;
 
-    explicit FakePrinter(Mode mode = Mode::Record);
+    // `port` 0 takes a free one; another port is a printer coming back on the address it had.
+    explicit FakePrinter(Mode mode = Mode::Record, quint16 port = 0);
 
     QString host() const { return QStringLiteral("127.0.0.1"); }
     int port() const;
