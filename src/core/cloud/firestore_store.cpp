@@ -13,6 +13,9 @@
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <memory>
+#include <string>
+
 namespace velbay::cloud {
 namespace {
 
@@ -106,6 +109,51 @@ QCoro::Task<QList<DocumentSnapshot>> decodeOffTheLoop(std::function<QList<Docume
     co_return std::move(decoded.first);
 }
 
+// Commits of more writes than this are encoded on a worker thread; a short one is encoded at once, so that
+// its request leaves before any made after it, as it always did.
+constexpr qsizetype kEncodeOffTheLoopWrites = 50;
+
+// A commit's request body, {"writes": [...]}. Each write is let go once it is encoded, so a commit on its
+// way holds its body and not its writes as well.
+QByteArray encodeCommitBody(const QString& databaseName, QList<Write>& writes)
+{
+    std::string body = R"({"writes":[)";
+    for (qsizetype i = 0; i < writes.size(); ++i) {
+        if (i > 0) {
+            body += ',';
+        }
+        body += firestore::encodeWrite(databaseName, writes[i]).dump();
+        writes[i] = Write();
+    }
+    body += "]}";
+    return QByteArray::fromStdString(body);
+}
+
+// The body of a long commit made on a worker thread: hundreds of writes of whole order documents take a
+// tenth of a second to encode, which the event loop must not wait for.
+QCoro::Task<QByteArray> encodeCommitOffTheLoop(QString databaseName, QList<Write> writes)
+{
+    if (writes.size() <= kEncodeOffTheLoopWrites) {
+        co_return encodeCommitBody(databaseName, writes);
+    }
+    using Encoded = std::pair<QByteArray, std::exception_ptr>;
+    const auto held = std::make_shared<QList<Write>>(std::move(writes));
+    const auto run = [databaseName, held]() -> Encoded {
+        try {
+            return {encodeCommitBody(databaseName, *held), nullptr};
+        } catch (...) {
+            return {{}, std::current_exception()};
+        }
+    };
+    // Named, not awaited as a temporary: GCC 12 destroys such a temporary twice.
+    QFuture<Encoded> encoding = QtConcurrent::run(run);
+    Encoded encoded = co_await encoding;
+    if (encoded.second) {
+        std::rethrow_exception(encoded.second);
+    }
+    co_return std::move(encoded.first);
+}
+
 // Waits one poll interval; a listener stopped meanwhile ends the wait at once.
 QCoro::Task<void> sleepUnlessStopped(Clock& clock, milliseconds interval, QPointer<QObject> alive)
 {
@@ -181,6 +229,18 @@ QString FirestoreDocumentStore::documentUrl(const DocumentPath& path) const
 QCoro::Task<HttpAnswer> FirestoreDocumentStore::send(QByteArray verb, QString url, nlohmann::json body,
                                                      milliseconds deadline, bool allowMissing, BodySink onBodyPiece)
 {
+    std::optional<QByteArray> encoded;
+    if (!body.is_null()) {
+        encoded = QByteArray::fromStdString(body.dump());
+    }
+    return sendEncoded(std::move(verb), std::move(url), std::move(encoded), deadline, allowMissing,
+                       std::move(onBodyPiece));
+}
+
+QCoro::Task<HttpAnswer> FirestoreDocumentStore::sendEncoded(QByteArray verb, QString url,
+                                                            std::optional<QByteArray> body, milliseconds deadline,
+                                                            bool allowMissing, BodySink onBodyPiece)
+{
     QPointer<FirestoreDocumentStore> self(this);
     const QDeadlineTimer timer(deadline);
     BearerSource* bearer = m_bearer;
@@ -189,9 +249,9 @@ QCoro::Task<HttpAnswer> FirestoreDocumentStore::send(QByteArray verb, QString ur
     HttpRequest request;
     request.verb = verb;
     request.url = url;
-    if (!body.is_null()) {
+    if (body) {
         request.contentType = "application/json";
-        request.body = QByteArray::fromStdString(body.dump());
+        request.body = std::move(*body);
     }
     // An answer read in pieces has the whole deadline for each of them.
     const bool inPieces = static_cast<bool>(onBodyPiece);
@@ -232,7 +292,20 @@ QCoro::Task<FirestoreDocumentStore::RestResult> FirestoreDocumentStore::rest(QBy
                                                                              nlohmann::json body, milliseconds deadline,
                                                                              bool allowMissing)
 {
-    const HttpAnswer answer = co_await send(std::move(verb), std::move(url), std::move(body), deadline, allowMissing);
+    std::optional<QByteArray> encoded;
+    if (!body.is_null()) {
+        encoded = QByteArray::fromStdString(body.dump());
+    }
+    return restEncoded(std::move(verb), std::move(url), std::move(encoded), deadline, allowMissing);
+}
+
+QCoro::Task<FirestoreDocumentStore::RestResult> FirestoreDocumentStore::restEncoded(QByteArray verb, QString url,
+                                                                                    std::optional<QByteArray> body,
+                                                                                    milliseconds deadline,
+                                                                                    bool allowMissing)
+{
+    const HttpAnswer answer =
+        co_await sendEncoded(std::move(verb), std::move(url), std::move(body), deadline, allowMissing);
     if (answer.status == 404) {
         co_return RestResult{404, nullptr};
     }
@@ -331,14 +404,11 @@ QCoro::Task<QList<Timestamp>> FirestoreDocumentStore::commit(QList<Write> writes
     if (writes.isEmpty()) {
         co_return QList<Timestamp>();
     }
-    nlohmann::json encoded = nlohmann::json::array();
-    for (const Write& write : writes) {
-        encoded.push_back(firestore::encodeWrite(m_settings.databaseName(), write));
-    }
-    const QString url = m_settings.documentsRoot() + QStringLiteral(":commit");
-    nlohmann::json body = {{"writes", encoded}};
     const qsizetype count = writes.size();
-    const RestResult result = co_await rest("POST", url, std::move(body), limitOf(deadline));
+    const QString url = m_settings.documentsRoot() + QStringLiteral(":commit");
+    auto encoding = encodeCommitOffTheLoop(m_settings.databaseName(), std::move(writes));
+    QByteArray body = co_await std::move(encoding);
+    const RestResult result = co_await restEncoded("POST", url, std::move(body), limitOf(deadline));
     co_return firestore::decodeWriteTimes(result.body, count);
 }
 

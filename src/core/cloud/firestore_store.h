@@ -52,6 +52,10 @@ private:
     // answer's body goes to it as it arrives (see HttpRequest).
     QCoro::Task<HttpAnswer> send(QByteArray verb, QString url, nlohmann::json body, std::chrono::milliseconds deadline,
                                  bool allowMissing = false, BodySink onBodyPiece = {});
+    // The same with the body already encoded (none: a request without a body).
+    QCoro::Task<HttpAnswer> sendEncoded(QByteArray verb, QString url, std::optional<QByteArray> body,
+                                        std::chrono::milliseconds deadline, bool allowMissing = false,
+                                        BodySink onBodyPiece = {});
     // The same with the answer's body parsed.
     struct RestResult {
         int status = 0;
@@ -59,6 +63,8 @@ private:
     };
     QCoro::Task<RestResult> rest(QByteArray verb, QString url, nlohmann::json body, std::chrono::milliseconds deadline,
                                  bool allowMissing = false);
+    QCoro::Task<RestResult> restEncoded(QByteArray verb, QString url, std::optional<QByteArray> body,
+                                        std::chrono::milliseconds deadline, bool allowMissing = false);
     QCoro::Task<void> pollDocument(QPointer<QObject> alive, DocumentPath path, std::chrono::milliseconds interval,
                                    DocumentCallback onSnapshot, ErrorCallback onError);
     QCoro::Task<void> pollQuery(QPointer<QObject> alive, Query query, std::chrono::milliseconds interval,

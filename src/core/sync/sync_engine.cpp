@@ -12,6 +12,7 @@
 #include "core/sync/sync_policy.h"
 #include "core/sync/sync_status.h"
 
+#include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QSet>
@@ -373,6 +374,12 @@ QCoro::Task<std::vector<SyncEngine::Pick>> SyncEngine::pickDeliverable(std::int6
             try {
                 pick.write = m_writer.documentWrite(row);
                 pick.together = !pick.write && m_writer.deliversTogether(row);
+                if (pick.write) {
+                    // Only where and how it goes is kept: its body is made again from the row when its commit
+                    // is built, so a flush holds the bodies of the commits on their way, not of every row.
+                    pick.write->write.data = {};
+                    pick.write->write.increments = {};
+                }
             } catch (...) {
                 pick.unwritable = std::current_exception();
             }
@@ -481,15 +488,17 @@ QCoro::Task<void> SyncEngine::commitRows(const std::vector<Pick>& picks, std::ve
                     co_return;
                 }
             }
-            QList<cloud::Write> writes;
-            writes.reserve(static_cast<qsizetype>(rows.size()));
+            auto building = writesOf(picks, rows);
+            QList<cloud::Write> writes = co_await std::move(building);
+            if (!self) {
+                co_return;
+            }
             for (std::size_t k = 0; k < rows.size(); ++k) {
-                const std::size_t i = rows[k];
-                cloud::Write write = picks[i].write->write;
                 if (!leads[k]) {
-                    writes.append(std::move(write));
                     continue;
                 }
+                const std::size_t i = rows[k];
+                cloud::Write& write = writes[static_cast<qsizetype>(k)];
                 const auto known = m_updateTimes.constFind(picks[i].path());
                 if (known != m_updateTimes.constEnd() && known->has_value()) {
                     write.mustHaveUpdateTime = **known;
@@ -499,7 +508,6 @@ QCoro::Task<void> SyncEngine::commitRows(const std::vector<Pick>& picks, std::ve
                     }
                     write.mustExist = false;
                 }
-                writes.append(std::move(write));
             }
             const QList<cloud::Timestamp> times =
                 co_await within30s(m_clock, m_writer.commit(std::move(writes), writeDeadline()));
@@ -591,6 +599,30 @@ QCoro::Task<void> SyncEngine::commitRows(const std::vector<Pick>& picks, std::ve
         attempt.transient = attempt.transient || preconditionMissed;
         attempts.push_back(std::move(attempt));
     }
+}
+
+QCoro::Task<QList<cloud::Write>> SyncEngine::writesOf(const std::vector<Pick>& picks,
+                                                      const std::vector<std::size_t>& rows)
+{
+    QPointer<SyncEngine> self(this);
+    QList<cloud::Write> writes;
+    writes.reserve(static_cast<qsizetype>(rows.size()));
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        if (k > 0 && k % static_cast<std::size_t>(sync::kWritesPerBuildSlice) == 0) {
+            // The other lanes and the screens get their turn between slices.
+            co_await QCoro::sleepFor(std::chrono::milliseconds{0});
+            if (!self) {
+                co_return writes;
+            }
+        }
+        const Pick& pick = picks[rows[k]];
+        std::optional<DocumentWrite> made = m_writer.documentWrite(pick.row);
+        if (!made || made->write.path.toString() != pick.path()) {
+            throw SyncOpError("the row no longer makes the write it was chosen for");
+        }
+        writes.append(std::move(made->write));
+    }
+    co_return writes;
 }
 
 QCoro::Task<void> SyncEngine::deliverAlone(const std::vector<Pick>& picks, std::vector<std::size_t> rows,

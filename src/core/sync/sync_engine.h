@@ -118,6 +118,9 @@ private:
     // later writes back when an earlier one did not land.
     QCoro::Task<void> commitRows(const std::vector<Pick>& picks, std::vector<std::size_t> rows,
                                  std::vector<Attempt>& attempts);
+    // The writes of `rows`, in their order, made again from their rows (without preconditions) a slice at a
+    // time, the event loop served between slices. Throws when a row no longer makes its write.
+    QCoro::Task<QList<cloud::Write>> writesOf(const std::vector<Pick>& picks, const std::vector<std::size_t>& rows);
     // Learns the update times of the readable documents of `rows` (one row per document) not known yet, in
     // one read; those the till created only when `evenCreatedHere`.
     QCoro::Task<void> readUnknownTimes(const std::vector<Pick>& picks, const std::vector<std::size_t>& rows,
