@@ -606,6 +606,24 @@ QCoro::Task<QList<cloud::Write>> SyncEngine::writesOf(const std::vector<Pick>& p
 {
     QPointer<SyncEngine> self(this);
     QList<cloud::Write> writes;
+    // One lane makes its writes at a time: a commit's documents stay whole until the store has encoded
+    // them, so lanes making theirs together would hold every lane's commit at once.
+    while (m_buildingWrites) {
+        co_await QCoro::sleepFor(std::chrono::milliseconds{1});
+        if (!self) {
+            co_return writes;
+        }
+    }
+    m_buildingWrites = true;
+    struct EndBuilding {
+        QPointer<SyncEngine> engine;
+        ~EndBuilding()
+        {
+            if (engine) {
+                engine->m_buildingWrites = false;
+            }
+        }
+    } endBuilding{self};
     writes.reserve(static_cast<qsizetype>(rows.size()));
     for (std::size_t k = 0; k < rows.size(); ++k) {
         if (k > 0 && k % static_cast<std::size_t>(sync::kWritesPerBuildSlice) == 0) {

@@ -154,6 +154,7 @@ private:
     // path. Forgotten when a write's outcome is unknown; dropped whole when it grows past its bound.
     QHash<QString, std::optional<cloud::Timestamp>> m_updateTimes;
     bool m_flushing = false;
+    bool m_buildingWrites = false;  // a lane is making its commit's writes (writesOf)
     bool m_online = false;
     bool m_disposed = false;
 };
