@@ -360,7 +360,16 @@ QCoro::Task<std::vector<SyncEngine::Pick>> SyncEngine::pickDeliverable(std::int6
         if (!self) {
             co_return picks;
         }
+        int made = 0;
         for (SyncQueueRow& row : page.rows) {
+            // Making a row's write reads its whole body: the screens get their turn between slices of them.
+            if (made == sync::kWritesPerBuildSlice) {
+                made = 0;
+                co_await QCoro::sleepFor(std::chrono::milliseconds{0});
+                if (!self) {
+                    co_return picks;
+                }
+            }
             // The target was kept when the row was queued (or by the upgrade that added it); a row without
             // one is read again from its payload.
             const QString target =
@@ -368,6 +377,7 @@ QCoro::Task<std::vector<SyncEngine::Pick>> SyncEngine::pickDeliverable(std::int6
             if (!picker.offer({row.id, row.status, row.nextAttemptUtcMs, target})) {
                 continue;
             }
+            ++made;
             Pick pick;
             pick.target = target;
             pick.key = target.isEmpty() ? QStringLiteral("row:") + row.id : target;

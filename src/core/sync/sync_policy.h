@@ -20,8 +20,8 @@ inline constexpr std::int64_t kWriteTimeoutMs = 30'000;
 inline constexpr int kRowsPerFlush = 4000;
 // Writes per commit request: the store's own limit.
 inline constexpr int kWritesPerCommit = 500;
-// Writes of a commit made from their rows in one go before the event loop is served again: a few
-// milliseconds' work for order documents, so a drain never holds up the screen.
+// Writes made from their rows in one go (choosing a flush's rows, building a commit) before the event loop
+// is served again: a few milliseconds' work for order documents, so a drain never holds up the screen.
 inline constexpr int kWritesPerBuildSlice = 25;
 // Commits (and rows delivered alone) of one flush that may be on their way at once. They always write
 // different documents; a document's next write waits until its previous one ended.
