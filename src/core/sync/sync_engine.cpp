@@ -22,6 +22,11 @@
 namespace velbay {
 namespace {
 
+// A zero wait hands the event loop its queued work before a drain goes on; the other lane's building is
+// waited for in steps of a millisecond.
+constexpr std::chrono::milliseconds kServeTheLoop{0};
+constexpr std::chrono::milliseconds kWaitForTheOtherLane{1};
+
 // The engine gave up waiting for the writer.
 class WriteTimedOut : public std::runtime_error {
 public:
@@ -365,7 +370,7 @@ QCoro::Task<std::vector<SyncEngine::Pick>> SyncEngine::pickDeliverable(std::int6
             // Making a row's write reads its whole body: the screens get their turn between slices of them.
             if (made == sync::kWritesPerBuildSlice) {
                 made = 0;
-                co_await QCoro::sleepFor(std::chrono::milliseconds{0});
+                co_await QCoro::sleepFor(kServeTheLoop);
                 if (!self) {
                     co_return picks;
                 }
@@ -619,7 +624,7 @@ QCoro::Task<QList<cloud::Write>> SyncEngine::writesOf(const std::vector<Pick>& p
     // One lane makes its writes at a time: a commit's documents stay whole until the store has encoded
     // them, so lanes making theirs together would hold every lane's commit at once.
     while (m_buildingWrites) {
-        co_await QCoro::sleepFor(std::chrono::milliseconds{1});
+        co_await QCoro::sleepFor(kWaitForTheOtherLane);
         if (!self) {
             co_return writes;
         }
@@ -638,7 +643,7 @@ QCoro::Task<QList<cloud::Write>> SyncEngine::writesOf(const std::vector<Pick>& p
     for (std::size_t k = 0; k < rows.size(); ++k) {
         if (k > 0 && k % static_cast<std::size_t>(sync::kWritesPerBuildSlice) == 0) {
             // The other lanes and the screens get their turn between slices.
-            co_await QCoro::sleepFor(std::chrono::milliseconds{0});
+            co_await QCoro::sleepFor(kServeTheLoop);
             if (!self) {
                 co_return writes;
             }
