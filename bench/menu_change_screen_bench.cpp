@@ -31,6 +31,7 @@
 #include "shared/widgets/navigator.h"
 #include "support/bench_cloud.h"
 #include "support/bench_menu.h"
+#include "support/process_memory.h"
 #include "support/screen_bench.h"
 #include "support/verdict.h"
 
@@ -38,7 +39,6 @@
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -67,25 +67,7 @@ const char* const kRestartProjectVariable = "VELBAY_BENCH_RESTART_PROJECT";
 // A line of /proc/self/status in MB ("VmHWM" the peak, "VmRSS" the present); -1 where there is none.
 double statusMb(const char* key)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(key)) {
-            return line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
-        }
-    }
-    return -1;
-}
-
-// Starts the peak over from the present resident memory.
-void resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly)) {
-        clear.write("5");
-    }
+    return bench::processStatusKb(key).value_or(-1024.0) / 1024.0;
 }
 
 // The longest time the event loop went without running a 1 ms timer while it is on.
@@ -249,7 +231,7 @@ void BM_MenuCopyWithSellingScreen(benchmark::State& state)
             bench::seedMenuProducts(menu.cloud->store, kMenuTenant, kMenuBranch, kMenuProducts, 0, menu.priceStep);
             settleFor(200);
             const double beforeMb = statusMb("VmRSS");
-            resetPeak();
+            bench::resetPeakMemory();
             QElapsedTimer copy;
             copy.start();
             FrameWatch frame;

@@ -22,10 +22,10 @@
 #include "core/sync/sync_status.h"
 #include "core/utils/ids.h"
 #include "support/bench_cloud.h"
+#include "support/process_memory.h"
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -33,7 +33,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 
 namespace {
@@ -81,20 +80,6 @@ CartState drainSale(int sale)
     }
     cart.orderType = OrderType::takeaway;
     return cart;
-}
-
-std::optional<double> drainStatusKb(const char* key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(key)) {
-            return line.mid(static_cast<qsizetype>(std::strlen(key))).trimmed().split(' ').value(0).toDouble();
-        }
-    }
-    return std::nullopt;
 }
 
 // The tick of a 50 ms timer on the drain's event loop: how much later than its due time each one came.
@@ -155,12 +140,8 @@ void BM_DrainWithoutFreezing(benchmark::State& state)
         SyncEngine engine(db, status, writer, online, clock, [] { return true; });
         engine.setDeliveryHook(&OrdersRepository::markSyncedAfterDelivery);
 
-        const std::optional<double> residentBefore = drainStatusKb("VmRSS:");
-        QFile clearPeak(QStringLiteral("/proc/self/clear_refs"));
-        if (clearPeak.open(QIODevice::WriteOnly)) {
-            clearPeak.write("5");  // the peak from here on
-            clearPeak.close();
-        }
+        const std::optional<double> residentBefore = bench::processStatusKb("VmRSS");
+        bench::resetPeakMemory();
         int flushes = 0;
         QElapsedTimer drain;
         drain.start();
@@ -174,7 +155,7 @@ void BM_DrainWithoutFreezing(benchmark::State& state)
         }
         const double drainMs = static_cast<double>(drain.nsecsElapsed()) / 1e6;
         const double longestLateMs = probe.longestMs();
-        const std::optional<double> peakKb = drainStatusKb("VmHWM:");
+        const std::optional<double> peakKb = bench::processStatusKb("VmHWM");
         QCoro::waitFor(engine.dispose());
 
         const double peakMb = peakKb ? *peakKb / 1024 : 0;

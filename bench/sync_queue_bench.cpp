@@ -12,11 +12,11 @@
 #include "core/sync/sync_engine.h"
 #include "core/sync/sync_operation.h"
 #include "core/sync/sync_status.h"
+#include "support/process_memory.h"
 #include "support/verdict.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -24,7 +24,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -144,29 +143,6 @@ private:
     NullSyncOpWriter m_nothing;
 };
 
-// The process's peak resident memory since the last reset, in kB (Linux; nothing elsewhere).
-std::optional<double> statusKb(const char* key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(key)) {
-            return line.mid(static_cast<qsizetype>(std::strlen(key))).trimmed().split(' ').value(0).toDouble();
-        }
-    }
-    return std::nullopt;
-}
-
-void resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly)) {
-        clear.write("5");
-    }
-}
-
 // `held`: every row waits behind a blocked first row of its document, so each flush reads the whole
 // backlog and delivers nothing; otherwise every row is due and each flush delivers 500.
 void flushBacklog(benchmark::State& state, bool held, double boundMs)
@@ -203,13 +179,13 @@ void flushBacklog(benchmark::State& state, bool held, double boundMs)
     std::vector<double> times;
     double peakGrowthMb = 0;
     for (auto _ : state) {
-        const std::optional<double> before = statusKb("VmRSS:");
-        resetPeak();
+        const std::optional<double> before = bench::processStatusKb("VmRSS");
+        bench::resetPeakMemory();
         QElapsedTimer timer;
         timer.start();
         QCoro::waitFor(engine.flush());
         times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-        const std::optional<double> peak = statusKb("VmHWM:");
+        const std::optional<double> peak = bench::processStatusKb("VmHWM");
         if (before && peak) {
             peakGrowthMb = std::max(peakGrowthMb, (*peak - *before) / 1024);
         }
