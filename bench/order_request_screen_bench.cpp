@@ -5,9 +5,9 @@
 // BM_OrderBuilderStep: the builder of a 500-line request open at 1280 x 800; one step of the buffer slider
 // (every quantity recomputed and shown) up to the lines' next paint into the window's backing store, worst of 20
 // steps beside the bound of 16 ms.
-#include "features/inventory/branch_consumption.h"
-#include "features/inventory/ui/order_request_builder_screen.h"
-#include "features/inventory/ui/order_suggestion_controls.h"
+#include "features/supply/branch_consumption.h"
+#include "features/supply/ui/order_request_builder_screen.h"
+#include "features/supply/ui/order_suggestion_controls.h"
 #include "shared/theme/app_theme.h"
 #include "support/screen_bench.h"
 #include "support/verdict.h"

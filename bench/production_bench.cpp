@@ -4,16 +4,14 @@
 // commit (the transaction adds its begin and read round trips).
 //
 // Needs a running emulator: eval "$(scripts/cloud-start)" first (it exports VELBAY_TEST_FIRESTORE).
-#include "core/db/app_database.h"
 #include "core/platform/clock.h"
 #include "core/utils/ids.h"
-#include "features/inventory/inventory_repository.h"
+#include "features/supply/supply_repository.h"
 #include "support/bench_cloud.h"
 #include "support/verdict.h"
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -63,7 +61,7 @@ ProductionReportModel benchReport(const QString& orderId)
 
 cloud::DocumentPath orderPath(const QString& orderId)
 {
-    return InventoryRepository::productionOrdersCollection(kTenant).document(orderId);
+    return SupplyRepository::productionOrdersCollection(kTenant).document(orderId);
 }
 
 void putOrderInProgress(cloud::DocumentStore& store, const QString& orderId)
@@ -74,14 +72,14 @@ void putOrderInProgress(cloud::DocumentStore& store, const QString& orderId)
 }
 
 // The report through the repository. Answers milliseconds.
-double reportRun(BenchCloud& emulator, InventoryRepository& inventory)
+double reportRun(BenchCloud& emulator, SupplyRepository& supply)
 {
     const QString orderId = QStringLiteral("prod_") + newId();
     putOrderInProgress(emulator.store, orderId);
     const ProductionReportModel report = benchReport(orderId);
     QElapsedTimer timer;
     timer.start();
-    QCoro::waitFor(inventory.submitProductionReport(kTenant, report));
+    QCoro::waitFor(supply.submitProductionReport(kTenant, report));
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
@@ -136,11 +134,9 @@ void BM_ProductionReportAgainstBareCommit(benchmark::State& state)
         return;
     }
     BenchCloud emulator(firestore, QStringLiteral("bench-production-"));
-    QTemporaryDir folder;
-    AppDatabase db(folder.path());
     SystemClock clock;
-    InventoryRepository inventory(db, clock, &emulator.store);
-    reportRun(emulator, inventory);  // warms the emulator's project and the connection
+    SupplyRepository supply(clock, &emulator.store);
+    reportRun(emulator, supply);  // warms the emulator's project and the connection
     bareRun(emulator);
     for (auto _ : state) {
         std::vector<double> reports;
@@ -150,7 +146,7 @@ void BM_ProductionReportAgainstBareCommit(benchmark::State& state)
             if (bareFirst) {
                 bare.push_back(bareRun(emulator));
             }
-            reports.push_back(reportRun(emulator, inventory));
+            reports.push_back(reportRun(emulator, supply));
             if (!bareFirst) {
                 bare.push_back(bareRun(emulator));
             }

@@ -4,12 +4,12 @@
 // following, the minimum crossed at every keystroke) until it is painted into the window, worst of 20
 // keystrokes (after one untimed round) beside the bound of 16 ms. The reads are answered in memory: the figure is the
 // screen's.
-#include "features/inventory/ui/warehouse_screen.h"
+#include "features/supply/ui/warehouse_screen.h"
 
 #include "core/cloud/bearer_source.h"
 #include "core/cloud/cloud_providers.h"
 #include "core/cloud/firestore_store.h"
-#include "features/inventory/warehouse_dispatch.h"
+#include "features/supply/warehouse_dispatch.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/navigator.h"
 #include "support/screen_bench.h"

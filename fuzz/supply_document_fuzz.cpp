@@ -2,9 +2,9 @@
 // orders and purchase orders. Reading never crashes; a document that is no such order is refused.
 #include "cloud_input.h"
 
-#include "features/inventory/order_request_model.h"
-#include "features/inventory/production_order_model.h"
-#include "features/inventory/purchase_order_model.h"
+#include "features/supply/order_request_model.h"
+#include "features/supply/production_order_model.h"
+#include "features/supply/purchase_order_model.h"
 
 #include <cstdint>
 #include <stdexcept>

@@ -22,6 +22,7 @@ set(VELBAY_CLOUD_TEST_AREAS
   features_payment
   features_receipt
   features_inventory
+  features_supply
   features_accounts
   features_callcenter
   CACHE INTERNAL "Test areas whose executables need the local cloud")

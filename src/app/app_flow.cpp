@@ -18,6 +18,8 @@
 #include "features/shift/ui/close_shift_prompt.h"
 #include "features/shift/ui/close_shift_screen.h"
 #include "features/shift/ui/open_shift_screen.h"
+#include "features/supply/ui/order_request_screen.h"
+#include "features/supply/ui/warehouse_screen.h"
 #include "features/tables/ui/tables_screen.h"
 #include "shared/l10n/texts.h"
 #include "shared/widgets/navigator.h"
@@ -58,6 +60,11 @@ void AppFlow::follow(Screen* screen)
         // From the history the receipt has no tenders to show.
         connect(history, &OrdersHistoryScreen::receiptAsked, this,
                 [this](const QString& orderId) { m_navigator.push(new ReceiptScreen(m_container, orderId, {})); });
+    } else if (auto* inventory = qobject_cast<InventoryScreen*>(screen)) {
+        connect(inventory, &InventoryScreen::orderRequestsAsked, this,
+                [this] { m_navigator.push(new OrderRequestScreen(m_container)); });
+        connect(inventory, &InventoryScreen::warehouseOrdersAsked, this,
+                [this] { m_navigator.push(new WarehouseScreen(m_container)); });
     } else if (auto* receipt = qobject_cast<ReceiptScreen*>(screen)) {
         connect(receipt, &ReceiptScreen::newOrderAsked, this, [this] { m_navigator.popToFirst(); });
     } else if (auto* openShift = qobject_cast<OpenShiftScreen*>(screen)) {

@@ -1,9 +1,9 @@
 #pragma once
 
 // Fixtures of the supply-chain tests (production orders, the warehouse): a project of the local cloud
-// that starts as the demo seed, the inventory repository of a signed-in cashier (so the rules apply),
+// that starts as the demo seed, the supply repository of a signed-in cashier (so the rules apply),
 // and a second till of another cashier for the races.
-#include "features/inventory/inventory_repository.h"
+#include "features/supply/supply_repository.h"
 
 #include "core/cloud/cloud_await.h"
 #include "support/demo_till.h"
@@ -26,25 +26,25 @@ protected:
             return;
         }
         m_cashier = signIn(QStringLiteral("demo"), QStringLiteral("222222"));
-        m_inventory = std::make_unique<InventoryRepository>(m_db.db, m_clock, m_cashier.store.get());
+        m_supply = std::make_unique<SupplyRepository>(m_clock, m_cashier.store.get());
     }
     void TearDown() override
     {
-        m_inventory.reset();
+        m_supply.reset();
         LocalBackendTest::TearDown();
     }
 
-    InventoryRepository& inventory() { return *m_inventory; }
+    SupplyRepository& supply() { return *m_supply; }
 
     // Another cashier's till on the same tenant.
     struct OtherTill {
         SignedInUser cashier;
-        std::unique_ptr<InventoryRepository> inventory;
+        std::unique_ptr<SupplyRepository> supply;
     };
     OtherTill otherTill()
     {
         OtherTill till{signIn(QStringLiteral("demo"), QStringLiteral("111111")), nullptr};
-        till.inventory = std::make_unique<InventoryRepository>(m_db.db, m_clock, till.cashier.store.get());
+        till.supply = std::make_unique<SupplyRepository>(m_clock, till.cashier.store.get());
         return till;
     }
 
@@ -66,7 +66,7 @@ protected:
     TempDatabase m_db;
     FakeClock m_clock;
     SignedInUser m_cashier;
-    std::unique_ptr<InventoryRepository> m_inventory;
+    std::unique_ptr<SupplyRepository> m_supply;
 };
 
 // A demo cashier's till with the whole container, for the providers and notifiers.

@@ -8,9 +8,7 @@
 #include "features/inventory/stocktake_schedule.h"
 #include "features/inventory/ui/inventory_lists.h"
 #include "features/inventory/ui/inventory_texts.h"
-#include "features/inventory/ui/order_request_screen.h"
 #include "features/inventory/ui/stocktake_screen.h"
-#include "features/inventory/ui/warehouse_screen.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/bottom_sheet.h"
@@ -277,13 +275,13 @@ InventoryScreen::InventoryScreen(Container& container)
         m_orderRequests->setObjectName(QStringLiteral("orderRequestsButton"));
         m_orderRequests->setText(QStringLiteral("📋"));
         m_topBar->addAction(m_orderRequests);
-        connect(m_orderRequests, &QToolButton::clicked, this, &InventoryScreen::openOrderRequests);
+        connect(m_orderRequests, &QToolButton::clicked, this, &InventoryScreen::orderRequestsAsked);
         if (m_canTransfer) {
             m_warehouseOrders = new QToolButton(m_topBar);
             m_warehouseOrders->setObjectName(QStringLiteral("warehouseOrdersButton"));
             m_warehouseOrders->setText(QStringLiteral("🏭"));
             m_topBar->addAction(m_warehouseOrders);
-            connect(m_warehouseOrders, &QToolButton::clicked, this, &InventoryScreen::openWarehouseOrders);
+            connect(m_warehouseOrders, &QToolButton::clicked, this, &InventoryScreen::warehouseOrdersAsked);
         }
     }
     m_topBar->addLanguageToggle(container.read(localeProvider));
@@ -433,16 +431,6 @@ void InventoryScreen::refreshIngredients()
 void InventoryScreen::openStocktake()
 {
     navigator()->push(new StocktakeScreen(container()));
-}
-
-void InventoryScreen::openOrderRequests()
-{
-    navigator()->push(new OrderRequestScreen(container()));
-}
-
-void InventoryScreen::openWarehouseOrders()
-{
-    navigator()->push(new WarehouseScreen(container()));
 }
 
 QCoro::Task<void> InventoryScreen::openAdjustDialog(ProductRow product)

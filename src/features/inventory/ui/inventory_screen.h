@@ -41,6 +41,11 @@ public:
     void start() override;
     void retranslate() override;
 
+signals:
+    // The branch's order requests, and the warehouse's orders: where they are kept is the app's to know.
+    void orderRequestsAsked();
+    void warehouseOrdersAsked();
+
 private:
     QWidget* buildProductsTab();
     QWidget* buildIngredientsTab();
@@ -48,8 +53,6 @@ private:
     void refreshIngredients();
     void refreshStocktakeBar();
     void openStocktake();
-    void openOrderRequests();
-    void openWarehouseOrders();
     QCoro::Task<void> openAdjustDialog(ProductRow product);
     QCoro::Task<void> openIngredientDetail(InventoryItemModel item);
 

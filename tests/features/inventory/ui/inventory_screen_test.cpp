@@ -2,9 +2,10 @@
 // demo tenant on the local back end): the layout each permission gives, the search, the product rows, the
 // adjustment with its approval and audit entry, the ingredients and their details, and the screenshots.
 #include "features/inventory/ui/inventory_screen.h"
-#include "features/inventory/ui/order_request_screen.h"
-#include "features/inventory/ui/warehouse_screen.h"
+#include "features/supply/ui/order_request_screen.h"
+#include "features/supply/ui/warehouse_screen.h"
 
+#include "app/app_flow.h"
 #include "core/db/app_database_provider.h"
 #include "core/db/daos/inventory_catalog_dao.h"
 #include "core/db/daos/products_dao.h"
@@ -100,6 +101,7 @@ protected:
         m_window.resize(900, 760);
         m_window.setLayoutDirection(container().read(localeProvider).localizations().direction());
         m_navigator = new Navigator(&m_window);
+        new AppFlow(container(), *m_navigator);
         m_navigator->resize(m_window.size());
         m_navigator->push(new test::StandInScreen(container(), QStringLiteral("Hub")));
         m_window.show();
@@ -251,7 +253,7 @@ TEST_F(InventoryScreenTest, EachPermissionGivesItsLayout)
         m_till.reset();
     }
 
-    // The actions lead to their screens, on top of this one.
+    // The actions lead, through the app's flow, to their screens on top of this one.
     startTill();
     open();
     part<QToolButton>("orderRequestsButton")->click();

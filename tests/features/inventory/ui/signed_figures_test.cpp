@@ -1,9 +1,9 @@
 // Signed figures of the inventory screens as they are painted, in both languages: the sign stands before
 // the digits as read from left to right ("-3", "+2", "-2.50"), never after them, also inside an Arabic
 // line. What is checked is the ink in the painted image, found by the figure's colour, glyph by glyph.
-#include "features/inventory/order_request_form.h"
-#include "features/inventory/ui/order_line_list.h"
 #include "features/inventory/ui/stocktake_result_screen.h"
+#include "features/supply/order_request_form.h"
+#include "features/supply/ui/order_line_list.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/navigator.h"
