@@ -28,6 +28,11 @@ LoginVersionFooterWidget::LoginVersionFooterWidget(Container& container, QWidget
     m_version->setObjectName(QStringLiteral("versionLine"));
     m_version->setText(QStringLiteral("Orvane POS • v") + appVersion);
     m_chip->setObjectName(QStringLiteral("releaseChip"));
+    // The chip's room is kept while the release is still being looked up, so the page above doesn't
+    // shift when it arrives.
+    QSizePolicy chipPlace = m_chip->sizePolicy();
+    chipPlace.setRetainSizeWhenHidden(true);
+    m_chip->setSizePolicy(chipPlace);
     m_chipText->setObjectName(QStringLiteral("releaseChipText"));
     auto* chipLayout = new QHBoxLayout(m_chip);
     chipLayout->setContentsMargins(10, 4, 12, 4);

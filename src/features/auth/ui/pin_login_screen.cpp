@@ -64,22 +64,27 @@ PinLoginScreen::PinLoginScreen(Container& container)
 
     QWidget* page = m_page;
     auto* pageLayout = new QVBoxLayout(page);
-    pageLayout->setContentsMargins(24, 16, 24, 16);
+    pageLayout->setContentsMargins(24, 12, 24, 12);
     pageLayout->setSpacing(0);
 
-    // Top: the sync state at the end side of the line.
-    auto* top = new QHBoxLayout;
-    top->addStretch();
-    top->addWidget(new SyncStatusWidget(container, page));
-    pageLayout->addLayout(top);
+    // Top: the sync state at the end side of the line, in a place as tall as the chip with its second
+    // line, so that the line coming and going with queued operations moves nothing below it.
+    auto* sync = new SyncStatusWidget(container, page);
+    auto* top = new QWidget(page);
+    top->setFixedHeight(sync->heightWithDetail());
+    auto* topRow = new QHBoxLayout(top);
+    topRow->setContentsMargins(0, 0, 0, 0);
+    topRow->addStretch();
+    topRow->addWidget(sync, 0, Qt::AlignTop);
+    pageLayout->addWidget(top);
     pageLayout->addStretch();
 
     // Middle: dots, the message under them, the keypad.
     auto* middle = new QVBoxLayout;
-    middle->setSpacing(16);
+    middle->setSpacing(10);
     middle->addWidget(m_dots, 0, Qt::AlignHCenter);
     middle->addWidget(m_errorLabel);
-    middle->addSpacing(8);
+    middle->addSpacing(6);
     middle->addWidget(m_keypad, 0, Qt::AlignHCenter);
     pageLayout->addLayout(middle);
     pageLayout->addStretch();

@@ -21,6 +21,7 @@ namespace velbay {
 namespace {
 
 constexpr int kPulseHalfMs = 800;
+constexpr int kChipLineGap = 2;
 
 const AppTheme::StateColours& syncChipColours(SyncTone tone)
 {
@@ -111,7 +112,7 @@ SyncStatusWidget::SyncStatusWidget(Container& container, QWidget* parent)
 
     auto* lines = new QVBoxLayout;
     lines->setContentsMargins(0, 0, 0, 0);
-    lines->setSpacing(2);
+    lines->setSpacing(kChipLineGap);
     lines->addWidget(m_label);
     lines->addWidget(m_detail);
     auto* row = new QHBoxLayout(this);
@@ -167,6 +168,16 @@ void SyncStatusWidget::fixWidestWidth()
     const QMargins margins = layout()->contentsMargins();
     setMinimumWidth(margins.left() + m_dot->sizeHint().width() + layout()->spacing() + widest + kRounding +
                     margins.right());
+}
+
+int SyncStatusWidget::heightWithDetail() const
+{
+    m_label->ensurePolished();
+    m_detail->ensurePolished();
+    const QMargins margins = layout()->contentsMargins();
+    const int lines = m_label->sizeHint().height() + kChipLineGap + QFontMetrics(m_detail->font()).height() +
+                      m_detail->contentsMargins().top() + m_detail->contentsMargins().bottom() + 2 * m_detail->margin();
+    return margins.top() + std::max(lines, m_dot->sizeHint().height()) + margins.bottom();
 }
 
 void SyncStatusWidget::refresh()

@@ -47,6 +47,9 @@ public:
     // language, so a bar whose tiles stand beside the chip doesn't reflow under a finger as the queue
     // fills and empties. Only a failure or blocked operations widen it.
     void keepSteadyWidth();
+    // The chip's height with its detail line (operations waiting or blocked), which it shows only
+    // sometimes: the room a page reserves so that nothing below the chip moves when the line comes or goes.
+    int heightWithDetail() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

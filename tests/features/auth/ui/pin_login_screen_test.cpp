@@ -8,6 +8,7 @@
 #include "core/repositories/users_repository.h"
 #include "core/session/branch_users_notifier.h"
 #include "core/session/pos_session_notifier.h"
+#include "core/sync/sync_providers.h"
 #include "features/auth/auth_repository.h"
 #include "features/auth/device_provisioning.h"
 #include "features/auth/ui/pin_pad_widget.h"
@@ -264,24 +265,69 @@ TEST_F(PinScreenOnLocalCloud, RefusalsLeaveAnEmptyKeypadWithTheirMessage)
     }
 }
 
-TEST_F(PinScreenOnLocalCloud, TheKeypadStaysPutWhenAMessageShows)
+// Nothing moves the keys under a finger: not a message, not the release chip arriving in the footer, not
+// the sync chip's second line of waiting operations coming and going; on the smallest display too.
+TEST_F(PinScreenOnLocalCloud, TheKeypadStaysPut)
 {
-    auto& window = open();
-    // The footer's release chip joins the page once the release is known; the keys stand still after that.
-    auto* chip = window.find<QLabel>(QStringLiteral("releaseChipText"));
-    ASSERT_TRUE(test::waitUntil([&] { return chip->isVisible(); }));
-    test::settle();
-    QPushButton* key = window.button(QStringLiteral("key5"));
-    const auto where = [key] { return key->mapTo(key->window(), QPoint(0, 0)); };
-    const QPoint before = where();
-    window.attempt(QStringLiteral("123123"));
-    ASSERT_FALSE(window.shownError().isEmpty());
-    test::settle();
-    EXPECT_EQ(where(), before);
-    window.type(QStringLiteral("1"));  // the message goes
-    test::settle();
-    EXPECT_EQ(window.shownError(), "");
-    EXPECT_EQ(where(), before);
+    AppTheme::applyLight(*qApp);  // the till's own sizes of buttons and texts
+    struct Moment {
+        const char* name;
+        std::function<void()> reach;
+    };
+    for (const QSize size : {QSize(1024, 600), QSize(1920, 1080)}) {
+        SCOPED_TRACE(size.height());
+        startTill();
+        SyncStatusNotifier& sync = container().read(syncStatusProvider);
+        sync.reportIdle(1);
+        auto& window = open();
+        window.resize(size);
+        auto* chip = window.find<QLabel>(QStringLiteral("releaseChipText"));
+        const std::vector<Moment> moments{
+            {"the release known", [&] { ASSERT_TRUE(test::waitUntil([&] { return chip->isVisible(); })); }},
+            {"a wrong PIN's message", [&] { window.attempt(QStringLiteral("123123")); }},
+            {"the message gone", [&] { window.type(QStringLiteral("1")); }},
+            {"three waiting offline",
+             [&] {
+                 sync.reportPending(3);
+                 sync.reportOffline();
+             }},
+            {"a hundred syncing",
+             [&] {
+                 sync.reportPending(128);
+                 sync.reportSyncing();
+             }},
+            {"blocked ones",
+             [&] {
+                 sync.reportTerminalCount(2);
+                 sync.reportFailure(QStringLiteral("refused"));
+             }},
+            {"all synced again",
+             [&] {
+                 sync.reportTerminalCount(0);
+                 sync.reportPending(0);
+                 sync.reportIdle(2);
+             }},
+        };
+        QList<QPushButton*> keys;
+        for (const QString& name : {QStringLiteral("key1"), QStringLiteral("key0"), QStringLiteral("backspaceKey")}) {
+            keys.append(window.button(name));
+        }
+        const auto where = [&keys] {
+            QList<QRect> rects;
+            for (const QPushButton* key : std::as_const(keys)) {
+                rects.append(QRect(key->mapTo(key->window(), QPoint(0, 0)), key->size()));
+            }
+            return rects;
+        };
+        test::settle();
+        const QList<QRect> before = where();
+        for (const Moment& moment : moments) {
+            moment.reach();
+            test::settle();
+            EXPECT_EQ(where(), before) << moment.name;
+        }
+        EXPECT_EQ(window.find<QScrollArea>(QStringLiteral("screenBody"))->verticalScrollBar()->maximum(), 0);
+    }
 }
 
 TEST_F(PinScreenOnLocalCloud, TheWholePageFitsFromTheSmallestDisplayUp)
