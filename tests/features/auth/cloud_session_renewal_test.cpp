@@ -32,6 +32,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -321,15 +322,18 @@ TEST_F(CloudSessionRenewalTest, AnotherCashiersPinSendsNothingAndLeavesNoCloudUs
     EXPECT_EQ(pending(), 1);
 }
 
-// The prompt over the selling screen: not modal, so the sale goes on beside it; a wrong PIN is said and the
-// prompt stays for another try; the right one sends the sale and closes it.
+// The prompt beside the selling screen: not modal and over none of the screen, so the sale goes on beside it;
+// a wrong PIN is said and the prompt stays for another try; the right one sends the sale and closes it.
 TEST_F(CloudSessionRenewalTest, ThePromptLeavesTheSaleFreeAndSaysWhatThePinCameTo)
 {
     sellOffline(QStringLiteral("o_prompt"));
-    QWidget window;
+    QMainWindow window;
+    auto* screen = new QWidget;
+    window.setCentralWidget(screen);
+    window.setLayoutDirection(container().read(localeProvider).localizations().direction());
     window.resize(1024, 600);
-    auto* sell = new QPushButton(QStringLiteral("Add"), &window);
-    sell->setGeometry(800, 520, 160, 56);
+    auto* sell = new QPushButton(QStringLiteral("Add"), screen);
+    sell->setGeometry(16, 16, 160, 56);
     auto* prompt = new SendWaitingOrdersPrompt(container(), &window);
     window.show();
     int taps = 0;
@@ -344,6 +348,13 @@ TEST_F(CloudSessionRenewalTest, ThePromptLeavesTheSaleFreeAndSaysWhatThePinCameT
     ASSERT_TRUE(test::waitUntil([prompt] { return prompt->isVisible(); }));
     EXPECT_FALSE(prompt->isWindow());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    test::settle();
+    // The screen is laid out beside the panel, which stands at the side where a line starts.
+    const QRect panel(prompt->mapTo(&window, QPoint(0, 0)), prompt->size());
+    const QRect room(screen->mapTo(&window, QPoint(0, 0)), screen->size());
+    EXPECT_FALSE(panel.intersects(room));
+    EXPECT_TRUE(window.layoutDirection() == Qt::RightToLeft ? panel.left() > room.right()
+                                                            : panel.right() < room.left());
     QTest::mouseClick(sell, Qt::LeftButton);
     EXPECT_EQ(taps, 1);
 

@@ -6,17 +6,16 @@
 #include "shared/l10n/texts.h"
 #include "shared/theme/app_theme.h"
 
-#include <QEvent>
+#include <QDockWidget>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace velbay {
 namespace {
-
-constexpr int kPromptMargin = 16;
 
 const TextPair& sendWaitingRefusalText(const QString& status)
 {
@@ -31,10 +30,12 @@ const TextPair& sendWaitingRefusalText(const QString& status)
 
 }  // namespace
 
-SendWaitingOrdersPrompt::SendWaitingOrdersPrompt(Container& container, QWidget* window)
+SendWaitingOrdersPrompt::SendWaitingOrdersPrompt(Container& container, QMainWindow* window)
     : QFrame(window),
       m_container(container),
       m_renewal(container.read(cloudSessionRenewalProvider)),
+      m_window(window),
+      m_dock(new QDockWidget(window)),
       m_title(new QLabel(this)),
       m_explanation(new QLabel(this)),
       m_dots(new PinDotsWidget(14, false, this)),
@@ -69,13 +70,18 @@ SendWaitingOrdersPrompt::SendWaitingOrdersPrompt(Container& container, QWidget* 
 
     connect(m_keypad, &PinKeypadWidget::digitPressed, this, &SendWaitingOrdersPrompt::press);
     connect(m_keypad, &PinKeypadWidget::backspacePressed, this, &SendWaitingOrdersPrompt::backspace);
-    connect(m_later, &QPushButton::clicked, this, &QWidget::hide);
+    connect(m_later, &QPushButton::clicked, this, &SendWaitingOrdersPrompt::close);
     connect(&m_renewal, &CloudSessionRenewal::pinWanted, this, &SendWaitingOrdersPrompt::open);
-    connect(&m_renewal, &CloudSessionRenewal::pinSettled, this, &QWidget::hide);
+    connect(&m_renewal, &CloudSessionRenewal::pinSettled, this, &SendWaitingOrdersPrompt::close);
     connect(&m_container.read(localeProvider), &StateHolderBase::changed, this, &SendWaitingOrdersPrompt::retranslate);
-    window->installEventFilter(this);
 
-    hide();
+    // Docked, not floating: the window's screen is laid out in the room left beside it. No title bar, and
+    // nothing to drag, float or close it by: "Later" is the way out.
+    m_dock->setObjectName(QStringLiteral("sendWaitingDock"));
+    m_dock->setTitleBarWidget(new QWidget(m_dock));
+    m_dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    m_dock->setWidget(this);
+    m_dock->hide();
     retranslate();
 }
 
@@ -84,9 +90,13 @@ void SendWaitingOrdersPrompt::open()
     m_digits.clear();
     m_error = nullptr;
     refresh();
-    place();
-    show();
-    raise();
+    dock();
+    m_dock->show();
+}
+
+void SendWaitingOrdersPrompt::close()
+{
+    m_dock->hide();
 }
 
 void SendWaitingOrdersPrompt::press(int digit)
@@ -132,7 +142,7 @@ QCoro::Task<void> SendWaitingOrdersPrompt::send()
     m_digits.clear();
     if (outcome.kind == SignInOutcome::Kind::signedIn) {
         m_error = nullptr;
-        hide();
+        close();
     } else {
         m_error = &sendWaitingRefusalText(outcome.refusal ? outcome.refusal->status() : QString());
     }
@@ -146,7 +156,7 @@ void SendWaitingOrdersPrompt::retranslate()
     m_explanation->setText(text(texts::sendWaitingExplanation));
     m_later->setText(text(texts::sendWaitingLater));
     refresh();
-    place();
+    dock();
 }
 
 void SendWaitingOrdersPrompt::refresh()
@@ -158,28 +168,17 @@ void SendWaitingOrdersPrompt::refresh()
     m_keypad->setDigitsEnabled(keysOn);
     m_keypad->setBackspaceEnabled(keysOn);
     m_later->setEnabled(!m_busy);
-    adjustSize();
 }
 
-void SendWaitingOrdersPrompt::place()
+void SendWaitingOrdersPrompt::dock()
 {
-    const QWidget* window = parentWidget();
-    if (window == nullptr) {
-        return;
+    // The side where a line of the text starts, as the menu is on the selling screen: the cart stays in
+    // the part of the window the cashier's eye ends on.
+    const Qt::DockWidgetArea side =
+        m_window->layoutDirection() == Qt::RightToLeft ? Qt::RightDockWidgetArea : Qt::LeftDockWidgetArea;
+    if (m_window->dockWidgetArea(m_dock) != side) {
+        m_window->addDockWidget(side, m_dock);
     }
-    // The top corner where a line of the text starts: out of the way of the cart and its totals.
-    const int x =
-        window->layoutDirection() == Qt::RightToLeft ? window->width() - width() - kPromptMargin : kPromptMargin;
-    move(x, kPromptMargin);
-}
-
-bool SendWaitingOrdersPrompt::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == parentWidget() &&
-        (event->type() == QEvent::Resize || event->type() == QEvent::LayoutDirectionChange)) {
-        place();
-    }
-    return QFrame::eventFilter(watched, event);
 }
 
 }  // namespace velbay

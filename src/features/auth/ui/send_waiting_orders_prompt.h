@@ -6,7 +6,9 @@
 #include <QFrame>
 #include <QList>
 
+class QDockWidget;
 class QLabel;
+class QMainWindow;
 class QPushButton;
 
 namespace velbay {
@@ -17,9 +19,10 @@ class PinKeypadWidget;
 struct TextPair;
 
 // The cashier's PIN, asked for once the network is back while the cashier signed in offline and orders wait
-// to be sent (CloudSessionRenewal::pinWanted). A small panel in the top corner of `window`, over the screen
-// but not modal: the sale in progress goes on around it. Six digits on its keypad send the PIN; a refusal
-// is said and the panel stays for another try; "Later" closes it, and it is not asked again for this cashier.
+// to be sent (CloudSessionRenewal::pinWanted). A column docked at the start side of `window`, not modal: the
+// screen gives it room and goes on beside it (the selling screen takes its narrow layout), so the panel covers
+// none of the screen's controls. Six digits on its keypad send the PIN; a refusal is said and the panel stays
+// for another try; "Later" closes it, and it is not asked again for this cashier.
 //
 //     new SendWaitingOrdersPrompt(container, mainWindow);   // shows itself when wanted
 class SendWaitingOrdersPrompt : public QFrame {
@@ -27,24 +30,24 @@ class SendWaitingOrdersPrompt : public QFrame {
 public:
     static constexpr int kPinLength = 6;
 
-    SendWaitingOrdersPrompt(Container& container, QWidget* window);
+    SendWaitingOrdersPrompt(Container& container, QMainWindow* window);
 
     void press(int digit);
     void backspace();
     bool isBusy() const { return m_busy; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void open();
+    void close();
     QCoro::Task<void> send();
     void retranslate();
     void refresh();
-    void place();
+    void dock();
 
     Container& m_container;
     CloudSessionRenewal& m_renewal;
+    QMainWindow* m_window;
+    QDockWidget* m_dock;
     QList<int> m_digits;
     const TextPair* m_error = nullptr;
     bool m_busy = false;
