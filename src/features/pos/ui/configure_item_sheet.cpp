@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -42,10 +43,32 @@ QWidget* sectionTitle(const QString& title, const std::optional<QString>& hint, 
     return row;
 }
 
+// A row that takes a tap anywhere on it for its mark: a radio button or check box answers only on its
+// circle and its words, and a finger aims at the line.
+class ConfigureChoiceRow : public QWidget {
+public:
+    ConfigureChoiceRow(QAbstractButton* mark, QWidget* parent) : QWidget(parent), m_mark(mark)
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_mark->isEnabled()) {
+            m_mark->click();
+        }
+    }
+
+private:
+    QAbstractButton* m_mark;
+};
+
 // One choice: its mark and name, its price delta at the far end.
 QWidget* choiceRow(QAbstractButton* mark, Piastres delta, bool arabic, QWidget* parent)
 {
-    auto* row = new QWidget(parent);
+    auto* row = new ConfigureChoiceRow(mark, parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(4, 2, 4, 2);
     mark->setParent(row);

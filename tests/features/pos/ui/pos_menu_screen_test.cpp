@@ -879,8 +879,17 @@ TEST_F(PosMenuScreenTest, AProductWithChoicesGoesThroughTheSheetAndClosingAddsNo
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(sheet->mark(QStringLiteral("variant_v_single"))->isChecked());
     EXPECT_EQ(sheet->priceLabel()->text(), QStringLiteral("35.00 EGP"));
-    sheet->mark(QStringLiteral("variant_v_double"))->click();
-    sheet->mark(QStringLiteral("option_mg_sugar_mo_no_sugar"))->click();
+    // A tap anywhere on a choice's row takes it: at its far end, by its price, as on its mark.
+    const auto tapRowEnd = [&sheet](const QString& mark) {
+        QWidget* row = sheet->mark(mark)->parentWidget();
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() - 6, row->height() / 2));
+    };
+    tapRowEnd(QStringLiteral("variant_v_double"));
+    EXPECT_TRUE(sheet->mark(QStringLiteral("variant_v_double"))->isChecked());
+    EXPECT_FALSE(sheet->mark(QStringLiteral("variant_v_single"))->isChecked());
+    QAbstractButton* noSugar = sheet->mark(QStringLiteral("option_mg_sugar_mo_no_sugar"));
+    QTest::mouseClick(noSugar, Qt::LeftButton, {}, QPoint(noSugar->width() - 6, noSugar->height() / 2));
+    EXPECT_TRUE(noSugar->isChecked());
     EXPECT_EQ(sheet->priceLabel()->text(), QStringLiteral("50.00 EGP"));
     ASSERT_TRUE(sheet->addButton()->isEnabled());
     sheet->addButton()->click();
