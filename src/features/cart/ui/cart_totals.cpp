@@ -34,13 +34,15 @@ CartTotals::CartTotals(QWidget* parent) : QWidget(parent), m_rows(new QVBoxLayou
     setObjectName(QStringLiteral("cartTotals"));
     auto* columns = new QHBoxLayout(this);
     columns->setContentsMargins(12, 2, 12, 2);
-    columns->setSpacing(16);
+    columns->setSpacing(10);
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(0);
     m_total->setContentsMargins(0, 0, 0, 0);
     m_total->setSpacing(0);
-    columns->addLayout(m_rows, 3);
-    columns->addLayout(m_total, 2);
+    // The total takes the width of its amount and the rows the rest: a tax's label, as long as its tenant
+    // wrote it, must show whole on the smallest screen.
+    columns->addLayout(m_rows, 1);
+    columns->addLayout(m_total, 0);
 }
 
 QList<CartTotals::Row> CartTotals::rowsFor(const CartState& cart, const AppLocalizations& l10n)

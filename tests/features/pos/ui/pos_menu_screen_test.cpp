@@ -646,6 +646,8 @@ TEST_F(PosMenuScreenTest, AtTheSmallestWindowEveryTotalsRowShowsWhole)
                     << label->text().toStdString() << " at " << whole.y() << "+" << whole.height();
                 EXPECT_TRUE(blockRect.contains(whole)) << label->text().toStdString();
                 EXPECT_GE(label->height(), label->sizeHint().height()) << label->text().toStdString();
+                // Its whole text, the tax's "(14%)" too.
+                EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
             }
             EXPECT_EQ(rows, c.rows);
         }
