@@ -8,6 +8,9 @@
 #   a file under a ui/ folder reaches no DAO, document store, cloud provider or audit writer, and
 #   constructs no repository or service (std::make_unique/make_shared, new, or a value of its own): a
 #   screen renders what a service hands it, and services are built by their providers;
+#   a file under a ui/ folder hands the container to no lookup that assembles something of its parts
+#   (`floorTableServiceOf(container)`, `OrderVoid::Parts::of(c)`, `watchShiftOrders(container)`): it reads
+#   a service from its provider, or src/app hands it what it shows;
 #   includes are spelt from src/ ("core/...", "features/..."), never relative ("../"), so that a file's
 #   dependencies read the same wherever it lives.
 # A project include is read alike in either spelling, "core/..." or <core/...>.
@@ -42,10 +45,21 @@ set(ui_forbidden "core/db/daos/|core/cloud/document_store\\.h|core/cloud/cloud_p
 # one, "OrdersService service(…)", "OrdersService{…}".
 set(ui_type "[A-Za-z_:]*(Repository|Service)")
 set(ui_constructs "make_(unique|shared)<${ui_type}>|new[ \t]+${ui_type}[ \t]*[({;]|(^|[^A-Za-z_:&*<])([A-Za-z_]+::)*[A-Z][A-Za-z_]*(Repository|Service)[ \t]*([a-z_][A-Za-z0-9_]*[ \t]*)?[({]")
+# A lookup given the container, under the names such lookups have: …Of(container), …::of(c), watch…(c).
+set(ui_container "c|container|m_container|container\\(\\)|\\*m_container")
+set(ui_lookups "((^|[^A-Za-z0-9_])([a-z][A-Za-z0-9]*Of|watch[A-Za-z0-9]*)|::of)[ \t]*\\([ \t]*(${ui_container})[ \t]*[,)]")
 foreach(file IN LISTS all_files)
   if(NOT file MATCHES "(^|/)ui/")
     continue()
   endif()
+  file(STRINGS ${SOURCE_DIR}/${file} lines REGEX "${ui_lookups}")
+  foreach(line IN LISTS lines)
+    string(STRIP "${line}" line)
+    if(line MATCHES "^//")
+      continue()
+    endif()
+    list(APPEND violations "src/${file}: ${line} (a screen hands the container to no lookup: a provider or src/app gives it what it uses)")
+  endforeach()
   file(STRINGS ${SOURCE_DIR}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<](${ui_forbidden})")
   foreach(line IN LISTS lines)
     string(STRIP "${line}" line)

@@ -22,7 +22,9 @@ function(write_sound_tree root)
     "#include \"features/menu/menu_service.h\"\n#include <core/state/container.h>\n"
     "MenuService& menu = container.read(menuServiceProvider);\n"
     "void MenuScreen::show(const MenuService& menu, MenuRepository* rows) { m_rows = menuRowsOf(menu); }\n"
-    "// A MenuService(…) is made by its provider.\n")
+    "// A MenuService(…) is made by its provider.\n"
+    "Modal::of(this)->answer(true); m_badge = badgeOf(order.status); m_label = textOf(m_rows);\n"
+    "// The void is menuServiceOf(container) no more.\n")
   file(WRITE ${root}/app/app_flow.cpp
     "#include \"features/menu/ui/menu_screen.h\"\n#include \"features/orders/ui/orders_screen.h\"\n")
 endfunction()
@@ -64,7 +66,12 @@ set(cases
   "features/menu/ui/menu_pane.cpp|m_rows = std::make_shared<core::MenuRepository>()|constructs no repository or service"
   "features/menu/ui/menu_pane.cpp|m_rows = new MenuRepository(db)|constructs no repository or service"
   "features/menu/ui/menu_pane.cpp|    MenuService service(c.read(menuRepositoryProvider))|constructs no repository or service"
-  "features/menu/ui/menu_pane.cpp|return MenuService{rows}|constructs no repository or service")
+  "features/menu/ui/menu_pane.cpp|return MenuService{rows}|constructs no repository or service"
+  "features/menu/ui/menu_pane.cpp|      m_service(menuServiceOf(container, std::move(moved))),|hands the container to no lookup"
+  "features/menu/ui/menu_pane.cpp|    MenuVoid voiding(MenuVoid::Parts::of(container()))|hands the container to no lookup"
+  "features/menu/ui/menu_pane.cpp|    MenuVoid voiding(MenuVoid::Parts::of(c))|hands the container to no lookup"
+  "features/menu/ui/menu_pane.cpp|      m_orders(watchMenuOrders(container))|hands the container to no lookup"
+  "features/orders/ui/orders_pane.cpp|    const auto& text = textOf(m_container)|hands the container to no lookup")
 
 # A cycle through three folders is planted apart: it needs two files.
 foreach(case IN LISTS cases)

@@ -106,9 +106,11 @@ TablesScreen* AppFlow::floorScreen()
 {
     // The till's cart follows an order the floor moves to another table.
     CartNotifier& cart = m_container.read(cartProvider);
-    return new TablesScreen(m_container, false, [&cart](const QString& fromTableId, const QString& toTableId) {
-        cart.followTransfer(fromTableId, toTableId);
-    });
+    m_container.read(floorTableServiceProvider)
+        .followMovedOrdersWith([&cart](const QString& fromTableId, const QString& toTableId) {
+            cart.followTransfer(fromTableId, toTableId);
+        });
+    return new TablesScreen(m_container, false);
 }
 
 void AppFlow::followSelling(PosMenuScreen* screen)
@@ -116,9 +118,9 @@ void AppFlow::followSelling(PosMenuScreen* screen)
     screen->setChargeAction([this, selling = QPointer<PosMenuScreen>(screen)] { return chargeFrom(selling); });
     connect(screen, &PosMenuScreen::tablesAsked, this, [this, screen] { showFloorFrom(screen); });
     connect(screen, &PosMenuScreen::recentOrdersAsked, this,
-            [this] { m_navigator.push(new OrdersHistoryScreen(m_container)); });
+            [this] { m_navigator.push(new OrdersHistoryScreen(m_container, watchShiftOrders(m_container))); });
     connect(screen, &PosMenuScreen::houseAccountsAsked, this,
-            [this] { m_navigator.push(new HouseAccountsScreen(m_container)); });
+            [this] { m_navigator.push(new HouseAccountsScreen(m_container, watchOnAccountOrders(m_container))); });
     connect(screen, &PosMenuScreen::closeShiftAsked, this,
             [this, screen](const ShiftRow& shift) { closeShiftFrom(screen, shift); });
 }

@@ -19,7 +19,10 @@ PaymentSheetHooks paymentSheetHooksFor(Screen* sellingScreen, Container& contain
                                  notice.error ? SnackBarTone::error : SnackBarTone::normal);
                 }
             },
-        .pickCustomer = [&container](QWidget* anchor) { return showCustomerPickerSheet(anchor, container); },
+        .pickCustomer =
+            [&container](QWidget* anchor) {
+                return showCustomerPickerSheet(anchor, container, CustomerPicker::Parts::of(container));
+            },
     };
 }
 

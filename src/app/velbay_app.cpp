@@ -53,7 +53,11 @@ VelbayApp::VelbayApp(Container& container, QWidget* parent)
     new TablesSyncListener(m_container, this);
 
     // Inside the presence watcher, outermost first; each shows its child unchanged.
-    QWidget* content = new KitchenRelay(m_container, new BillRelay(m_container, m_navigator));
+    Container& c = m_container;
+    auto* bills = new BillRelay(PrintingRelay::Parts::of(c), m_navigator);
+    QWidget* content = new KitchenRelay(
+        PrintingRelay::Parts::of(c), [&c]() -> KitchenFireService& { return c.read(kitchenFireServiceProvider); },
+        bills);
     setCentralWidget(
         new SessionPresenceWatcher(m_container, content, [this] { return new SplashScreen(m_container); }));
     m_container.read(rootNavigatorKey).attach(m_navigator);

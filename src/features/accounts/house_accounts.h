@@ -3,7 +3,7 @@
 // House accounts: the branch's orders charged to a customer's account and not yet paid, grouped by
 // customer, and settling a customer's whole balance in cash into the open shift, one order after another:
 //     const QList<AccountGroup> groups = groupOnAccountOrders(rows);       // newest customer first
-//     AccountSettlement settlement(AccountSettlement::Parts::of(container));
+//     AccountSettlement& settlement = container.read(accountSettlementProvider);
 //     const SettlementOutcome outcome = co_await settlement.settle(groups.first());
 #include "core/db/tables/orders_table.h"
 #include "core/platform/platform_providers.h"
@@ -39,7 +39,8 @@ struct AccountGroup {
 QList<AccountGroup> groupOnAccountOrders(const std::vector<OrderRow>& orders);
 
 // The signed-in branch's on-account orders, newest first, again after every change of the orders table;
-// an empty list, without a query, outside a branch. The screen owns one while it is shown.
+// an empty list, without a query, outside a branch. The screen owns one while it is shown; src/app makes it
+// with the screen.
 using OnAccountOrders = SessionWatchedValue<std::vector<OrderRow>>;
 std::unique_ptr<OnAccountOrders> watchOnAccountOrders(Container& container);
 
@@ -84,5 +85,11 @@ private:
     Parts m_parts;
     Lifetime m_lifetime;
 };
+
+// One settlement for the till: it keeps nothing of a settlement between calls, and a settlement it has
+// started finishes when the screen that asked for it goes.
+inline const Provider<AccountSettlement> accountSettlementProvider{
+    "accountSettlementProvider",
+    [](Container& c) { return std::make_unique<AccountSettlement>(AccountSettlement::Parts::of(c)); }};
 
 }  // namespace velbay

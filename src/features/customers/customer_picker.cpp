@@ -1,17 +1,14 @@
 #include "features/customers/customer_picker.h"
 
-#include "core/repositories/customers_repository.h"
-#include "core/session/pos_session_notifier.h"
-#include "shared/l10n/locale_notifier.h"
 #include "shared/l10n/texts.h"
 
 namespace velbay {
 namespace {
 
-CustomerLookups localLookups(Container& container)
+CustomerLookups localLookups(const CustomerPicker::Parts& parts)
 {
-    CustomersRepository& customers = container.read(customersRepositoryProvider);
-    PosSessionNotifier& session = container.read(posSessionProvider);
+    CustomersRepository& customers = parts.customers;
+    PosSessionNotifier& session = parts.session;
     return CustomerLookups{
         .recent = [&customers, &session] { return customers.listRecent(session.value().tenantId); },
         .search =
@@ -23,10 +20,9 @@ CustomerLookups localLookups(Container& container)
 
 }  // namespace
 
-CustomerPicker::CustomerPicker(Container& container) : CustomerPicker(container, localLookups(container)) {}
+CustomerPicker::CustomerPicker(Parts parts) : CustomerPicker(parts, localLookups(parts)) {}
 
-CustomerPicker::CustomerPicker(Container& container, CustomerLookups lookups)
-    : m_container(container), m_lookups(std::move(lookups))
+CustomerPicker::CustomerPicker(Parts parts, CustomerLookups lookups) : m_parts(parts), m_lookups(std::move(lookups))
 {
     load(m_lookups.recent);
 }
@@ -79,7 +75,7 @@ QCoro::Task<void> CustomerPicker::run(std::function<QCoro::Task<std::vector<Cust
 
 QString CustomerPicker::screenText(const char* en, const char* ar) const
 {
-    return QString::fromUtf8(m_container.read(localeProvider).value() == AppLanguage::Arabic ? ar : en);
+    return QString::fromUtf8(m_parts.locale.value() == AppLanguage::Arabic ? ar : en);
 }
 
 QCoro::Task<std::optional<QString>> CustomerPicker::create(QString name)
@@ -97,8 +93,8 @@ QCoro::Task<std::optional<QString>> CustomerPicker::create(QString name)
     const Guard alive(&m_lifetime);
     update([](CustomerPickerState& state) { state.creating = true; });
     try {
-        const QString tenantId = m_container.read(posSessionProvider).value().tenantId;
-        auto saving = m_container.read(customersRepositoryProvider).upsert(trimmedName, phone, tenantId);
+        const QString tenantId = m_parts.session.value().tenantId;
+        auto saving = m_parts.customers.upsert(trimmedName, phone, tenantId);
         const CustomerRow created = co_await std::move(saving);
         if (!alive) {
             co_return std::nullopt;

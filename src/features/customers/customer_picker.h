@@ -2,7 +2,7 @@
 
 // What the customer picker sheet shows and does, without the sheet: the customers listed for the phone
 // typed so far, whether a load is running, the create form's error and whether a customer is being created.
-//     CustomerPicker picker(container);           // lists the tenant's recent customers at once
+//     CustomerPicker picker(CustomerPicker::Parts::of(container));  // lists the tenant's recent customers at once
 //     picker.phoneChanged(QStringLiteral("010"));  // the third character starts a search
 //     const std::optional<QString> id = co_await picker.create(QStringLiteral(" Ali "));
 //
@@ -10,9 +10,12 @@
 // phone prefix. Only the answer of the newest load counts: an older one that arrives late is dropped, so the
 // list always belongs to the text in the field.
 #include "core/db/tables/customers_table.h"
+#include "core/repositories/customers_repository.h"
+#include "core/session/pos_session_notifier.h"
 #include "core/state/container.h"
 #include "core/state/lifetime.h"
 #include "core/state/state_holder.h"
+#include "shared/l10n/locale_notifier.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -43,8 +46,21 @@ struct CustomerLookups {
 class CustomerPicker : public StateHolder<CustomerPickerState> {
     Q_OBJECT
 public:
-    explicit CustomerPicker(Container& container);
-    CustomerPicker(Container& container, CustomerLookups lookups);
+    struct Parts {
+        CustomersRepository& customers;
+        PosSessionNotifier& session;  // the tenant
+        LocaleNotifier& locale;       // the language of the form's error
+
+        static Parts of(Container& c)
+        {
+            return {.customers = c.read(customersRepositoryProvider),
+                    .session = c.read(posSessionProvider),
+                    .locale = c.read(localeProvider)};
+        }
+    };
+
+    explicit CustomerPicker(Parts parts);
+    CustomerPicker(Parts parts, CustomerLookups lookups);
 
     void phoneChanged(const QString& text);
     // Stores a new customer with the typed phone and `name`, both trimmed; answers its id, or nothing when
@@ -58,7 +74,7 @@ private:
     void update(const std::function<void(CustomerPickerState&)>& change);
     QString screenText(const char* en, const char* ar) const;
 
-    Container& m_container;
+    Parts m_parts;
     CustomerLookups m_lookups;
     std::uint64_t m_ticket = 0;  // of the newest load; an answer with another is dropped
     Lifetime m_lifetime;

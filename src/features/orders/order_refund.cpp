@@ -9,6 +9,14 @@ constexpr std::int64_t kRefundShiftWaitMs = 30'000;
 
 }  // namespace
 
+QCoro::Task<RefundSheetModel> OrderRefund::load(OrderRow order, bool isAr)
+{
+    const RefundSheetModel::Sources sources{
+        .refunds = m_parts.refunds, .orders = m_parts.orders, .products = m_parts.products};
+    auto loading = RefundSheetModel::load(sources, std::move(order), m_parts.session.value(), isAr);
+    co_return co_await std::move(loading);
+}
+
 QCoro::Task<RefundOutcome> OrderRefund::record(RefundSheetModel model, QString orderId, ManagerOverrideResult approval,
                                                QList<PaymentMethod> methods)
 {

@@ -1,11 +1,14 @@
 #pragma once
 
-// Recording an approved refund from the refund sheet: the cashier's open shift is read (waiting for it
-// while it loads) and the refund stored with its sync rows. The sheet asks for the approval first:
-//     OrderRefund refund(OrderRefund::Parts::of(container));
+// What the refund sheet loads and records: the order's lines and what is left to refund of it, then an
+// approved refund, stored with its sync rows into the cashier's open shift (waited for while it loads). The
+// sheet asks for the approval first:
+//     OrderRefund& refund = container.read(orderRefundProvider);
+//     RefundSheetModel model = co_await refund.load(order, isAr);
 //     const RefundOutcome outcome = co_await refund.record(model, order.id, approval, methods);
-// A started record finishes whatever happens to the sheet that asked for it.
 #include "core/platform/platform_providers.h"
+#include "core/repositories/orders_repository.h"
+#include "core/repositories/products_repository.h"
 #include "core/repositories/refunds_repository.h"
 #include "core/repositories/shifts_repository.h"
 #include "core/session/manager_override.h"
@@ -34,6 +37,8 @@ class OrderRefund {
 public:
     struct Parts {
         RefundsRepository& refunds;
+        OrdersRepository& orders;
+        ProductsRepository& products;
         ActiveShiftNotifier& activeShift;
         PosSessionNotifier& session;
         Clock& clock;
@@ -41,6 +46,8 @@ public:
         static Parts of(Container& c)
         {
             return {.refunds = c.read(refundsRepositoryProvider),
+                    .orders = c.read(ordersRepositoryProvider),
+                    .products = c.read(productsRepositoryProvider),
                     .activeShift = c.read(activeShiftProvider),
                     .session = c.read(posSessionProvider),
                     .clock = c.read(clockProvider)};
@@ -48,6 +55,10 @@ public:
     };
 
     explicit OrderRefund(Parts parts) : m_parts(parts) {}
+
+    // The sheet's model of `order` for the signed-in session, names in Arabic when `isAr`. Fails as its
+    // reads fail.
+    QCoro::Task<RefundSheetModel> load(OrderRow order, bool isAr);
 
     // Records what `model` shows for the order, approved by `approval`; `methods` are the tenant's
     // payment methods as last read (none when they did not load), which say whether the method is cash.
@@ -58,5 +69,9 @@ private:
     Parts m_parts;
     Lifetime m_lifetime;
 };
+
+// A started record finishes when the sheet that asked for it goes.
+inline const Provider<OrderRefund> orderRefundProvider{
+    "orderRefundProvider", [](Container& c) { return std::make_unique<OrderRefund>(OrderRefund::Parts::of(c)); }};
 
 }  // namespace velbay

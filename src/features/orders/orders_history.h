@@ -3,10 +3,10 @@
 // The orders of the cashier's open shift on this till, and what can be done with one after the sale:
 // reprint it, void it (with a manager's approval) or refund it (in the refund sheet). The screen shows the
 // list and asks for the approval; the rules live here:
-//     std::unique_ptr<ShiftOrders> orders = watchShiftOrders(container);         // newest first
+//     std::unique_ptr<ShiftOrders> orders = watchShiftOrders(container);         // src/app, newest first
 //     const auto shown = filterOrders(visibleOrders(rows, mayViewHistory), query);
 //     const QList<OrderAction> menu = orderActionsFor(order);
-//     const OrderVoidOutcome outcome = co_await OrderVoid(OrderVoid::Parts::of(c)).run(order, approval);
+//     const OrderVoidOutcome outcome = co_await c.read(orderVoidProvider).run(order, approval);
 #include "core/db/app_database.h"
 #include "core/db/tables/orders_table.h"
 #include "core/repositories/orders_repository.h"
@@ -97,5 +97,9 @@ private:
 
     Parts m_parts;
 };
+
+// A started void finishes when the screen that asked for it goes.
+inline const Provider<OrderVoid> orderVoidProvider{
+    "orderVoidProvider", [](Container& c) { return std::make_unique<OrderVoid>(OrderVoid::Parts::of(c)); }};
 
 }  // namespace velbay

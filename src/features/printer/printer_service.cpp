@@ -1,15 +1,11 @@
 #include "features/printer/printer_service.h"
 
-#include "core/platform/platform_providers.h"
-#include "core/session/tenant_config_notifier.h"
 #include "core/state/first_within.h"
 #include "features/printer/bridge_http_transport.h"
 #include "features/printer/escpos_builder.h"
 #include "features/printer/escpos_kitchen_builder.h"
 #include "features/printer/escpos_raster_builder.h"
 #include "features/printer/printed_bounds.h"
-#include "features/printer/printer_network.h"
-#include "features/printer/printer_settings_notifier.h"
 #include "features/printer/tcp_printer_transport.h"
 
 #include <QCoro/QCoroFuture>
@@ -49,7 +45,7 @@ std::optional<QString> whyCannotPrint(const PrinterSettings& settings, const Pri
 QCoro::Task<QImage> PrinterService::fetchLogo(QString url)
 {
     const Guard alive(&m_lifetime);
-    auto loading = tryLoadLogo(url, &m_container.read(printerNetworkProvider));
+    auto loading = tryLoadLogo(url, &m_parts.network);
     QImage logo = co_await std::move(loading);
     if (alive && !logo.isNull()) {
         m_logos.insert(url, logo);
@@ -64,14 +60,14 @@ QCoro::Task<QImage> PrinterService::logoFor(QString url)
     if (!kept.isNull()) {
         co_return kept;  // the fetch runs on for the next receipt
     }
-    auto waiting = firstWithin(m_container.read(clockProvider), kLogoWaitMs, std::move(fetching));
+    auto waiting = firstWithin(m_parts.clock, kLogoWaitMs, std::move(fetching));
     const std::optional<QImage> fetched = co_await std::move(waiting);
     co_return fetched.value_or(QImage());
 }
 
 PrinterSettings PrinterService::settings() const
 {
-    if (auto loaded = m_container.read(printerSettingsProvider).current()) {
+    if (auto loaded = m_parts.settings.current()) {
         return *std::move(loaded);
     }
     return PrinterSettings{};
@@ -94,7 +90,7 @@ QCoro::Task<PrintResult> PrinterService::printReceipt(ReceiptContent receipt)
         co_return PrintResult::failure(kTooLongToPrint);
     }
     const Guard alive(&m_lifetime);
-    const double textScale = m_container.read(tenantConfigProvider).value().textScale;
+    const double textScale = m_parts.tenantConfig.value().textScale;
     QByteArray bytes;
     std::optional<QByteArray> text;
     const bool withLogo = receipt.logoUrl && !receipt.logoUrl->isEmpty();
@@ -219,7 +215,7 @@ QCoro::Task<PrintResult> PrinterService::sendTo(PrinterSettings settings, Printe
         transport = std::make_unique<TcpPrinterTransport>(device.host.trimmed(), device.port);
     } else {
         transport = std::make_unique<BridgeHttpTransport>(
-            &m_container.read(printerNetworkProvider),
+            &m_parts.network,
             BridgeHttpTransport::Target{settings.bridgeBaseUrl, device.id, device.host, device.port, device.usbName});
     }
     co_return co_await transport->send(std::move(bytes), std::move(handedOver));

@@ -25,10 +25,14 @@
 // A receipt's logo is fetched anew for every receipt, but a receipt never waits on a network that hangs:
 // it prints with the logo the last fetch of that address brought, else with whatever a fetch brings within
 // kLogoWaitMs on the till's clock, else without one; the fetch goes on for the receipts after it.
+#include "core/platform/platform_providers.h"
+#include "core/session/tenant_config_notifier.h"
 #include "core/state/container.h"
 #include "core/state/lifetime.h"
 #include "features/printer/print_content.h"
+#include "features/printer/printer_network.h"
 #include "features/printer/printer_settings.h"
+#include "features/printer/printer_settings_notifier.h"
 #include "features/printer/printer_transport.h"
 
 #include <QCoro/QCoroTask>
@@ -60,7 +64,14 @@ public:
 
     static constexpr std::int64_t kLogoWaitMs = 500;
 
-    explicit PrinterService(Container& container) : m_container(container) {}
+    struct Parts {
+        QNetworkAccessManager& network;  // logos and the print bridge
+        Clock& clock;
+        PrinterSettingsNotifier& settings;
+        TenantConfigNotifier& tenantConfig;  // the text scale
+    };
+
+    explicit PrinterService(Parts parts) : m_parts(parts) {}
 
     QCoro::Task<PrintResult> printReceipt(ReceiptContent receipt);
     // Strictly one ticket after another, in list order. Each result is filed under the ticket's printer
@@ -81,13 +92,18 @@ private:
     QCoro::Task<PrintResult> sendTo(PrinterSettings settings, PrinterDevice device, QByteArray bytes,
                                     PrinterTransport::HandedOver handedOver = {});
 
-    Container& m_container;
+    Parts m_parts;
     // The last logo each address gave.
     QHash<QString, QImage> m_logos;
     Lifetime m_lifetime;
 };
 
 inline const Provider<PrinterService> printerServiceProvider{
-    "printerServiceProvider", [](Container& c) { return std::make_unique<PrinterService>(c); }};
+    "printerServiceProvider", [](Container& c) {
+        return std::make_unique<PrinterService>(PrinterService::Parts{.network = c.read(printerNetworkProvider),
+                                                                      .clock = c.read(clockProvider),
+                                                                      .settings = c.read(printerSettingsProvider),
+                                                                      .tenantConfig = c.read(tenantConfigProvider)});
+    }};
 
 }  // namespace velbay

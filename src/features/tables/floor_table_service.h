@@ -58,6 +58,10 @@ public:
     FloorTableService(TablesRepository& tables, AppDatabase& db, cloud::DocumentStore& store,
                       PosSessionNotifier& session, Clock& clock, OrderMovedCallback orderMoved = {});
 
+    // From now on `orderMoved` is told of every order moved, in place of whoever was told before: the app
+    // has the till's cart follow the floor's moves.
+    void followMovedOrdersWith(OrderMovedCallback orderMoved) { m_orderMoved = std::move(orderMoved); }
+
     // Seats, reserves, closes the bill of (cleaning) or frees `table`; openOrder and transfer are the
     // screen's own flows and answer failed here.
     QCoro::Task<FloorTableOutcome> run(TableAction action, TableRow table);
@@ -99,5 +103,10 @@ inline FloorTableService floorTableServiceOf(Container& c, OrderMovedCallback or
     return FloorTableService(c.read(tablesRepositoryProvider), c.read(appDatabaseProvider), c.read(firestoreProvider),
                              c.read(posSessionProvider), c.read(clockProvider), std::move(orderMoved));
 }
+
+// The floor's service for every floor screen; a change it has started finishes when its screen goes.
+inline const Provider<FloorTableService> floorTableServiceProvider{
+    "floorTableServiceProvider",
+    [](Container& c) { return std::make_unique<FloorTableService>(floorTableServiceOf(c)); }};
 
 }  // namespace velbay

@@ -72,7 +72,7 @@ protected:
     // Opens the sheet over `window`; what it answers lands in `answer`.
     QCoro::Task<void> pick(QWidget* window, std::optional<std::optional<QString>>& answer)
     {
-        auto picking = showCustomerPickerSheet(window, container());
+        auto picking = showCustomerPickerSheet(window, container(), CustomerPicker::Parts::of(container()));
         answer = co_await std::move(picking);
     }
     std::int64_t count(const char* table)
@@ -90,7 +90,7 @@ TEST_F(CustomerPickerTest, TheListFollowsThePhoneText)
         store(QStringLiteral("Guest %1").arg(i), QStringLiteral("0120000%1").arg(i, 2, 10, QLatin1Char('0')));
     }
     store(QStringLiteral("Huda"), QStringLiteral("0109998877"));
-    CustomerPicker picker(container());
+    CustomerPicker picker(CustomerPicker::Parts::of(container()));
     drain();
     ASSERT_EQ(picker.value().customers.size(), 25U) << "the 25 most recent";
     EXPECT_EQ(picker.value().customers.front().name, QStringLiteral("Huda"));
@@ -136,10 +136,11 @@ private:
 TEST_F(CustomerPickerTest, AnOlderAnswerThatLandsLateIsDropped)
 {
     HeldAnswers answers;
-    CustomerPicker picker(container(), CustomerLookups{
-                                           .recent = [&answers] { return answers.answer(QString()); },
-                                           .search = [&answers](QString phone) { return answers.answer(phone); },
-                                       });
+    CustomerPicker picker(CustomerPicker::Parts::of(container()),
+                          CustomerLookups{
+                              .recent = [&answers] { return answers.answer(QString()); },
+                              .search = [&answers](QString phone) { return answers.answer(phone); },
+                          });
     picker.phoneChanged(QStringLiteral("010"));
     picker.phoneChanged(QStringLiteral("0101"));
     ASSERT_EQ(answers.count(), 3U);
@@ -155,7 +156,7 @@ TEST_F(CustomerPickerTest, AnOlderAnswerThatLandsLateIsDropped)
 
 TEST_F(CustomerPickerTest, CreatingACustomer)
 {
-    CustomerPicker picker(container());
+    CustomerPicker picker(CustomerPicker::Parts::of(container()));
     drain();
     EXPECT_FALSE(picker.canCreate()) << "no phone typed";
     EXPECT_EQ(test::await(picker.create(QStringLiteral("Ali"))), std::nullopt);
@@ -346,7 +347,7 @@ TEST_F(CustomerPickerTest, Screenshots)
         window.resize(1024, 600);
         window.show();
         const auto run = [&]() -> QCoro::Task<void> {
-            auto picking = showCustomerPickerSheet(&window, container());
+            auto picking = showCustomerPickerSheet(&window, container(), CustomerPicker::Parts::of(container()));
             co_await std::move(picking);
         };
         run();

@@ -18,8 +18,8 @@
 
 namespace velbay {
 
-HouseAccountsScreen::HouseAccountsScreen(Container& container)
-    : Screen(container), m_topBar(new TopBar(this)), m_tiles(new QVBoxLayout), m_orders(watchOnAccountOrders(container))
+HouseAccountsScreen::HouseAccountsScreen(Container& container, std::unique_ptr<OnAccountOrders> orders)
+    : Screen(container), m_topBar(new TopBar(this)), m_tiles(new QVBoxLayout), m_orders(std::move(orders))
 {
     setObjectName(QStringLiteral("HouseAccountsScreen"));
     m_topBar->addLanguageToggle(container.read(localeProvider));
@@ -127,9 +127,8 @@ QCoro::Task<void> HouseAccountsScreen::settle(AccountGroup group)
     const QString key = group.key;
     m_settling.insert(key);
     refresh();
-    // The settlement owns what it needs: leaving the screen does not stop an account half settled.
-    AccountSettlement settlement(AccountSettlement::Parts::of(container()));
-    auto settling = settlement.settle(std::move(group));
+    // The settlement lives with the container: leaving the screen does not stop an account half settled.
+    auto settling = container().read(accountSettlementProvider).settle(std::move(group));
     const SettlementOutcome outcome = co_await std::move(settling);
     if (!alive) {
         co_return;

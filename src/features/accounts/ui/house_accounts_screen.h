@@ -23,7 +23,8 @@ class TopBar;
 class HouseAccountsScreen : public Screen {
     Q_OBJECT
 public:
-    explicit HouseAccountsScreen(Container& container);
+    // `orders` is the list it shows (watchOnAccountOrders).
+    HouseAccountsScreen(Container& container, std::unique_ptr<OnAccountOrders> orders);
     ~HouseAccountsScreen() override;
 
     // Whether the account of `key` is being settled.

@@ -70,11 +70,12 @@ private:
 
 class CustomerPickerSheet : public BottomSheet {
 public:
-    CustomerPickerSheet(Container& container, std::shared_ptr<std::optional<QString>> result)
+    CustomerPickerSheet(Container& container, CustomerPicker::Parts parts,
+                        std::shared_ptr<std::optional<QString>> result)
         : BottomSheet({.kind = BottomSheet::Height::Fraction, .percent = 70}),
           m_container(container),
           m_result(std::move(result)),
-          m_picker(new CustomerPicker(container)),
+          m_picker(new CustomerPicker(parts)),
           m_alive(new Lifetime(this)),
           m_title(new QLabel),
           m_close(new QPushButton),
@@ -225,10 +226,11 @@ private:
 
 }  // namespace
 
-QCoro::Task<std::optional<QString>> showCustomerPickerSheet(QWidget* anchor, Container& container)
+QCoro::Task<std::optional<QString>> showCustomerPickerSheet(QWidget* anchor, Container& container,
+                                                            CustomerPicker::Parts parts)
 {
     auto result = std::make_shared<std::optional<QString>>();
-    auto* modal = new Modal(anchor, new CustomerPickerSheet(container, result), Modal::Kind::BottomSheet);
+    auto* modal = new Modal(anchor, new CustomerPickerSheet(container, parts, result), Modal::Kind::BottomSheet);
     co_await answerOf(modal);
     co_return *result;
 }

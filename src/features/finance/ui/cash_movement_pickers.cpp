@@ -28,11 +28,6 @@ constexpr int kTileHeight = 96;
 constexpr int kTileGap = 8;
 constexpr int kTilesPerRow = 3;
 
-const AppLocalizations& textOf(Container& container)
-{
-    return container.read(localeProvider).localizations();
-}
-
 // Replaces what `layout` shows by a new, empty widget. The old one goes when control is back in the event
 // loop, since the tap that led here may still be running in one of its children.
 QWidget* freshContent(QVBoxLayout* layout, QPointer<QWidget>& content)
@@ -85,7 +80,7 @@ QVBoxLayout* listColumn(Container& container, StatePage& page, QVBoxLayout* layo
     QWidget* fresh = freshContent(layout, content);
     auto* column = new QVBoxLayout(fresh);
     column->setContentsMargins(0, 0, 0, 0);
-    page.errorMessage()->setText(textOf(container)(texts::somethingWentWrong));
+    page.errorMessage()->setText(container.read(localeProvider).localizations()(texts::somethingWentWrong));
     if (loaded.isLoading()) {
         page.setState(StatePage::State::loading);
         return nullptr;
@@ -130,7 +125,7 @@ ExpenseCategoryCard::ExpenseCategoryCard(Container& container, ExpenseCategory c
     column->addStretch();
     const bool purchase = m_category.kind == ExpenseCategory::purchase;
     m_icon->setText(purchase ? QStringLiteral("📦") : QStringLiteral("▤"));
-    const AppLocalizations& text = textOf(container);
+    const AppLocalizations& text = container.read(localeProvider).localizations();
     m_label->setText(m_category.displayName(text.isArabic()));
     // The icon is no letter and a name may be in either script: all three keep to the tile's start.
     for (QLabel* part : {m_icon, m_label, m_detail}) {
@@ -159,7 +154,7 @@ QString ExpenseCategoryCard::detail() const
 
 void ExpenseCategoryCard::showDetail()
 {
-    const AppLocalizations& text = textOf(m_container);
+    const AppLocalizations& text = m_container.read(localeProvider).localizations();
     if (m_category.kind == ExpenseCategory::purchase) {
         m_detail->setText(text(texts::purchaseToStock));
         return;
@@ -220,7 +215,7 @@ void ExpenseCategoryGrid::rebuild()
         return;
     }
     QWidget* content = m_content;
-    const AppLocalizations& text = textOf(m_container);
+    const AppLocalizations& text = m_container.read(localeProvider).localizations();
     const QList<ExpenseCategory> offered = offeredCategories(*loaded.data, m_allowPurchase);
     if (offered.isEmpty()) {
         m_page->emptyMessage()->setText(text(texts::noExpenseCategories));
@@ -393,7 +388,7 @@ QList<ExpenseItemRow*> ExpenseItemList::rows() const
 void ExpenseItemList::rebuild()
 {
     m_built = true;
-    const AppLocalizations& text = textOf(m_container);
+    const AppLocalizations& text = m_container.read(localeProvider).localizations();
     const auto& loaded = m_container.read(expenseItemsProvider, m_categoryId).value();
     m_loading->setVisible(loaded.isLoading());
     m_failure->setText(text(texts::somethingWentWrong));
@@ -461,7 +456,7 @@ void StockItemPicker::rebuild()
         return;
     }
     QWidget* content = m_content;
-    const AppLocalizations& text = textOf(m_container);
+    const AppLocalizations& text = m_container.read(localeProvider).localizations();
     QList<const InventoryItemRow*> active;
     for (const InventoryItemRow& item : *loaded.data) {
         if (item.isActive) {
@@ -585,7 +580,7 @@ void TopUpSourcePicker::rebuild()
     }
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    const AppLocalizations& text = textOf(m_container);
+    const AppLocalizations& text = m_container.read(localeProvider).localizations();
     auto* label = new QLabel(text(texts::addCashFrom), content);
     label->setProperty("role", QStringLiteral("muted"));
     column->addWidget(label);

@@ -4,9 +4,8 @@
 
 namespace velbay {
 
-BillRelay::BillRelay(Container& container, QWidget* child, QWidget* parent)
-    : ChildWrapper(QStringLiteral("BillRelay"), child, parent),
-      m_controller(new BillRelayController(PrintingRelay::Parts::of(container), this))
+BillRelay::BillRelay(PrintingRelay::Parts parts, QWidget* child, QWidget* parent)
+    : ChildWrapper(QStringLiteral("BillRelay"), child, parent), m_controller(new BillRelayController(parts, this))
 {
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/state/container.h"
+#include "features/kitchen/printing_relay.h"
 #include "shared/widgets/child_wrapper.h"
 
 namespace velbay {
@@ -8,12 +8,12 @@ namespace velbay {
 class BillRelayController;
 
 // Shows its child unchanged and, for as long as it exists, prints the branch's bill requests on this till
-// when the designated printing device rule lets it (BillRelayController does the work). The root window
-// places it innermost, around the navigator.
+// when the designated printing device rule lets it (BillRelayController does the work, with `parts`). The
+// root window places it innermost, around the navigator.
 class BillRelay : public ChildWrapper {
     Q_OBJECT
 public:
-    BillRelay(Container& container, QWidget* child, QWidget* parent = nullptr);
+    BillRelay(PrintingRelay::Parts parts, QWidget* child, QWidget* parent = nullptr);
 
     BillRelayController& controller() const { return *m_controller; }
 

@@ -4,13 +4,11 @@
 
 namespace velbay {
 
-KitchenRelay::KitchenRelay(Container& container, QWidget* child, QWidget* parent)
-    : ChildWrapper(QStringLiteral("KitchenRelay"), child, parent),
-      m_controller(new KitchenRelayController(PrintingRelay::Parts::of(container), this))
+KitchenRelay::KitchenRelay(PrintingRelay::Parts parts, std::function<KitchenFireService&()> sends, QWidget* child,
+                           QWidget* parent)
+    : ChildWrapper(QStringLiteral("KitchenRelay"), child, parent), m_controller(new KitchenRelayController(parts, this))
 {
-    // What the last run's sends left marked prints at the first delivery after the start.
-    m_controller->printMarksOf(
-        [&container]() -> KitchenFireService& { return container.read(kitchenFireServiceProvider); });
+    m_controller->printMarksOf(std::move(sends));
 }
 
 }  // namespace velbay

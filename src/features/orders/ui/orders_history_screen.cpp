@@ -76,12 +76,12 @@ QLabel* badgeLabel(const QString& text, const QColor& colour, bool outlined, con
 
 }  // namespace
 
-OrdersHistoryScreen::OrdersHistoryScreen(Container& container)
+OrdersHistoryScreen::OrdersHistoryScreen(Container& container, std::unique_ptr<ShiftOrders> orders)
     : Screen(container),
       m_topBar(new TopBar(this)),
       m_search(new QLineEdit),
       m_tiles(new QVBoxLayout),
-      m_orders(watchShiftOrders(container))
+      m_orders(std::move(orders))
 {
     setObjectName(QStringLiteral("OrdersHistoryScreen"));
     m_topBar->addLanguageToggle(container.read(localeProvider));
@@ -253,9 +253,8 @@ QCoro::Task<void> OrdersHistoryScreen::voidOrder(OrderRow order)
     if (!alive || !approval) {
         co_return;
     }
-    // The void owns what it needs: leaving the screen does not stop an order half voided.
-    OrderVoid voiding(OrderVoid::Parts::of(container()));
-    auto running = voiding.run(std::move(order), *approval);
+    // The void lives with the container: leaving the screen does not stop an order half voided.
+    auto running = container().read(orderVoidProvider).run(std::move(order), *approval);
     const OrderVoidOutcome outcome = co_await std::move(running);
     if (!alive) {
         co_return;

@@ -23,7 +23,8 @@ class TopBar;
 class OrdersHistoryScreen : public Screen {
     Q_OBJECT
 public:
-    explicit OrdersHistoryScreen(Container& container);
+    // `orders` is the list it shows (watchShiftOrders).
+    OrdersHistoryScreen(Container& container, std::unique_ptr<ShiftOrders> orders);
     ~OrdersHistoryScreen() override;
 
     // The menu's actions for `order`.

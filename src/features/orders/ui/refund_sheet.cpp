@@ -1,9 +1,6 @@
 #include "features/orders/ui/refund_sheet.h"
 
-#include "core/repositories/orders_repository.h"
-#include "core/repositories/products_repository.h"
 #include "core/session/current_actor.h"
-#include "core/session/pos_session_notifier.h"
 #include "features/auth/ui/manager_override_dialog.h"
 #include "features/orders/order_refund.h"
 #include "shared/l10n/locale_notifier.h"
@@ -134,13 +131,10 @@ QCoro::Task<void> RefundSheet::init()
 {
     const Guard alive(m_open);
     Container& c = m_container;
-    const RefundSheetModel::Sources sources{.refunds = c.read(refundsRepositoryProvider),
-                                            .orders = c.read(ordersRepositoryProvider),
-                                            .products = c.read(productsRepositoryProvider)};
     const bool isAr = c.read(localeProvider).localizations().isArabic();
     std::optional<RefundSheetModel> loaded;
     try {
-        auto loading = RefundSheetModel::load(sources, m_order, c.read(posSessionProvider).value(), isAr);
+        auto loading = c.read(orderRefundProvider).load(m_order, isAr);
         loaded = co_await std::move(loading);
     } catch (...) {
         loaded.reset();
@@ -269,10 +263,10 @@ QCoro::Task<void> RefundSheet::confirm()
     }
     m_model.setBusy(true);
     refresh();
-    // The refund owns what it needs, so it finishes when the sheet is dismissed meanwhile.
-    OrderRefund refund(OrderRefund::Parts::of(c));
+    // The refund lives with the container, so it finishes when the sheet is dismissed meanwhile.
     auto recording =
-        refund.record(m_model, m_order.id, *approval, currentPaymentMethods(c).value_or(QList<PaymentMethod>{}));
+        c.read(orderRefundProvider)
+            .record(m_model, m_order.id, *approval, currentPaymentMethods(c).value_or(QList<PaymentMethod>{}));
     const RefundOutcome outcome = co_await std::move(recording);
     if (!alive) {
         co_return;

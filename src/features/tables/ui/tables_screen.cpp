@@ -121,10 +121,10 @@ private:
 
 }  // namespace
 
-TablesScreen::TablesScreen(Container& container, bool pickMode, OrderMovedCallback orderMoved)
+TablesScreen::TablesScreen(Container& container, bool pickMode)
     : Screen(container),
       m_pickMode(pickMode),
-      m_service(floorTableServiceOf(container, std::move(orderMoved))),
+      m_service(container.read(floorTableServiceProvider)),
       m_state(new FloorPlanState(container.read(tablesRepositoryProvider), container.read(posSessionProvider), this)),
       m_topBar(new TopBar(this)),
       m_chips(new QWidget),

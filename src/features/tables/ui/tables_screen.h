@@ -35,8 +35,8 @@ class StatePage;
 class TablesScreen : public Screen {
     Q_OBJECT
 public:
-    // `orderMoved` is told of every order the screen moves to another table.
-    TablesScreen(Container& container, bool pickMode, OrderMovedCallback orderMoved = {});
+    // Its changes go through floorTableServiceProvider, which tells whoever follows moved orders.
+    TablesScreen(Container& container, bool pickMode);
     ~TablesScreen() override;
 
     bool pickMode() const { return m_pickMode; }
@@ -65,7 +65,7 @@ private:
     QString statusText(const QString& statusWire) const;
 
     bool m_pickMode;
-    FloorTableService m_service;
+    FloorTableService& m_service;
     FloorPlanState* m_state;
     ReadyOrdersWatch* m_ready = nullptr;
     TopBar* m_topBar;

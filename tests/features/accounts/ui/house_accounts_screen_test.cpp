@@ -120,7 +120,7 @@ protected:
 
     HouseAccountsScreen* openAccounts()
     {
-        m_screen = new HouseAccountsScreen(container());
+        m_screen = new HouseAccountsScreen(container(), watchOnAccountOrders(container()));
         m_navigator->push(m_screen);
         test::settle();
         return m_screen;

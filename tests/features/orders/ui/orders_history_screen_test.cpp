@@ -141,7 +141,7 @@ protected:
 
     OrdersHistoryScreen* openHistory()
     {
-        m_screen = new OrdersHistoryScreen(container());
+        m_screen = new OrdersHistoryScreen(container(), watchShiftOrders(container()));
         m_navigator->push(m_screen);
         test::settle();
         return m_screen;
