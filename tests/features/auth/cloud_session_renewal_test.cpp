@@ -367,7 +367,9 @@ TEST_F(CloudSessionRenewalTest, ThePromptLeavesTheSaleFreeAndSaysWhatThePinCameT
     EXPECT_EQ(pending(), 1);
 
     typePin(kCashierPin);
-    ASSERT_TRUE(test::waitUntil([prompt] { return !prompt->isVisible(); }));
+    // The prompt closes as soon as the sale is sent, before the sign-in behind it has finished: wait for that
+    // too, or it resumes after the till is gone.
+    ASSERT_TRUE(test::waitUntil([prompt] { return !prompt->isVisible() && !prompt->isBusy(); }));
     EXPECT_TRUE(drained(QStringLiteral("o_prompt")));
 }
 
