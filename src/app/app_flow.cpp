@@ -18,6 +18,8 @@
 #include "features/shift/ui/close_shift_prompt.h"
 #include "features/shift/ui/close_shift_screen.h"
 #include "features/shift/ui/open_shift_screen.h"
+#include "features/supply/ui/factory_screen.h"
+#include "features/supply/ui/order_request_builder_screen.h"
 #include "features/supply/ui/order_request_screen.h"
 #include "features/supply/ui/warehouse_screen.h"
 #include "features/tables/ui/tables_screen.h"
@@ -65,6 +67,14 @@ void AppFlow::follow(Screen* screen)
                 [this] { m_navigator.push(new OrderRequestScreen(m_container)); });
         connect(inventory, &InventoryScreen::warehouseOrdersAsked, this,
                 [this] { m_navigator.push(new WarehouseScreen(m_container)); });
+    } else if (auto* requests = qobject_cast<OrderRequestScreen*>(screen)) {
+        connect(requests, &OrderRequestScreen::builderAsked, this,
+                [this](const OrderRequestModel& request, bool mayEdit) {
+                    m_navigator.push(new OrderRequestBuilderScreen(m_container, request, mayEdit));
+                });
+    } else if (auto* warehouse = qobject_cast<WarehouseScreen*>(screen)) {
+        connect(warehouse, &WarehouseScreen::factoryAsked, this,
+                [this](const ProductionOrderModel& order) { m_navigator.push(new FactoryScreen(m_container, order)); });
     } else if (auto* receipt = qobject_cast<ReceiptScreen*>(screen)) {
         connect(receipt, &ReceiptScreen::newOrderAsked, this, [this] { m_navigator.popToFirst(); });
     } else if (auto* openShift = qobject_cast<OpenShiftScreen*>(screen)) {

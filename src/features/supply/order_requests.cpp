@@ -43,58 +43,51 @@ void OrderRequestsList::build(BuildScope& scope)
     }
 }
 
-OrderRequestNotifier::OrderRequestNotifier(PosSessionNotifier& session, SupplyRepository& supply)
-    : StateHolder(AsyncValue<std::monostate>::ready({})), m_session(session), m_supply(supply)
+OrderRequestWindow orderRequestWindow(PurchaseCycle orderPeriod, std::int64_t nowMs)
+{
+    constexpr std::int64_t dayMs = 24LL * 60 * 60 * 1000;
+    std::int64_t days = 7;
+    switch (orderPeriod) {
+    case PurchaseCycle::daily:
+        days = 1;
+        break;
+    case PurchaseCycle::monthly:
+        days = 30;
+        break;
+    case PurchaseCycle::weekly:
+        break;
+    }
+    return {.startMs = nowMs - days * dayMs, .endMs = nowMs};
+}
+
+OrderRequestNotifier::OrderRequestNotifier(PosSessionNotifier& session, SupplyRepository& supply, Clock& clock)
+    : m_session(session), m_supply(supply), m_clock(clock)
 {
 }
 
-QCoro::Task<OrderRequestModel> OrderRequestNotifier::create(OrderRequestParams params)
+QCoro::Task<SupplyOutcome<OrderRequestModel>> OrderRequestNotifier::create(OrderRequestParams params)
 {
-    setValue(AsyncValue<std::monostate>::loading());
     const PosSession session = m_session.value();
-    try {
-        // Named first: GCC 12 destroys a braced temporary written inside a co_await twice.
-        NewOrderRequest request{.tenantId = session.tenantId,
-                                .branchId = params.branchId,
-                                .createdBy = session.cashierId,
-                                .bufferPct = params.bufferPct,
-                                .orderPeriod = params.orderPeriod,
-                                .periodEndMs = params.periodEndMs,
-                                .periodStartMs = params.periodStartMs,
-                                .suggestionBasis = params.suggestionBasis};
-        OrderRequestModel made = co_await m_supply.createOrderRequest(std::move(request));
-        setValue(AsyncValue<std::monostate>::ready({}));
-        co_return made;
-    } catch (...) {
-        fail(std::current_exception());
-        throw;
-    }
+    const OrderRequestWindow window = orderRequestWindow(params.orderPeriod, m_clock.nowMs());
+    // Named first: GCC 12 destroys a braced temporary written inside a co_await twice.
+    NewOrderRequest request{.tenantId = session.tenantId,
+                            .branchId = params.branchId,
+                            .createdBy = session.cashierId,
+                            .bufferPct = params.bufferPct,
+                            .orderPeriod = params.orderPeriod,
+                            .periodEndMs = window.endMs,
+                            .periodStartMs = window.startMs,
+                            .suggestionBasis = params.suggestionBasis};
+    auto creating = m_supply.createOrderRequest(std::move(request));
+    co_return co_await track(std::move(creating));
 }
 
-QCoro::Task<void> OrderRequestNotifier::save(QString requestId, QList<OrderRequestLineModel> lines,
-                                             OrderRequestStatus status)
+QCoro::Task<SupplyOutcome<>> OrderRequestNotifier::save(QString requestId, QList<OrderRequestLineModel> lines,
+                                                        OrderRequestStatus status)
 {
-    setValue(AsyncValue<std::monostate>::loading());
     const QString tenantId = m_session.value().tenantId;
-    try {
-        co_await m_supply.updateOrderRequest(tenantId, requestId, std::move(lines), status);
-        setValue(AsyncValue<std::monostate>::ready({}));
-    } catch (...) {
-        fail(std::current_exception());
-        throw;
-    }
-}
-
-void OrderRequestNotifier::fail(const std::exception_ptr& error)
-{
-    QString message = QStringLiteral("unknown error");
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& known) {
-        message = QString::fromUtf8(known.what());
-    } catch (...) {
-    }
-    setValue(AsyncValue<std::monostate>::failed(message));
+    auto saving = m_supply.updateOrderRequest(tenantId, std::move(requestId), std::move(lines), status);
+    co_return co_await track(std::move(saving));
 }
 
 }  // namespace velbay

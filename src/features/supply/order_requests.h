@@ -5,17 +5,19 @@
 // orderRequestsProvider(branchId): the branch's requests of the session's tenant, newest first, live;
 // an empty list without a tenant or branch. A document that cannot be read fails the list.
 //
-// OrderRequestNotifier: create and save for the signed-in session. Its state carries no value, only
-// whether the last operation is running, done or failed; a failure is also rethrown to the caller:
-//     try {
-//         const OrderRequestModel made = co_await requests.create({.branchId = ..., .bufferPct = 20, ...});
-//     } catch (const std::exception&) { /* the screen shows its failure text */ }
+// OrderRequestNotifier: create and save for the signed-in session, each answering its outcome
+// (supply_action.h); a save is refused when the request is no longer a draft. A new request covers the
+// order period that ends now (orderRequestWindow):
+//     const OrderRequestParams params{.branchId = ..., .bufferPct = 20, .orderPeriod = PurchaseCycle::weekly};
+//     const SupplyOutcome<OrderRequestModel> made = co_await requests.create(params);
 #include "core/cloud/cloud_providers.h"
+#include "core/platform/platform_providers.h"
 #include "core/session/pos_session_notifier.h"
 #include "core/state/async_value.h"
 #include "core/state/container.h"
 #include "core/state/rebuilder.h"
 #include "core/state/state_holder.h"
+#include "features/supply/supply_action.h"
 #include "features/supply/supply_repository.h"
 
 #include <QCoro/QCoroTask>
@@ -48,34 +50,44 @@ inline const FamilyProvider<OrderRequestsList, QString> orderRequestsProvider{
                                                    branchId, c.read(cloudSettingsProvider).pollIntervals.standard);
     }};
 
-// The request's window and suggestion settings; the tenant and creator come from the session.
+// The request's suggestion settings; the tenant and creator come from the session, the window from the
+// order period.
 struct OrderRequestParams {
     QString branchId = {};
     int bufferPct = 0;
     PurchaseCycle orderPeriod = PurchaseCycle::weekly;
-    std::int64_t periodEndMs = 0;
-    std::int64_t periodStartMs = 0;
     SuggestionBasis suggestionBasis = SuggestionBasis::higher;
 };
 
-class OrderRequestNotifier : public StateHolder<AsyncValue<std::monostate>> {
+// The consumption window of a request made at `nowMs`: the order period that ends then, one day, seven
+// days or thirty days long.
+struct OrderRequestWindow {
+    std::int64_t startMs = 0;
+    std::int64_t endMs = 0;
+
+    bool operator==(const OrderRequestWindow&) const = default;
+};
+OrderRequestWindow orderRequestWindow(PurchaseCycle orderPeriod, std::int64_t nowMs);
+
+class OrderRequestNotifier : public SupplyActionState {
     Q_OBJECT
 public:
-    OrderRequestNotifier(PosSessionNotifier& session, SupplyRepository& supply);
+    OrderRequestNotifier(PosSessionNotifier& session, SupplyRepository& supply, Clock& clock);
 
-    QCoro::Task<OrderRequestModel> create(OrderRequestParams params);
-    QCoro::Task<void> save(QString requestId, QList<OrderRequestLineModel> lines, OrderRequestStatus status);
+    // Done with the new draft.
+    QCoro::Task<SupplyOutcome<OrderRequestModel>> create(OrderRequestParams params);
+    QCoro::Task<SupplyOutcome<>> save(QString requestId, QList<OrderRequestLineModel> lines, OrderRequestStatus status);
 
 private:
-    void fail(const std::exception_ptr& error);
-
     PosSessionNotifier& m_session;
     SupplyRepository& m_supply;
+    Clock& m_clock;
 };
 
 inline const Provider<OrderRequestNotifier> orderRequestNotifierProvider{
     "orderRequestNotifierProvider", [](Container& c) {
-        return std::make_unique<OrderRequestNotifier>(c.read(posSessionProvider), c.read(supplyRepositoryProvider));
+        return std::make_unique<OrderRequestNotifier>(c.read(posSessionProvider), c.read(supplyRepositoryProvider),
+                                                      c.read(clockProvider));
     }};
 
 }  // namespace velbay

@@ -7,23 +7,26 @@ FactoryActionNotifier::FactoryActionNotifier(PosSessionNotifier& session, Supply
 {
 }
 
-QCoro::Task<void> FactoryActionNotifier::approve(QString orderId, QList<BomExplosionLineModel> shortLines)
+QCoro::Task<SupplyOutcome<>> FactoryActionNotifier::approve(QString orderId, QList<BomExplosionLineModel> shortLines)
 {
     const PosSession session = m_session.value();
-    co_await track(m_supply.approveProductionOrder(session.tenantId, std::move(orderId), session.cashierId,
-                                                   std::move(shortLines)));
+    auto approving =
+        m_supply.approveProductionOrder(session.tenantId, std::move(orderId), session.cashierId, std::move(shortLines));
+    co_return co_await track(std::move(approving));
 }
 
-QCoro::Task<void> FactoryActionNotifier::recalculate(QString orderId, QList<ProductionOrderLineModel> lines)
+QCoro::Task<SupplyOutcome<>> FactoryActionNotifier::recalculate(QString orderId, QList<ProductionOrderLineModel> lines)
 {
     const QString tenantId = m_session.value().tenantId;
-    co_await track(m_supply.updateProductionOrderLines(tenantId, std::move(orderId), std::move(lines)));
+    auto saving = m_supply.updateProductionOrderLines(tenantId, std::move(orderId), std::move(lines));
+    co_return co_await track(std::move(saving));
 }
 
-QCoro::Task<QString> FactoryActionNotifier::submitReport(ProductionReportModel report)
+QCoro::Task<SupplyOutcome<QString>> FactoryActionNotifier::submitReport(ProductionReportModel report)
 {
     const QString tenantId = m_session.value().tenantId;
-    co_return co_await track(m_supply.submitProductionReport(tenantId, std::move(report)));
+    auto submitting = m_supply.submitProductionReport(tenantId, std::move(report));
+    co_return co_await track(std::move(submitting));
 }
 
 }  // namespace velbay

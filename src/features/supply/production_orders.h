@@ -6,10 +6,12 @@
 // productionReportDraftProvider(same key): the pre-filled report lines. Both read again at every change
 // of the session and on reload().
 //
-// FactoryActionNotifier: recalculate, approve and submitReport, with the session's cashier as the approver:
+// FactoryActionNotifier: recalculate, approve and submitReport, with the session's cashier as the approver,
+// each answering its outcome (supply_action.h): refused when the order is no longer confirmed (or in
+// progress, for a report), failed for anything else:
 //     co_await factory.recalculate(orderId, approval.recalculatedLines(order.lines));
 //     co_await factory.approve(orderId, shortLines);
-//     const QString reportId = co_await factory.submitReport(report);
+//     const SupplyOutcome<QString> report = co_await factory.submitReport(report);  // the report's id
 #include "core/session/pos_session_notifier.h"
 #include "core/state/container.h"
 #include "core/state/loaded_value.h"
@@ -43,12 +45,12 @@ class FactoryActionNotifier : public SupplyActionState {
 public:
     FactoryActionNotifier(PosSessionNotifier& session, SupplyRepository& supply);
 
-    QCoro::Task<void> approve(QString orderId, QList<BomExplosionLineModel> shortLines);
+    QCoro::Task<SupplyOutcome<>> approve(QString orderId, QList<BomExplosionLineModel> shortLines);
     // Saves the approval's recalculated lines of a still confirmed order, under the session's tenant
     // whatever tenant the order's document names.
-    QCoro::Task<void> recalculate(QString orderId, QList<ProductionOrderLineModel> lines);
-    // Answers the report's id.
-    QCoro::Task<QString> submitReport(ProductionReportModel report);
+    QCoro::Task<SupplyOutcome<>> recalculate(QString orderId, QList<ProductionOrderLineModel> lines);
+    // Done with the report's id.
+    QCoro::Task<SupplyOutcome<QString>> submitReport(ProductionReportModel report);
 
 private:
     PosSessionNotifier& m_session;

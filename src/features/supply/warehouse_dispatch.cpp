@@ -33,15 +33,15 @@ WarehouseDispatchNotifier::WarehouseDispatchNotifier(PosSessionNotifier& session
 {
 }
 
-QCoro::Task<WarehouseDispatchResult> WarehouseDispatchNotifier::confirm(QString warehouseId,
-                                                                        QList<ProductionOrderLineModel> productionLines,
-                                                                        QList<PurchaseOrderLineModel> purchaseLines,
-                                                                        QList<CountedRequest> sourceRequests)
+QCoro::Task<SupplyOutcome<WarehouseDispatchResult>> WarehouseDispatchNotifier::confirm(
+    QString warehouseId, QList<ProductionOrderLineModel> productionLines, QList<PurchaseOrderLineModel> purchaseLines,
+    QList<CountedRequest> sourceRequests)
 {
     const PosSession session = m_session.value();
-    co_return co_await track(m_supply.confirmWarehouseDispatch(session.tenantId, std::move(warehouseId),
-                                                               session.cashierId, std::move(purchaseLines),
-                                                               std::move(productionLines), std::move(sourceRequests)));
+    auto dispatching = m_supply.confirmWarehouseDispatch(session.tenantId, std::move(warehouseId), session.cashierId,
+                                                         std::move(purchaseLines), std::move(productionLines),
+                                                         std::move(sourceRequests));
+    co_return co_await track(std::move(dispatching));
 }
 
 }  // namespace velbay

@@ -10,10 +10,12 @@
 // purchaseOrdersProvider / productionOrdersProvider(warehouseId): the warehouse's orders, newest first,
 // live.
 //
-// WarehouseDispatchNotifier::confirm writes the orders with the session's cashier as their creator:
+// WarehouseDispatchNotifier::confirm writes the orders with the session's cashier as their creator, and
+// answers its outcome (supply_action.h): done with the orders' ids, refused when a counted request
+// changed since it was read (or was dispatched by another user), failed for anything else:
 //     const ConsolidatedOrderRequests& shown = *consolidated.value().data;
-//     const WarehouseDispatchResult made = co_await dispatch.confirm(warehouseId, production, purchase,
-//                                                                    shown.counted);
+//     const SupplyOutcome<WarehouseDispatchResult> made =
+//         co_await dispatch.confirm(warehouseId, production, purchase, shown.counted);
 #include "core/cloud/cloud_providers.h"
 #include "core/session/pos_session_notifier.h"
 #include "core/state/container.h"
@@ -147,9 +149,10 @@ public:
     WarehouseDispatchNotifier(PosSessionNotifier& session, SupplyRepository& supply);
 
     // `sourceRequests`: the requests the shown consolidation counted (ConsolidatedOrderRequests::counted).
-    QCoro::Task<WarehouseDispatchResult> confirm(QString warehouseId, QList<ProductionOrderLineModel> productionLines,
-                                                 QList<PurchaseOrderLineModel> purchaseLines,
-                                                 QList<CountedRequest> sourceRequests);
+    QCoro::Task<SupplyOutcome<WarehouseDispatchResult>> confirm(QString warehouseId,
+                                                                QList<ProductionOrderLineModel> productionLines,
+                                                                QList<PurchaseOrderLineModel> purchaseLines,
+                                                                QList<CountedRequest> sourceRequests);
 
 private:
     PosSessionNotifier& m_session;

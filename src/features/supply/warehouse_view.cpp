@@ -75,27 +75,19 @@ WarehouseDispatchLines WarehouseRequestsForm::linesToDispatch(const QList<Consol
     return lines;
 }
 
-QCoro::Task<WarehouseDispatchOutcome> WarehouseRequestsForm::confirm(WarehouseDispatchNotifier& dispatch,
-                                                                     QString warehouseId,
-                                                                     ConsolidatedOrderRequests shown,
-                                                                     std::map<QString, WarehouseLevel> levels)
+QCoro::Task<SupplyOutcome<WarehouseDispatchResult>> WarehouseRequestsForm::confirm(
+    WarehouseDispatchNotifier& dispatch, QString warehouseId, ConsolidatedOrderRequests shown,
+    std::map<QString, WarehouseLevel> levels)
 {
     m_busy = true;
     const Guard alive(&m_lifetime);
     WarehouseDispatchLines lines = linesToDispatch(shown.items, levels);
-    WarehouseDispatchOutcome outcome = WarehouseDispatchOutcome::created;
-    try {
-        auto writing = dispatch.confirm(std::move(warehouseId), std::move(lines.production), std::move(lines.purchase),
-                                        std::move(shown.counted));
-        co_await std::move(writing);
-    } catch (const std::exception&) {
-        outcome = WarehouseDispatchOutcome::failed;
-    } catch (...) {
-        outcome = WarehouseDispatchOutcome::failed;
-    }
+    auto writing = dispatch.confirm(std::move(warehouseId), std::move(lines.production), std::move(lines.purchase),
+                                    std::move(shown.counted));
+    SupplyOutcome<WarehouseDispatchResult> outcome = co_await std::move(writing);
     if (alive) {
         m_busy = false;
-        if (outcome == WarehouseDispatchOutcome::created) {
+        if (outcome.done()) {
             m_texts.clear();  // the requests they were typed for are dispatched
         }
     }

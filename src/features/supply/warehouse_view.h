@@ -9,10 +9,12 @@
 //     WarehouseRequestsForm form;
 //     form.setQuantityText(item, typed);
 //     const ConsolidatedItemFigures shown = form.figures(item, levels);   // remaining, below minimum
-//     const WarehouseDispatchOutcome outcome = co_await form.confirm(dispatch, warehouseId, consolidation, levels);
+//     const SupplyOutcome<WarehouseDispatchResult> outcome =
+//         co_await form.confirm(dispatch, warehouseId, consolidation, levels);
 #include "core/state/lifetime.h"
 #include "features/supply/production_order_model.h"
 #include "features/supply/purchase_order_model.h"
+#include "features/supply/supply_action.h"
 
 #include <QCoro/QCoroTask>
 
@@ -36,8 +38,6 @@ struct WarehouseDispatchLines {
     QList<PurchaseOrderLineModel> purchase;      // everything else
 };
 
-enum class WarehouseDispatchOutcome { created, failed };
-
 class WarehouseRequestsForm {
 public:
     // The item's field as typed for its present total; a field never typed in, or typed for another
@@ -56,9 +56,9 @@ public:
     // Writes the orders of `shown` (the consolidation on screen, with the requests it counted), busy
     // meanwhile. A refused or failed dispatch keeps every typed quantity whose total stays; a dispatch
     // made forgets them all.
-    QCoro::Task<WarehouseDispatchOutcome> confirm(WarehouseDispatchNotifier& dispatch, QString warehouseId,
-                                                  ConsolidatedOrderRequests shown,
-                                                  std::map<QString, WarehouseLevel> levels);
+    QCoro::Task<SupplyOutcome<WarehouseDispatchResult>> confirm(WarehouseDispatchNotifier& dispatch,
+                                                                QString warehouseId, ConsolidatedOrderRequests shown,
+                                                                std::map<QString, WarehouseLevel> levels);
 
 private:
     struct TypedQuantity {

@@ -517,22 +517,36 @@ TEST_F(OrderRequestProvidersTest, TheNotifierCreatesForTheSessionAndReportsAFail
 {
     OrderRequestNotifier& requests = container().read(orderRequestNotifierProvider);
     const std::int64_t now = m_till.clock().nowMs();
-    const OrderRequestModel made = await(requests.create({.branchId = QStringLiteral("br_downtown"),
-                                                          .bufferPct = 10,
-                                                          .orderPeriod = PurchaseCycle::daily,
-                                                          .periodEndMs = now,
-                                                          .periodStartMs = now - 86'400'000,
-                                                          .suggestionBasis = SuggestionBasis::recipe}));
+    const SupplyOutcome<OrderRequestModel> created =
+        await(requests.create({.branchId = QStringLiteral("br_downtown"),
+                               .bufferPct = 10,
+                               .orderPeriod = PurchaseCycle::daily,
+                               .suggestionBasis = SuggestionBasis::recipe}));
+    ASSERT_EQ(created.kind, SupplyOutcomeKind::done) << created.error.toStdString();
     EXPECT_TRUE(requests.value().isReady());
+    const OrderRequestModel& made = created.payload;
     EXPECT_EQ(made.tenantId, kOrderTenant);
     EXPECT_EQ(made.createdBy, QStringLiteral("u_cashier"));
     EXPECT_EQ(made.bufferPct, 10);
     EXPECT_EQ(made.orderPeriod, PurchaseCycle::daily);
+    EXPECT_EQ(made.periodEndMs, now);
+    EXPECT_EQ(made.periodStartMs, now - 86'400'000);
 
-    await(requests.save(made.id, made.lines, OrderRequestStatus::submitted));
+    EXPECT_EQ(await(requests.save(made.id, made.lines, OrderRequestStatus::submitted)).kind, SupplyOutcomeKind::done);
     EXPECT_TRUE(requests.value().isReady());
-    EXPECT_THROW(await(requests.save(made.id, made.lines, OrderRequestStatus::draft)), OrderRequestNotEditable);
+    // Submitted meanwhile: the stored state refuses the save, nothing is thrown.
+    EXPECT_EQ(await(requests.save(made.id, made.lines, OrderRequestStatus::draft)).kind, SupplyOutcomeKind::refused);
     EXPECT_TRUE(requests.value().hasFailed());
+}
+
+// The window a new request covers is the order period that ends when it is made.
+TEST(OrderRequestWindowTest, ThePeriodEndsNowAndLastsADayAWeekOrThirtyDays)
+{
+    constexpr std::int64_t now = 1'760'000'000'000;
+    constexpr std::int64_t day = 86'400'000;
+    EXPECT_EQ(orderRequestWindow(PurchaseCycle::daily, now), (OrderRequestWindow{now - day, now}));
+    EXPECT_EQ(orderRequestWindow(PurchaseCycle::weekly, now), (OrderRequestWindow{now - 7 * day, now}));
+    EXPECT_EQ(orderRequestWindow(PurchaseCycle::monthly, now), (OrderRequestWindow{now - 30 * day, now}));
 }
 
 // The session's ids are built at run time, reference-counted on the heap as a signed-in session's are:
@@ -555,12 +569,14 @@ TEST_F(OrderRequestProvidersTest, CoAwaitTemporariesLeaveTheSessionsHeapStringsW
     const std::int64_t now = m_till.clock().nowMs();
     for (int call = 0; call < 8; ++call) {
         SCOPED_TRACE(call);
-        const OrderRequestModel made = await(requests.create({.branchId = heap("br_", "downtown"),
-                                                              .bufferPct = 0,
-                                                              .orderPeriod = PurchaseCycle::daily,
-                                                              .periodEndMs = now,
-                                                              .periodStartMs = now - 86'400'000,
-                                                              .suggestionBasis = SuggestionBasis::higher}));
+        const SupplyOutcome<OrderRequestModel> created =
+            await(requests.create({.branchId = heap("br_", "downtown"),
+                                   .bufferPct = 0,
+                                   .orderPeriod = PurchaseCycle::daily,
+                                   .suggestionBasis = SuggestionBasis::higher}));
+        ASSERT_TRUE(created.done()) << created.error.toStdString();
+        const OrderRequestModel& made = created.payload;
+        EXPECT_EQ(made.periodEndMs, now);
         EXPECT_EQ(made.tenantId, kOrderTenant);
         EXPECT_EQ(made.createdBy, QStringLiteral("u_cashier"));
         EXPECT_EQ(made.branchId, QStringLiteral("br_downtown"));

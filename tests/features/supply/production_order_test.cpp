@@ -662,10 +662,12 @@ TEST_F(ProductionOrdersProvidersTest, TheFactoryWorksTheSeededOrdersForTheSessio
     EXPECT_EQ(bom[2].neededQty, 6.5);
 
     FactoryActionNotifier& factory = container().read(factoryActionNotifierProvider);
-    await(factory.approve(QStringLiteral("prod_seed_1"), {bom[0]}));
+    EXPECT_EQ(await(factory.approve(QStringLiteral("prod_seed_1"), {bom[0]})).kind, SupplyOutcomeKind::done);
     EXPECT_TRUE(factory.value().isReady());
-    EXPECT_THROW(await(factory.approve(QStringLiteral("prod_seed_1"), {})), ProductionOrderStateError);
+    // Approved already: the order is in progress now, so a second approval is refused.
+    EXPECT_EQ(await(factory.approve(QStringLiteral("prod_seed_1"), {})).kind, SupplyOutcomeKind::refused);
     EXPECT_TRUE(factory.value().hasFailed());
+    EXPECT_EQ(await(factory.recalculate(QStringLiteral("prod_seed_1"), {})).kind, SupplyOutcomeKind::refused);
 
     // The seed's order in progress: its pre-filled report books as it stands.
     auto& draft = container().read(productionReportDraftProvider, ProductionOrderKey{QString(), "prod_seed_2"});
@@ -679,8 +681,12 @@ TEST_F(ProductionOrdersProvidersTest, TheFactoryWorksTheSeededOrdersForTheSessio
                                        .createdAtMs = 0,
                                        .lines = *draft.value().data,
                                        .totalVarianceFlag = false};
-    EXPECT_TRUE((await(factory.submitReport(report))).startsWith(QStringLiteral("prep_")));
+    const SupplyOutcome<QString> submitted = await(factory.submitReport(report));
+    ASSERT_EQ(submitted.kind, SupplyOutcomeKind::done) << submitted.error.toStdString();
+    EXPECT_TRUE(submitted.payload.startsWith(QStringLiteral("prep_")));
     EXPECT_TRUE(factory.value().isReady());
+    // Booked once: the order is completed, a second report is refused.
+    EXPECT_EQ(await(factory.submitReport(report)).kind, SupplyOutcomeKind::refused);
 }
 
 }  // namespace

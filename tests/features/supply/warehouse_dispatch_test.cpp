@@ -346,8 +346,10 @@ TEST_F(WarehouseDispatchProvidersTest, TheWarehouseConsolidatesAndDispatchesForT
     EXPECT_EQ(productions.value().data->size(), 2);
 
     WarehouseDispatchNotifier& dispatch = container().read(warehouseDispatchNotifierProvider);
-    const WarehouseDispatchResult made = await(
+    const SupplyOutcome<WarehouseDispatchResult> dispatched = await(
         dispatch.confirm(kCentral, {productionLine("ii_bread", 60)}, {purchaseLine("ii_milk", 32)}, shown.counted));
+    ASSERT_EQ(dispatched.kind, SupplyOutcomeKind::done) << dispatched.error.toStdString();
+    const WarehouseDispatchResult& made = dispatched.payload;
     EXPECT_TRUE(dispatch.value().isReady());
     const auto listed = [&purchases, &productions, &made] {
         if (!purchases.value().isReady() || !productions.value().isReady()) {
@@ -362,8 +364,8 @@ TEST_F(WarehouseDispatchProvidersTest, TheWarehouseConsolidatesAndDispatchesForT
     EXPECT_EQ(purchases.value().data->first().createdBy, QStringLiteral("u_cashier"));
 
     // The same consolidation again: the requests are reviewed now, nothing more is written.
-    EXPECT_THROW(await(dispatch.confirm(kCentral, {}, {purchaseLine("ii_milk", 32)}, shown.counted)),
-                 cloud::CloudError);
+    EXPECT_EQ(await(dispatch.confirm(kCentral, {}, {purchaseLine("ii_milk", 32)}, shown.counted)).kind,
+              SupplyOutcomeKind::refused);
     EXPECT_TRUE(dispatch.value().hasFailed());
     consolidated.reload();
     ASSERT_TRUE(ready(consolidated));

@@ -6,7 +6,6 @@
 #include "features/inventory/ui/quantity_field.h"
 #include "features/supply/order_request_form.h"
 #include "features/supply/production_orders.h"
-#include "features/supply/ui/action_outcome.h"
 #include "features/supply/ui/factory_texts.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
@@ -85,11 +84,6 @@ QPushButton* actionButton(const QString& text, const char* objectName, bool prim
         button->setProperty("role", QStringLiteral("primary"));
     }
     return button;
-}
-
-QCoro::Task<void> withoutAnswer(QCoro::Task<QString> action)
-{
-    co_await std::move(action);
 }
 
 // Called on every keystroke of a report that may hold hundreds of rows: the colour is set again only when
@@ -364,16 +358,16 @@ QCoro::Task<void> FactoryScreen::recalculate()
     const ProductionOrderModel shown = m_detail->value().data->order;
     m_approval.setBusy(true);
     showBusy();
-    auto saving = succeeded(container()
-                                .read(factoryActionNotifierProvider)
-                                .recalculate(shown.id, m_approval.recalculatedLines(shown.lines)));
-    const bool saved = co_await std::move(saving);
+    auto saving = container()
+                      .read(factoryActionNotifierProvider)
+                      .recalculate(shown.id, m_approval.recalculatedLines(shown.lines));
+    const SupplyOutcome<> saved = co_await std::move(saving);
     if (!alive) {
         co_return;
     }
     m_approval.setBusy(false);
     showBusy();
-    if (!saved) {
+    if (!saved.done()) {
         showError();
         co_return;
     }
@@ -385,13 +379,16 @@ QCoro::Task<void> FactoryScreen::approve()
     if (m_detail == nullptr || !m_detail->value().isReady() || m_approval.busy()) {
         co_return;
     }
+    const Guard alive = guard();
     m_approval.setBusy(true);
     showBusy();
-    auto closing = closeAfter(container()
-                                  .read(factoryActionNotifierProvider)
-                                  .approve(m_order.id, BomApproveForm::shortLines(m_detail->value().data->bomLines)),
-                              texts::factoryApproved);
-    co_await std::move(closing);
+    auto approving = container()
+                         .read(factoryActionNotifierProvider)
+                         .approve(m_order.id, BomApproveForm::shortLines(m_detail->value().data->bomLines));
+    const SupplyOutcome<> approved = co_await std::move(approving);
+    if (alive) {
+        closeAfter(approved.kind, texts::factoryApproved);
+    }
 }
 
 QCoro::Task<void> FactoryScreen::submitReport()
@@ -399,31 +396,27 @@ QCoro::Task<void> FactoryScreen::submitReport()
     if (m_draft == nullptr || !m_draft->value().isReady() || m_report.busy()) {
         co_return;
     }
+    const Guard alive = guard();
     m_report.setBusy(true);
     showBusy();
     // The report is booked under the session's tenant, whatever the order's document names.
-    auto closing =
-        closeAfter(withoutAnswer(container()
-                                     .read(factoryActionNotifierProvider)
-                                     .submitReport(m_report.report(m_order, container().read(clockProvider).nowMs()))),
-                   texts::factoryReportSubmitted);
-    co_await std::move(closing);
+    auto submitting = container()
+                          .read(factoryActionNotifierProvider)
+                          .submitReport(m_report.report(m_order, container().read(clockProvider).nowMs()));
+    const SupplyOutcome<QString> submitted = co_await std::move(submitting);
+    if (alive) {
+        closeAfter(submitted.kind, texts::factoryReportSubmitted);
+    }
 }
 
-QCoro::Task<void> FactoryScreen::closeAfter(QCoro::Task<void> action, TextPair done)
+void FactoryScreen::closeAfter(SupplyOutcomeKind outcome, TextPair done)
 {
-    const Guard alive = guard();
-    auto running = succeeded(std::move(action));
-    const bool finished = co_await std::move(running);
-    if (!alive) {
-        co_return;
-    }
-    if (!finished) {
+    if (outcome != SupplyOutcomeKind::done) {
         m_approval.setBusy(false);
         m_report.setBusy(false);
         showBusy();
         showError();
-        co_return;
+        return;
     }
     showSnackBar(this, l10n()(done));
     if (navigator() != nullptr) {

@@ -9,6 +9,7 @@
 // was typed; a done one closes the screen. The typed values and their rules live in factory_view.h.
 #include "features/supply/factory_view.h"
 #include "features/supply/production_order_model.h"
+#include "features/supply/supply_action.h"
 #include "shared/widgets/screen.h"
 
 #include <QCoro/QCoroTask>
@@ -51,9 +52,9 @@ private:
     QWidget* approvalBody(const ProductionOrderDetailModel& detail);
     QWidget* reportBody();
     void showBusy();
-    // Awaits a closing action: done, its notice and back to the screen below; failed or refused, the
+    // After a closing action: done, its notice and back to the screen below; failed or refused, the
     // failure notice with every typed value kept and the buttons free again.
-    QCoro::Task<void> closeAfter(QCoro::Task<void> action, TextPair done);
+    void closeAfter(SupplyOutcomeKind outcome, TextPair done);
 
     ProductionOrderModel m_order;
     View m_view = View::refused;

@@ -1,7 +1,6 @@
 #include "features/supply/ui/order_request_builder_screen.h"
 
 #include "features/supply/order_requests.h"
-#include "features/supply/ui/action_outcome.h"
 #include "features/supply/ui/order_line_list.h"
 #include "features/supply/ui/order_request_texts.h"
 #include "features/supply/ui/order_suggestion_controls.h"
@@ -132,12 +131,12 @@ QCoro::Task<void> OrderRequestBuilderScreen::save(bool submit)
     showSaving();
     OrderRequestNotifier& requests = container().read(orderRequestNotifierProvider);
     const OrderRequestStatus status = submit ? OrderRequestStatus::submitted : OrderRequestStatus::draft;
-    auto saving = succeeded(requests.save(m_form.request().id, m_form.linesToSave(), status));
-    const bool saved = co_await std::move(saving);
+    auto saving = requests.save(m_form.request().id, m_form.linesToSave(), status);
+    const SupplyOutcome<> saved = co_await std::move(saving);
     if (!alive) {
         co_return;
     }
-    if (!saved) {
+    if (!saved.done()) {
         m_saving = false;
         showSaving();
         showSnackBar(this, l10n()(texts::somethingWentWrong), std::chrono::seconds(4), SnackBarTone::error);

@@ -1,15 +1,12 @@
 #include "features/supply/ui/order_request_screen.h"
 
-#include "core/platform/platform_providers.h"
 #include "core/session/current_actor.h"
 #include "features/supply/order_request_form.h"
 #include "features/supply/order_requests.h"
 #include "features/supply/ui/new_order_request_dialog.h"
-#include "features/supply/ui/order_request_builder_screen.h"
 #include "features/supply/ui/order_request_texts.h"
 #include "features/supply/ui/tappable_card.h"
 #include "shared/l10n/locale_notifier.h"
-#include "shared/widgets/navigator.h"
 #include "shared/widgets/snack_bar.h"
 #include "shared/widgets/state_page.h"
 #include "shared/widgets/text_alignment.h"
@@ -24,25 +21,6 @@
 #include <functional>
 
 namespace velbay {
-namespace {
-
-constexpr std::int64_t kOrderDayMs = 24LL * 60 * 60 * 1000;
-
-std::int64_t orderPeriodDays(PurchaseCycle cycle)
-{
-    switch (cycle) {
-    case PurchaseCycle::daily:
-        return 1;
-    case PurchaseCycle::monthly:
-        return 30;
-    case PurchaseCycle::weekly:
-        break;
-    }
-    return 7;
-}
-
-}  // namespace
-
 OrderRequestScreen::OrderRequestScreen(Container& container)
     : Screen(container), m_topBar(new TopBar(this)), m_add(new QToolButton), m_tiles(new QVBoxLayout)
 {
@@ -150,9 +128,7 @@ QWidget* OrderRequestScreen::tileFor(const OrderRequestModel& request)
 
 void OrderRequestScreen::openBuilder(const OrderRequestModel& request, bool mayEdit)
 {
-    if (navigator() != nullptr) {
-        navigator()->push(new OrderRequestBuilderScreen(container(), request, mayEdit));
-    }
+    emit builderAsked(request, mayEdit);
 }
 
 QCoro::Task<void> OrderRequestScreen::openNew(QString branchId)
@@ -163,29 +139,20 @@ QCoro::Task<void> OrderRequestScreen::openNew(QString branchId)
     if (!alive || !choice) {
         co_return;
     }
-    const std::int64_t now = container().read(clockProvider).nowMs();
-    std::optional<OrderRequestModel> made;
-    try {
-        auto creating = container()
-                            .read(orderRequestNotifierProvider)
-                            .create({.branchId = branchId,
-                                     .bufferPct = choice->bufferPct,
-                                     .orderPeriod = choice->orderPeriod,
-                                     .periodEndMs = now,
-                                     .periodStartMs = now - orderPeriodDays(choice->orderPeriod) * kOrderDayMs,
-                                     .suggestionBasis = choice->suggestionBasis});
-        made = co_await std::move(creating);
-    } catch (const std::exception&) {
-        made.reset();
-    }
+    const OrderRequestParams params{.branchId = branchId,
+                                    .bufferPct = choice->bufferPct,
+                                    .orderPeriod = choice->orderPeriod,
+                                    .suggestionBasis = choice->suggestionBasis};
+    auto creating = container().read(orderRequestNotifierProvider).create(params);
+    const SupplyOutcome<OrderRequestModel> made = co_await std::move(creating);
     if (!alive) {
         co_return;
     }
-    if (!made) {
+    if (!made.done()) {
         showSnackBar(this, l10n()(texts::somethingWentWrong), std::chrono::seconds(4), SnackBarTone::error);
         co_return;
     }
-    openBuilder(*made, true);
+    openBuilder(made.payload, true);
 }
 
 }  // namespace velbay

@@ -30,10 +30,14 @@ public:
 
     // The new-request flow for `branchId`.
     QCoro::Task<void> openNew(QString branchId);
-    // Pushes the builder, editable when `mayEdit` and the request is a draft.
+    // Asks for the builder of `request`, editable when `mayEdit` and the request is a draft.
     void openBuilder(const OrderRequestModel& request, bool mayEdit);
 
     void retranslate() override;
+
+signals:
+    // A tile was tapped, or a new request was made: its builder is the app's to open.
+    void builderAsked(const OrderRequestModel& request, bool mayEdit);
 
 private:
     void follow();

@@ -4,7 +4,6 @@
 #include "features/inventory/quantity_format.h"
 #include "features/inventory/ui/inventory_texts.h"
 #include "features/inventory/ui/quantity_field.h"
-#include "features/supply/ui/factory_screen.h"
 #include "features/supply/ui/tappable_card.h"
 #include "features/supply/ui/warehouse_texts.h"
 #include "features/supply/warehouse_dispatch.h"
@@ -14,7 +13,6 @@
 #include "shared/theme/badge_style.h"
 #include "shared/widgets/button_text.h"
 #include "shared/widgets/icons.h"
-#include "shared/widgets/navigator.h"
 #include "shared/widgets/snack_bar.h"
 #include "shared/widgets/state_page.h"
 #include "shared/widgets/text_alignment.h"
@@ -345,7 +343,7 @@ private:
         auto& dispatch = m_screen.container().read(warehouseDispatchNotifierProvider);
         auto confirming = m_form.confirm(dispatch, warehouseId, *m_consolidation->value().data, levels());
         m_confirm->setEnabled(false);
-        const WarehouseDispatchOutcome outcome = co_await std::move(confirming);
+        const SupplyOutcome<WarehouseDispatchResult> outcome = co_await std::move(confirming);
         if (!alive) {
             co_return;
         }
@@ -353,7 +351,7 @@ private:
         // After a refusal too: the requests another user dispatched meanwhile are gone, and what is left
         // shows, with every typed quantity kept.
         m_screen.container().read(consolidatedRequestsProvider, warehouseId).reload();
-        const bool made = outcome == WarehouseDispatchOutcome::created;
+        const bool made = outcome.done();
         showSnackBar(&m_screen, m_screen.l10n()(made ? texts::warehouseOrdersCreated : texts::somethingWentWrong),
                      std::chrono::seconds(4), made ? SnackBarTone::normal : SnackBarTone::error);
     }
@@ -578,9 +576,7 @@ void WarehouseScreen::showWarehouse(const QString& warehouseId)
 
 void WarehouseScreen::openFactory(const ProductionOrderModel& order)
 {
-    if (navigator() != nullptr) {
-        navigator()->push(new FactoryScreen(container(), order));
-    }
+    emit factoryAsked(order);
 }
 
 }  // namespace velbay

@@ -33,10 +33,14 @@ public:
     // The warehouse the tabs show; empty until the list is read.
     QString warehouseId() const { return m_warehouseId; }
 
-    // Pushes the factory screen for `order`, as listed.
+    // Asks for the factory screen of `order`, as listed.
     void openFactory(const ProductionOrderModel& order);
 
     void retranslate() override;
+
+signals:
+    // A confirmed or started production order was tapped: the app opens the factory's view of it.
+    void factoryAsked(const ProductionOrderModel& order);
 
 private:
     bool mayTransfer() const;

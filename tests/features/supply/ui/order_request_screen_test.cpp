@@ -2,6 +2,8 @@
 // builder, read-only and editable, and what a failed or a good save leaves on screen and in the cloud.
 // Also writes their pictures in both languages to docs/screenshots (or VELBAY_SCREENSHOT_DIR).
 #include "features/supply/ui/order_request_screen.h"
+
+#include "app/app_flow.h"
 #include "features/supply/ui/new_order_request_dialog.h"
 #include "features/supply/ui/order_line_list.h"
 #include "features/supply/ui/order_request_builder_screen.h"
@@ -106,6 +108,7 @@ protected:
         container().read(localeProvider).setLocale(QStringLiteral("en"));
         m_window.resize(1024, 700);
         m_navigator = new Navigator;
+        new AppFlow(container(), *m_navigator);
         m_window.setCentralWidget(m_navigator);
         m_window.show();
         m_navigator->push(new test::StandInScreen(container(), QStringLiteral("InventoryScreen")));

@@ -4,6 +4,8 @@
 // VELBAY_SCREENSHOT_DIR).
 #include "features/supply/ui/warehouse_screen.h"
 
+#include "app/app_flow.h"
+
 #include "core/cloud/cloud_await.h"
 #include "features/supply/order_request_model.h"
 #include "features/supply/ui/factory_screen.h"
@@ -117,6 +119,7 @@ protected:
         test::startDemoCashierTill(container(), settings(), network(), token, permissions, false);
         m_window.resize(1024, 600);
         m_navigator = new Navigator(&m_window);
+        new AppFlow(container(), *m_navigator);
         m_navigator->resize(m_window.size());
         m_navigator->push(new test::StandInScreen(container(), QStringLiteral("InventoryScreen")));
         m_window.show();
