@@ -31,7 +31,22 @@ OrderRequestForm::OrderRequestForm(OrderRequestModel request, bool mayEdit)
         m_accepted.append(line.accepted);
     }
     m_quantities.resize(m_request.lines.size());
+    if (m_request.status != OrderRequestStatus::draft) {
+        // Sent already: it shows what it asks for, not what would be suggested today.
+        for (qsizetype i = 0; i < m_request.lines.size(); ++i) {
+            m_quantities[i] = formatStockQuantity(m_request.lines[i].managerQty);
+        }
+        return;
+    }
     recompute();
+    // A draft reopens with today's suggestions; a line saved with a quantity whose suggestion is nothing
+    // now keeps that quantity, so that reopening never turns a line asked for into one asking for nothing.
+    for (qsizetype i = 0; i < m_request.lines.size(); ++i) {
+        const OrderRequestLineModel& line = m_request.lines[i];
+        if (line.managerQty > 0 && !(suggestedFor(line) > 0)) {
+            m_quantities[i] = formatStockQuantity(line.managerQty);
+        }
+    }
 }
 
 double OrderRequestForm::suggestedFor(const OrderRequestLineModel& line) const

@@ -11,7 +11,9 @@
 //     co_await requests.save(request.id, form.linesToSave(), OrderRequestStatus::submitted);
 //
 // The buffer and basis are the form's own: a save stores the lines only, so a reopened draft starts
-// again from the request's stored buffer and basis, with the suggestions rather than what was typed.
+// again from the request's stored buffer and basis, with the suggestions rather than what was typed,
+// except that a line saved with a quantity whose suggestion is now nothing keeps the quantity saved. A
+// request no longer a draft shows the quantities it holds.
 #include "features/supply/order_request_model.h"
 
 #include <QList>

@@ -9,6 +9,7 @@
 #include "features/supply/ui/order_request_builder_screen.h"
 #include "features/supply/ui/order_suggestion_controls.h"
 
+#include "features/inventory/quantity_format.h"
 #include "features/supply/order_request_form.h"
 #include "features/supply/order_requests.h"
 #include "shared/l10n/locale_notifier.h"
@@ -68,6 +69,40 @@ OrderRequestModel builderRequest(OrderRequestStatus status)
             .suggestionBasis = SuggestionBasis::higher,
             .lines = {builderLine("Milk", 4, 6, 1), builderLine("Bread", 10, 8, 2, ItemSource::manufactured),
                       builderLine("Oil", 3, 3, 5)}};
+}
+
+// A request that was sent shows the quantities it asks for; a reopened draft shows today's suggestions,
+// except for a line saved with a quantity whose suggestion is nothing now (Oil), which keeps it.
+TEST(OrderRequestFormTest, ASentRequestShowsWhatItHoldsAndADraftKeepsTheLinesItAsksFor)
+{
+    struct Case {
+        OrderRequestStatus status;
+        bool mayEdit;
+        bool suggested;  // whether Milk and Bread show today's suggestions rather than what was saved
+    };
+    const Case cases[] = {
+        {OrderRequestStatus::submitted, true, false},  {OrderRequestStatus::reviewed, false, false},
+        {OrderRequestStatus::dispatched, true, false}, {OrderRequestStatus::draft, true, true},
+        {OrderRequestStatus::draft, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.status));
+        OrderRequestModel request = builderRequest(c.status);
+        request.lines[0].managerQty = 2;   // Milk: 6 suggested today
+        request.lines[1].managerQty = 0;   // Bread: skipped
+        request.lines[2].managerQty = 20;  // Oil: nothing suggested today
+        const OrderRequestForm form(request, c.mayEdit);
+        ASSERT_GT(form.suggestedFor(request.lines[1]), 0);
+        ASSERT_EQ(form.suggestedFor(request.lines[2]), 0);
+        EXPECT_EQ(form.quantityText(0), c.suggested ? QStringLiteral("6") : QStringLiteral("2"));
+        EXPECT_EQ(form.quantityText(1),
+                  c.suggested ? formatStockQuantity(form.suggestedFor(request.lines[1])) : QStringLiteral("0"));
+        EXPECT_EQ(form.quantityText(2), QStringLiteral("20"));
+        // What a save of the draft, untouched, would send keeps the line asked for.
+        if (form.editable()) {
+            EXPECT_EQ(form.linesToSave()[2].managerQty, 20);
+        }
+    }
 }
 
 TEST(OrderRequestFormTest, ATypedQuantityThatIsNoPositiveNumberSavesAsZero)
