@@ -1,9 +1,11 @@
 #include "features/supply/order_requests.h"
 
+#include <algorithm>
+
 namespace velbay {
 
 OrderRequestsList::OrderRequestsList(PosSessionNotifier& session, SupplyRepository& supply, QString branchId,
-                                     std::chrono::milliseconds pollInterval)
+                                     std::chrono::milliseconds pollInterval, SupplyChanges& changes)
     : m_session(session),
       m_supply(supply),
       m_branchId(std::move(branchId)),
@@ -12,6 +14,43 @@ OrderRequestsList::OrderRequestsList(PosSessionNotifier& session, SupplyReposito
 {
     m_builds.dependOn(session);
     m_builds.rebuild();
+    connect(&changes, &SupplyChanges::orderRequestCreated, this, [this](const OrderRequestModel& request) {
+        if (request.branchId != m_branchId) {
+            return;
+        }
+        showChanged([&request](QList<OrderRequestModel>& requests) {
+            const bool listed =
+                std::any_of(requests.begin(), requests.end(),
+                            [&request](const OrderRequestModel& shown) { return shown.id == request.id; });
+            if (!listed) {
+                requests.prepend(request);
+            }
+        });
+    });
+    connect(&changes, &SupplyChanges::orderRequestSaved, this,
+            [this](const QString& requestId, OrderRequestStatus status, const QList<OrderRequestLineModel>& lines) {
+                showChanged([&](QList<OrderRequestModel>& requests) {
+                    for (OrderRequestModel& shown : requests) {
+                        if (shown.id == requestId) {
+                            shown.status = status;
+                            shown.lines = lines;
+                        }
+                    }
+                });
+            });
+}
+
+void OrderRequestsList::showChanged(const std::function<void(QList<OrderRequestModel>&)>& change)
+{
+    if (!value().isReady()) {
+        return;  // a read is under way or failed: what it brings is newer than the change
+    }
+    QList<OrderRequestModel> requests = *value().data;
+    change(requests);
+    setValue(AsyncValue<QList<OrderRequestModel>>::ready(std::move(requests)));
+    m_readingAgain = true;
+    m_builds.rebuild();
+    m_readingAgain = false;
 }
 
 void OrderRequestsList::build(BuildScope& scope)
@@ -22,7 +61,9 @@ void OrderRequestsList::build(BuildScope& scope)
         setValue(Value::ready({}));
         return;
     }
-    setValue(Value::loading());
+    if (!m_readingAgain) {
+        setValue(Value::loading());
+    }
     const Guard alive(&scope);
     const auto delivered = [this, alive](QList<OrderRequestModel> requests) {
         if (alive) {
@@ -60,8 +101,9 @@ OrderRequestWindow orderRequestWindow(PurchaseCycle orderPeriod, std::int64_t no
     return {.startMs = nowMs - days * dayMs, .endMs = nowMs};
 }
 
-OrderRequestNotifier::OrderRequestNotifier(PosSessionNotifier& session, SupplyRepository& supply, Clock& clock)
-    : m_session(session), m_supply(supply), m_clock(clock)
+OrderRequestNotifier::OrderRequestNotifier(PosSessionNotifier& session, SupplyRepository& supply, Clock& clock,
+                                           SupplyChanges& changes)
+    : m_session(session), m_supply(supply), m_clock(clock), m_changes(changes)
 {
 }
 
@@ -79,15 +121,23 @@ QCoro::Task<SupplyOutcome<OrderRequestModel>> OrderRequestNotifier::create(Order
                             .periodStartMs = window.startMs,
                             .suggestionBasis = params.suggestionBasis};
     auto creating = m_supply.createOrderRequest(std::move(request));
-    co_return co_await track(std::move(creating));
+    SupplyOutcome<OrderRequestModel> made = co_await track(std::move(creating));
+    if (made.done()) {
+        emit m_changes.orderRequestCreated(made.payload);
+    }
+    co_return made;
 }
 
 QCoro::Task<SupplyOutcome<>> OrderRequestNotifier::save(QString requestId, QList<OrderRequestLineModel> lines,
                                                         OrderRequestStatus status)
 {
     const QString tenantId = m_session.value().tenantId;
-    auto saving = m_supply.updateOrderRequest(tenantId, std::move(requestId), std::move(lines), status);
-    co_return co_await track(std::move(saving));
+    auto saving = m_supply.updateOrderRequest(tenantId, requestId, lines, status);
+    SupplyOutcome<> saved = co_await track(std::move(saving));
+    if (saved.done()) {
+        emit m_changes.orderRequestSaved(requestId, status, lines);
+    }
+    co_return saved;
 }
 
 }  // namespace velbay

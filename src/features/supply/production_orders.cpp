@@ -2,8 +2,9 @@
 
 namespace velbay {
 
-FactoryActionNotifier::FactoryActionNotifier(PosSessionNotifier& session, SupplyRepository& supply)
-    : m_session(session), m_supply(supply)
+FactoryActionNotifier::FactoryActionNotifier(PosSessionNotifier& session, SupplyRepository& supply,
+                                             SupplyChanges& changes)
+    : m_session(session), m_supply(supply), m_changes(changes)
 {
 }
 
@@ -11,8 +12,12 @@ QCoro::Task<SupplyOutcome<>> FactoryActionNotifier::approve(QString orderId, QLi
 {
     const PosSession session = m_session.value();
     auto approving =
-        m_supply.approveProductionOrder(session.tenantId, std::move(orderId), session.cashierId, std::move(shortLines));
-    co_return co_await track(std::move(approving));
+        m_supply.approveProductionOrder(session.tenantId, orderId, session.cashierId, std::move(shortLines));
+    SupplyOutcome<> approved = co_await track(std::move(approving));
+    if (approved.done()) {
+        emit m_changes.productionOrderMoved(orderId, ProductionOrderStatus::inProgress);
+    }
+    co_return approved;
 }
 
 QCoro::Task<SupplyOutcome<>> FactoryActionNotifier::recalculate(QString orderId, QList<ProductionOrderLineModel> lines)
@@ -25,8 +30,13 @@ QCoro::Task<SupplyOutcome<>> FactoryActionNotifier::recalculate(QString orderId,
 QCoro::Task<SupplyOutcome<QString>> FactoryActionNotifier::submitReport(ProductionReportModel report)
 {
     const QString tenantId = m_session.value().tenantId;
+    const QString orderId = report.productionOrderId;
     auto submitting = m_supply.submitProductionReport(tenantId, std::move(report));
-    co_return co_await track(std::move(submitting));
+    SupplyOutcome<QString> submitted = co_await track(std::move(submitting));
+    if (submitted.done()) {
+        emit m_changes.productionOrderMoved(orderId, ProductionOrderStatus::completed);
+    }
+    co_return submitted;
 }
 
 }  // namespace velbay

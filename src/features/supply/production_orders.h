@@ -16,6 +16,7 @@
 #include "core/state/container.h"
 #include "core/state/loaded_value.h"
 #include "features/supply/supply_action.h"
+#include "features/supply/supply_changes.h"
 #include "features/supply/supply_repository.h"
 
 namespace velbay {
@@ -43,7 +44,7 @@ inline const FamilyProvider<LoadedValue<QList<ProductionReportLineModel>>, Produ
 
 class FactoryActionNotifier : public SupplyActionState {
 public:
-    FactoryActionNotifier(PosSessionNotifier& session, SupplyRepository& supply);
+    FactoryActionNotifier(PosSessionNotifier& session, SupplyRepository& supply, SupplyChanges& changes);
 
     QCoro::Task<SupplyOutcome<>> approve(QString orderId, QList<BomExplosionLineModel> shortLines);
     // Saves the approval's recalculated lines of a still confirmed order, under the session's tenant
@@ -55,11 +56,13 @@ public:
 private:
     PosSessionNotifier& m_session;
     SupplyRepository& m_supply;
+    SupplyChanges& m_changes;
 };
 
 inline const Provider<FactoryActionNotifier> factoryActionNotifierProvider{
     "factoryActionNotifierProvider", [](Container& c) {
-        return std::make_unique<FactoryActionNotifier>(c.read(posSessionProvider), c.read(supplyRepositoryProvider));
+        return std::make_unique<FactoryActionNotifier>(c.read(posSessionProvider), c.read(supplyRepositoryProvider),
+                                                       c.read(supplyChangesProvider));
     }};
 
 }  // namespace velbay

@@ -28,8 +28,9 @@ QCoro::Task<ConsolidatedOrderRequests> readConsolidation(SupplyRepository& suppl
     co_return co_await supply.getConsolidatedOrderRequests(std::move(tenantId), std::move(warehouseId));
 }
 
-WarehouseDispatchNotifier::WarehouseDispatchNotifier(PosSessionNotifier& session, SupplyRepository& supply)
-    : m_session(session), m_supply(supply)
+WarehouseDispatchNotifier::WarehouseDispatchNotifier(PosSessionNotifier& session, SupplyRepository& supply,
+                                                     SupplyChanges& changes)
+    : m_session(session), m_supply(supply), m_changes(changes)
 {
 }
 
@@ -38,10 +39,14 @@ QCoro::Task<SupplyOutcome<WarehouseDispatchResult>> WarehouseDispatchNotifier::c
     QList<CountedRequest> sourceRequests)
 {
     const PosSession session = m_session.value();
-    auto dispatching = m_supply.confirmWarehouseDispatch(session.tenantId, std::move(warehouseId), session.cashierId,
-                                                         std::move(purchaseLines), std::move(productionLines),
-                                                         std::move(sourceRequests));
-    co_return co_await track(std::move(dispatching));
+    auto dispatching =
+        m_supply.confirmWarehouseDispatch(session.tenantId, warehouseId, session.cashierId, std::move(purchaseLines),
+                                          std::move(productionLines), std::move(sourceRequests));
+    SupplyOutcome<WarehouseDispatchResult> made = co_await track(std::move(dispatching));
+    if (made.done()) {
+        emit m_changes.warehouseDispatched(warehouseId);
+    }
+    co_return made;
 }
 
 }  // namespace velbay

@@ -8,7 +8,8 @@
 // -> level. consolidatedRequestsProvider(warehouseId): the submitted requests added up, with the requests
 // counted (hand them to confirm()). These read again at every change of the session and on reload().
 // purchaseOrdersProvider / productionOrdersProvider(warehouseId): the warehouse's orders, newest first,
-// live.
+// live; an order this till dispatched, approved or reported on shows so at once (SupplyChanges), then the
+// list is read again.
 //
 // WarehouseDispatchNotifier::confirm writes the orders with the session's cashier as their creator, and
 // answers its outcome (supply_action.h): done with the orders' ids, refused when a counted request
@@ -22,6 +23,7 @@
 #include "core/state/loaded_value.h"
 #include "core/state/rebuilder.h"
 #include "features/supply/supply_action.h"
+#include "features/supply/supply_changes.h"
 #include "features/supply/supply_repository.h"
 
 #include <functional>
@@ -47,6 +49,22 @@ public:
         m_builds.rebuild();
     }
 
+    const QString& warehouseId() const { return m_warehouseId; }
+
+    // Applies `change` to the orders shown, then reads them again without showing a load; while a read is
+    // under way, or after a failed one, only reads again.
+    void showChanged(const std::function<void(QList<Order>&)>& change)
+    {
+        if (this->value().isReady()) {
+            QList<Order> orders = *this->value().data;
+            change(orders);
+            this->setValue(Value::ready(std::move(orders)));
+        }
+        m_readingAgain = true;
+        m_builds.rebuild();
+        m_readingAgain = false;
+    }
+
 private:
     using Value = AsyncValue<QList<Order>>;
 
@@ -57,7 +75,9 @@ private:
             this->setValue(Value::ready({}));
             return;
         }
-        this->setValue(Value::loading());
+        if (!m_readingAgain || !this->value().isReady()) {
+            this->setValue(Value::loading());
+        }
         const Guard alive(&scope);
         const Delivered delivered = [this, alive](QList<Order> orders) {
             if (alive) {
@@ -80,8 +100,23 @@ private:
     PosSessionNotifier& m_session;
     QString m_warehouseId;
     Watch m_watch;
+    bool m_readingAgain = false;
     Rebuilder m_builds;
 };
+
+// Reads the warehouse's list of orders again when this till dispatched for it.
+template <class Order>
+std::unique_ptr<WarehouseOrdersList<Order>> followingDispatches(std::unique_ptr<WarehouseOrdersList<Order>> list,
+                                                                SupplyChanges& changes)
+{
+    WarehouseOrdersList<Order>* shown = list.get();
+    QObject::connect(&changes, &SupplyChanges::warehouseDispatched, shown, [shown](const QString& warehouseId) {
+        if (warehouseId == shown->warehouseId()) {
+            shown->showChanged([](QList<Order>&) {});
+        }
+    });
+    return list;
+}
 
 // The reads behind the providers below, empty without a tenant.
 QCoro::Task<QList<WarehouseRecord>> readWarehouses(SupplyRepository& supply, QString tenantId);
@@ -124,29 +159,46 @@ inline const FamilyProvider<WarehouseOrdersList<PurchaseOrderModel>, QString> pu
     "purchaseOrdersProvider", [](Container& c, const QString& warehouseId) {
         auto& supply = c.read(supplyRepositoryProvider);
         const auto interval = c.read(cloudSettingsProvider).pollIntervals.standard;
-        return std::make_unique<WarehouseOrdersList<PurchaseOrderModel>>(
-            c.read(posSessionProvider), warehouseId,
-            [&supply, warehouseId, interval](const QString& tenantId, auto onList, auto onError) {
-                return supply.watchPurchaseOrders(tenantId, warehouseId, interval, std::move(onList),
-                                                  std::move(onError));
-            });
+        return followingDispatches(
+            std::make_unique<WarehouseOrdersList<PurchaseOrderModel>>(
+                c.read(posSessionProvider), warehouseId,
+                [&supply, warehouseId, interval](const QString& tenantId, auto onList, auto onError) {
+                    return supply.watchPurchaseOrders(tenantId, warehouseId, interval, std::move(onList),
+                                                      std::move(onError));
+                }),
+            c.read(supplyChangesProvider));
     }};
 
 inline const FamilyProvider<WarehouseOrdersList<ProductionOrderModel>, QString> productionOrdersProvider{
     "productionOrdersProvider", [](Container& c, const QString& warehouseId) {
         auto& supply = c.read(supplyRepositoryProvider);
         const auto interval = c.read(cloudSettingsProvider).pollIntervals.standard;
-        return std::make_unique<WarehouseOrdersList<ProductionOrderModel>>(
-            c.read(posSessionProvider), warehouseId,
-            [&supply, warehouseId, interval](const QString& tenantId, auto onList, auto onError) {
-                return supply.watchProductionOrders(tenantId, warehouseId, interval, std::move(onList),
-                                                    std::move(onError));
-            });
+        SupplyChanges& changes = c.read(supplyChangesProvider);
+        auto list = followingDispatches(
+            std::make_unique<WarehouseOrdersList<ProductionOrderModel>>(
+                c.read(posSessionProvider), warehouseId,
+                [&supply, warehouseId, interval](const QString& tenantId, auto onList, auto onError) {
+                    return supply.watchProductionOrders(tenantId, warehouseId, interval, std::move(onList),
+                                                        std::move(onError));
+                }),
+            changes);
+        WarehouseOrdersList<ProductionOrderModel>* shown = list.get();
+        QObject::connect(&changes, &SupplyChanges::productionOrderMoved, shown,
+                         [shown](const QString& orderId, ProductionOrderStatus status) {
+                             shown->showChanged([&orderId, status](QList<ProductionOrderModel>& orders) {
+                                 for (ProductionOrderModel& order : orders) {
+                                     if (order.id == orderId) {
+                                         order.status = status;
+                                     }
+                                 }
+                             });
+                         });
+        return list;
     }};
 
 class WarehouseDispatchNotifier : public SupplyActionState {
 public:
-    WarehouseDispatchNotifier(PosSessionNotifier& session, SupplyRepository& supply);
+    WarehouseDispatchNotifier(PosSessionNotifier& session, SupplyRepository& supply, SupplyChanges& changes);
 
     // `sourceRequests`: the requests the shown consolidation counted (ConsolidatedOrderRequests::counted).
     QCoro::Task<SupplyOutcome<WarehouseDispatchResult>> confirm(QString warehouseId,
@@ -157,12 +209,13 @@ public:
 private:
     PosSessionNotifier& m_session;
     SupplyRepository& m_supply;
+    SupplyChanges& m_changes;
 };
 
 inline const Provider<WarehouseDispatchNotifier> warehouseDispatchNotifierProvider{
     "warehouseDispatchNotifierProvider", [](Container& c) {
-        return std::make_unique<WarehouseDispatchNotifier>(c.read(posSessionProvider),
-                                                           c.read(supplyRepositoryProvider));
+        return std::make_unique<WarehouseDispatchNotifier>(c.read(posSessionProvider), c.read(supplyRepositoryProvider),
+                                                           c.read(supplyChangesProvider));
     }};
 
 }  // namespace velbay

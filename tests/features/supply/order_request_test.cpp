@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace velbay {
 namespace {
@@ -515,6 +516,21 @@ TEST_F(OrderRequestProvidersTest, TheBranchListIsNewestFirstAndLive)
 
 TEST_F(OrderRequestProvidersTest, TheNotifierCreatesForTheSessionAndReportsAFailedSave)
 {
+    // The branch's list shows what this till made and saved at once, not at its next poll.
+    OrderRequestsList& list = container().read(orderRequestsProvider, QStringLiteral("br_downtown"));
+    ASSERT_TRUE(test::pollUntil(m_till.clock(), 10'000, [&list] { return list.value().isReady(); }));
+    const auto statusShown = [&list](const QString& id) -> std::optional<OrderRequestStatus> {
+        if (!list.value().isReady()) {
+            return std::nullopt;
+        }
+        for (const OrderRequestModel& request : *list.value().data) {
+            if (request.id == id) {
+                return request.status;
+            }
+        }
+        return std::nullopt;
+    };
+
     OrderRequestNotifier& requests = container().read(orderRequestNotifierProvider);
     const std::int64_t now = m_till.clock().nowMs();
     const SupplyOutcome<OrderRequestModel> created =
@@ -532,8 +548,11 @@ TEST_F(OrderRequestProvidersTest, TheNotifierCreatesForTheSessionAndReportsAFail
     EXPECT_EQ(made.periodEndMs, now);
     EXPECT_EQ(made.periodStartMs, now - 86'400'000);
 
+    EXPECT_EQ(statusShown(made.id), OrderRequestStatus::draft);
+
     EXPECT_EQ(await(requests.save(made.id, made.lines, OrderRequestStatus::submitted)).kind, SupplyOutcomeKind::done);
     EXPECT_TRUE(requests.value().isReady());
+    EXPECT_EQ(statusShown(made.id), OrderRequestStatus::submitted);
     // Submitted meanwhile: the stored state refuses the save, nothing is thrown.
     EXPECT_EQ(await(requests.save(made.id, made.lines, OrderRequestStatus::draft)).kind, SupplyOutcomeKind::refused);
     EXPECT_TRUE(requests.value().hasFailed());

@@ -3,6 +3,7 @@
 #include "features/supply/production_order_model.h"
 #include "features/supply/production_orders.h"
 #include "features/supply/supply_repository.h"
+#include "features/supply/warehouse_dispatch.h"
 
 #include "core/cloud/cloud_error.h"
 #include "support/forwarding_store.h"
@@ -661,9 +662,24 @@ TEST_F(ProductionOrdersProvidersTest, TheFactoryWorksTheSeededOrdersForTheSessio
     EXPECT_EQ(bom[0], (BomExplosionLineModel{"ii_flour", "Flour", "kg", 8, 5, 3}));
     EXPECT_EQ(bom[2].neededQty, 6.5);
 
+    // The warehouse's list shows the approval at once, not at its next poll.
+    auto& orders = container().read(productionOrdersProvider, QStringLiteral("wh_central"));
+    ASSERT_TRUE(ready(orders));
+    const auto statusOf = [&orders](const char* id) {
+        for (const ProductionOrderModel& order : *orders.value().data) {
+            if (order.id == QLatin1String(id)) {
+                return order.status;
+            }
+        }
+        return ProductionOrderStatus::draft;
+    };
+    ASSERT_EQ(statusOf("prod_seed_1"), ProductionOrderStatus::confirmed);
+
     FactoryActionNotifier& factory = container().read(factoryActionNotifierProvider);
     EXPECT_EQ(await(factory.approve(QStringLiteral("prod_seed_1"), {bom[0]})).kind, SupplyOutcomeKind::done);
     EXPECT_TRUE(factory.value().isReady());
+    ASSERT_TRUE(orders.value().isReady());
+    EXPECT_EQ(statusOf("prod_seed_1"), ProductionOrderStatus::inProgress);
     // Approved already: the order is in progress now, so a second approval is refused.
     EXPECT_EQ(await(factory.approve(QStringLiteral("prod_seed_1"), {})).kind, SupplyOutcomeKind::refused);
     EXPECT_TRUE(factory.value().hasFailed());
@@ -685,6 +701,8 @@ TEST_F(ProductionOrdersProvidersTest, TheFactoryWorksTheSeededOrdersForTheSessio
     ASSERT_EQ(submitted.kind, SupplyOutcomeKind::done) << submitted.error.toStdString();
     EXPECT_TRUE(submitted.payload.startsWith(QStringLiteral("prep_")));
     EXPECT_TRUE(factory.value().isReady());
+    ASSERT_TRUE(orders.value().isReady());
+    EXPECT_EQ(statusOf("prod_seed_2"), ProductionOrderStatus::completed);
     // Booked once: the order is completed, a second report is refused.
     EXPECT_EQ(await(factory.submitReport(report)).kind, SupplyOutcomeKind::refused);
 }
