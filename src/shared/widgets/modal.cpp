@@ -3,6 +3,7 @@
 #include "core/state/lifetime.h"
 #include "core/state/owned_wait.h"
 #include "shared/widgets/bottom_sheet.h"
+#include "shared/widgets/dialog_frame.h"
 #include "shared/widgets/plain_dialog.h"
 #include "shared/widgets/screen.h"
 
@@ -31,7 +32,8 @@ Screen* screenOf(QWidget* widget)
 
 }  // namespace
 
-Modal::Modal(QWidget* anchor, QWidget* content, Kind kind) : QWidget(anchor->window()), m_content(content), m_kind(kind)
+Modal::Modal(QWidget* anchor, QWidget* content, Kind kind, bool dismissible)
+    : QWidget(anchor->window()), m_content(content), m_kind(kind), m_barrierDismissible(dismissible)
 {
     setObjectName(QStringLiteral("modalBarrier"));
     setAttribute(Qt::WA_StyledBackground);
@@ -136,6 +138,10 @@ bool Modal::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+namespace {
+
+// The answer of `modal`: nothing when it goes without one. The modal deletes itself right after it
+// answers; the wait does not depend on it for going on, so the order of those two never matters.
 QCoro::Task<std::optional<bool>> answerOf(Modal* modal)
 {
     std::optional<bool> answer;
@@ -151,76 +157,67 @@ QCoro::Task<std::optional<bool>> answerOf(Modal* modal)
     co_return answer;
 }
 
-QCoro::Task<std::optional<bool>> showModal(QWidget* anchor, QWidget* content, Modal::Kind kind)
+}  // namespace
+
+QCoro::Task<std::optional<bool>> showModal(QWidget* anchor, QWidget* content, Modal::Kind kind, ModalOptions options)
 {
-    co_return co_await answerOf(new Modal(anchor, content, kind));
+    auto* modal = new Modal(anchor, content, kind, options.dismissible);
+    if (options.onAnswer) {
+        QObject::connect(modal, &Modal::answered, content, options.onAnswer);
+    }
+    if (options.focus) {
+        options.focus->setFocus();
+    }
+    auto answering = answerOf(modal);
+    co_return co_await std::move(answering);
 }
 
-QFrame* plainDialog(const QString& title, const QString& message, QHBoxLayout*& buttons,
-                    const MessageDialogOptions& options)
+DialogFrame* plainDialog(const QString& title, const QString& message, const MessageDialogOptions& options)
 {
-    auto* dialog = new QFrame;
-    dialog->setObjectName(QStringLiteral("dialog"));
-    dialog->setMinimumWidth(options.icon ? 380 : 360);
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(24, 24, 24, 16);
-    layout->setSpacing(12);
-    auto* titleLabel = new QLabel(title, dialog);
-    titleLabel->setObjectName(QStringLiteral("dialogTitle"));
+    auto* dialog = new DialogFrame({.width = options.icon ? 380 : 360});
+    dialog->setTitle(title);
+    QLabel* titleLabel = dialog->title();
     auto* messageLabel = new QLabel(message, dialog);
     messageLabel->setObjectName(QStringLiteral("dialogMessage"));
     messageLabel->setWordWrap(true);
     if (options.icon) {
+        dialog->column()->removeWidget(titleLabel);
         auto* heading = new QHBoxLayout;
         auto* icon = new QLabel(dialog);
         icon->setObjectName(QLatin1String(options.iconName));
         icon->setPixmap(options.icon(28, options.colour));
         heading->addWidget(icon);
         heading->addWidget(titleLabel, 1);
-        layout->addLayout(heading);
-    } else {
-        layout->addWidget(titleLabel);
+        dialog->column()->addLayout(heading);
     }
-    layout->addWidget(messageLabel);
-    buttons = new QHBoxLayout;
-    buttons->addStretch();
-    layout->addLayout(buttons);
+    dialog->column()->addWidget(messageLabel);
+    dialog->buttonRow();
     return dialog;
 }
 
 QCoro::Task<std::optional<bool>> showMessageDialog(QWidget* anchor, const QString& title, const QString& message,
                                                    const QString& buttonText, MessageDialogOptions options)
 {
-    QHBoxLayout* buttons = nullptr;
-    QFrame* dialog = plainDialog(title, message, buttons, options);
-    auto* close = new QPushButton(buttonText, dialog);
-    close->setObjectName(options.action ? QStringLiteral("confirmButton") : QStringLiteral("closeButton"));
+    DialogFrame* dialog = plainDialog(title, message, options);
     if (options.action) {
-        close->setProperty("role", QStringLiteral("primary"));
+        dialog->addAnswerButton(buttonText, "confirmButton", true, ButtonRole::Primary);
+    } else {
+        dialog->addAnswerButton(buttonText, "closeButton", true);
     }
-    buttons->addWidget(close);
-    QObject::connect(close, &QPushButton::clicked, dialog, [dialog] { Modal::of(dialog)->answer(true); });
-    auto* modal = new Modal(anchor, dialog, Modal::Kind::Dialog);
-    modal->setBarrierDismissible(options.dismissible);
-    co_return co_await answerOf(modal);
+    const ModalOptions shown{.dismissible = options.dismissible};
+    auto showing = showModal(anchor, dialog, Modal::Kind::Dialog, shown);
+    co_return co_await std::move(showing);
 }
 
 QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* anchor, const QString& title, const QString& message,
                                                    const QString& confirmText, const QString& refuseText,
                                                    bool destructive)
 {
-    QHBoxLayout* buttons = nullptr;
-    QFrame* dialog = plainDialog(title, message, buttons);
-    auto* refuse = new QPushButton(refuseText, dialog);
-    refuse->setObjectName(QStringLiteral("refuseButton"));
-    auto* confirm = new QPushButton(confirmText, dialog);
-    confirm->setObjectName(QStringLiteral("confirmButton"));
-    confirm->setProperty("role", destructive ? QStringLiteral("danger") : QStringLiteral("primary"));
-    buttons->addWidget(refuse);
-    buttons->addWidget(confirm);
-    QObject::connect(refuse, &QPushButton::clicked, dialog, [dialog] { Modal::of(dialog)->answer(false); });
-    QObject::connect(confirm, &QPushButton::clicked, dialog, [dialog] { Modal::of(dialog)->answer(true); });
-    co_return co_await showModal(anchor, dialog, Modal::Kind::Dialog);
+    DialogFrame* dialog = plainDialog(title, message);
+    dialog->addAnswerButton(refuseText, "refuseButton", false);
+    dialog->addAnswerButton(confirmText, "confirmButton", true, destructive ? ButtonRole::Danger : ButtonRole::Primary);
+    auto showing = showModal(anchor, dialog, Modal::Kind::Dialog);
+    co_return co_await std::move(showing);
 }
 
 }  // namespace velbay

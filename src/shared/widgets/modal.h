@@ -7,10 +7,16 @@
 //     if (!alive) co_return;                     // the screen went while the dialog was open
 //     if (answer != true) co_return;             // false or nothing: refused
 // A modal opened from inside another one (a dialog over a bottom sheet) closes with it.
-// A dialog of its own is a QFrame (object name "dialog" or "bottomSheet" for the theme) whose buttons call
+// A dialog of its own is built on DialogFrame (dialog_frame.h), a sheet on BottomSheet (bottom_sheet.h); their
+// buttons call
 //     Modal::of(this)->answer(true);
-// and that is awaited with co_await showModal(this, content, Modal::Kind::Dialog). Read what the content
-// collected through a QPointer to it right after the co_await.
+// and every modal is shown with showModal, its options named before the wait:
+//     const ModalOptions options{.dismissible = false, .focus = amountField};
+//     auto showing = showModal(this, dialog, Modal::Kind::Dialog, options);
+//     const std::optional<bool> answer = co_await std::move(showing);
+// Read what the content collected through a QPointer to it right after the co_await, or in `onAnswer`. A
+// modal that a flow holds up while it works (a progress dialog) is shown the same way and not awaited: the
+// flow keeps a QPointer to its content and closes it with Modal::of(content)->answer(std::nullopt).
 #include "shared/theme/app_theme.h"
 
 #include <QColor>
@@ -20,9 +26,22 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
 
 namespace velbay {
+
+// How a modal closes and what it does as it opens and answers.
+struct ModalOptions {
+    // Whether a tap outside and Escape close it (answering nothing); off for an alert that only its own
+    // buttons may close, or a progress dialog that the flow closes.
+    bool dismissible = true;
+    // Takes the focus once the modal is up (the modal itself has it otherwise).
+    QWidget* focus = nullptr;
+    // Runs as the modal answers, while its content is still there: for content that collects its result or
+    // stops its own work at that moment.
+    std::function<void(std::optional<bool>)> onAnswer = {};
+};
 
 class Modal : public QWidget {
     Q_OBJECT
@@ -30,9 +49,6 @@ public:
     enum class Kind { Dialog, BottomSheet };
     // A dialog keeps this much of the window's width and height free around it.
     static constexpr int kDialogInset = 48;
-
-    // Covers the window of `anchor` and shows `content` (owned from now on) centred or at the bottom.
-    Modal(QWidget* anchor, QWidget* content, Kind kind);
 
     // The modal that shows `widget`, or null.
     static Modal* of(QWidget* widget);
@@ -42,8 +58,8 @@ public:
     // Closes the modal with `result`; only the first answer counts.
     void answer(std::optional<bool> result);
 
-    // Whether a tap outside and Escape close it (answering nothing); true unless switched off, for an
-    // alert that only its own button may close.
+    // Whether a tap outside and Escape close it (answering nothing), for a dialog that may not be left while
+    // it works; it opens as its options say.
     void setBarrierDismissible(bool dismissible) { m_barrierDismissible = dismissible; }
 
 signals:
@@ -56,6 +72,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend QCoro::Task<std::optional<bool>> showModal(QWidget* anchor, QWidget* content, Kind kind,
+                                                      ModalOptions options);
+
+    // Covers the window of `anchor` and shows `content` (owned from now on) centred or at the bottom.
+    Modal(QWidget* anchor, QWidget* content, Kind kind, bool dismissible);
+
     void place();
 
     QWidget* m_content;
@@ -64,12 +86,10 @@ private:
     bool m_barrierDismissible = true;
 };
 
-// The answer of `modal`: nothing when it goes without one. The modal deletes itself right after it
-// answers; the wait does not depend on it for going on, so the order of those two never matters.
-QCoro::Task<std::optional<bool>> answerOf(Modal* modal);
-
-// Shows `content` as a modal over the window of `anchor` and answers with its result.
-QCoro::Task<std::optional<bool>> showModal(QWidget* anchor, QWidget* content, Modal::Kind kind);
+// Shows `content` as a modal over the window of `anchor` and answers with its result: nothing when it goes
+// without one.
+QCoro::Task<std::optional<bool>> showModal(QWidget* anchor, QWidget* content, Modal::Kind kind,
+                                           ModalOptions options = {});
 
 // How a message dialog looks and closes. The defaults are a plain notice that a tap outside closes; a
 // refusal the cashier must read gets an icon and loses the tap outside:

@@ -68,7 +68,8 @@ protected:
         content = new QLabel(QStringLiteral("content"));
         content->setMinimumSize(700, contentHeight);
         column->addWidget(content);
-        modal = new Modal(&window, sheet, Modal::Kind::BottomSheet);
+        showModal(&window, sheet, Modal::Kind::BottomSheet);
+        modal = Modal::of(sheet);
         test::settle();
         return sheet;
     }

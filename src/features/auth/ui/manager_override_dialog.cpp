@@ -29,23 +29,23 @@ QCoro::Task<std::optional<ManagerOverrideResult>> showManagerOverrideModal(QWidg
                                                                            QString permission, QString title)
 {
     auto* content = new ManagerOverrideModal(container, std::move(title), std::move(permission), std::move(reasonHint));
-    auto* modal = new Modal(anchor, content, Modal::Kind::Dialog);
-    modal->setBarrierDismissible(false);
     // Taken when the modal answers: the dialog is deleted with the modal soon after.
     std::optional<ManagerOverrideResult> result;
-    QObject::connect(modal, &Modal::answered, content, [content, &result](std::optional<bool> answer) {
-        if (answer == true) {
-            result = content->result();
-        }
-        content->closed();
-    });
-    co_await answerOf(modal);
+    const ModalOptions approving{.dismissible = false, .onAnswer = [content, &result](std::optional<bool> answer) {
+                                     if (answer == true) {
+                                         result = content->result();
+                                     }
+                                     content->closed();
+                                 }};
+    auto asking = showModal(anchor, content, Modal::Kind::Dialog, approving);
+    co_await std::move(asking);
     co_return result;
 }
 
 ManagerOverrideModal::ManagerOverrideModal(Container& container, QString title, QString permission,
                                            std::optional<QString> reasonHint, QWidget* parent)
-    : QFrame(parent),
+    : DialogFrame({.title = std::move(title), .wrapTitle = true, .width = 360, .fixedWidth = true, .spacing = 10},
+                  parent),
       m_container(container),
       m_permission(std::move(permission)),
       m_open(new Lifetime(this)),
@@ -59,12 +59,6 @@ ManagerOverrideModal::ManagerOverrideModal(Container& container, QString title, 
       m_keypad(new PinKeypadWidget(64, 22, this)),
       m_cancel(new QPushButton(this))
 {
-    setObjectName(QStringLiteral("dialog"));
-    setFixedWidth(360);
-
-    auto* titleLabel = new QLabel(title, this);
-    titleLabel->setObjectName(QStringLiteral("dialogTitle"));
-    titleLabel->setWordWrap(true);
     m_handOver->setObjectName(QStringLiteral("handOver"));
     m_handOver->setProperty("role", QStringLiteral("muted"));
     m_handOver->setWordWrap(true);
@@ -96,10 +90,7 @@ ManagerOverrideModal::ManagerOverrideModal(Container& container, QString title, 
     connect(m_keypad, &PinKeypadWidget::backspacePressed, this, &ManagerOverrideModal::backspace);
     connect(&m_container.read(localeProvider), &StateHolderBase::changed, this, &ManagerOverrideModal::retranslate);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 24, 24, 16);
-    layout->setSpacing(10);
-    layout->addWidget(titleLabel);
+    QVBoxLayout* layout = column();
     layout->addWidget(m_handOver);
     layout->addWidget(m_reasonLabel);
     layout->addWidget(m_reason);
@@ -113,10 +104,7 @@ ManagerOverrideModal::ManagerOverrideModal(Container& container, QString title, 
     messages->addWidget(m_lockLabel, 0, 0);
     layout->addWidget(m_messages);
     layout->addWidget(m_keypad, 0, Qt::AlignHCenter);
-    auto* actions = new QHBoxLayout;
-    actions->addStretch();
-    actions->addWidget(m_cancel);
-    layout->addLayout(actions);
+    buttonRow()->addWidget(m_cancel);
 
     retranslate();
 }

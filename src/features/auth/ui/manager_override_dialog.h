@@ -3,8 +3,8 @@
 #include "core/session/manager_override.h"
 #include "core/state/container.h"
 #include "shared/l10n/app_localizations.h"
+#include "shared/widgets/dialog_frame.h"
 
-#include <QFrame>
 #include <QList>
 #include <QString>
 
@@ -35,7 +35,7 @@ QCoro::Task<std::optional<ManagerOverrideResult>> showManagerOverrideModal(QWidg
                                                                            QString permission, QString title);
 
 // The content of that dialog, 360 wide.
-class ManagerOverrideModal : public QFrame {
+class ManagerOverrideModal : public DialogFrame {
     Q_OBJECT
 public:
     static constexpr int kPinLength = 6;

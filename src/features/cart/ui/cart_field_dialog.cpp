@@ -1,6 +1,7 @@
 #include "features/cart/ui/cart_field_dialog.h"
 
 #include "shared/l10n/texts.h"
+#include "shared/widgets/dialog_frame.h"
 #include "shared/widgets/digits_validator.h"
 #include "shared/widgets/modal.h"
 
@@ -25,16 +26,9 @@ FieldDialog FieldDialog::titled(const AppLocalizations& l10n, const TextPair& ti
 
 QCoro::Task<std::optional<QString>> showFieldDialog(QWidget* anchor, FieldDialog request)
 {
-    auto* dialog = new QFrame;
-    dialog->setObjectName(QStringLiteral("dialog"));
-    dialog->setMinimumWidth(340);
+    auto* dialog = new DialogFrame({.title = request.title, .width = 340});
     dialog->setLayoutDirection(request.direction);
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(24, 24, 24, 16);
-    layout->setSpacing(12);
-    auto* title = new QLabel(request.title, dialog);
-    title->setObjectName(QStringLiteral("dialogTitle"));
-    layout->addWidget(title);
+    QVBoxLayout* layout = dialog->column();
     if (!request.label.isEmpty()) {
         auto* label = new QLabel(request.label, dialog);
         label->setObjectName(QStringLiteral("fieldLabel"));
@@ -67,37 +61,26 @@ QCoro::Task<std::optional<QString>> showFieldDialog(QWidget* anchor, FieldDialog
     }
     layout->addWidget(field);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* cancel = new QPushButton(request.cancel, dialog);
-    cancel->setObjectName(QStringLiteral("refuseButton"));
-    auto* confirm = new QPushButton(request.confirm, dialog);
-    confirm->setObjectName(QStringLiteral("confirmButton"));
-    confirm->setProperty("role", QStringLiteral("primary"));
-    buttons->addWidget(cancel);
-    buttons->addWidget(confirm);
-    layout->addLayout(buttons);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { Modal::of(dialog)->answer(false); });
-    QObject::connect(confirm, &QPushButton::clicked, dialog, [dialog] { Modal::of(dialog)->answer(true); });
+    dialog->addAnswerButton(request.cancel, "refuseButton", false);
+    dialog->addAnswerButton(request.confirm, "confirmButton", true, ButtonRole::Primary);
     if (line) {
         QObject::connect(line, &QLineEdit::returnPressed, dialog, [dialog] { Modal::of(dialog)->answer(true); });
     }
 
-    auto* modal = new Modal(anchor, dialog, Modal::Kind::Dialog);
-    field->setFocus();
     // Taken when the modal answers: the field is deleted with the modal soon after.
     std::optional<QString> typed;
-    QObject::connect(modal, &Modal::answered, dialog, [&typed, line, lines](std::optional<bool> answer) {
-        if (answer != true) {
-            return;
-        }
-        if (line) {
-            typed = line->text();
-        } else if (lines) {
-            typed = lines->toPlainText();
-        }
-    });
-    co_await answerOf(modal);
+    const ModalOptions typing{.focus = field, .onAnswer = [&typed, line, lines](std::optional<bool> answer) {
+                                  if (answer != true) {
+                                      return;
+                                  }
+                                  if (line) {
+                                      typed = line->text();
+                                  } else if (lines) {
+                                      typed = lines->toPlainText();
+                                  }
+                              }};
+    auto asking = showModal(anchor, dialog, Modal::Kind::Dialog, typing);
+    co_await std::move(asking);
     co_return typed;
 }
 

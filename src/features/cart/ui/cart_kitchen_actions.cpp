@@ -20,23 +20,14 @@ namespace {
 // "Is this item wasted, or does it return to stock?": Cancel, "Return to stock" or "Waste".
 QCoro::Task<std::optional<VoidDisposition>> askDisposition(QWidget* anchor, const AppLocalizations& l10n)
 {
-    QHBoxLayout* buttons = nullptr;
-    QFrame* dialog = plainDialog(l10n(texts::cartInventory), l10n(texts::cartWasteQuestion), buttons);
-    auto* back = new QPushButton(l10n(texts::cartDispositionBack), dialog);
-    back->setObjectName(QStringLiteral("refuseButton"));
-    auto* stock = new QPushButton(l10n(texts::cartReturnToStock), dialog);
-    stock->setObjectName(QStringLiteral("returnButton"));
-    auto* waste = new QPushButton(l10n(texts::cartWaste), dialog);
-    waste->setObjectName(QStringLiteral("wasteButton"));
-    waste->setProperty("role", QStringLiteral("primary"));
-    for (QPushButton* button : {back, stock, waste}) {
-        buttons->addWidget(button);
-    }
+    DialogFrame* dialog = plainDialog(l10n(texts::cartInventory), l10n(texts::cartWasteQuestion));
+    QPushButton* back = dialog->addButton(l10n(texts::cartDispositionBack), "refuseButton");
+    dialog->addAnswerButton(l10n(texts::cartReturnToStock), "returnButton", false);
+    dialog->addAnswerButton(l10n(texts::cartWaste), "wasteButton", true, ButtonRole::Primary);
     // Cancel answers nothing, as a tap outside does.
     QObject::connect(back, &QPushButton::clicked, dialog, [dialog] { Modal::of(dialog)->answer(std::nullopt); });
-    QObject::connect(stock, &QPushButton::clicked, dialog, [dialog] { Modal::of(dialog)->answer(false); });
-    QObject::connect(waste, &QPushButton::clicked, dialog, [dialog] { Modal::of(dialog)->answer(true); });
-    const std::optional<bool> answer = co_await showModal(anchor, dialog, Modal::Kind::Dialog);
+    auto asking = showModal(anchor, dialog, Modal::Kind::Dialog);
+    const std::optional<bool> answer = co_await std::move(asking);
     if (!answer) {
         co_return std::nullopt;
     }

@@ -8,6 +8,7 @@
 #include "features/cart/ui/cart_panel.h"
 #include "shared/l10n/texts.h"
 #include "shared/widgets/modal.h"
+#include "shared/widgets/plain_dialog.h"
 #include "shared/widgets/snack_bar.h"
 
 #include <QDateTime>
@@ -35,19 +36,19 @@ QString recallText(const AppLocalizations& l10n, std::size_t count)
 
 // The list of parked carts, redrawn from the live held list while it is open. A tap on a tile closes it
 // with the row's id; a tile's discard button asks `discard` and leaves the dialog open.
-class RecallDialog : public QFrame {
+class RecallDialog : public DialogFrame {
 public:
     RecallDialog(CartPanel& panel, std::vector<HeldCartRow> atTap, std::function<void(HeldCartRow)> discard)
-        : m_panel(panel), m_discard(std::move(discard)), m_shown(std::move(atTap))
+        : DialogFrame({.width = 460, .fixedWidth = true, .margins = {16, 12, 8, 12}, .spacing = -1}),
+          m_panel(panel),
+          m_discard(std::move(discard)),
+          m_shown(std::move(atTap))
     {
-        setObjectName(QStringLiteral("dialog"));
         setProperty("kind", QStringLiteral("recall"));
-        setFixedWidth(460);
         setMinimumHeight(320);
         setMaximumHeight(560);
         setLayoutDirection(panel.l10n().direction());
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(16, 12, 8, 12);
+        QVBoxLayout* column = this->column();
         auto* header = new QHBoxLayout;
         auto* icon = new QLabel(QStringLiteral("↺"), this);
         icon->setObjectName(QStringLiteral("recallIcon"));
@@ -181,33 +182,12 @@ private:
 // "Discard held order "T4"? This can't be undone." with Cancel and a red Discard; answers true for Discard.
 QCoro::Task<std::optional<bool>> confirmDiscard(QWidget* anchor, const AppLocalizations& l10n, const QString& label)
 {
-    auto* dialog = new QFrame;
-    dialog->setObjectName(QStringLiteral("dialog"));
-    dialog->setMinimumWidth(360);
+    DialogFrame* dialog = plainDialog(l10n(texts::cartDiscard), l10n(texts::cartDiscardMessage).arg(label));
     dialog->setLayoutDirection(l10n.direction());
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(24, 24, 24, 16);
-    layout->setSpacing(12);
-    auto* title = new QLabel(l10n(texts::cartDiscard), dialog);
-    title->setObjectName(QStringLiteral("dialogTitle"));
-    auto* message = new QLabel(l10n(texts::cartDiscardMessage).arg(label), dialog);
-    message->setObjectName(QStringLiteral("dialogMessage"));
-    message->setWordWrap(true);
-    layout->addWidget(title);
-    layout->addWidget(message);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* cancel = new QPushButton(l10n(texts::cancel), dialog);
-    cancel->setObjectName(QStringLiteral("refuseButton"));
-    auto* discard = new QPushButton(l10n(texts::cartDiscard), dialog);
-    discard->setObjectName(QStringLiteral("confirmButton"));
-    discard->setProperty("role", QStringLiteral("danger"));
-    buttons->addWidget(cancel);
-    buttons->addWidget(discard);
-    layout->addLayout(buttons);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { Modal::of(dialog)->answer(false); });
-    QObject::connect(discard, &QPushButton::clicked, dialog, [dialog] { Modal::of(dialog)->answer(true); });
-    co_return co_await showModal(anchor, dialog, Modal::Kind::Dialog);
+    dialog->addAnswerButton(l10n(texts::cancel), "refuseButton", false);
+    dialog->addAnswerButton(l10n(texts::cartDiscard), "confirmButton", true, ButtonRole::Danger);
+    auto asking = showModal(anchor, dialog, Modal::Kind::Dialog);
+    co_return co_await std::move(asking);
 }
 
 QCoro::Task<void> discardHeld(CartPanel& panel, QWidget* anchor, HeldCartRow row)
@@ -300,9 +280,9 @@ QCoro::Task<void> HoldRecallBar::promptRecall()
         auto* dialog =
             new RecallDialog(m_panel, heldRows(m_panel.container().read(heldCartsProvider).value()), discard);
         std::optional<QString> chosen;
-        auto* modal = new Modal(this, dialog, Modal::Kind::Dialog);
-        QObject::connect(modal, &Modal::answered, dialog, [dialog, &chosen] { chosen = dialog->chosen(); });
-        co_await answerOf(modal);
+        const ModalOptions choosing{.onAnswer = [dialog, &chosen](std::optional<bool>) { chosen = dialog->chosen(); }};
+        auto asking = showModal(this, dialog, Modal::Kind::Dialog, choosing);
+        co_await std::move(asking);
         if (!alive || !chosen) {
             co_return;
         }

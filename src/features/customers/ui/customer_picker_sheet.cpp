@@ -230,8 +230,8 @@ QCoro::Task<std::optional<QString>> showCustomerPickerSheet(QWidget* anchor, Con
                                                             CustomerPicker::Parts parts)
 {
     auto result = std::make_shared<std::optional<QString>>();
-    auto* modal = new Modal(anchor, new CustomerPickerSheet(container, parts, result), Modal::Kind::BottomSheet);
-    co_await answerOf(modal);
+    auto showing = showModal(anchor, new CustomerPickerSheet(container, parts, result), Modal::Kind::BottomSheet);
+    co_await std::move(showing);
     co_return *result;
 }
 

@@ -47,7 +47,8 @@ ExpenseItemStatus expenseItemStatus(bool checking, bool exists, std::optional<bo
 
 AddExpenseItemDialog::AddExpenseItemDialog(Container& container, QString categoryId,
                                            std::shared_ptr<std::optional<ExpenseItem>> result)
-    : m_container(container),
+    : DialogFrame({.width = kDialogWidth, .fixedWidth = true}),
+      m_container(container),
       m_categoryId(std::move(categoryId)),
       m_result(std::move(result)),
       m_open(new Lifetime(this)),
@@ -60,16 +61,10 @@ AddExpenseItemDialog::AddExpenseItemDialog(Container& container, QString categor
       m_save(new QPushButton(this)),
       m_saveSpinner(new SpinnerWidget(18, Qt::white, m_save))
 {
-    setObjectName(QStringLiteral("dialog"));
-    setFixedWidth(kDialogWidth);
     const AppLocalizations& text = container.read(localeProvider).localizations();
     setLayoutDirection(text.direction());
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 16);
-    column->setSpacing(12);
-    auto* title = new QLabel(text(texts::addExpenseItemTitle), this);
-    title->setObjectName(QStringLiteral("dialogTitle"));
-    column->addWidget(title);
+    setTitle(text(texts::addExpenseItemTitle));
+    QVBoxLayout* column = this->column();
     m_name->setObjectName(QStringLiteral("itemNameField"));
     m_name->setPlaceholderText(text(texts::expenseItemName));
     m_code->setObjectName(QStringLiteral("itemCodeField"));
@@ -87,8 +82,6 @@ AddExpenseItemDialog::AddExpenseItemDialog(Container& container, QString categor
     status->addWidget(m_statusText, 1);
     column->addLayout(status);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
     m_cancel->setObjectName(QStringLiteral("cancelButton"));
     m_cancel->setText(text(texts::cancel));
     m_save->setObjectName(QStringLiteral("saveButton"));
@@ -98,9 +91,8 @@ AddExpenseItemDialog::AddExpenseItemDialog(Container& container, QString categor
     auto* saveLayout = new QHBoxLayout(m_save);
     saveLayout->setAlignment(Qt::AlignCenter);
     saveLayout->addWidget(m_saveSpinner);
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_save);
-    column->addLayout(buttons);
+    buttonRow()->addWidget(m_cancel);
+    buttonRow()->addWidget(m_save);
 
     connect(m_name, &QLineEdit::textChanged, this, [this](const QString& typed) { nameChanged(typed); });
     connect(m_cancel, &QPushButton::clicked, this, [this] {
@@ -273,9 +265,9 @@ QCoro::Task<std::optional<ExpenseItem>> showAddExpenseItemDialog(QWidget* anchor
 {
     auto result = std::make_shared<std::optional<ExpenseItem>>();
     auto* dialog = new AddExpenseItemDialog(container, std::move(categoryId), result);
-    auto* modal = new Modal(anchor, dialog, Modal::Kind::Dialog);
-    QObject::connect(modal, &Modal::answered, dialog, &AddExpenseItemDialog::close);
-    const std::optional<bool> answer = co_await answerOf(modal);
+    const ModalOptions closing{.onAnswer = [dialog](std::optional<bool>) { dialog->close(); }};
+    auto asking = showModal(anchor, dialog, Modal::Kind::Dialog, closing);
+    const std::optional<bool> answer = co_await std::move(asking);
     co_return answer == true ? *result : std::nullopt;
 }
 

@@ -8,8 +8,7 @@
 #include "core/repositories/expense_items_repository.h"
 #include "core/state/container.h"
 #include "core/state/lifetime.h"
-
-#include <QFrame>
+#include "shared/widgets/dialog_frame.h"
 
 #include <QCoro/QCoroTask>
 
@@ -30,7 +29,7 @@ enum class ExpenseItemStatus { none, checking, exists, failed, noPermission, per
 ExpenseItemStatus expenseItemStatus(bool checking, bool exists, std::optional<bool> canCreate,
                                     const std::optional<QString>& error);
 
-class AddExpenseItemDialog : public QFrame {
+class AddExpenseItemDialog : public DialogFrame {
     Q_OBJECT
 public:
     AddExpenseItemDialog(Container& container, QString categoryId, std::shared_ptr<std::optional<ExpenseItem>> result);

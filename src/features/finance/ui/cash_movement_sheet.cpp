@@ -327,9 +327,9 @@ QCoro::Task<void> CashMovementSheet::confirm()
 QCoro::Task<bool> showCashMovementSheet(QWidget* anchor, Container& container, CashMovementKind kind, QString shiftId)
 {
     auto* sheet = new CashMovementSheet(container, kind, std::move(shiftId));
-    auto* modal = new Modal(anchor, sheet, Modal::Kind::BottomSheet);
-    QObject::connect(modal, &Modal::answered, sheet, &CashMovementSheet::close);
-    const std::optional<bool> answer = co_await answerOf(modal);
+    const ModalOptions closing{.onAnswer = [sheet](std::optional<bool>) { sheet->close(); }};
+    auto showing = showModal(anchor, sheet, Modal::Kind::BottomSheet, closing);
+    const std::optional<bool> answer = co_await std::move(showing);
     co_return answer == true;
 }
 

@@ -287,9 +287,9 @@ QCoro::Task<void> RefundSheet::confirm()
 QCoro::Task<bool> showRefundSheet(QWidget* anchor, Container& container, OrderRow order)
 {
     auto* sheet = new RefundSheet(container, std::move(order));
-    auto* modal = new Modal(anchor, sheet, Modal::Kind::BottomSheet);
-    QObject::connect(modal, &Modal::answered, sheet, &RefundSheet::close);
-    const std::optional<bool> answer = co_await answerOf(modal);
+    const ModalOptions closing{.onAnswer = [sheet](std::optional<bool>) { sheet->close(); }};
+    auto showing = showModal(anchor, sheet, Modal::Kind::BottomSheet, closing);
+    const std::optional<bool> answer = co_await std::move(showing);
     co_return answer == true;
 }
 

@@ -303,8 +303,8 @@ QCoro::Task<std::optional<QString>> showPaymentSheet(Screen* context, Container&
 {
     auto result = std::make_shared<std::optional<QString>>();
     auto* sheet = new PaymentSheet(container, std::move(hooks), result);
-    auto* modal = new Modal(context, sheet, Modal::Kind::BottomSheet);
-    co_await answerOf(modal);
+    auto showing = showModal(context, sheet, Modal::Kind::BottomSheet);
+    co_await std::move(showing);
     co_return *result;
 }
 

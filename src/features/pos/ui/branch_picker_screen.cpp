@@ -49,14 +49,12 @@ QString wholeMetres(const std::optional<double>& metres)
     return QString::number(static_cast<long long>(std::llround(metres.value_or(0.0))));
 }
 
-QFrame* checkingLocationDialog(const QString& message)
+DialogFrame* checkingLocationDialog(const QString& message)
 {
-    auto* dialog = new QFrame;
-    dialog->setObjectName(QStringLiteral("dialog"));
-    dialog->setMinimumWidth(320);
-    auto* layout = new QHBoxLayout(dialog);
-    layout->setContentsMargins(24, 24, 24, 24);
+    auto* dialog = new DialogFrame({.width = 320, .margins = {24, 24, 24, 24}});
+    auto* layout = new QHBoxLayout;
     layout->setSpacing(16);
+    dialog->column()->addLayout(layout);
     layout->addWidget(new SpinnerWidget(28, AppTheme::indigo, dialog));
     auto* text = new QLabel(message, dialog);
     text->setObjectName(QStringLiteral("checkingLocationMessage"));
@@ -148,10 +146,9 @@ QString GeofenceBlockedDialog::message(const GeofenceCheck& result, const Branch
 
 GeofenceBlockedDialog::GeofenceBlockedDialog(const GeofenceCheck& result, const Branch& branch, bool isArabic,
                                              Location& location)
+    : DialogFrame({.width = 420, .spacing = 16})
 {
     const AppLocalizations& text = AppLocalizations::of(isArabic ? AppLanguage::Arabic : AppLanguage::English);
-    setObjectName(QStringLiteral("dialog"));
-    setMinimumWidth(420);
     setMaximumWidth(560);
     setLayoutDirection(text.direction());
 
@@ -209,23 +206,9 @@ GeofenceBlockedDialog::GeofenceBlockedDialog(const GeofenceCheck& result, const 
     content->adjustSize();
     scroll->setMinimumHeight(qMin(content->sizeHint().height(), 420));
 
-    auto* cancel = new QPushButton(text(texts::cancel), this);
-    cancel->setObjectName(QStringLiteral("refuseButton"));
-    auto* again = new QPushButton(QStringLiteral("↻  ") + text(texts::checkAgain), this);
-    again->setObjectName(QStringLiteral("checkAgainButton"));
-    again->setProperty("role", QStringLiteral("primary"));
-    connect(cancel, &QPushButton::clicked, this, [this] { Modal::of(this)->answer(false); });
-    connect(again, &QPushButton::clicked, this, [this] { Modal::of(this)->answer(true); });
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cancel);
-    buttons->addWidget(again);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 24, 24, 16);
-    layout->setSpacing(16);
-    layout->addWidget(scroll, 1);
-    layout->addLayout(buttons);
+    column()->addWidget(scroll, 1);
+    addAnswerButton(text(texts::cancel), "refuseButton", false);
+    addAnswerButton(QStringLiteral("↻  ") + text(texts::checkAgain), "checkAgainButton", true, ButtonRole::Primary);
 }
 
 BranchPickerScreen::BranchPickerScreen(Container& container)
@@ -417,15 +400,16 @@ QCoro::Task<bool> BranchPickerScreen::verifyGeofence(Branch branch, bool isArabi
         if (!alive) {
             co_return false;
         }
-        const QPointer<Modal> checking(
-            new Modal(this, checkingLocationDialog(text(texts::checkingLocation)), Modal::Kind::Dialog));
-        checking->setBarrierDismissible(false);
+        // Held up while the check runs, closed by this flow; not awaited.
+        const QPointer<DialogFrame> checking(checkingLocationDialog(text(texts::checkingLocation)));
+        const ModalOptions working{.dismissible = false};
+        showModal(this, checking, Modal::Kind::Dialog, working);
         const GeofenceCheck result = co_await checkBranchGeofenceWithin(branch, location, clock);
         if (!alive) {
             co_return false;
         }
         if (checking) {
-            checking->answer(std::nullopt);
+            Modal::of(checking)->answer(std::nullopt);
         }
         if (result.outcome == GeofenceOutcome::ok) {
             co_return true;

@@ -4,6 +4,7 @@
 #include "core/state/async_value.h"
 #include "core/state/rebuilder.h"
 #include "features/pos/geofence.h"
+#include "shared/widgets/dialog_frame.h"
 #include "shared/widgets/screen.h"
 
 #include <QFrame>
@@ -48,7 +49,7 @@ private:
 
 // The refusal of a branch whose geofence the device is not inside, with the way to turn location on
 // where that is the cause. Answers true for "Check again", false for "Cancel".
-class GeofenceBlockedDialog : public QFrame {
+class GeofenceBlockedDialog : public DialogFrame {
     Q_OBJECT
 public:
     GeofenceBlockedDialog(const GeofenceCheck& result, const Branch& branch, bool isArabic, Location& location);

@@ -82,39 +82,33 @@ QCoro::Task<std::optional<PrinterDevice>> editPrinter(QWidget* anchor, Container
                                                       RoutingData routing)
 {
     auto* content = new PrinterEditorDialog(container, std::move(printer), std::move(bridgeUrl), std::move(routing));
-    auto* modal = new Modal(anchor, content, Modal::Kind::Dialog);
     // Taken when the modal answers: the dialog is deleted with the modal soon after.
     std::optional<PrinterDevice> result;
-    QObject::connect(modal, &Modal::answered, content, [content, &result](std::optional<bool> answer) {
+    const ModalOptions editing{.onAnswer = [content, &result](std::optional<bool> answer) {
         if (answer == true) {
             result = content->answer();
         }
         content->closed();
-    });
-    co_await answerOf(modal);
+    }};
+    auto asking = showModal(anchor, content, Modal::Kind::Dialog, editing);
+    co_await std::move(asking);
     co_return result;
 }
 
 PrinterEditorDialog::PrinterEditorDialog(Container& container, std::optional<PrinterDevice> printer, QString bridgeUrl,
                                          RoutingData routing, QWidget* parent)
-    : QFrame(parent),
+    : DialogFrame({.width = qMin(kWidth, 480), .margins = {24, 20, 24, 16}}, parent),
       m_container(container),
       m_bridgeUrl(std::move(bridgeUrl)),
       m_routing(std::move(routing)),
       m_form(PrinterEditorForm::of(printer)),
       m_open(new Lifetime(this))
 {
-    setObjectName(QStringLiteral("dialog"));
-    setMinimumWidth(qMin(kWidth, 480));
     const AppLocalizations& text = container.read(localeProvider).localizations();
     m_arabic = text.isArabic();
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(24, 20, 24, 16);
-    outer->setSpacing(12);
-    auto* title = new QLabel(text(m_form.edited ? texts::edit : texts::printerAdd), this);
-    title->setObjectName(QStringLiteral("dialogTitle"));
-    outer->addWidget(title);
+    QVBoxLayout* outer = column();
+    setTitle(text(m_form.edited ? texts::edit : texts::printerAdd));
 
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("editorBody"));
@@ -192,16 +186,8 @@ PrinterEditorDialog::PrinterEditorDialog(Container& container, std::optional<Pri
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
 
-    auto* actions = new QHBoxLayout;
-    actions->addStretch();
-    auto* cancel = new QPushButton(text(texts::cancel), this);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    auto* save = new QPushButton(text(texts::save), this);
-    save->setObjectName(QStringLiteral("saveButton"));
-    save->setProperty("role", QStringLiteral("primary"));
-    actions->addWidget(cancel);
-    actions->addWidget(save);
-    outer->addLayout(actions);
+    QPushButton* cancel = addButton(text(texts::cancel), "cancelButton");
+    QPushButton* save = addButton(text(texts::save), "saveButton", ButtonRole::Primary);
     connect(cancel, &QPushButton::clicked, this, [this] {
         if (Modal* modal = Modal::of(this)) {
             modal->answer(std::nullopt);

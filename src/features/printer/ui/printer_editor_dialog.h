@@ -11,8 +11,8 @@
 #include "features/printer/printer_editor_form.h"
 #include "features/printer/printer_routing_data.h"
 #include "features/printer/printer_settings.h"
+#include "shared/widgets/dialog_frame.h"
 
-#include <QFrame>
 #include <QList>
 #include <QString>
 
@@ -43,7 +43,7 @@ QCoro::Task<std::optional<PrinterDevice>> editPrinter(QWidget* anchor, Container
                                                       RoutingData routing);
 
 // The content of that dialog.
-class PrinterEditorDialog : public QFrame {
+class PrinterEditorDialog : public DialogFrame {
     Q_OBJECT
 public:
     PrinterEditorDialog(Container& container, std::optional<PrinterDevice> printer, QString bridgeUrl,

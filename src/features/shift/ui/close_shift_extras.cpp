@@ -4,6 +4,7 @@
 #include "features/shift/ui/close_shift_screen.h"
 #include "shared/l10n/texts.h"
 #include "shared/theme/app_theme.h"
+#include "shared/widgets/dialog_frame.h"
 #include "shared/widgets/modal.h"
 #include "shared/widgets/snack_bar.h"
 
@@ -144,15 +145,8 @@ QCoro::Task<std::optional<CloseDelivery>> showAddDeliveryDialog(QWidget* anchor,
         showSnackBar(anchor, text(texts::noDeliveryTargets));
         co_return std::nullopt;
     }
-    auto* dialog = new QFrame;
-    dialog->setObjectName(QStringLiteral("dialog"));
-    dialog->setMinimumWidth(360);
-    auto* column = new QVBoxLayout(dialog);
-    column->setContentsMargins(24, 24, 24, 16);
-    column->setSpacing(12);
-    auto* title = new QLabel(text(texts::addDelivery), dialog);
-    title->setObjectName(QStringLiteral("dialogTitle"));
-    column->addWidget(title);
+    auto* dialog = new DialogFrame({.title = text(texts::addDelivery)});
+    QVBoxLayout* column = dialog->column();
     auto* target = new QComboBox(dialog);
     target->setObjectName(QStringLiteral("deliveryTargetCombo"));
     for (const MoneyTarget& candidate : targets) {
@@ -167,19 +161,10 @@ QCoro::Task<std::optional<CloseDelivery>> showAddDeliveryDialog(QWidget* anchor,
     amount->setObjectName(QStringLiteral("deliveryAmountField"));
     amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     column->addWidget(amount);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* cancel = new QPushButton(text(texts::cancel), dialog);
-    cancel->setObjectName(QStringLiteral("refuseButton"));
-    auto* add = new QPushButton(text(texts::addAction), dialog);
-    add->setObjectName(QStringLiteral("confirmButton"));
-    add->setProperty("role", QStringLiteral("primary"));
-    buttons->addWidget(cancel);
-    buttons->addWidget(add);
-    column->addLayout(buttons);
+    dialog->addAnswerButton(text(texts::cancel), "refuseButton", false);
+    QPushButton* add = dialog->addButton(text(texts::addAction), "confirmButton", ButtonRole::Primary);
 
     std::optional<CloseDelivery> chosen;
-    QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { Modal::of(dialog)->answer(false); });
     QObject::connect(add, &QPushButton::clicked, dialog, [dialog, target, amount, &targets, &chosen] {
         const qsizetype index = target->currentIndex();
         const std::optional<Piastres> piastres = deliveryAmountFromText(amount->text());
@@ -190,9 +175,9 @@ QCoro::Task<std::optional<CloseDelivery>> showAddDeliveryDialog(QWidget* anchor,
         chosen = CloseDelivery{.amountPiastres = *piastres, .id = picked.id, .kind = picked.kind, .name = picked.name};
         Modal::of(dialog)->answer(true);
     });
-    auto* modal = new Modal(anchor, dialog, Modal::Kind::Dialog);
-    amount->setFocus();
-    const std::optional<bool> answer = co_await answerOf(modal);
+    const ModalOptions typing{.focus = amount};
+    auto asking = showModal(anchor, dialog, Modal::Kind::Dialog, typing);
+    const std::optional<bool> answer = co_await std::move(asking);
     if (answer != true) {
         co_return std::nullopt;
     }

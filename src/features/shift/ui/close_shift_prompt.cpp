@@ -21,19 +21,12 @@ QCoro::Task<std::optional<bool>> askAboutUnpaidOrders(Screen* context, std::int6
     const AppLocalizations& text = context->l10n();
     const MessageDialogOptions options{
         .icon = icons::receipt, .colour = AppTheme::amber, .iconName = "unpaidOrdersIcon"};
-    QHBoxLayout* buttons = nullptr;
-    QFrame* dialog = plainDialog(text(texts::unpaidOrdersTitle),
-                                 QString::number(count) + text(texts::unpaidOrdersMessage), buttons, options);
-    auto* cancel = new QPushButton(text(texts::cancel), dialog);
-    cancel->setObjectName(QStringLiteral("refuseButton"));
-    auto* closeAnyway = new QPushButton(text(texts::closeAnyway), dialog);
-    closeAnyway->setObjectName(QStringLiteral("confirmButton"));
-    closeAnyway->setProperty("role", QStringLiteral("primary"));
-    buttons->addWidget(cancel);
-    buttons->addWidget(closeAnyway);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { Modal::of(dialog)->answer(false); });
-    QObject::connect(closeAnyway, &QPushButton::clicked, dialog, [dialog] { Modal::of(dialog)->answer(true); });
-    co_return co_await showModal(context, dialog, Modal::Kind::Dialog);
+    DialogFrame* dialog =
+        plainDialog(text(texts::unpaidOrdersTitle), QString::number(count) + text(texts::unpaidOrdersMessage), options);
+    dialog->addAnswerButton(text(texts::cancel), "refuseButton", false);
+    dialog->addAnswerButton(text(texts::closeAnyway), "confirmButton", true, ButtonRole::Primary);
+    auto asking = showModal(context, dialog, Modal::Kind::Dialog);
+    co_return co_await std::move(asking);
 }
 
 // The open-tables dialog's three buttons; a tap outside answers none of them.
@@ -44,19 +37,11 @@ QCoro::Task<std::optional<TablesChoice>> askAboutBusyTables(Screen* context, std
     const AppLocalizations& text = context->l10n();
     const MessageDialogOptions options{
         .icon = icons::restaurantTable, .colour = AppTheme::indigo, .iconName = "activeTablesIcon"};
-    QHBoxLayout* buttons = nullptr;
-    QFrame* dialog = plainDialog(text(texts::activeTablesTitle),
-                                 QString::number(count) + text(texts::activeTablesMessage), buttons, options);
-    auto* cancel = new QPushButton(text(texts::cancel), dialog);
-    cancel->setObjectName(QStringLiteral("refuseButton"));
-    auto* tables = new QPushButton(text(texts::goToTables), dialog);
-    tables->setObjectName(QStringLiteral("goToTablesButton"));
-    auto* keep = new QPushButton(text(texts::keepForNextShift), dialog);
-    keep->setObjectName(QStringLiteral("confirmButton"));
-    keep->setProperty("role", QStringLiteral("primary"));
-    for (QPushButton* button : {cancel, tables, keep}) {
-        buttons->addWidget(button);
-    }
+    DialogFrame* dialog =
+        plainDialog(text(texts::activeTablesTitle), QString::number(count) + text(texts::activeTablesMessage), options);
+    QPushButton* cancel = dialog->addButton(text(texts::cancel), "refuseButton");
+    QPushButton* tables = dialog->addButton(text(texts::goToTables), "goToTablesButton");
+    QPushButton* keep = dialog->addButton(text(texts::keepForNextShift), "confirmButton", ButtonRole::Primary);
     auto choice = std::make_shared<TablesChoice>(TablesChoice::cancel);
     const auto choose = [dialog, choice](TablesChoice chosen) {
         *choice = chosen;
@@ -65,7 +50,8 @@ QCoro::Task<std::optional<TablesChoice>> askAboutBusyTables(Screen* context, std
     QObject::connect(cancel, &QPushButton::clicked, dialog, [choose] { choose(TablesChoice::cancel); });
     QObject::connect(tables, &QPushButton::clicked, dialog, [choose] { choose(TablesChoice::tables); });
     QObject::connect(keep, &QPushButton::clicked, dialog, [choose] { choose(TablesChoice::keep); });
-    const std::optional<bool> answered = co_await showModal(context, dialog, Modal::Kind::Dialog);
+    auto asking = showModal(context, dialog, Modal::Kind::Dialog);
+    const std::optional<bool> answered = co_await std::move(asking);
     if (!answered) {
         co_return std::nullopt;
     }

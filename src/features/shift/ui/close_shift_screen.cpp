@@ -620,21 +620,15 @@ QCoro::Task<void> CloseShiftScreen::finish()
         const AppLocalizations& text = l10n();
         const MessageDialogOptions options{
             .icon = icons::printerOff, .colour = AppTheme::danger, .iconName = "reportNotPrintedIcon"};
-        QHBoxLayout* buttons = nullptr;
-        QFrame* dialog =
-            plainDialog(text(texts::reportNotPrintedTitle), text(texts::reportNotPrintedMessage), buttons, options);
-        auto* logOut = new QPushButton(text(texts::logOutAnyway), dialog);
-        logOut->setObjectName(QStringLiteral("logOutAnywayButton"));
-        auto* reprint = new QPushButton(QIcon(icons::printer(20, Qt::white)), text(texts::reprintReport), dialog);
-        reprint->setObjectName(QStringLiteral("reprintButton"));
-        reprint->setProperty("role", QStringLiteral("primary"));
-        buttons->addWidget(logOut);
-        buttons->addWidget(reprint);
-        QObject::connect(logOut, &QPushButton::clicked, dialog, [dialog] { Modal::of(dialog)->answer(false); });
-        QObject::connect(reprint, &QPushButton::clicked, dialog, [dialog] { Modal::of(dialog)->answer(true); });
-        auto* modal = new Modal(this, dialog, Modal::Kind::Dialog);
-        modal->setBarrierDismissible(false);
-        const std::optional<bool> answer = co_await answerOf(modal);
+        DialogFrame* dialog =
+            plainDialog(text(texts::reportNotPrintedTitle), text(texts::reportNotPrintedMessage), options);
+        dialog->addAnswerButton(text(texts::logOutAnyway), "logOutAnywayButton", false);
+        QPushButton* reprint =
+            dialog->addAnswerButton(text(texts::reprintReport), "reprintButton", true, ButtonRole::Primary);
+        reprint->setIcon(QIcon(icons::printer(20, Qt::white)));
+        const ModalOptions alert{.dismissible = false};
+        auto asking = showModal(this, dialog, Modal::Kind::Dialog, alert);
+        const std::optional<bool> answer = co_await std::move(asking);
         if (!alive) {
             co_return;
         }

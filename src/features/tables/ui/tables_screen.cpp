@@ -8,6 +8,7 @@
 #include "features/tables/ui/floor_texts.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
+#include "shared/theme/floor_plan_style.h"
 #include "shared/widgets/bottom_sheet.h"
 #include "shared/widgets/digits_validator.h"
 #include "shared/widgets/floating_button.h"
@@ -385,9 +386,8 @@ QCoro::Task<void> TablesScreen::transfer(TableRow source)
         showOutcome({.kind = FloorTableOutcome::Kind::noFreeTable});
         co_return;
     }
-    QHBoxLayout* buttons = nullptr;
-    QFrame* dialog = plainDialog(l10n()(texts::floorTransferTitle), QString(), buttons);
-    auto* list = qobject_cast<QVBoxLayout*>(dialog->layout());
+    DialogFrame* dialog = plainDialog(l10n()(texts::floorTransferTitle), QString());
+    QVBoxLayout* list = dialog->column();
     auto chosen = std::make_shared<std::optional<TableRow>>();
     int row = 2;
     for (const TableRow& candidate : candidates) {
@@ -444,10 +444,8 @@ QCoro::Task<void> TablesScreen::addTableSteps()
         }
     }
     const AppLocalizations& text = l10n();
-    QHBoxLayout* buttons = nullptr;
-    QFrame* dialog = plainDialog(text(texts::floorAddTitle), QString(), buttons);
-    dialog->setObjectName(QStringLiteral("dialog"));
-    auto* fields = qobject_cast<QVBoxLayout*>(dialog->layout());
+    DialogFrame* dialog = plainDialog(text(texts::floorAddTitle), QString());
+    QVBoxLayout* fields = dialog->column();
     auto* label = new QLineEdit(dialog);
     label->setObjectName(QStringLiteral("tableLabelField"));
     label->setPlaceholderText(text(texts::floorAddLabel));
@@ -465,20 +463,14 @@ QCoro::Task<void> TablesScreen::addTableSteps()
     fields->insertWidget(2, label);
     fields->insertWidget(3, section);
     fields->insertWidget(4, seats);
-    auto* cancel = new QPushButton(text(texts::cancel), dialog);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    auto* confirm = new QPushButton(text(texts::floorConfirm), dialog);
-    confirm->setObjectName(QStringLiteral("confirmButton"));
-    confirm->setProperty("role", QStringLiteral("primary"));
-    connect(cancel, &QPushButton::clicked, dialog, [dialog] { Modal::of(dialog)->answer(false); });
-    connect(confirm, &QPushButton::clicked, dialog, [dialog] { Modal::of(dialog)->answer(true); });
-    buttons->addWidget(cancel);
-    buttons->addWidget(confirm);
-    label->setFocus();
+    dialog->addAnswerButton(text(texts::cancel), "cancelButton", false);
+    dialog->addAnswerButton(text(texts::floorConfirm), "confirmButton", true, ButtonRole::Primary);
     const QPointer<QLineEdit> labelField(label);
     const QPointer<QLineEdit> sectionField(section);
     const QPointer<QLineEdit> seatsField(seats);
-    const std::optional<bool> answer = co_await showModal(this, dialog, Modal::Kind::Dialog);
+    const ModalOptions typing{.focus = label};
+    auto asking = showModal(this, dialog, Modal::Kind::Dialog, typing);
+    const std::optional<bool> answer = co_await std::move(asking);
     if (!alive || answer != true || !labelField || !sectionField || !seatsField) {
         co_return;
     }

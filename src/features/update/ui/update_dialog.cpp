@@ -4,6 +4,7 @@
 #include "features/update/update_installer.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/l10n/texts.h"
+#include "shared/widgets/dialog_frame.h"
 #include "shared/widgets/modal.h"
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/snack_bar.h"
@@ -19,14 +20,10 @@
 namespace velbay {
 namespace {
 
-QFrame* downloadDialog(const AppLocalizations& l10n)
+DialogFrame* downloadDialog(const AppLocalizations& l10n)
 {
-    auto* dialog = new QFrame;
-    dialog->setObjectName(QStringLiteral("dialog"));
-    dialog->setMinimumWidth(320);
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->setSpacing(16);
+    auto* dialog = new DialogFrame({.width = 320, .margins = {24, 24, 24, 24}, .spacing = 16});
+    QVBoxLayout* layout = dialog->column();
     auto* progress = new QProgressBar(dialog);
     progress->setObjectName(QStringLiteral("updateProgress"));
     progress->setRange(0, 0);  // indeterminate until the server tells the size
@@ -46,12 +43,13 @@ QCoro::Task<void> runUpdate(QWidget* context, Container& container, AppRelease r
     const QPointer<QWidget> caller(context);
     const AppLocalizations& l10n = container.read(localeProvider).localizations();
     QPointer<QProgressBar> progress;
-    QPointer<Modal> dialog;
+    QPointer<DialogFrame> dialog;
     if (context) {
-        QFrame* content = downloadDialog(l10n);
-        progress = content->findChild<QProgressBar*>();
-        dialog = new Modal(context, content, Modal::Kind::Dialog);
-        dialog->setBarrierDismissible(false);
+        dialog = downloadDialog(l10n);
+        progress = dialog->findChild<QProgressBar*>();
+        // Held up while the download runs, closed by this flow; not awaited.
+        const ModalOptions working{.dismissible = false};
+        showModal(context, dialog, Modal::Kind::Dialog, working);
     }
 
     try {
@@ -68,7 +66,7 @@ QCoro::Task<void> runUpdate(QWidget* context, Container& container, AppRelease r
         diagLog(QStringLiteral("update failed: ") + QString::fromUtf8(error.what()));
     }
     if (dialog) {
-        dialog->answer(std::nullopt);
+        Modal::of(dialog)->answer(std::nullopt);
     }
     QWidget* anchor = caller ? caller.data() : container.read(rootNavigatorKey).navigator();
     if (anchor) {
