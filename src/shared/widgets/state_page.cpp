@@ -76,6 +76,24 @@ QPushButton* StatePage::addRetry(std::function<void()> retry)
     return button;
 }
 
+StatePage* StatePage::cardList(QVBoxLayout* cards, const QString& names, const CardListLook& look)
+{
+    auto* list = new QWidget;
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(look.margins);
+    cards->setSpacing(look.spacing);
+    column->addLayout(cards);
+    if (look.roomBelow > 0) {
+        column->addSpacing(look.roomBelow);
+    }
+    column->addStretch();
+    auto* page = new StatePage(list);
+    page->spinner()->setObjectName(names + QStringLiteral("Loading"));
+    page->errorMessage()->setObjectName(names + QStringLiteral("Error"));
+    page->emptyMessage()->setObjectName(names + QStringLiteral("Empty"));
+    return page;
+}
+
 void StatePage::clearCards(QLayout* cards)
 {
     while (QLayoutItem* item = cards->takeAt(0)) {

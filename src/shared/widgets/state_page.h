@@ -9,8 +9,11 @@
 //     ...
 //     m_page->showValue(stations, list.isEmpty());               // on every change of the loaded value
 // Texts are set by the screen in retranslate(), like any other.
+// A screen that lists cards takes its whole body from cardList():
+//     m_page = StatePage::cardList(m_cards, "stations");   // stationsLoading, stationsError, stationsEmpty
 #include "core/state/async_value.h"
 
+#include <QMargins>
 #include <QStackedWidget>
 
 #include <functional>
@@ -23,6 +26,15 @@ class QVBoxLayout;
 namespace velbay {
 
 class SpinnerWidget;
+
+// How a list of cards sits on its page.
+struct CardListLook {
+    QMargins margins{24, 20, 24, 24};
+    // Between the cards.
+    int spacing = 8;
+    // Room kept below the last card (for a floating button over the list).
+    int roomBelow = 0;
+};
 
 class StatePage : public QStackedWidget {
     Q_OBJECT
@@ -53,6 +65,11 @@ public:
     void setErrorIcon(QWidget* icon);
     // A "retryButton" under the error message that runs `retry`; its text is the screen's to set.
     QPushButton* addRetry(std::function<void()> retry);
+
+    // The page of a screen that lists cards: `cards` (empty, owned from now on) in a column with the house's
+    // margins and the room below the list left free, its loading, error and empty parts named `names` followed
+    // by "Loading", "Error" and "Empty" for tests and the theme.
+    static StatePage* cardList(QVBoxLayout* cards, const QString& names, const CardListLook& look = {});
 
     // Empties the content's list of cards before the list is built again. The cards are deleted later:
     // a card's own button may be what led here.

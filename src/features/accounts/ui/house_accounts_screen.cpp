@@ -23,16 +23,7 @@ HouseAccountsScreen::HouseAccountsScreen(Container& container, std::unique_ptr<O
 {
     setObjectName(QStringLiteral("HouseAccountsScreen"));
     m_topBar->addLanguageToggle(container.read(localeProvider));
-    auto* list = new QWidget;
-    auto* column = new QVBoxLayout(list);
-    column->setContentsMargins(24, 20, 24, 24);
-    m_tiles->setSpacing(8);
-    column->addLayout(m_tiles);
-    column->addStretch();
-    m_page = new StatePage(list);
-    m_page->spinner()->setObjectName(QStringLiteral("accountsLoading"));
-    m_page->errorMessage()->setObjectName(QStringLiteral("accountsError"));
-    m_page->emptyMessage()->setObjectName(QStringLiteral("accountsEmpty"));
+    m_page = StatePage::cardList(m_tiles, QStringLiteral("accounts"));
     setBody(m_topBar, m_page);
     connect(m_orders.get(), &StateHolderBase::changed, this, &HouseAccountsScreen::refresh);
 }

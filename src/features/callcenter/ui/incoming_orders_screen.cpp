@@ -26,16 +26,7 @@ IncomingOrdersScreen::IncomingOrdersScreen(Container& container)
     setObjectName(QStringLiteral("IncomingOrdersScreen"));
     m_topBar->addLanguageToggle(container.read(localeProvider));
 
-    auto* list = new QWidget;
-    auto* column = new QVBoxLayout(list);
-    column->setContentsMargins(24, 20, 24, 24);
-    m_cards->setSpacing(8);
-    column->addLayout(m_cards);
-    column->addStretch();
-    m_page = new StatePage(list);
-    m_page->spinner()->setObjectName(QStringLiteral("incomingLoading"));
-    m_page->errorMessage()->setObjectName(QStringLiteral("incomingError"));
-    m_page->emptyMessage()->setObjectName(QStringLiteral("incomingEmpty"));
+    m_page = StatePage::cardList(m_cards, QStringLiteral("incoming"));
     setBody(m_topBar, m_page);
 
     connect(&container.read(pendingIncomingOrdersProvider), &StateHolderBase::changed, this,

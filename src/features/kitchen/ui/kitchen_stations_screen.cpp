@@ -29,18 +29,8 @@ KitchenStationsScreen::KitchenStationsScreen(Container& container)
     setObjectName(QStringLiteral("KitchenStationsScreen"));
     m_topBar->addLanguageToggle(container.read(localeProvider));
 
-    auto* list = new QWidget;
-    auto* column = new QVBoxLayout(list);
-    column->setContentsMargins(24, 20, 24, 24);
-    m_cards->setSpacing(8);
-    column->addLayout(m_cards);
     // Room below the last card for the floating button.
-    column->addSpacing(AppTheme::buttonMinHeight + 24);
-    column->addStretch();
-    m_page = new StatePage(list);
-    m_page->spinner()->setObjectName(QStringLiteral("stationsLoading"));
-    m_page->errorMessage()->setObjectName(QStringLiteral("stationsError"));
-    m_page->emptyMessage()->setObjectName(QStringLiteral("stationsEmpty"));
+    m_page = StatePage::cardList(m_cards, QStringLiteral("stations"), {.roomBelow = AppTheme::buttonMinHeight + 24});
 
     m_add->setObjectName(QStringLiteral("addStationButton"));
     m_add->setProperty("role", QStringLiteral("primary"));

@@ -85,16 +85,7 @@ OrdersHistoryScreen::OrdersHistoryScreen(Container& container, std::unique_ptr<S
 {
     setObjectName(QStringLiteral("OrdersHistoryScreen"));
     m_topBar->addLanguageToggle(container.read(localeProvider));
-    auto* list = new QWidget;
-    auto* column = new QVBoxLayout(list);
-    column->setContentsMargins(24, 0, 24, 24);
-    m_tiles->setSpacing(10);
-    column->addLayout(m_tiles);
-    column->addStretch();
-    m_page = new StatePage(list);
-    m_page->spinner()->setObjectName(QStringLiteral("historyLoading"));
-    m_page->errorMessage()->setObjectName(QStringLiteral("historyError"));
-    m_page->emptyMessage()->setObjectName(QStringLiteral("historyEmpty"));
+    m_page = StatePage::cardList(m_tiles, QStringLiteral("history"), {.margins = {24, 0, 24, 24}, .spacing = 10});
     m_page->emptyMessage()->setProperty("role", QStringLiteral("muted"));
 
     auto* body = new QWidget;

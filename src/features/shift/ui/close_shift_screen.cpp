@@ -9,6 +9,7 @@
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/button_text.h"
+#include "shared/widgets/centred_page.h"
 #include "shared/widgets/icons.h"
 #include "shared/widgets/modal.h"
 #include "shared/widgets/money_numpad_widget.h"
@@ -100,12 +101,7 @@ CloseShiftScreen::CloseShiftScreen(Container& container, ShiftRow shift)
     setObjectName(QStringLiteral("CloseShiftScreen"));
     m_topBar->addLanguageToggle(container.read(localeProvider));
 
-    auto* page = new QWidget;
-    auto* outer = new QHBoxLayout(page);
-    outer->setContentsMargins(16, 4, 16, 4);
-    auto* body = new QWidget(page);
-    body->setMaximumWidth(kCloseBodyMaxWidth);
-    outer->addWidget(body);
+    auto* body = new QWidget;
     m_views = new QStackedLayout(body);
     m_loadingView = buildMessage(m_loadingText, true);
     m_errorView = buildMessage(m_errorText, false);
@@ -115,7 +111,7 @@ CloseShiftScreen::CloseShiftScreen(Container& container, ShiftRow shift)
     for (QWidget* view : {m_loadingView, m_errorView, m_countingView, m_reportView, m_cashlessView}) {
         m_views->addWidget(view);
     }
-    setBody(m_topBar, page);
+    setBody(m_topBar, centredPage(body, kCloseBodyMaxWidth, {16, 4, 16, 4}));
 
     connect(&container.read(currentActorProvider), &StateHolderBase::changed, this, &CloseShiftScreen::refresh);
     connect(m_tips, &ShiftTips::changed, this, &CloseShiftScreen::showExtras);
@@ -249,13 +245,9 @@ QWidget* CloseShiftScreen::buildReport()
 
 QWidget* CloseShiftScreen::buildCashless()
 {
-    auto* view = new QWidget;
+    auto* inner = new QWidget;
+    QWidget* view = centredPage(inner, kCashlessMaxWidth);
     view->setObjectName(QStringLiteral("cashlessView"));
-    auto* outer = new QHBoxLayout(view);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* inner = new QWidget(view);
-    inner->setMaximumWidth(kCashlessMaxWidth);
-    outer->addWidget(inner);
     auto* column = new QVBoxLayout(inner);
     column->addStretch();
     auto* icon = new QLabel(inner);

@@ -10,6 +10,7 @@
 #include "features/auth/ui/session_blocked_dialog.h"
 #include "features/shift/shift_opening.h"
 #include "shared/l10n/locale_notifier.h"
+#include "shared/widgets/centred_page.h"
 #include "shared/widgets/icons.h"
 #include "shared/widgets/modal.h"
 #include "shared/widgets/money_numpad_widget.h"
@@ -41,12 +42,7 @@ OpenShiftScreen::OpenShiftScreen(Container& container)
     setObjectName(QStringLiteral("OpenShiftScreen"));
     m_topBar->addLanguageToggle(container.read(localeProvider));
 
-    auto* page = new QWidget;
-    auto* outer = new QHBoxLayout(page);
-    outer->setContentsMargins(16, 16, 16, 16);
-    auto* body = new QWidget(page);
-    body->setMaximumWidth(kOpenBodyMaxWidth);
-    outer->addWidget(body);
+    auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
@@ -79,7 +75,7 @@ OpenShiftScreen::OpenShiftScreen(Container& container)
     m_openButton->setProperty("role", QStringLiteral("primary"));
     m_openButton->setFixedHeight(kOpenButtonHeight);
     column->addWidget(m_openButton);
-    setBody(m_topBar, page);
+    setBody(m_topBar, centredPage(body, kOpenBodyMaxWidth, {16, 16, 16, 16}));
 
     connect(m_numpad, &MoneyNumpad::keyPressed, this, [this](const QString& key) {
         m_amount = MoneyEntry::apply(m_amount, key);
