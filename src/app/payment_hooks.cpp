@@ -13,8 +13,9 @@ PaymentSheetHooks paymentSheetHooksFor(Screen* sellingScreen, Container& contain
     const QPointer<Screen> screen(sellingScreen);
     return PaymentSheetHooks{
         .messenger =
-            [screen](const PaymentNotice& notice) {
+            [screen](const AfterSaleNotice& told) {
                 if (screen) {
+                    const PaymentNotice notice = afterSaleNoticeOf(told, screen->l10n().isArabic());
                     showSnackBar(screen, notice.text, notice.duration,
                                  notice.error ? SnackBarTone::error : SnackBarTone::normal);
                 }

@@ -201,7 +201,7 @@ protected:
     void sendToKitchen()
     {
         const KitchenFireResult result = test::await(container().read(kitchenFireServiceProvider).fire(cart(), false));
-        ASSERT_TRUE(result.ok) << result.errorCode.value_or(QString()).toStdString();
+        ASSERT_TRUE(result.ok()) << "kind " << static_cast<int>(result.kind);
     }
 
     PaymentForm paymentForm()
@@ -217,7 +217,7 @@ protected:
 
     PaymentMessenger afterwards()
     {
-        return [this](const PaymentNotice& notice) { m_told.append(notice); };
+        return [this](const AfterSaleNotice& notice) { m_told.append(notice); };
     }
 
     // What is due, in cash, as the cash tab confirms it; answers the order's id.
@@ -341,7 +341,7 @@ protected:
     test::FakePrinter m_grill;
     QString m_token;
     std::unique_ptr<test::TestContainer> m_till;
-    QList<PaymentNotice> m_told;
+    QList<AfterSaleNotice> m_told;
 };
 
 TEST_F(WholeDayTest, EveryOrderOfTheDayReadsTheSameInTheCloud)

@@ -245,10 +245,10 @@ QCoro::Task<KitchenFireResult> KitchenFireService::fireNow(FiredCart& cartHolder
     const bool arabic = m_parts.config.value().defaultLanguage == QStringLiteral("ar");
 
     if (cart.isEmpty()) {
-        co_return KitchenFireResult{.errorCode = KitchenFireResult::kNoKitchenItems};
+        co_return KitchenFireResult{.kind = KitchenFireResult::Kind::noKitchenItems};
     }
     if (!shift) {
-        co_return KitchenFireResult{.errorCode = KitchenFireResult::kNoShift};
+        co_return KitchenFireResult{.kind = KitchenFireResult::Kind::noShift};
     }
     const bool fullReprint = resendAll && !cart.hasUnsentKitchenItems();
     const std::optional<PrinterSettings> settings = m_parts.printerSettings.current();
@@ -292,7 +292,7 @@ QCoro::Task<KitchenFireResult> KitchenFireService::fireNow(FiredCart& cartHolder
     const int ticketCount = static_cast<int>(tickets.size());
     if (batch.lines.isEmpty()) {
         co_return KitchenFireResult{
-            .ticketCount = ticketCount, .fullReprint = fullReprint, .errorCode = KitchenFireResult::kPrintFailed};
+            .kind = KitchenFireResult::Kind::printFailed, .ticketCount = ticketCount, .fullReprint = fullReprint};
     }
 
     QSet<QString> sentLineIds;
@@ -409,10 +409,9 @@ QCoro::Task<KitchenFireResult> KitchenFireService::fireNow(FiredCart& cartHolder
     }
 
     co_return KitchenFireResult{
-        .ok = true,
+        .kind = warning ? KitchenFireResult::Kind::sentPrinterFailed : KitchenFireResult::Kind::sent,
         .ticketCount = ticketCount,
-        .fullReprint = fullReprint,
-        .warningCode = warning ? std::optional(KitchenFireResult::kPrinterFailed) : std::nullopt};
+        .fullReprint = fullReprint};
 }
 
 QCoro::Task<void> KitchenFireService::cancelLine(CartState cart, CartLine line, bool arabic, QString reason)

@@ -1,10 +1,10 @@
 #pragma once
 
 // Sends a cart to the kitchen ("fires" it) and prints void tickets for lines taken back after they were
-// sent. The cart's holder hands the cart in and turns the codes into its own messages; the service shows
+// sent. The cart's holder hands the cart in and picks the words for the result's kind; the service shows
 // nothing:
 //     const KitchenFireResult result = co_await container.read(kitchenFireServiceProvider).fire(cart, false);
-//     if (!result.ok) ... *result.errorCode ...   // "no-kitchen-items", "no-shift", "print-failed"
+//     switch (result.kind) ...   // sent, sentPrinterFailed, noKitchenItems, noShift, printFailed
 //
 // Firing records first and prints afterwards. In one transaction the order is created ("sent_to_kitchen")
 // or extended with its queued "order.commit", the table's tab is saved with the lines marked sent, and each
@@ -48,17 +48,21 @@
 
 namespace velbay {
 
+// What a send came to:
+//     sent               recorded and every routed ticket handed to its printer
+//     sentPrinterFailed  recorded, but a printer did not take its ticket (it prints again later)
+//     noKitchenItems     an empty cart: nothing recorded
+//     noShift            no open shift: nothing recorded
+//     printFailed        nothing to send: every line was sent before
 struct KitchenFireResult {
-    static inline const QString kNoKitchenItems = QStringLiteral("no-kitchen-items");
-    static inline const QString kNoShift = QStringLiteral("no-shift");
-    static inline const QString kPrintFailed = QStringLiteral("print-failed");      // nothing to send
-    static inline const QString kPrinterFailed = QStringLiteral("printer-failed");  // a warning
+    enum class Kind { sent, sentPrinterFailed, noKitchenItems, noShift, printFailed };
 
-    bool ok = false;
+    Kind kind = Kind::noKitchenItems;
     int ticketCount = 0;  // tickets routed, one per printer, whatever became of them
     bool fullReprint = false;
-    std::optional<QString> errorCode = std::nullopt;    // only when not ok
-    std::optional<QString> warningCode = std::nullopt;  // only when ok
+
+    // Whether the send was recorded.
+    bool ok() const { return kind == Kind::sent || kind == Kind::sentPrinterFailed; }
 
     friend bool operator==(const KitchenFireResult&, const KitchenFireResult&) = default;
 };

@@ -3,7 +3,6 @@
 #include "features/payment/payment_rules.h"
 #include "features/receipt/receipt_content.h"
 #include "features/receipt/stored_receipt.h"
-#include "shared/l10n/texts.h"
 
 #include <stdexcept>
 
@@ -60,15 +59,11 @@ QCoro::Task<ReceiptContent> AfterPaymentReceipts::receiptOf(QString orderId, QLi
                                   read.showOrderNumber, read.tableLabel, config, m_parts.clock.nowMs(), extras);
 }
 
-QCoro::Task<std::optional<PaymentNotice>> AfterPaymentReceipts::printReceiptOf(QString orderId,
-                                                                               QList<PaymentInput> payments,
-                                                                               QList<CartLine> voidedLines)
+QCoro::Task<std::optional<AfterSaleNotice>> AfterPaymentReceipts::printReceiptOf(QString orderId,
+                                                                                 QList<PaymentInput> payments,
+                                                                                 QList<CartLine> voidedLines)
 {
     const Guard alive(&m_lifetime);
-    const auto failure = [](const TextPair& prefix, const QString& reason) {
-        return PaymentNotice{
-            .text = QString::fromUtf8(prefix.en) + reason, .duration = std::chrono::seconds(6), .error = true};
-    };
     try {
         auto building = receiptOf(std::move(orderId), std::move(payments), std::move(voidedLines));
         const ReceiptContent receipt = co_await std::move(building);
@@ -78,13 +73,15 @@ QCoro::Task<std::optional<PaymentNotice>> AfterPaymentReceipts::printReceiptOf(Q
         auto printing = m_parts.printer.printReceipt(receipt);
         const PrintResult result = co_await std::move(printing);
         if (!result.ok) {
-            co_return failure(texts::paymentReceiptPrintFailed, result.message.value_or(QStringLiteral("—")));
+            co_return AfterSaleNotice{.kind = AfterSaleNotice::Kind::receiptPrintFailed,
+                                      .detail = result.message.value_or(QStringLiteral("—"))};
         }
         co_return std::nullopt;
     } catch (const ReceiptsEnded&) {
         co_return std::nullopt;
     } catch (const std::exception& error) {
-        co_return failure(texts::paymentReceiptPrintError, QString::fromUtf8(error.what()));
+        co_return AfterSaleNotice{.kind = AfterSaleNotice::Kind::receiptPrintError,
+                                  .detail = QString::fromUtf8(error.what())};
     }
 }
 
@@ -94,7 +91,7 @@ QCoro::Task<void> AfterPaymentReceipts::runAfterSale(PaymentMessenger messenger,
     const Guard alive(&m_lifetime);
     try {
         auto printing = printReceiptOf(std::move(orderId), std::move(payments), std::move(voidedLines));
-        const std::optional<PaymentNotice> notice = co_await std::move(printing);
+        const std::optional<AfterSaleNotice> notice = co_await std::move(printing);
         if (alive && notice && messenger) {
             messenger(*notice);
         }

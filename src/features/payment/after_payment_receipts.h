@@ -5,7 +5,7 @@
 // on after the payment sheet has gone, so they take everything they need as values and report through the
 // selling screen's messenger, never through the sheet:
 //     receipts.printAfterSale(messenger, orderId, tendersAsTyped, cart.voidedLines);
-// The customer receipt reports a failed print in red for 6 s; the partial receipt fails silently. Both
+// The customer receipt reports a failed print (AfterSaleNotice); the partial receipt fails silently. Both
 // open the cash drawer when a tender is cash-like by the drawer rule (payment_rules.h).
 #include "core/db/app_database_provider.h"
 #include "core/models/cart.h"
@@ -62,9 +62,10 @@ public:
 
     // The customer receipt of the stored order as it would be printed now.
     QCoro::Task<ReceiptContent> receiptOf(QString orderId, QList<PaymentInput> payments, QList<CartLine> voidedLines);
-    // Prints it; answers the cashier's message when it did not print, nothing when it did.
-    QCoro::Task<std::optional<PaymentNotice>> printReceiptOf(QString orderId, QList<PaymentInput> payments,
-                                                             QList<CartLine> voidedLines);
+    // Prints it; answers what the cashier is told when it did not print, nothing when it did (or when the
+    // till closed meanwhile).
+    QCoro::Task<std::optional<AfterSaleNotice>> printReceiptOf(QString orderId, QList<PaymentInput> payments,
+                                                               QList<CartLine> voidedLines);
 
 private:
     QCoro::Task<void> runAfterSale(PaymentMessenger messenger, QString orderId, QList<PaymentInput> payments,

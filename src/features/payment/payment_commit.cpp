@@ -20,7 +20,7 @@ public:
 void tellAfterwards(const PaymentMessenger& afterwards, const QString& text)
 {
     if (afterwards) {
-        afterwards(PaymentNotice{.text = text, .error = true});
+        afterwards(AfterSaleNotice{.kind = AfterSaleNotice::Kind::stepFailed, .detail = text});
     }
 }
 

@@ -2,7 +2,8 @@
 
 // A message of the payment flow for the cashier. The sheet shows the messages of a commit while it is
 // open; what runs on after it closed (the receipt, a step after the order was stored) goes to the selling
-// screen's messenger, which the app gives as a function that outlives the sheet.
+// screen's messenger as an AfterSaleNotice, which the screen puts in words (afterSaleNoticeOf,
+// payment_sheet.h). The app gives the messenger as a function that outlives the sheet.
 #include <QString>
 
 #include <chrono>
@@ -18,6 +19,20 @@ struct PaymentNotice {
     friend bool operator==(const PaymentNotice&, const PaymentNotice&) = default;
 };
 
-using PaymentMessenger = std::function<void(const PaymentNotice&)>;
+// What went wrong after the sale was stored:
+//     receiptPrintFailed  the customer receipt did not print; `detail` is the printer's answer ("—" without one)
+//     receiptPrintError   the customer receipt could not be made; `detail` is what went wrong
+//     stepFailed          a step after the order was stored (closing its table's tab, its takeaway tickets);
+//                         `detail` is the step's own message
+struct AfterSaleNotice {
+    enum class Kind { receiptPrintFailed, receiptPrintError, stepFailed };
+
+    Kind kind = Kind::stepFailed;
+    QString detail = {};
+
+    friend bool operator==(const AfterSaleNotice&, const AfterSaleNotice&) = default;
+};
+
+using PaymentMessenger = std::function<void(const AfterSaleNotice&)>;
 
 }  // namespace velbay

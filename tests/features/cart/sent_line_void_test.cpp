@@ -100,7 +100,7 @@ protected:
         test::loadCart(container(), order);
         const int tickets = static_cast<int>(m_kitchen.jobs().size());
         const KitchenFireResult fired = test::await(container().read(kitchenFireServiceProvider).fire(cart(), false));
-        EXPECT_TRUE(fired.ok);
+        EXPECT_TRUE(fired.ok());
         EXPECT_TRUE(m_kitchen.waitForJobs(tickets + 1));
         return cart().value().fireOrderId.value_or(QString());
     }

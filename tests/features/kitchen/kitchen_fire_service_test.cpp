@@ -193,10 +193,10 @@ protected:
 
 TEST_F(KitchenFireServiceTest, RefusalsChangeNothing)
 {
-    EXPECT_EQ(fire(), (KitchenFireResult{.errorCode = KitchenFireResult::kNoKitchenItems}));
+    EXPECT_EQ(fire(), (KitchenFireResult{.kind = KitchenFireResult::Kind::noKitchenItems}));
 
     load(cartOf({line("Tea", 1, 1, {QStringLiteral("grill")})}));
-    EXPECT_EQ(fire(), (KitchenFireResult{.errorCode = KitchenFireResult::kPrintFailed}))
+    EXPECT_EQ(fire(), (KitchenFireResult{.kind = KitchenFireResult::Kind::printFailed}))
         << "nothing unsent and no reprint asked";
 
     // At a branch where the cashier has no open shift.
@@ -204,7 +204,7 @@ TEST_F(KitchenFireServiceTest, RefusalsChangeNothing)
     auto& active = container().read(activeShiftProvider);
     ASSERT_TRUE(test::waitUntil([&active] { return active.value().data && !active.value().data->has_value(); }));
     load(cartOf({line("Tea", 1, 0, {QStringLiteral("grill")})}));
-    EXPECT_EQ(fire(), (KitchenFireResult{.errorCode = KitchenFireResult::kNoShift}));
+    EXPECT_EQ(fire(), (KitchenFireResult{.kind = KitchenFireResult::Kind::noShift}));
 
     EXPECT_TRUE(m_grill.jobs().isEmpty());
     EXPECT_EQ(orderCount(), 0);
@@ -218,7 +218,7 @@ TEST_F(KitchenFireServiceTest, OnlyUnsentUnitsGoAndTheFirstSendRecordsTheOrder)
     load(cartOf({line("Kofta", 3, 1, {QStringLiteral("grill")}), line("Rice", 1, 2, {QStringLiteral("grill")}),
                  line("Soup", 2, 2, {QStringLiteral("grill")})}));
     const KitchenFireResult result = fire(true);
-    EXPECT_EQ(result, (KitchenFireResult{.ok = true, .ticketCount = 1}));
+    EXPECT_EQ(result, (KitchenFireResult{.kind = KitchenFireResult::Kind::sent, .ticketCount = 1}));
     ASSERT_TRUE(m_grill.waitForJobs(1));
     const QString ticket = textOf(m_grill.jobs()[0]);
     EXPECT_TRUE(ticket.contains(QStringLiteral("2 x Kofta"))) << ticket.toStdString();
@@ -245,7 +245,8 @@ TEST_F(KitchenFireServiceTest, AFullReprintPrintsEverythingAgainAndRecordsNothin
 {
     // A cart never recorded (sent elsewhere, say) is recorded on its full reprint.
     load(cartOf({line("Kofta", 2, 2, {QStringLiteral("grill")}), line("Tea", 1, 1, {QStringLiteral("bar")})}));
-    EXPECT_EQ(fire(true), (KitchenFireResult{.ok = true, .ticketCount = 2, .fullReprint = true}));
+    EXPECT_EQ(fire(true),
+              (KitchenFireResult{.kind = KitchenFireResult::Kind::sent, .ticketCount = 2, .fullReprint = true}));
     const std::optional<QString> orderId = cart().value().fireOrderId;
     ASSERT_TRUE(orderId) << "recorded on the reprint of a cart never recorded";
     EXPECT_EQ(queued().size(), 1U);
@@ -253,7 +254,8 @@ TEST_F(KitchenFireServiceTest, AFullReprintPrintsEverythingAgainAndRecordsNothin
     EXPECT_TRUE(textOf(m_grill.jobs()[0]).contains(QStringLiteral("2 x Kofta")));
 
     // Reprinted once more: every line at its full quantity, the recorded order is not written again.
-    EXPECT_EQ(fire(true), (KitchenFireResult{.ok = true, .ticketCount = 2, .fullReprint = true}));
+    EXPECT_EQ(fire(true),
+              (KitchenFireResult{.kind = KitchenFireResult::Kind::sent, .ticketCount = 2, .fullReprint = true}));
     ASSERT_TRUE(m_grill.waitForJobs(2) && m_bar.waitForJobs(2));
     EXPECT_TRUE(textOf(m_grill.jobs()[1]).contains(QStringLiteral("2 x Kofta")));
     EXPECT_TRUE(textOf(m_bar.jobs()[1]).contains(QStringLiteral("1 x Tea")));
@@ -268,7 +270,7 @@ TEST_F(KitchenFireServiceTest, WithoutAnyPrinterTheItemsAreRecordedUnprintedAndC
     usePrinters({printer(QStringLiteral("labels"), PrinterRole::Label, m_grill.port()),
                  printer(QStringLiteral("off"), PrinterRole::Kitchen, m_grill.port(), false)});
     load(cartOf({line("Kofta", 1, 0), line("Tea", 2, 0)}));
-    EXPECT_EQ(fire(), (KitchenFireResult{.ok = true}));
+    EXPECT_EQ(fire(), (KitchenFireResult{.kind = KitchenFireResult::Kind::sent}));
     EXPECT_TRUE(m_grill.jobs().isEmpty());
     const std::optional<QString> orderId = cart().value().fireOrderId;
     ASSERT_TRUE(orderId);
@@ -288,8 +290,7 @@ void KitchenFireServiceTest::expectTheBarsItemsUnprintedButSent(int barPort)
     tea.notes = QString(1'900, u'x');  // a ticket longer than what a printer resetting mid-job reads
     load(cartOf({line("Kofta", 1, 0, {QStringLiteral("grill")}), tea,
                  line("Mix", 1, 0, {QStringLiteral("bar"), QStringLiteral("grill")}), line("Bread", 1, 0)}));
-    EXPECT_EQ(fire(),
-              (KitchenFireResult{.ok = true, .ticketCount = 2, .warningCode = KitchenFireResult::kPrinterFailed}));
+    EXPECT_EQ(fire(), (KitchenFireResult{.kind = KitchenFireResult::Kind::sentPrinterFailed, .ticketCount = 2}));
     ASSERT_TRUE(m_grill.waitForJobs(1));
     const QString grill = textOf(m_grill.jobs()[0]);
     EXPECT_TRUE(grill.contains(QStringLiteral("1 x Kofta")) && grill.contains(QStringLiteral("1 x Mix")) &&
@@ -344,7 +345,7 @@ TEST_F(KitchenFireServiceTest, AMarkGoesOnceItsPrinterHoldsTheWholeTicketNotWhen
         << markedPrinters().join(u',').toStdString();
     EXPECT_FALSE(sending.isReady()) << "the grill has not answered yet";
     holdingGrill.releaseHeld();
-    EXPECT_TRUE(test::await(std::move(sending)).ok);
+    EXPECT_TRUE(test::await(std::move(sending)).ok());
     EXPECT_TRUE(markedPrinters().isEmpty()) << "the bar's items are recorded unprinted instead";
     EXPECT_EQ(printedFlags(*cart().value().fireOrderId), (std::map<QString, bool>{{"Kofta", true}, {"Tea", false}}));
 }
@@ -363,14 +364,14 @@ TEST_F(KitchenFireServiceTest, AFailedPrintOnlyMarksAndAddsToTheCloudOrder)
         }
     };
     load(cartOf({line("Kofta", 1, 0, {QStringLiteral("grill")})}));
-    ASSERT_TRUE(fire().ok);
+    ASSERT_TRUE(fire().ok());
     const QString path = QStringLiteral("tenants/t1/orders/") + *cart().value().fireOrderId;
     // The bar is out of reach.
     usePrinters({printer(QStringLiteral("grill"), PrinterRole::Kitchen, m_grill.port()),
                  printer(QStringLiteral("bar"), PrinterRole::Kitchen, test::closedLoopbackPort())});
     load(cartOf({line("Kofta", 1, 1, {QStringLiteral("grill")}), line("Tea", 1, 0, {QStringLiteral("bar")})},
                 cart().value().fireOrderId));
-    EXPECT_EQ(fire().warningCode, KitchenFireResult::kPrinterFailed);
+    EXPECT_EQ(fire().kind, KitchenFireResult::Kind::sentPrinterFailed);
     ASSERT_EQ(queued().size(), 3U) << "the first send, the later send and the failed print";
     deliverQueued(2);
 
@@ -402,7 +403,7 @@ TEST_F(KitchenFireServiceTest, LaterSendsAppendToTheOrderUnderItsNumber)
     test::await(db().run([earlier](Sql& sql) { OrdersDao(sql).insertOrderWithItems(earlier, {}); }));
 
     load(cartOf({line("Kofta", 1, 0, {QStringLiteral("grill")})}));
-    ASSERT_TRUE(fire().ok);
+    ASSERT_TRUE(fire().ok());
     const QString orderId = *cart().value().fireOrderId;
     EXPECT_EQ(order(orderId)->localOrderNumber, 5);
     ASSERT_TRUE(m_grill.waitForJobs(1));
@@ -410,7 +411,7 @@ TEST_F(KitchenFireServiceTest, LaterSendsAppendToTheOrderUnderItsNumber)
 
     // Another kofta and a tea: only the new units print, on the same order and number.
     cart().updateQtyByLineId(QStringLiteral("Kofta"), 2);
-    EXPECT_EQ(fire(), (KitchenFireResult{.ok = true, .ticketCount = 1}));
+    EXPECT_EQ(fire(), (KitchenFireResult{.kind = KitchenFireResult::Kind::sent, .ticketCount = 1}));
     ASSERT_TRUE(m_grill.waitForJobs(2));
     QString ticket = textOf(m_grill.jobs().back());
     EXPECT_TRUE(ticket.contains(QStringLiteral("#5")) && ticket.contains(QStringLiteral("1 x Kofta")))
@@ -422,7 +423,7 @@ TEST_F(KitchenFireServiceTest, LaterSendsAppendToTheOrderUnderItsNumber)
     // Once the server's number is known, it is the one printed.
     test::await(db().run([orderId](Sql& sql) { OrdersDao(sql).setServerNumber(orderId, 17); }));
     cart().updateQtyByLineId(QStringLiteral("Kofta"), 3);
-    ASSERT_TRUE(fire().ok);
+    ASSERT_TRUE(fire().ok());
     ASSERT_TRUE(m_grill.waitForJobs(3));
     ticket = textOf(m_grill.jobs().back());
     EXPECT_TRUE(ticket.contains(QStringLiteral("#17"))) << ticket.toStdString();
@@ -433,7 +434,7 @@ TEST_F(KitchenFireServiceTest, ATableIsSeatedAndItsTabSaved)
 {
     storeTable(QStringLiteral("t4"), QStringLiteral("T4"));
     load(cartOf({line("Kofta", 1, 0, {QStringLiteral("grill")})}, std::nullopt, QStringLiteral("t4")));
-    ASSERT_TRUE(fire().ok);
+    ASSERT_TRUE(fire().ok());
     ASSERT_TRUE(m_grill.waitForJobs(1));
     EXPECT_TRUE(textOf(m_grill.jobs().back()).contains(QStringLiteral("T4")));
     const QString orderId = *cart().value().fireOrderId;
@@ -448,7 +449,7 @@ TEST_F(KitchenFireServiceTest, ATableIsSeatedAndItsTabSaved)
     // A table being cleaned cannot be seated: the send still counts and the tab is saved.
     storeTable(QStringLiteral("t5"), QStringLiteral("T5"), QStringLiteral("cleaning"));
     load(cartOf({line("Tea", 1, 0, {QStringLiteral("grill")})}, std::nullopt, QStringLiteral("t5")));
-    EXPECT_EQ(fire(), (KitchenFireResult{.ok = true, .ticketCount = 1}));
+    EXPECT_EQ(fire(), (KitchenFireResult{.kind = KitchenFireResult::Kind::sent, .ticketCount = 1}));
     EXPECT_EQ(table(QStringLiteral("t5"))->status, QStringLiteral("cleaning"));
     EXPECT_TRUE(test::await(db().run(&HeldCartsDao::findById, tableTabId(QStringLiteral("t5")))));
     EXPECT_EQ(sentOf("Tea"), 1);
@@ -471,7 +472,7 @@ TEST_F(KitchenFireServiceTest, AFailedRecordLeavesTheCartToBeSentAgain)
     EXPECT_EQ(test::await(service().printMarked()), 0) << "no ticket left marked";
 
     test::await(db().run([](Sql& sql) { sql.execute("DROP TRIGGER broken_queue"); }));
-    ASSERT_TRUE(fire().ok) << "the next send prints and records them";
+    ASSERT_TRUE(fire().ok()) << "the next send prints and records them";
     EXPECT_TRUE(m_grill.waitForJobs(1));
     EXPECT_EQ(orderCount(), 1);
     EXPECT_EQ(test::await(service().printMarked()), 0) << "a printed ticket's mark is gone";
@@ -491,7 +492,7 @@ TEST_F(KitchenFireServiceTest, MarksASendStillHoldsAreNotPrintedByAnotherCaller)
     auto relaying = service().printMarked();
     EXPECT_FALSE(m_grill.waitForJobs(2, 1'500)) << "the grill's ticket is not printed again";
     stuckBar.reset();
-    EXPECT_TRUE(test::await(std::move(sending)).ok);
+    EXPECT_TRUE(test::await(std::move(sending)).ok());
     EXPECT_EQ(test::await(std::move(relaying)), 0);
     EXPECT_EQ(m_grill.jobs().size(), 1);
 }
@@ -501,8 +502,9 @@ TEST_F(KitchenFireServiceTest, TwoSendsAtOnceMakeOneOrder)
     load(cartOf({line("Kofta", 1, 0, {QStringLiteral("grill")})}));
     auto first = service().fire(cart(), false);
     auto second = service().fire(cart(), false);
-    EXPECT_EQ(test::await(std::move(first)), (KitchenFireResult{.ok = true, .ticketCount = 1}));
-    EXPECT_EQ(test::await(std::move(second)), (KitchenFireResult{.errorCode = KitchenFireResult::kPrintFailed}))
+    EXPECT_EQ(test::await(std::move(first)),
+              (KitchenFireResult{.kind = KitchenFireResult::Kind::sent, .ticketCount = 1}));
+    EXPECT_EQ(test::await(std::move(second)), (KitchenFireResult{.kind = KitchenFireResult::Kind::printFailed}))
         << "the second works on the cart the first left: nothing unsent";
     EXPECT_EQ(orderCount(), 1);
     EXPECT_EQ(queued().size(), 1U);
@@ -521,7 +523,7 @@ TEST_F(KitchenFireServiceTest, AnOrderPaidDuringAFirstSendNeverTakesItsNumber)
         load(cartOf({line(kofta.constData(), 1, 0, {QStringLiteral("grill")})}));
         auto sending = service().fire(cart(), false);
         auto paying = payAfterRoundTrips(roundTrips);
-        ASSERT_TRUE(test::await(std::move(sending)).ok) << roundTrips;
+        ASSERT_TRUE(test::await(std::move(sending)).ok()) << roundTrips;
         const std::optional<OrderRow> paid = order(test::await(std::move(paying)));
         const std::optional<OrderRow> sent = order(*cart().value().fireOrderId);
         ASSERT_TRUE(paid && sent && paid->localOrderNumber && sent->localOrderNumber) << roundTrips;
@@ -542,7 +544,7 @@ TEST_F(KitchenFireServiceTest, AnOrderPaidDuringAFirstSendNeverTakesItsNumber)
 TEST_F(KitchenFireServiceTest, AVoidTicketNamesTheOrderAsItsFireTicketDid)
 {
     load(cartOf({line("Kofta", 2, 0, {QStringLiteral("bar")})}));
-    ASSERT_TRUE(fire().ok);
+    ASSERT_TRUE(fire().ok());
     ASSERT_TRUE(m_bar.waitForJobs(1));
     const QRegularExpression printedLabel(QStringLiteral("#\\S+"));
     const QString fired = printedLabel.match(textOf(m_bar.jobs()[0])).captured(0);

@@ -168,7 +168,7 @@ protected:
         CartState more = tab;
         more.lines.append(killTestLine(QStringLiteral("K0_0")));
         test::loadCart(container(), more);
-        ASSERT_TRUE(test::await(sends().fire(cart(), false)).ok) << "the table takes another send";
+        ASSERT_TRUE(test::await(sends().fire(cart(), false)).ok()) << "the table takes another send";
         const CartState paid = cart().value();
         const PosSession session = container().read(posSessionProvider).value();
         test::await(container()
@@ -213,7 +213,7 @@ TEST_F(KitchenSendKillTest, DISABLED_ChildSends)
             test::await(cart().saveTableTab());
         }
         const KitchenFireResult result = test::await(sends().fire(cart(), false));
-        ASSERT_TRUE(result.ok) << result.errorCode.value_or(QString()).toStdString();
+        ASSERT_TRUE(result.ok()) << "kind " << static_cast<int>(result.kind);
     }
 }
 

@@ -126,7 +126,7 @@ protected:
     // The selling screen's messenger: records what it is told after the sheet.
     PaymentMessenger afterwards()
     {
-        return [this](const PaymentNotice& notice) { m_screenTold.append(notice); };
+        return [this](const AfterSaleNotice& notice) { m_screenTold.append(notice); };
     }
 
     CommitOutcome payFor(const CartState& state, QList<PaymentInput> tenders,
@@ -197,7 +197,7 @@ protected:
 
     test::FakePrinter m_receipt;
     test::FakePrinter m_grill;
-    QList<PaymentNotice> m_screenTold;
+    QList<AfterSaleNotice> m_screenTold;
 };
 
 TEST_F(PaymentCommitTest, NothingIsStoredWithoutAnOpenShift)
@@ -310,7 +310,8 @@ TEST_F(PaymentCommitTest, AFailureAfterTheWriteStillEndsTheSale)
     EXPECT_EQ(queued(QStringLiteral("order.commit")).size(), 1U);
     EXPECT_TRUE(cart().value().isEmpty());
     ASSERT_EQ(m_screenTold.size(), 1);
-    EXPECT_TRUE(m_screenTold[0].text.contains(QStringLiteral("tabs stuck"))) << m_screenTold[0].text.toStdString();
+    EXPECT_EQ(m_screenTold[0].kind, AfterSaleNotice::Kind::stepFailed);
+    EXPECT_TRUE(m_screenTold[0].detail.contains(QStringLiteral("tabs stuck"))) << m_screenTold[0].detail.toStdString();
     EXPECT_TRUE(m_receipt.waitForJobs(1)) << "the receipt is printed all the same";
 }
 
@@ -479,15 +480,13 @@ TEST_F(PaymentCommitTest, ReceiptAfterTheSale)
     ASSERT_TRUE(test::waitUntil([&branch] { return branch.value().data && branch.value().data->has_value(); }));
     EXPECT_EQ(test::await(receipts.receiptOf(*id, {}, {})).orderNumberLabel, QString());
 
-    // No printer that can print a receipt: the selling screen hears why, in red, for 6 s.
+    // No printer that can print a receipt: the selling screen hears why.
     usePrinters({});
     load(cartOf(OrderType::takeaway, {line("Juice", 1, 0)}));
     ASSERT_TRUE(pay(cart().value(), {paid("cash", 5'000)}));
     ASSERT_TRUE(test::waitUntil([this] { return !m_screenTold.isEmpty(); }));
-    EXPECT_EQ(m_screenTold[0],
-              (PaymentNotice{.text = QStringLiteral("Receipt print failed: no receipt printer configured"),
-                             .duration = std::chrono::seconds(6),
-                             .error = true}));
+    EXPECT_EQ(m_screenTold[0], (AfterSaleNotice{.kind = AfterSaleNotice::Kind::receiptPrintFailed,
+                                                .detail = QStringLiteral("no receipt printer configured")}));
 }
 
 }  // namespace

@@ -108,10 +108,10 @@ TEST_F(PaymentFailuresTest, ClosingTheSheetWhileTheSaleIsStoredStillPrintsItsRec
 {
     loadCart();
     std::optional<std::optional<QString>> answer;
-    QList<PaymentNotice> screenTold;
+    QList<AfterSaleNotice> screenTold;
     const auto paying = [&]() -> QCoro::Task<void> {
         PaymentSheetHooks hooks{
-            .messenger = [&screenTold](const PaymentNotice& notice) { screenTold.append(notice); },
+            .messenger = [&screenTold](const AfterSaleNotice& notice) { screenTold.append(notice); },
             .pickCustomer = [](QWidget*) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
         };
         auto sheet = showPaymentSheet(m_selling, container(), std::move(hooks));

@@ -87,7 +87,7 @@ struct ReopenTill {
             container()
                 .read(paymentCommitServiceProvider)
                 .commitOrder(
-                    paid, [](const PaymentNotice&) {}, std::nullopt, {cash}, payment::PaymentKind::cash));
+                    paid, [](const AfterSaleNotice&) {}, std::nullopt, {cash}, payment::PaymentKind::cash));
     }
     QStringList lineIds()
     {
@@ -154,7 +154,7 @@ protected:
         for (const CartLine& line : lines) {
             m_a->add(line);
         }
-        EXPECT_TRUE(m_a->send().ok);
+        EXPECT_TRUE(m_a->send().ok());
         const QString orderId = m_a->cart().value().fireOrderId.value_or(QString());
         m_a->delivery.deliverAll();
         EXPECT_TRUE(m_b->sees([&](const TableRow& row) { return row.currentOrderId == orderId; }));
@@ -228,8 +228,8 @@ TEST_F(TableOrderReopenTest, TwoTillsExtendingOneOrderLoseNoLine)
 
     m_a->add(dish("Tea", 1'000));
     m_b->add(dish("Cake", 2'000));
-    ASSERT_TRUE(m_a->send().ok);
-    ASSERT_TRUE(m_b->send().ok);
+    ASSERT_TRUE(m_a->send().ok());
+    ASSERT_TRUE(m_b->send().ok());
     m_a->delivery.deliverAll();
     m_b->delivery.deliverAll();
     const std::map<QString, std::int64_t> everyLine{{"Kofta", 1}, {"Tea", 1}, {"Cake", 1}};
@@ -321,7 +321,7 @@ TEST_F(TableOrderReopenTest, TwoTillsFreeingClosingAndMovingOneTableAtOnceEndInO
         test::await(m_a->cart().openTable(seated));
         const CartLine kofta = dish(aArrivesFirst ? "Kofta" : "Kebab", 5'000);
         m_a->add(kofta);
-        ASSERT_TRUE(m_a->send().ok);
+        ASSERT_TRUE(m_a->send().ok());
         const QString orderId = m_a->cart().value().fireOrderId.value_or(QString());
         m_b->cloud->clock().advance(1'000);
         ASSERT_EQ(test::await(floorB.run(TableAction::clear, *m_b->table(seated))).kind, FloorTableOutcome::Kind::done);

@@ -80,7 +80,7 @@ protected:
         next.lines.append(line);
         test::loadCart(container(), next);
     }
-    bool send() { return test::await(container().read(kitchenFireServiceProvider).fire(cart(), false)).ok; }
+    bool send() { return test::await(container().read(kitchenFireServiceProvider).fire(cart(), false)).ok(); }
     CommitOutcome pay(const CartState& paid, std::optional<Piastres> overrideTotal = std::nullopt)
     {
         const PaymentInput cash{.method = QStringLiteral("cash"),
@@ -91,7 +91,7 @@ protected:
             container()
                 .read(paymentCommitServiceProvider)
                 .commitOrder(
-                    paid, [](const PaymentNotice&) {}, overrideTotal, {cash}, payment::PaymentKind::cash));
+                    paid, [](const AfterSaleNotice&) {}, overrideTotal, {cash}, payment::PaymentKind::cash));
     }
     std::int64_t queuedCount(const char* operation)
     {

@@ -39,14 +39,17 @@ QCoro::Task<std::optional<VoidDisposition>> askDisposition(QWidget* anchor, cons
 SendOutcome sendOutcomeOf(const KitchenFireResult& result)
 {
     using std::chrono::seconds;
-    if (result.ok) {
-        if (result.warningCode == KitchenFireResult::kPrinterFailed) {
-            return {&texts::cartSentPrinterFailed, false, seconds(2)};
-        }
+    using Kind = KitchenFireResult::Kind;
+    switch (result.kind) {
+    case Kind::sent:
         return {&texts::cartSentToKitchen, false, seconds(2)};
-    }
-    if (result.errorCode == KitchenFireResult::kNoShift) {
+    case Kind::sentPrinterFailed:
+        return {&texts::cartSentPrinterFailed, false, seconds(2)};
+    case Kind::noShift:
         return {&texts::cartOpenShiftFirst, true, seconds(4)};
+    case Kind::noKitchenItems:
+    case Kind::printFailed:
+        break;
     }
     return {&texts::cartNothingToSend, true, seconds(4)};
 }

@@ -9,6 +9,7 @@
 #include "features/payment/ui/customer_chip.h"
 #include "features/payment/ui/other_tab.h"
 #include "features/payment/ui/partial_tab.h"
+#include "features/payment/ui/payment_tab_page.h"
 #include "features/payment/ui/split_tab.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/l10n/texts.h"
@@ -306,6 +307,23 @@ QCoro::Task<std::optional<QString>> showPaymentSheet(Screen* context, Container&
     auto showing = showModal(context, sheet, Modal::Kind::BottomSheet);
     co_await std::move(showing);
     co_return *result;
+}
+
+PaymentNotice afterSaleNoticeOf(const AfterSaleNotice& notice, bool isAr)
+{
+    switch (notice.kind) {
+    case AfterSaleNotice::Kind::receiptPrintFailed:
+        return PaymentNotice{.text = payment::sheetText(texts::paymentReceiptPrintFailed, isAr) + notice.detail,
+                             .duration = std::chrono::seconds(6),
+                             .error = true};
+    case AfterSaleNotice::Kind::receiptPrintError:
+        return PaymentNotice{.text = payment::sheetText(texts::paymentReceiptPrintError, isAr) + notice.detail,
+                             .duration = std::chrono::seconds(6),
+                             .error = true};
+    case AfterSaleNotice::Kind::stepFailed:
+        break;
+    }
+    return PaymentNotice{.text = notice.detail, .error = true};
 }
 
 }  // namespace velbay

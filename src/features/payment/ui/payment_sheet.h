@@ -36,4 +36,7 @@ struct PaymentSheetHooks {
 
 QCoro::Task<std::optional<QString>> showPaymentSheet(Screen* context, Container& container, PaymentSheetHooks hooks);
 
+// What the selling screen shows of `notice`, in red: a receipt's failure for 6 s, a later step's for 4 s.
+PaymentNotice afterSaleNoticeOf(const AfterSaleNotice& notice, bool isAr);
+
 }  // namespace velbay

@@ -21,19 +21,19 @@ TEST(SendOutcomes, EachAnswerOfTheKitchenInItsWordsTimeAndColour)
         bool red;
         seconds shownFor;
     } cases[] = {
-        {"sent", {.ok = true, .ticketCount = 2}, "Sent to kitchen", false, seconds(2)},
+        {"sent", {.kind = KitchenFireResult::Kind::sent, .ticketCount = 2}, "Sent to kitchen", false, seconds(2)},
         {"a printer did not answer",
-         {.ok = true, .ticketCount = 2, .warningCode = KitchenFireResult::kPrinterFailed},
+         {.kind = KitchenFireResult::Kind::sentPrinterFailed, .ticketCount = 2},
          "Sent to the kitchen display, but a printer didn't respond — reprint if needed.",
          false,
          seconds(2)},
         {"no open shift",
-         {.errorCode = KitchenFireResult::kNoShift},
+         {.kind = KitchenFireResult::Kind::noShift},
          "Open a shift before sending to the kitchen.",
          true,
          seconds(4)},
-        {"an empty cart", {.errorCode = KitchenFireResult::kNoKitchenItems}, "Nothing to send.", true, seconds(4)},
-        {"nothing unsent", {.errorCode = KitchenFireResult::kPrintFailed}, "Nothing to send.", true, seconds(4)},
+        {"an empty cart", {.kind = KitchenFireResult::Kind::noKitchenItems}, "Nothing to send.", true, seconds(4)},
+        {"nothing unsent", {.kind = KitchenFireResult::Kind::printFailed}, "Nothing to send.", true, seconds(4)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

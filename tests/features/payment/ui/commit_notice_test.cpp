@@ -1,5 +1,7 @@
 // What the payment sheet says of a commit that stored nothing, in the screen's language: the words come
 // from the text table, the failure's own message as it is, and nothing at all for a commit that stored.
+// The same for what the selling screen is told after the sale.
+#include "features/payment/ui/payment_sheet.h"
 #include "features/payment/ui/payment_tab_page.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +47,33 @@ TEST(CommitNoticeTest, EachOutcomeItsWords)
         EXPECT_EQ(notice->text, QString::fromUtf8(c.text)) << what;
         EXPECT_EQ(notice->error, c.error) << what;
         EXPECT_EQ(notice->duration, std::chrono::seconds(4)) << what;
+    }
+}
+
+// The receipt's two failures read in English in both languages: the text table has no Arabic for them.
+TEST(CommitNoticeTest, EachAfterSaleNoticeItsWords)
+{
+    using AfterKind = AfterSaleNotice::Kind;
+    const struct {
+        AfterKind kind;
+        bool isAr;
+        const char* text;
+        int seconds;
+    } cases[] = {
+        {AfterKind::receiptPrintFailed, false, "Receipt print failed: printer has no address", 6},
+        {AfterKind::receiptPrintFailed, true, "Receipt print failed: printer has no address", 6},
+        {AfterKind::receiptPrintError, false, "Receipt print error: printer has no address", 6},
+        {AfterKind::receiptPrintError, true, "Receipt print error: printer has no address", 6},
+        {AfterKind::stepFailed, true, "printer has no address", 4},
+    };
+    for (const auto& c : cases) {
+        const PaymentNotice notice = afterSaleNoticeOf(
+            AfterSaleNotice{.kind = c.kind, .detail = QStringLiteral("printer has no address")}, c.isAr);
+        const std::string what = std::to_string(static_cast<int>(c.kind)) + (c.isAr ? " ar" : " en");
+        EXPECT_EQ(notice,
+                  (PaymentNotice{
+                      .text = QString::fromUtf8(c.text), .duration = std::chrono::seconds(c.seconds), .error = true}))
+            << what;
     }
 }
 

@@ -147,7 +147,7 @@ protected:
         m_answer.reset();
         m_picks = 0;
         PaymentSheetHooks hooks{
-            .messenger = [this](const PaymentNotice& notice) { m_screenTold.append(notice); },
+            .messenger = [this](const AfterSaleNotice& notice) { m_screenTold.append(notice); },
             .pickCustomer = [this, picked](QWidget*) -> QCoro::Task<std::optional<QString>> {
                 ++m_picks;
                 co_return picked;
@@ -239,7 +239,7 @@ protected:
     Navigator* m_navigator = nullptr;
     Till* m_till = nullptr;
     std::optional<std::optional<QString>> m_answer;
-    QList<PaymentNotice> m_screenTold;
+    QList<AfterSaleNotice> m_screenTold;
     int m_picks = 0;
 };
 
