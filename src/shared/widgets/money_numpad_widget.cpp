@@ -7,30 +7,38 @@
 #include <QGridLayout>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace velbay {
 namespace {
 
 constexpr int kKeyMargin = 4;
+constexpr int kKeyGap = 2 * kKeyMargin;
 constexpr int kIconSize = 28;
+constexpr int kSmallestKeyWidth = 48;
+constexpr int kSmallestKeyHeight = 40;
+// A key may be wider than tall only when the keypad is short (the cash sheet's): it keeps this much width.
+constexpr int kFingerKeyWidth = 72;
 
 }  // namespace
 
-MoneyNumpad::MoneyNumpad(QWidget* parent) : QWidget(parent)
+MoneyNumpad::MoneyNumpad(QWidget* parent) : QWidget(parent), m_keys(new QWidget(this))
 {
     setObjectName(QStringLiteral("moneyNumpad"));
     setLayoutDirection(Qt::LeftToRight);
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(kKeyMargin, kKeyMargin, kKeyMargin, kKeyMargin);
-    grid->setSpacing(2 * kKeyMargin);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto* grid = new QGridLayout(m_keys);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(kKeyGap);
 
     // Every key is made here; only "C" and backspace say what they do themselves, the rest type their label.
     const auto key = [this, grid](const QString& label, int row, int column, const char* name, bool icon = false) {
-        auto* button = new QPushButton(this);
+        auto* button = new QPushButton(m_keys);
         button->setObjectName(QString::fromLatin1(name));
         button->setProperty("role", QStringLiteral("moneyKey"));
         button->setFocusPolicy(Qt::NoFocus);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        button->setMinimumSize(48, 40);
+        button->setMinimumSize(kSmallestKeyWidth, kSmallestKeyHeight);
         if (icon) {
             button->setIcon(QIcon(icons::backspace(kIconSize, AppTheme::titleText)));
             button->setIconSize(QSize(kIconSize, kIconSize));
@@ -64,6 +72,29 @@ MoneyNumpad::MoneyNumpad(QWidget* parent) : QWidget(parent)
     for (int i = 0; i < 3; ++i) {
         grid->setColumnStretch(i, 1);
     }
+}
+
+QSize MoneyNumpad::minimumSizeHint() const
+{
+    return {2 * kKeyMargin + 3 * kSmallestKeyWidth + 2 * kKeyGap,
+            2 * kKeyMargin + 4 * kSmallestKeyHeight + 3 * kKeyGap};
+}
+
+QSize MoneyNumpad::sizeHint() const
+{
+    return {2 * kKeyMargin + 3 * kFingerKeyWidth + 2 * kKeyGap, 2 * kKeyMargin + 4 * kFingerKeyWidth + 3 * kKeyGap};
+}
+
+void MoneyNumpad::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int cellWidth = std::max(kSmallestKeyWidth, (width() - 2 * kKeyMargin - 2 * kKeyGap) / 3);
+    const int cellHeight = std::max(kSmallestKeyHeight, (height() - 2 * kKeyMargin - 3 * kKeyGap) / 4);
+    // On a tall room the keys would stretch into columns, on a wide one into bars: the shorter side rules.
+    const int keyHeight = std::min(cellHeight, cellWidth);
+    const int keyWidth = std::min(cellWidth, std::max(keyHeight, kFingerKeyWidth));
+    const QSize block(3 * keyWidth + 2 * kKeyGap, 4 * keyHeight + 3 * kKeyGap);
+    m_keys->setGeometry(QRect(QPoint((width() - block.width()) / 2, (height() - block.height()) / 2), block));
 }
 
 }  // namespace velbay

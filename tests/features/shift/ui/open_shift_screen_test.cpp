@@ -249,11 +249,18 @@ TEST_F(OpenShiftScreenTest, Screenshots)
             if (!cashless) {
                 type(QStringLiteral("50000"));
             }
-            test::settle();
-            m_window.grab().save(QDir(folder).filePath(
-                QStringLiteral("%1_%2.png")
-                    .arg(cashless ? QStringLiteral("open_shift_cashless") : QStringLiteral("open_shift_typed"),
-                         QLatin1String(language))));
+            for (const QSize size : {QSize(1024, 600), QSize(1920, 1080)}) {
+                m_window.resize(size);
+                m_navigator->resize(size);
+                m_navigator->show();  // made after the window was first shown
+                test::settle();
+                m_window.grab().save(QDir(folder).filePath(
+                    QStringLiteral("%1_%2_%3x%4.png")
+                        .arg(cashless ? QStringLiteral("open_shift_cashless") : QStringLiteral("open_shift_typed"),
+                             QLatin1String(language))
+                        .arg(size.width())
+                        .arg(size.height())));
+            }
             delete m_navigator;
             m_navigator = nullptr;
             test::abortInFlight(network());
