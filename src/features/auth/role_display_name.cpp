@@ -37,11 +37,28 @@ QString roleNameWithoutDocument(const QString& roleId, AppLanguage language)
     return name != nullptr ? AppLocalizations::of(language)(*name) : humanizeRoleId(roleId);
 }
 
-RoleDisplayNameNotifier::RoleDisplayNameNotifier(PosSessionNotifier& session, LocaleNotifier& locale,
-                                                 cloud::DocumentStore& store)
-    : m_session(session), m_locale(locale), m_store(store), m_builds(this, [this](BuildScope& scope) { start(scope); })
+QString roleIdAtBranch(const PosSession& session, const std::optional<QList<BranchUser>>& branchUsers)
+{
+    if (!session.branchId.isEmpty() && branchUsers) {
+        for (const BranchUser& user : *branchUsers) {
+            if (user.id == session.cashierId && !user.roleId.isEmpty()) {
+                return user.roleId;
+            }
+        }
+    }
+    return session.roleId;
+}
+
+RoleDisplayNameNotifier::RoleDisplayNameNotifier(PosSessionNotifier& session, BranchUsersNotifier& branchUsers,
+                                                 LocaleNotifier& locale, cloud::DocumentStore& store)
+    : m_session(session),
+      m_branchUsers(branchUsers),
+      m_locale(locale),
+      m_store(store),
+      m_builds(this, [this](BuildScope& scope) { start(scope); })
 {
     m_builds.dependOn(session);
+    m_builds.dependOn(branchUsers);
     m_builds.dependOn(locale);
     m_builds.rebuild();
 }
@@ -49,12 +66,13 @@ RoleDisplayNameNotifier::RoleDisplayNameNotifier(PosSessionNotifier& session, Lo
 void RoleDisplayNameNotifier::start(BuildScope& scope)
 {
     const PosSession& session = m_session.value();
-    if (session.roleId.isEmpty()) {
+    const QString roleId = roleIdAtBranch(session, m_branchUsers.value().data);
+    if (roleId.isEmpty()) {
         setValue(AsyncValue<QString>::ready(QString()));
         return;
     }
     setValue(AsyncValue<QString>::loading());
-    load(session.tenantId, session.roleId, m_locale.value(), Guard(&scope));
+    load(session.tenantId, roleId, m_locale.value(), Guard(&scope));
 }
 
 QCoro::Task<void> RoleDisplayNameNotifier::load(QString tenantId, QString roleId, AppLanguage language, Guard alive)

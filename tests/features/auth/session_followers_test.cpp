@@ -163,6 +163,27 @@ TEST(RoleDisplayName, BuiltInRolesSpeakTheScreensLanguageWithoutTheirDocument)
     EXPECT_EQ(name.value().data, QStringLiteral("كاشير"));
 }
 
+// A cashier who leads another branch is its manager there: the name is of the role held at the chosen branch.
+TEST(RoleDisplayName, IsTheRoleHeldAtTheChosenBranch)
+{
+    OfflineTill till;
+    auto array = nlohmann::ordered_json::array();
+    array.push_back(cachedUser("u_lead", "manager", {"*"}, 100, 1).toJson());
+    till.test.preferences().setString(UsersRepository::shadowKey("demo", "b2"), QString::fromStdString(array.dump()));
+    auto& name = till.test.container().read(roleDisplayNameProvider);
+    till.session().setTenant(QStringLiteral("demo"));
+    till.session().setCashier({.branchIds = {"b1", "b2"},
+                               .cashierId = "u_lead",
+                               .cashierName = "L",
+                               .permissions = {},
+                               .roleId = "cashier",
+                               .tenantId = "demo"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return name.value().data == QStringLiteral("كاشير"); }, 20'000));
+    till.session().selectBranch(QStringLiteral("b2"), QStringLiteral("Mall"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return name.value().data == QStringLiteral("مدير"); }, 20'000))
+        << name.value().data.value_or(QString()).toStdString();
+}
+
 TEST(TokenKeepAlive, RunsOneTimerOnlyWhileTheSessionHasATenantAndACashier)
 {
     OfflineTill till;
