@@ -354,5 +354,40 @@ TEST(ProductsDao, WatchedMenuFollowsThePull)
     EXPECT_EQ(idsOf(categoryEmits.last()), (std::vector<QString>{"first", "second"}));
 }
 
+// The menu's categories are copied again at every opening of the selling screen; what the copy brings
+// unchanged, apart from the time of the copy, is not written, so the menu is not read again for it.
+TEST(CategoriesDao, AMirroredRowIsWrittenOnlyWhenMoreThanItsUpdateTimeChanged)
+{
+    struct Case {
+        const char* what;
+        std::function<void(CategoryRow&)> change;
+        bool written;
+    };
+    const Case cases[] = {
+        {"only the update time", [](CategoryRow&) {}, false},
+        {"renamed", [](CategoryRow& row) { row.nameEn = "Drinks"; }, true},
+        {"its picture removed", [](CategoryRow& row) { row.imageUrl.reset(); }, true},
+        {"moved under a parent", [](CategoryRow& row) { row.parentId = "top"; }, true},
+        {"switched off", [](CategoryRow& row) { row.isActive = false; }, true},
+    };
+    for (const Case& c : cases) {
+        TempDatabase t;
+        CategoryRow kept = category("c1", 1);
+        kept.imageUrl = "http://127.0.0.1/c1.png";
+        ASSERT_TRUE(t.run([kept](Sql& sql) { return CategoriesDao(sql).upsertMirror(kept); })) << c.what;
+        QStringList told;
+        QObject::connect(&t.db, &AppDatabase::tablesChanged, &t.db,
+                         [&told](const QStringList& tables) { told << tables; });
+        CategoryRow pulled = kept;
+        pulled.updatedAtUtcMs = 2000;
+        c.change(pulled);
+        EXPECT_EQ(t.run([pulled](Sql& sql) { return CategoriesDao(sql).upsertMirror(pulled); }), c.written) << c.what;
+        const CategoryRow stored = t.run([](Sql& sql) { return sql.select<CategoryRow>("").at(0); });
+        EXPECT_EQ(stored, c.written ? pulled : kept) << c.what;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(told.contains(QStringLiteral("categories")), c.written) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace velbay

@@ -2,9 +2,21 @@
 
 namespace velbay {
 
-void CategoriesDao::upsertMirror(const CategoryRow& row)
+bool CategoriesDao::upsertMirror(const CategoryRow& row)
 {
-    m_sql.upsert(Partial<CategoryRow>::whole(row));
+    // Every opening of the selling screen copies the categories again: a row whose only news is the time of
+    // the copy (a document without "updatedAt") is left alone, so the menu's watchers hear of nothing.
+    static const std::string differs = [] {
+        std::string condition;
+        for (const ColumnInfo& column : CategoryRow::table().columns()) {
+            if (column.name != "id" && column.name != "updated_at_utc_ms") {
+                condition += (condition.empty() ? "" : " OR ") + std::string(R"("categories".)") + column.quotedName() +
+                             " IS NOT excluded." + column.quotedName();
+            }
+        }
+        return condition;
+    }();
+    return m_sql.upsertWhere(Partial<CategoryRow>::whole(row), differs);
 }
 
 std::vector<CategoryRow> CategoriesDao::listActive(const QString& tenantId)

@@ -14,8 +14,9 @@ public:
     explicit CategoriesDao(Sql& sql) : m_sql(sql) {}
 
     // The menu pull's write: every column, nulls included, so a picture or parent removed in the cloud is
-    // removed here too. Nothing deletes categories.
-    void upsertMirror(const CategoryRow& row);
+    // removed here too; a row that differs from the kept one only in its update time is not written.
+    // Answers whether it was. Nothing deletes categories.
+    bool upsertMirror(const CategoryRow& row);
     // The tenant's active categories by sort order.
     std::vector<CategoryRow> listActive(const QString& tenantId);
 
