@@ -10,6 +10,7 @@
 // cause one more run afterwards, so the last value always reflects the last commit.
 
 #include "core/db/app_database.h"
+#include "core/state/shared_list.h"
 
 #include <QObject>
 #include <QPointer>
@@ -88,6 +89,25 @@ std::unique_ptr<Watched<T>> watch(AppDatabase& db, const std::vector<const Table
                                   std::function<T(Sql&)> query)
 {
     return std::make_unique<Watched<T>>(db, tables, std::move(query));
+}
+
+// A watched list handed out as one shared list (shared_list.h). The database's thread compares each new
+// result with the list it handed out last and hands that one out again when they are equal, so a write
+// that leaves the list as it was costs its readers nothing, and no comparison of long lists runs on the
+// event loop.
+template <class Row>
+std::unique_ptr<Watched<SharedList<Row>>> watchShared(AppDatabase& db, const std::vector<const TableInfo*>& tables,
+                                                      std::function<std::vector<Row>(Sql&)> query)
+{
+    // Read and written by the runs of the query alone, which take turns on the database's thread.
+    auto last = std::make_shared<SharedList<Row>>();
+    return watch<SharedList<Row>>(db, tables, [last, query = std::move(query)](Sql& sql) {
+        std::vector<Row> rows = query(sql);
+        if (rows != last->rows()) {
+            *last = SharedList<Row>(std::move(rows));
+        }
+        return *last;
+    });
 }
 
 }  // namespace velbay

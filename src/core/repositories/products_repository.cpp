@@ -161,10 +161,11 @@ QCoro::Task<bool> ProductsRepository::isEmpty(QString tenantId, QString branchId
     co_return !co_await m_db.run(any);
 }
 
-std::unique_ptr<Watched<std::vector<ProductRow>>> ProductsRepository::watchAll(const QString& tenantId,
-                                                                               const QString& branchId)
+std::unique_ptr<Watched<SharedList<ProductRow>>> ProductsRepository::watchAll(const QString& tenantId,
+                                                                              const QString& branchId)
 {
-    return ProductsDao::watchForBranch(m_db, tenantId, branchId);
+    return watchShared<ProductRow>(m_db, {&ProductRow::table()},
+                                   [=](Sql& sql) { return ProductsDao(sql).listForBranch(tenantId, branchId); });
 }
 
 }  // namespace velbay

@@ -41,8 +41,9 @@ public:
 
     QCoro::Task<bool> isEmpty(QString tenantId, QString branchId);
 
-    // The branch's local products by English name, again after every change of the products table.
-    std::unique_ptr<Watched<std::vector<ProductRow>>> watchAll(const QString& tenantId, const QString& branchId);
+    // The branch's local products by English name, again after every change of the products table that
+    // changed them; one list shared by its readers.
+    std::unique_ptr<Watched<SharedList<ProductRow>>> watchAll(const QString& tenantId, const QString& branchId);
 
 private:
     QCoro::Task<void> copyInBackground(QString tenantId, QString branchId);

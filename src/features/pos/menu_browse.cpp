@@ -8,20 +8,19 @@
 
 namespace velbay {
 
-std::vector<CategoryRow> branchCategories(const std::vector<CategoryRow>& categories,
-                                          const std::vector<ProductRow>& products)
+namespace {
+
+template <class HoldsProducts>
+std::vector<CategoryRow> categoriesLeadingTo(const std::vector<CategoryRow>& categories,
+                                             const HoldsProducts& holdsProducts)
 {
-    QSet<QString> withProducts;
-    for (const ProductRow& product : products) {
-        withProducts.insert(product.categoryId);
-    }
     QHash<QString, const CategoryRow*> byId;
     for (const CategoryRow& category : categories) {
         byId.insert(category.id, &category);
     }
     QSet<QString> kept;
     for (const CategoryRow& category : categories) {
-        if (!withProducts.contains(category.id)) {
+        if (!holdsProducts(category.id)) {
             continue;
         }
         std::optional<QString> id = category.id;
@@ -39,6 +38,23 @@ std::vector<CategoryRow> branchCategories(const std::vector<CategoryRow>& catego
         }
     }
     return result;
+}
+
+}  // namespace
+
+std::vector<CategoryRow> branchCategories(const std::vector<CategoryRow>& categories,
+                                          const std::vector<ProductRow>& products)
+{
+    QSet<QString> withProducts;
+    for (const ProductRow& product : products) {
+        withProducts.insert(product.categoryId);
+    }
+    return categoriesLeadingTo(categories, [&withProducts](const QString& id) { return withProducts.contains(id); });
+}
+
+std::vector<CategoryRow> branchCategories(const std::vector<CategoryRow>& categories, const MenuSearchKeys& keys)
+{
+    return categoriesLeadingTo(categories, [&keys](const QString& id) { return keys.holdsCategory(id); });
 }
 
 QString menuQuery(const QString& searchText)

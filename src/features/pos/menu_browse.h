@@ -26,6 +26,9 @@ namespace velbay {
 // leads to it.
 std::vector<CategoryRow> branchCategories(const std::vector<CategoryRow>& categories,
                                           const std::vector<ProductRow>& products);
+class MenuSearchKeys;
+// The same, reading which categories hold products from the products' search keys.
+std::vector<CategoryRow> branchCategories(const std::vector<CategoryRow>& categories, const MenuSearchKeys& keys);
 
 // The search field's text as the grid reads it: trimmed and lower-cased.
 QString menuQuery(const QString& searchText);
@@ -49,6 +52,7 @@ public:
     std::optional<std::vector<std::size_t>> matching(const QString& query) const;
     // The positions, ascending, of the products whose category is `categoryId`.
     std::vector<std::size_t> inCategory(const QString& categoryId) const { return m_byCategory.value(categoryId); }
+    bool holdsCategory(const QString& categoryId) const { return m_byCategory.contains(categoryId); }
     std::size_t size() const { return m_foldedStarts.empty() ? 0 : m_foldedStarts.size() - 1; }
 
 private:

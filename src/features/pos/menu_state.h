@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 namespace velbay {
@@ -47,48 +48,59 @@ inline const Provider<MenuCategoriesNotifier> menuCategoriesProvider{
             std::vector<CategoryRow>{});
     }};
 
-// The categories that lead to a product of the branch (branchCategories), again whenever either list
-// changes; a list that loads or failed counts as empty.
-class MenuBranchCategoriesNotifier : public StateHolder<std::vector<CategoryRow>> {
+// The search keys of the menu products (MenuSearchKeys) with the list they were made from. A new list's
+// keys are laid out on a pool thread (20,000 products take longer than a frame), and the list is handed on
+// with them once they are ready: the pane shows a list and its keys together, so a change of the list shows
+// a moment later, never a frame later than it must. While the products load or failed, an empty list at once.
+class MenuSearchKeysNotifier : public StateHolderBase {
     Q_OBJECT
 public:
-    MenuBranchCategoriesNotifier(MenuCategoriesNotifier& categories, MenuProductsNotifier& products);
+    using Status = AsyncValue<SharedList<ProductRow>>::Status;
 
-private:
-    void refresh();
-
-    MenuCategoriesNotifier& m_categories;
-    MenuProductsNotifier& m_products;
-};
-
-inline const Provider<MenuBranchCategoriesNotifier> menuBranchCategoriesProvider{
-    "menuBranchCategoriesProvider", [](Container& c) {
-        return std::make_unique<MenuBranchCategoriesNotifier>(c.read(menuCategoriesProvider),
-                                                              c.read(menuProductsProvider));
-    }};
-
-// The search keys of the menu products (MenuSearchKeys), laid out again as soon as the list changes, so
-// a keystroke never pays for it. A watcher of the products that asks during the same change gets keys
-// made there and then: the keys know the list they were made from by its storage, and a new list is
-// always built while the one it replaces still lives, so it never has that list's address.
-class MenuSearchKeysNotifier : public QObject {
-    Q_OBJECT
-public:
     explicit MenuSearchKeysNotifier(MenuProductsNotifier& products);
+    ~MenuSearchKeysNotifier() override;
 
-    // The keys of the products' current list (an empty one while it loads or failed).
-    const MenuSearchKeys& keys();
+    // The products' state when the list below was handed on.
+    Status status() const { return m_status; }
+    // The list the keys were made from, and its keys.
+    const SharedList<ProductRow>& products() const { return m_list; }
+    const MenuSearchKeys& keys() const { return *m_keys; }
 
 private:
     void refresh();
+    void layOut(const SharedList<ProductRow>& list);
+    void handOn(Status status, SharedList<ProductRow> list, std::shared_ptr<const MenuSearchKeys> keys);
 
     MenuProductsNotifier& m_products;
-    MenuSearchKeys m_keys;
-    const ProductRow* m_madeFrom = nullptr;
+    Status m_status = Status::Loading;
+    SharedList<ProductRow> m_list;
+    std::shared_ptr<const MenuSearchKeys> m_keys;
+    SharedList<ProductRow> m_laying;  // the list whose keys are being laid out; none when none are
 };
 
 inline const Provider<MenuSearchKeysNotifier> menuSearchKeysProvider{
     "menuSearchKeysProvider",
     [](Container& c) { return std::make_unique<MenuSearchKeysNotifier>(c.read(menuProductsProvider)); }};
+
+// The categories that lead to a product of the branch (branchCategories), again whenever the categories
+// or the keyed list of products change; a list that loads or failed counts as empty. It reads which
+// categories hold products from the search keys, never the products themselves.
+class MenuBranchCategoriesNotifier : public StateHolder<std::vector<CategoryRow>> {
+    Q_OBJECT
+public:
+    MenuBranchCategoriesNotifier(MenuCategoriesNotifier& categories, MenuSearchKeysNotifier& keyed);
+
+private:
+    void refresh();
+
+    MenuCategoriesNotifier& m_categories;
+    MenuSearchKeysNotifier& m_keyed;
+};
+
+inline const Provider<MenuBranchCategoriesNotifier> menuBranchCategoriesProvider{
+    "menuBranchCategoriesProvider", [](Container& c) {
+        return std::make_unique<MenuBranchCategoriesNotifier>(c.read(menuCategoriesProvider),
+                                                              c.read(menuSearchKeysProvider));
+    }};
 
 }  // namespace velbay

@@ -389,5 +389,33 @@ TEST(CategoriesDao, AMirroredRowIsWrittenOnlyWhenMoreThanItsUpdateTimeChanged)
     }
 }
 
+// A long list is handed to its readers as one shared list; a write that leaves it as it was hands out the
+// same list again, so its holders see no change and nothing compares 20,000 products on the event loop.
+TEST(WatchedQuery, ASharedListIsHandedOutAgainWhenItsRowsAreUnchanged)
+{
+    TempDatabase t;
+    t.run([](Sql& sql) { ProductsDao(sql).upsertMirror(product("p1", "Tea")); });
+    auto products = watchShared<ProductRow>(t.db, {&ProductRow::table()},
+                                            [](Sql& sql) { return ProductsDao(sql).listForBranch("t1", "b1"); });
+    Emissions<SharedList<ProductRow>> seen(*products);
+    ASSERT_TRUE(seen.waitFor(1));
+    // Written as it was, then a product of another branch: the branch's rows are the same.
+    t.run([](Sql& sql) {
+        ProductsDao(sql).upsertMirror(product("p1", "Tea"));
+        ProductsDao(sql).upsertMirror(product("p2", "Coffee", "b2"));
+    });
+    ASSERT_TRUE(seen.waitFor(2));
+    t.run([](Sql& sql) { ProductsDao(sql).setStock("p1", 4.0, 2000); });
+    ASSERT_TRUE(seen.waitFor(3));
+    t.run([](Sql& sql) { ProductsDao(sql).upsertMirror(product("p3", "Juice")); });
+    ASSERT_TRUE(seen.waitFor(4));
+
+    EXPECT_TRUE(seen.values[1] == seen.values[0]) << "unchanged rows: the same list";
+    EXPECT_FALSE(seen.values[2] == seen.values[1]) << "a stock written: a new list";
+    EXPECT_EQ(seen.values[2].at(0).stockQty, 4.0);
+    EXPECT_EQ(seen.values[1].at(0).stockQty, 0.0) << "the list handed out before is left as it was";
+    EXPECT_EQ(idsOf(seen.values[3].rows()), (std::vector<QString>{"p3", "p1"}));
+}
+
 }  // namespace
 }  // namespace velbay

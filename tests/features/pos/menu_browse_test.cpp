@@ -74,6 +74,8 @@ TEST(BranchCategories, KeepsCategoriesThatLeadToProducts)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(menuIdsOf(branchCategories(c.categories, c.products)), c.expected) << c.name;
+        // The selling screen reads which categories hold products from the products' search keys.
+        EXPECT_EQ(menuIdsOf(branchCategories(c.categories, MenuSearchKeys(c.products))), c.expected) << c.name;
     }
 }
 

@@ -196,9 +196,9 @@ void KitchenStationEditorScreen::showCatalogue()
 
 void KitchenStationEditorScreen::showModifiers()
 {
-    const std::vector<ProductRow> rows =
-        container().read(menuProductsProvider).value().data.value_or(std::vector<ProductRow>{});
-    showChoices(m_modifiers, kitchenModifierOptions(rows), &KitchenStationForm::modifierIds, "modifierChip");
+    const SharedList<ProductRow> products =
+        container().read(menuProductsProvider).value().data.value_or(SharedList<ProductRow>());
+    showChoices(m_modifiers, kitchenModifierOptions(products.rows()), &KitchenStationForm::modifierIds, "modifierChip");
 }
 
 void KitchenStationEditorScreen::showPrinters()

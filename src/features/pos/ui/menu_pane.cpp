@@ -132,8 +132,6 @@ MenuPane::MenuPane(Container& container, QWidget* parent)
         refreshChips();
         refreshGrid();
     };
-    // Made now, so the search keys follow every change of the list from the start.
-    container.read(menuSearchKeysProvider);
     connect(&container.read(menuBranchCategoriesProvider), &StateHolderBase::changed, this, refreshAll);
     connect(&container.read(categoryPathProvider), &StateHolderBase::changed, this, [this] {
         markSelectedChip();
@@ -141,7 +139,8 @@ MenuPane::MenuPane(Container& container, QWidget* parent)
     });
     connect(m_pictures.get(), &MenuPictures::pictureLoaded, this, &MenuPane::drawChipPictures);
     connect(&container.read(localeProvider), &StateHolderBase::changed, this, refreshAll);
-    connect(&container.read(menuProductsProvider), &StateHolderBase::changed, this, &MenuPane::refreshGrid);
+    // The products come with their search keys, laid out off the event loop.
+    connect(&container.read(menuSearchKeysProvider), &StateHolderBase::changed, this, &MenuPane::refreshGrid);
     connect(&container.read(menuSearchProvider), &StateHolderBase::changed, this, &MenuPane::refreshGrid);
     connect(&unavailable, &StateHolderBase::changed, this, &MenuPane::refreshGrid);
     // The cards' prices follow the cart's sales channel; other changes of the cart leave the grid alone.
@@ -258,11 +257,11 @@ void MenuPane::refreshGrid()
     const QStringList path = m_container.read(categoryPathProvider).value();
     const QString search = m_container.read(menuSearchProvider).value();
     const std::vector<CategoryRow>& kept = m_container.read(menuBranchCategoriesProvider).value();
-    const AsyncValue<std::vector<ProductRow>>& products = m_container.read(menuProductsProvider).value();
-    static const std::vector<ProductRow> noProducts;
-    const std::vector<ProductRow>& rows = products.isReady() && products.data ? *products.data : noProducts;
-
-    const MenuSearchKeys& keys = m_container.read(menuSearchKeysProvider).keys();
+    const MenuSearchKeysNotifier& keyed = m_container.read(menuSearchKeysProvider);
+    const std::vector<ProductRow>& rows = keyed.products().rows();
+    const MenuSearchKeys& keys = keyed.keys();
+    const bool loading = keyed.status() == MenuSearchKeysNotifier::Status::Loading;
+    const bool failed = keyed.status() == MenuSearchKeysNotifier::Status::Failed;
     MenuGridPlaces content = menuGridPlaces(kept, rows, keys, path, search);
     // The product grid reads the list in place: when the list was replaced and this refresh does not show
     // it again, the grid lets go of the old one.
@@ -290,11 +289,11 @@ void MenuPane::refreshGrid()
     }
     m_page->errorMessage()->setText(l10n(texts::somethingWentWrong));
     m_page->emptyMessage()->setText(l10n(texts::posNoItems));
-    if (products.isLoading() || !products.isReady() || content.products.empty()) {
+    if (loading || failed || content.products.empty()) {
         forgetReplacedList();
-        m_page->setState(products.isLoading()  ? StatePage::State::loading
-                         : !products.isReady() ? StatePage::State::error
-                                               : StatePage::State::empty);
+        m_page->setState(loading  ? StatePage::State::loading
+                         : failed ? StatePage::State::error
+                                  : StatePage::State::empty);
         return;
     }
     const AsyncValue<QSet<QString>>& unavailable = m_container.read(branchUnavailableProvider).value();
