@@ -17,35 +17,41 @@ constexpr int kTimeChars = 10;
 
 QString encodeUlid(std::int64_t timestampMs, const std::array<std::uint8_t, 10>& randomBytes)
 {
-    QString text(kUlidLength, QLatin1Char('0'));
+    std::array<char16_t, kUlidLength> text{};
     // 48-bit time: 10 characters of 5 bits, the first carrying only 3 bits.
     auto time = static_cast<std::uint64_t>(timestampMs) & ((std::uint64_t{1} << 48) - 1);
     for (int i = kTimeChars - 1; i >= 0; --i) {
-        text[i] = QLatin1Char(kCrockford[time & 0x1F]);
+        text[i] = static_cast<char16_t>(kCrockford[time & 0x1F]);
         time >>= 5;
     }
-    // 80 random bits: 16 characters of exactly 5 bits each, taken most significant first.
-    int bitIndex = 0;
-    for (int i = kTimeChars; i < kUlidLength; ++i) {
-        int value = 0;
-        for (int b = 0; b < 5; ++b, ++bitIndex) {
-            const int bit = (randomBytes[bitIndex / 8] >> (7 - bitIndex % 8)) & 1;
-            value = (value << 1) | bit;
+    // 80 random bits, most significant first: two halves of 40 bits, 8 characters of 5 bits each.
+    for (int half = 0; half < 2; ++half) {
+        std::uint64_t bits = 0;
+        for (int b = 0; b < 5; ++b) {
+            bits = (bits << 8) | randomBytes[half * 5 + b];
         }
-        text[i] = QLatin1Char(kCrockford[value]);
+        for (int i = 7; i >= 0; --i) {
+            text[kTimeChars + half * 8 + i] = static_cast<char16_t>(kCrockford[bits & 0x1F]);
+            bits >>= 5;
+        }
     }
-    return text;
+    return QString(reinterpret_cast<const QChar*>(text.data()), kUlidLength);
 }
 
 QString newId()
 {
-    std::array<std::uint8_t, 10> randomBytes{};
-    std::array<quint32, 3> words{};
-    // QRandomGenerator::system() reads the operating system's cryptographically secure source.
-    QRandomGenerator::system()->fillRange(words.data(), words.size());
-    for (std::size_t i = 0; i < randomBytes.size(); ++i) {
-        randomBytes[i] = static_cast<std::uint8_t>(words[i / 4] >> ((i % 4) * 8));
+    // Bytes from the operating system's cryptographically secure source, drawn for many ids at once: a
+    // system call for each id cost more than the rest of making it. Each byte serves one id only.
+    constexpr std::size_t kIdsPerDraw = 64;
+    thread_local std::array<quint32, kIdsPerDraw * 10 / 4> drawn{};
+    thread_local std::size_t used = kIdsPerDraw;
+    if (used == kIdsPerDraw) {
+        QRandomGenerator::system()->fillRange(drawn.data(), drawn.size());
+        used = 0;
     }
+    std::array<std::uint8_t, 10> randomBytes{};
+    std::memcpy(randomBytes.data(), reinterpret_cast<const std::uint8_t*>(drawn.data()) + used * 10, 10);
+    ++used;
     return encodeUlid(nowMs(), randomBytes);
 }
 

@@ -25,6 +25,7 @@ TEST(NewId, IsACanonicalUlidCarryingTheCurrentTime)
 
 TEST(NewId, IdsOfOneMillisecondShareTheTimePrefixAndDifferInTheRandomPart)
 {
+    // More ids than one draw of random bytes serves, so ids from several draws are compared.
     QSet<QString> seen;
     for (int i = 0; i < 1000; ++i) {
         const QString a = newId();
@@ -45,6 +46,9 @@ TEST(EncodeUlid, MatchesKnownEncodings)
     ones.fill(0xFF);
     EXPECT_EQ(encodeUlid(0, zeros), QStringLiteral("00000000000000000000000000"));
     EXPECT_EQ(encodeUlid((std::int64_t{1} << 48) - 1, ones), QStringLiteral("7ZZZZZZZZZZZZZZZZZZZZZZZZZ"));
+    // The random part is the 80 bits most significant first, across the bytes' boundaries.
+    const std::array<std::uint8_t, 10> mixed{0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF, 0xFE, 0xDC};
+    EXPECT_EQ(encodeUlid(0, mixed).mid(10), QStringLiteral("04HMASW9NF6YZZPW"));
     // 1469918176385 is the example time of the ULID description: "01ARYZ6S41".
     EXPECT_EQ(encodeUlid(1469918176385, zeros).left(10), QStringLiteral("01ARYZ6S41"));
     EXPECT_EQ(ulidTimestampMs(QStringLiteral("01ARYZ6S41TSV4RRFFQ69G5FAV")), 1469918176385);
