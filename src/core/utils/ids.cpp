@@ -4,7 +4,13 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+
+#if defined(Q_OS_LINUX)
+#include <sys/random.h>
+#endif
 
 namespace velbay {
 namespace {
@@ -12,6 +18,34 @@ namespace {
 constexpr char kCrockford[] = "0123456789ABCDEFGHJKMNPQRSTVWXYZ";
 constexpr int kUlidLength = 26;
 constexpr int kTimeChars = 10;
+
+// Fills `bytes` from the kernel's secure source where it can be asked directly: QRandomGenerator::system()
+// prefers the processor's random instruction, which a virtual machine may trap at tens of microseconds a
+// word. Elsewhere, and should the call fail, QRandomGenerator::system().
+void fillSecurely(std::uint8_t* bytes, std::size_t count)
+{
+#if defined(Q_OS_LINUX)
+    std::size_t filled = 0;
+    while (filled < count) {
+        const ssize_t got = getrandom(bytes + filled, count - filled, 0);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            break;
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    if (filled == count) {
+        return;
+    }
+#endif
+    std::array<quint32, 4> words{};
+    for (std::size_t at = 0; at < count; at += sizeof words) {
+        QRandomGenerator::system()->fillRange(words.data(), words.size());
+        std::memcpy(bytes + at, words.data(), std::min(sizeof words, count - at));
+    }
+}
 
 }  // namespace
 
@@ -41,16 +75,16 @@ QString encodeUlid(std::int64_t timestampMs, const std::array<std::uint8_t, 10>&
 QString newId()
 {
     // Bytes from the operating system's cryptographically secure source, drawn for many ids at once: a
-    // system call for each id cost more than the rest of making it. Each byte serves one id only.
+    // draw for each id cost more than the rest of making it. Each byte serves one id only.
     constexpr std::size_t kIdsPerDraw = 64;
-    thread_local std::array<quint32, kIdsPerDraw * 10 / 4> drawn{};
+    thread_local std::array<std::uint8_t, kIdsPerDraw * 10> drawn{};
     thread_local std::size_t used = kIdsPerDraw;
     if (used == kIdsPerDraw) {
-        QRandomGenerator::system()->fillRange(drawn.data(), drawn.size());
+        fillSecurely(drawn.data(), drawn.size());
         used = 0;
     }
     std::array<std::uint8_t, 10> randomBytes{};
-    std::memcpy(randomBytes.data(), reinterpret_cast<const std::uint8_t*>(drawn.data()) + used * 10, 10);
+    std::memcpy(randomBytes.data(), drawn.data() + used * 10, randomBytes.size());
     ++used;
     return encodeUlid(nowMs(), randomBytes);
 }
