@@ -93,20 +93,24 @@ milliseconds transactionBackoff(int failedAttempt)
 QCoro::Task<QList<DocumentSnapshot>> decodeOffTheLoop(std::function<QList<DocumentSnapshot>()> decode)
 {
     using Decoded = std::pair<QList<DocumentSnapshot>, std::exception_ptr>;
-    const auto run = [decode = std::move(decode)]() -> Decoded {
+    // The documents wait in `slot` and are moved out, not kept in the future as well: a future's copy is
+    // let go of on the event loop, after the page's reader has let go of its own on its thread, and freeing
+    // a page of 500 documents there holds up a frame.
+    auto slot = std::make_shared<Decoded>();
+    const auto run = [decode = std::move(decode), slot] {
         try {
-            return {decode(), nullptr};
+            slot->first = decode();
         } catch (...) {
-            return {{}, std::current_exception()};
+            slot->second = std::current_exception();
         }
     };
     // Named, not awaited as a temporary: GCC 12 destroys such a temporary twice.
-    QFuture<Decoded> decoding = QtConcurrent::run(run);
-    Decoded decoded = co_await decoding;
-    if (decoded.second) {
-        std::rethrow_exception(decoded.second);
+    QFuture<void> decoding = QtConcurrent::run(run);
+    co_await decoding;
+    if (slot->second) {
+        std::rethrow_exception(slot->second);
     }
-    co_return std::move(decoded.first);
+    co_return std::move(slot->first);
 }
 
 // Commits of more writes than this are encoded on a worker thread; a short one is encoded at once, so that
