@@ -287,7 +287,8 @@ private:
             rows->setContentsMargins(0, 0, 0, 0);
             for (const PerBranchRequest& share : item.perBranch) {
                 auto* row = new QHBoxLayout;
-                row->addWidget(startAligned(share.branchName, "branchName", direction, branches));
+                // Not "branchName": that is the branch picker's large heading.
+                row->addWidget(startAligned(share.branchName, "shareBranchName", direction, branches));
                 row->addStretch();
                 row->addWidget(startAligned(quantityShown(share.qty, direction), "branchQty", direction, branches));
                 rows->addLayout(row);

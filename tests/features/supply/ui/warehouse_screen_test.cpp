@@ -27,6 +27,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
+#include <QFontInfo>
 #include <QFrame>
 #include <QKeySequence>
 #include <QLabel>
@@ -357,8 +358,11 @@ TEST_F(WarehouseScreenTest, ACardFollowsItsTypedQuantity)
     partOf<QPushButton>("ii_milk", "perBranchToggle")->click();
     EXPECT_TRUE(rows->isVisible());
     QStringList shares;
+    const int nameSize = QFontInfo(partOf("ii_milk", "itemName")->font()).pixelSize();
     for (QLabel* label : rows->findChildren<QLabel*>()) {
         shares << label->text();
+        // In the card's own size: no larger than the item they share.
+        EXPECT_LE(QFontInfo(label->font()).pixelSize(), nameSize) << label->text().toStdString();
     }
     EXPECT_EQ(shares, (QStringList{"Downtown", "12", "City Mall", "20"}));
 }
