@@ -84,6 +84,7 @@ struct ConsolidatedRequestItemModel {
 struct CountedRequest {
     QString id;
     cloud::Timestamp updateTime;
+    QString branchName;  // as the consolidation names the branch (its id without a name); empty without one
 
     bool operator==(const CountedRequest&) const = default;
 };
@@ -114,6 +115,16 @@ struct WarehouseDispatchResult {
     std::optional<QString> productionOrderId;  // none when no production order was written
 
     bool operator==(const WarehouseDispatchResult&) const = default;
+};
+
+// What WarehouseDispatchNotifier::confirm answers besides the outcome's kind.
+struct WarehouseDispatchAnswer {
+    WarehouseDispatchResult orders;  // done: the orders written
+    // refused: the counted requests that no longer stand as they were read (changed, withdrawn or
+    // dispatched meanwhile), as the consolidation read them; empty when the requests could not be read again
+    QList<CountedRequest> changed;
+
+    bool operator==(const WarehouseDispatchAnswer&) const = default;
 };
 
 }  // namespace velbay

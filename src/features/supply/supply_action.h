@@ -33,7 +33,7 @@ struct SupplyOutcome {
     using Kind = SupplyOutcomeKind;
 
     Kind kind = Kind::failed;
-    Payload payload = {};  // done
+    Payload payload = {};  // done; a refusal may say what it found (WarehouseDispatchAnswer)
     QString error = {};    // refused, failed: what went wrong, for the log
 
     bool done() const { return kind == Kind::done; }

@@ -160,11 +160,20 @@ QCoro::Task<ConsolidatedOrderRequests> SupplyRepository::getConsolidatedOrderReq
     Consolidation consolidation;
     for (const cloud::DocumentSnapshot& request : *requests.value) {
         if (consolidation.add(request)) {
-            consolidation.counted.append(CountedRequest{.id = request.id(), .updateTime = request.updateTime});
+            consolidation.counted.append(
+                CountedRequest{.id = request.id(),
+                               .updateTime = request.updateTime,
+                               .branchName = textOr(request.field(QStringLiteral("branchId")), QString())});
         }
     }
     const std::map<QString, WarehouseLevel> stock = supply_reads::levelsByItem(*levels.value);
     const std::map<QString, QString> names = branchNames(*branches.value);
+    for (CountedRequest& request : consolidation.counted) {
+        const auto name = names.find(request.branchName);  // the branch's id until here
+        if (name != names.end()) {
+            request.branchName = name->second;
+        }
+    }
     ConsolidatedOrderRequests result{.items = {}, .counted = std::move(consolidation.counted)};
     for (ItemTotal& total : consolidation.items) {
         ConsolidatedRequestItemModel item = std::move(total.item);

@@ -13,9 +13,10 @@
 //
 // WarehouseDispatchNotifier::confirm writes the orders with the session's cashier as their creator, and
 // answers its outcome (supply_action.h): done with the orders' ids, refused when a counted request
-// changed since it was read (or was dispatched by another user), failed for anything else:
+// changed since it was read (or was dispatched by another user), with the requests that did, failed for
+// anything else:
 //     const ConsolidatedOrderRequests& shown = *consolidated.value().data;
-//     const SupplyOutcome<WarehouseDispatchResult> made =
+//     const SupplyOutcome<WarehouseDispatchAnswer> made =
 //         co_await dispatch.confirm(warehouseId, production, purchase, shown.counted);
 #include "core/cloud/cloud_providers.h"
 #include "core/session/pos_session_notifier.h"
@@ -201,7 +202,8 @@ public:
     WarehouseDispatchNotifier(PosSessionNotifier& session, SupplyRepository& supply, SupplyChanges& changes);
 
     // `sourceRequests`: the requests the shown consolidation counted (ConsolidatedOrderRequests::counted).
-    QCoro::Task<SupplyOutcome<WarehouseDispatchResult>> confirm(QString warehouseId,
+    // A refused dispatch reads the requests again to say which of them changed.
+    QCoro::Task<SupplyOutcome<WarehouseDispatchAnswer>> confirm(QString warehouseId,
                                                                 QList<ProductionOrderLineModel> productionLines,
                                                                 QList<PurchaseOrderLineModel> purchaseLines,
                                                                 QList<CountedRequest> sourceRequests);

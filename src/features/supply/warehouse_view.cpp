@@ -32,6 +32,17 @@ Line dispatchLine(const ConsolidatedRequestItemModel& item, const ConsolidatedIt
 
 }  // namespace
 
+QStringList changedRequestNames(const QList<CountedRequest>& changed)
+{
+    QStringList names;
+    for (const CountedRequest& request : changed) {
+        names.append(request.branchName.isEmpty() ? request.id : request.branchName);
+    }
+    names.sort(Qt::CaseSensitive);
+    names.removeDuplicates();
+    return names;
+}
+
 QString WarehouseRequestsForm::quantityText(const ConsolidatedRequestItemModel& item)
 {
     auto at = m_texts.find(item.itemId);
@@ -75,7 +86,7 @@ WarehouseDispatchLines WarehouseRequestsForm::linesToDispatch(const QList<Consol
     return lines;
 }
 
-QCoro::Task<SupplyOutcome<WarehouseDispatchResult>> WarehouseRequestsForm::confirm(
+QCoro::Task<SupplyOutcome<WarehouseDispatchAnswer>> WarehouseRequestsForm::confirm(
     WarehouseDispatchNotifier& dispatch, QString warehouseId, ConsolidatedOrderRequests shown,
     std::map<QString, WarehouseLevel> levels)
 {
@@ -84,7 +95,7 @@ QCoro::Task<SupplyOutcome<WarehouseDispatchResult>> WarehouseRequestsForm::confi
     WarehouseDispatchLines lines = linesToDispatch(shown.items, levels);
     auto writing = dispatch.confirm(std::move(warehouseId), std::move(lines.production), std::move(lines.purchase),
                                     std::move(shown.counted));
-    SupplyOutcome<WarehouseDispatchResult> outcome = co_await std::move(writing);
+    SupplyOutcome<WarehouseDispatchAnswer> outcome = co_await std::move(writing);
     if (alive) {
         m_busy = false;
         if (outcome.done()) {

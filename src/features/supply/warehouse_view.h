@@ -9,8 +9,9 @@
 //     WarehouseRequestsForm form;
 //     form.setQuantityText(item, typed);
 //     const ConsolidatedItemFigures shown = form.figures(item, levels);   // remaining, below minimum
-//     const SupplyOutcome<WarehouseDispatchResult> outcome =
+//     const SupplyOutcome<WarehouseDispatchAnswer> outcome =
 //         co_await form.confirm(dispatch, warehouseId, consolidation, levels);
+//     const QStringList changed = changedRequestNames(outcome.payload.changed);   // refused: whose requests
 #include "core/state/lifetime.h"
 #include "features/supply/production_order_model.h"
 #include "features/supply/purchase_order_model.h"
@@ -23,6 +24,10 @@
 namespace velbay {
 
 class WarehouseDispatchNotifier;
+
+// What a refusal names of the requests that changed: their branches, each once, by name (a request without
+// a branch by its id).
+QStringList changedRequestNames(const QList<CountedRequest>& changed);
 
 // One card's figures for the quantity as typed (0 when the text is no number).
 struct ConsolidatedItemFigures {
@@ -56,7 +61,7 @@ public:
     // Writes the orders of `shown` (the consolidation on screen, with the requests it counted), busy
     // meanwhile. A refused or failed dispatch keeps every typed quantity whose total stays; a dispatch
     // made forgets them all.
-    QCoro::Task<SupplyOutcome<WarehouseDispatchResult>> confirm(WarehouseDispatchNotifier& dispatch,
+    QCoro::Task<SupplyOutcome<WarehouseDispatchAnswer>> confirm(WarehouseDispatchNotifier& dispatch,
                                                                 QString warehouseId, ConsolidatedOrderRequests shown,
                                                                 std::map<QString, WarehouseLevel> levels);
 

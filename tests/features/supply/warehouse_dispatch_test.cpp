@@ -4,6 +4,7 @@
 #include "features/supply/warehouse_dispatch.h"
 #include "features/supply/purchase_order_model.h"
 #include "features/supply/supply_repository.h"
+#include "features/supply/warehouse_view.h"
 
 #include "core/cloud/cloud_error.h"
 #include "support/supply_chain_test.h"
@@ -163,13 +164,14 @@ protected:
                                                                  {QStringLiteral("itemId"), QStringLiteral("item_q")},
                                                                  {QStringLiteral("onHand"), 7.5}});
     }
-    QList<CountedRequest> asStored(const QStringList& ids)
+    // The requests as stored, each with the name of its branch.
+    QList<CountedRequest> asStored(const QList<std::pair<QString, QString>>& requests)
     {
-        QList<CountedRequest> requests;
-        for (const QString& id : ids) {
-            requests.append({id, adminRead(QStringLiteral("order_requests/") + id).updateTime});
+        QList<CountedRequest> stored;
+        for (const auto& [id, branchName] : requests) {
+            stored.append({id, adminRead(QStringLiteral("order_requests/") + id).updateTime, branchName});
         }
-        return requests;
+        return stored;
     }
 };
 
@@ -199,7 +201,7 @@ TEST_F(WarehouseDispatchTest, TheConsolidationAddsUpTheCountedLinesOfEverySubmit
         {"item_r", "R bags", "pcs", ItemSource::purchase, 2.5, 0, {{"Downtown", 0.5}}},
     };
     EXPECT_EQ(consolidated.items, expected);
-    EXPECT_EQ(consolidated.counted, asStored({"or_t1", "or_t2", "or_t3"}));
+    EXPECT_EQ(consolidated.counted, asStored({{"or_t1", "Downtown"}, {"or_t2", "br_ghost"}, {"or_t3", ""}}));
 }
 
 TEST_F(WarehouseDispatchTest, TheDispatchWritesTheOrdersAndReviewsExactlyTheCountedRequests)
@@ -346,10 +348,10 @@ TEST_F(WarehouseDispatchProvidersTest, TheWarehouseConsolidatesAndDispatchesForT
     EXPECT_EQ(productions.value().data->size(), 2);
 
     WarehouseDispatchNotifier& dispatch = container().read(warehouseDispatchNotifierProvider);
-    const SupplyOutcome<WarehouseDispatchResult> dispatched = await(
+    const SupplyOutcome<WarehouseDispatchAnswer> dispatched = await(
         dispatch.confirm(kCentral, {productionLine("ii_bread", 60)}, {purchaseLine("ii_milk", 32)}, shown.counted));
     ASSERT_EQ(dispatched.kind, SupplyOutcomeKind::done) << dispatched.error.toStdString();
-    const WarehouseDispatchResult& made = dispatched.payload;
+    const WarehouseDispatchResult& made = dispatched.payload.orders;
     EXPECT_TRUE(dispatch.value().isReady());
     const auto listed = [&purchases, &productions, &made] {
         if (!purchases.value().isReady() || !productions.value().isReady()) {
@@ -363,9 +365,13 @@ TEST_F(WarehouseDispatchProvidersTest, TheWarehouseConsolidatesAndDispatchesForT
     ASSERT_TRUE(test::pollUntil(m_till.clock(), 10'000, listed));
     EXPECT_EQ(purchases.value().data->first().createdBy, QStringLiteral("u_cashier"));
 
-    // The same consolidation again: the requests are reviewed now, nothing more is written.
-    EXPECT_EQ(await(dispatch.confirm(kCentral, {}, {purchaseLine("ii_milk", 32)}, shown.counted)).kind,
-              SupplyOutcomeKind::refused);
+    // The same consolidation again: the requests are reviewed now, nothing more is written, and the refusal
+    // names the branches of both.
+    const SupplyOutcome<WarehouseDispatchAnswer> again =
+        await(dispatch.confirm(kCentral, {}, {purchaseLine("ii_milk", 32)}, shown.counted));
+    EXPECT_EQ(again.kind, SupplyOutcomeKind::refused);
+    EXPECT_EQ(again.payload.changed, shown.counted);
+    EXPECT_EQ(changedRequestNames(again.payload.changed), (QStringList{"City Mall", "Downtown"}));
     EXPECT_TRUE(dispatch.value().hasFailed());
     consolidated.reload();
     ASSERT_TRUE(ready(consolidated));

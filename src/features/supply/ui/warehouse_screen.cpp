@@ -344,17 +344,25 @@ private:
         auto& dispatch = m_screen.container().read(warehouseDispatchNotifierProvider);
         auto confirming = m_form.confirm(dispatch, warehouseId, *m_consolidation->value().data, levels());
         m_confirm->setEnabled(false);
-        const SupplyOutcome<WarehouseDispatchResult> outcome = co_await std::move(confirming);
+        const SupplyOutcome<WarehouseDispatchAnswer> outcome = co_await std::move(confirming);
         if (!alive) {
             co_return;
         }
         m_confirm->setEnabled(true);
         // After a refusal too: the requests another user dispatched meanwhile are gone, and what is left
-        // shows, with every typed quantity kept.
+        // shows, with every typed quantity kept whose total stays.
         m_screen.container().read(consolidatedRequestsProvider, warehouseId).reload();
-        const bool made = outcome.done();
-        showSnackBar(&m_screen, m_screen.l10n()(made ? texts::warehouseOrdersCreated : texts::somethingWentWrong),
-                     std::chrono::seconds(4), made ? SnackBarTone::normal : SnackBarTone::error);
+        const AppLocalizations& text = m_screen.l10n();
+        if (outcome.done()) {
+            showSnackBar(&m_screen, text(texts::warehouseOrdersCreated), std::chrono::seconds(4));
+            co_return;
+        }
+        const QStringList changed = changedRequestNames(outcome.payload.changed);
+        const QString message =
+            changed.isEmpty()
+                ? text(texts::somethingWentWrong)
+                : text(texts::warehouseRequestsChanged).arg(changed.join(text(texts::warehouseNameSeparator)));
+        showSnackBar(&m_screen, message, std::chrono::seconds(4), SnackBarTone::error);
     }
 
     WarehouseRequestsForm m_form;

@@ -24,6 +24,11 @@ inline constexpr TextPair warehouseConfirmQty{"Confirm qty", "تأكيد الك�
 inline constexpr TextPair warehousePerBranch{"Per branch", "حسب الفرع"};
 inline constexpr TextPair warehouseConfirmCreate{"Confirm & create orders", "تأكيد وإنشاء الأوامر"};
 inline constexpr TextPair warehouseOrdersCreated{"Orders created.", "تم إنشاء الأوامر."};
+// A refused dispatch: "%1" lists the branches whose requests changed, e.g. "City Mall, Downtown".
+inline constexpr TextPair warehouseRequestsChanged{
+    "These requests changed before dispatch: %1. Check the quantities and confirm again.",
+    "تغيّرت هذه الطلبات قبل الصرف: %1. راجع الكميات ثم أكّد مرة أخرى."};
+inline constexpr TextPair warehouseNameSeparator{", ", "، "};
 
 inline constexpr TextPair warehouseNoPurchaseOrders{"No purchase orders yet.", "لا توجد أوامر شراء بعد."};
 inline constexpr TextPair warehouseNoProductionOrders{"No production orders yet.", "لا توجد أوامر إنتاج بعد."};

@@ -428,12 +428,15 @@ TEST_F(WarehouseScreenTest, ARefusedDispatchKeepsWhatWasTypedAndShowsWhatIsLeft)
     ASSERT_TRUE(cardsShown(3));
     type("ii_milk", QStringLiteral("7"));
     type("ii_bread", QStringLiteral("55"));
-    // Another user dispatched Downtown's request meanwhile.
+    // Another user dispatched Downtown's request meanwhile, and the mall's manager saved theirs again with
+    // the same quantities.
     adminMerge(QStringLiteral("order_requests/or_seed_dt_submitted"),
                {{QStringLiteral("status"), QStringLiteral("reviewed")}});
+    adminMerge(QStringLiteral("order_requests/or_seed_mall_1"), {{QStringLiteral("bufferPct"), 15}});
     confirmButton()->click();
     ASSERT_TRUE(test::waitUntil([this] { return !snackBar().isEmpty(); }));
-    EXPECT_EQ(snackBar(), QStringLiteral("Something went wrong. Please try again."));
+    EXPECT_EQ(snackBar(), QStringLiteral("These requests changed before dispatch: City Mall, Downtown. Check the "
+                                         "quantities and confirm again."));
     EXPECT_TRUE(confirmButton()->isEnabled());
     EXPECT_TRUE(ordersOf("warehouse_purchase_orders").isEmpty());
     EXPECT_EQ(requestStatus("or_seed_mall_1"), QStringLiteral("submitted"));
