@@ -42,9 +42,12 @@ endforeach()
 
 set(ui_forbidden "core/db/daos/|core/cloud/document_store\\.h|core/cloud/cloud_providers\\.h|core/sync/audit_log_writer\\.h")
 # A repository or service made in place: std::make_unique<…Service>, new …Repository(…), or a value of
-# one, "OrdersService service(…)", "OrdersService{…}".
+# one, "OrdersService service(…)", "OrdersService{…}", or a member "OrdersService m_service;" that the
+# widget's constructor fills.
 set(ui_type "[A-Za-z_:]*(Repository|Service)")
-set(ui_constructs "make_(unique|shared)<${ui_type}>|new[ \t]+${ui_type}[ \t]*[({;]|(^|[^A-Za-z_:&*<])([A-Za-z_]+::)*[A-Z][A-Za-z_]*(Repository|Service)[ \t]*([a-z_][A-Za-z0-9_]*[ \t]*)?[({]")
+set(ui_value "(^|[^A-Za-z_:&*<])([A-Za-z_]+::)*[A-Z][A-Za-z_]*(Repository|Service)")
+set(ui_constructs "make_(unique|shared)<${ui_type}>|new[ \t]+${ui_type}[ \t]*[({;]|${ui_value}[ \t]*([a-z_][A-Za-z0-9_]*[ \t]*)?[({]")
+set(ui_member "${ui_value}[ \t]+[a-z_][A-Za-z0-9_]*[ \t]*;")
 # A lookup given the container, under the names such lookups have: …Of(container), …::of(c), watch…(c).
 set(ui_container "c|container|m_container|container\\(\\)|\\*m_container")
 set(ui_lookups "((^|[^A-Za-z0-9_])([a-z][A-Za-z0-9]*Of|watch[A-Za-z0-9]*)|::of)[ \t]*\\([ \t]*(${ui_container})[ \t]*[,)]")
@@ -67,6 +70,7 @@ foreach(file IN LISTS all_files)
   refuse_code_lines(${file} "^[ \t]*#[ \t]*include[ \t]*[\"<](${ui_forbidden})"
     "a screen reaches no DAO, document store, cloud provider or audit writer: a service does")
   refuse_code_lines(${file} "${ui_constructs}" "a screen constructs no repository or service: its provider does")
+  refuse_code_lines(${file} "${ui_member}" "a screen constructs no repository or service: its provider does")
   refuse_code_lines(${file} "${ui_lookups}"
     "a screen hands the container to no lookup: a provider or src/app gives it what it uses")
 endforeach()

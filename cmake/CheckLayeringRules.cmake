@@ -20,7 +20,7 @@ function(write_sound_tree root)
   file(WRITE ${root}/features/menu/menu_service.h "#pragma once\n#include \"features/orders/order_service.h\"\n")
   file(WRITE ${root}/features/menu/ui/menu_screen.cpp
     "#include \"features/menu/menu_service.h\"\n#include <core/state/container.h>\n"
-    "MenuService& menu = container.read(menuServiceProvider);\n"
+    "MenuService& menu = container.read(menuServiceProvider);\n    MenuService& m_menu;\n"
     "void MenuScreen::show(const MenuService& menu, MenuRepository* rows) { m_rows = menuRowsOf(menu); }\n"
     "// A MenuService(…) is made by its provider.\n"
     "Modal::of(this)->answer(true); m_badge = badgeOf(order.status); m_label = textOf(m_rows);\n"
@@ -45,7 +45,7 @@ if(NOT result EQUAL 0)
   list(APPEND failures "the sound tree was refused:\n${text}")
 endif()
 
-# Each case: a file to plant, its one line (' stands for "), and words the refusal must contain.
+# Each case: a file to plant, its one line (' stands for " and ~ for ;), and words the refusal must contain.
 set(cases
   "core/state/uses_feature.h|#include 'features/orders/order_service.h'|core knows nothing of features"
   "core/state/uses_feature.h|#include <features/orders/order_service.h>|core knows nothing of features"
@@ -67,6 +67,7 @@ set(cases
   "features/menu/ui/menu_pane.cpp|m_rows = new MenuRepository(db)|constructs no repository or service"
   "features/menu/ui/menu_pane.cpp|    MenuService service(c.read(menuRepositoryProvider))|constructs no repository or service"
   "features/menu/ui/menu_pane.cpp|return MenuService{rows}|constructs no repository or service"
+  "features/menu/ui/menu_pane.h|    MenuFinishService m_finish~|constructs no repository or service"
   "features/menu/ui/menu_pane.cpp|      m_service(menuServiceOf(container, std::move(moved))),|hands the container to no lookup"
   "features/menu/ui/menu_pane.cpp|    MenuVoid voiding(MenuVoid::Parts::of(container()))|hands the container to no lookup"
   "features/menu/ui/menu_pane.cpp|    MenuVoid voiding(MenuVoid::Parts::of(c))|hands the container to no lookup"
@@ -80,6 +81,7 @@ foreach(case IN LISTS cases)
   list(GET parts 1 planted)
   list(GET parts 2 expected)
   string(REPLACE "'" "\"" planted "${planted}")
+  string(REPLACE "~" ";" planted "${planted}")
   write_sound_tree(${root})
   file(WRITE ${root}/${file} "${planted}\n")
   run_check(${root} result text)

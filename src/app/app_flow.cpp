@@ -9,6 +9,7 @@
 #include "features/cart/cart_notifier.h"
 #include "features/hub/ui/hub_screen.h"
 #include "features/inventory/ui/inventory_screen.h"
+#include "features/inventory/ui/stocktake_screen.h"
 #include "features/kitchen/ui/kitchen_stations_screen.h"
 #include "features/orders/ui/orders_history_screen.h"
 #include "features/pos/ui/branch_picker_screen.h"
@@ -67,6 +68,8 @@ void AppFlow::follow(Screen* screen)
                 [this] { m_navigator.push(new OrderRequestScreen(m_container)); });
         connect(inventory, &InventoryScreen::warehouseOrdersAsked, this,
                 [this] { m_navigator.push(new WarehouseScreen(m_container)); });
+        connect(inventory, &InventoryScreen::stocktakeAsked, this,
+                [this] { m_navigator.push(new StocktakeScreen(m_container, watchInventoryProducts(m_container))); });
     } else if (auto* requests = qobject_cast<OrderRequestScreen*>(screen)) {
         connect(requests, &OrderRequestScreen::builderAsked, this,
                 [this](const OrderRequestModel& request, bool mayEdit) {
@@ -150,7 +153,7 @@ void AppFlow::followHub(HubScreen* screen)
             m_navigator.push(new IncomingOrdersScreen(c));
             return;
         case HubScreen::Destination::inventory:
-            m_navigator.push(new InventoryScreen(c));
+            m_navigator.push(new InventoryScreen(c, watchInventoryProducts(c)));
             return;
         case HubScreen::Destination::tables:
             m_navigator.push(floorScreen());

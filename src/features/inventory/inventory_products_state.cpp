@@ -13,6 +13,12 @@ InventoryProductsState::InventoryProductsState(InventoryRepository& inventory, P
 {
 }
 
+std::unique_ptr<InventoryProductsState> watchInventoryProducts(Container& container)
+{
+    return std::make_unique<InventoryProductsState>(container.read(inventoryRepositoryProvider),
+                                                    container.read(posSessionProvider));
+}
+
 void InventoryProductsState::start()
 {
     const PosSession& session = m_session.value();

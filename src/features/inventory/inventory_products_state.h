@@ -3,9 +3,10 @@
 // The branch's products as an inventory list shows them: watched from the local products table (an
 // empty list at once without a branch), narrowed by a search, and the rule of that search, which the
 // inventory home and the stocktake share. The home's search outlives the screen (inventoryQueryProvider),
-// so the last query still applies when the screen is opened again.
-//     auto* products = new InventoryProductsState(c.read(inventoryRepositoryProvider), c.read(posSessionProvider),
-//     this); connect(products, &InventoryProductsState::changed, this, &MyList::refresh); products->start();
+// so the last query still applies when the screen is opened again. src/app makes one with each screen
+// that lists them, and the screen owns it:
+//     std::unique_ptr<InventoryProductsState> products = watchInventoryProducts(container);
+//     connect(products.get(), &InventoryProductsState::changed, this, &MyList::refresh); products->start();
 //     products->setQuery(text);            // shown() follows at once
 #include "core/db/tables/products_table.h"
 #include "core/session/pos_session_notifier.h"
@@ -54,6 +55,9 @@ private:
     std::vector<const ProductRow*> m_shown;
     QString m_query;
 };
+
+// A list of the session's branch for one screen, not started.
+std::unique_ptr<InventoryProductsState> watchInventoryProducts(Container& container);
 
 // The inventory home's product search, for the container's life.
 class InventoryQueryNotifier : public StateHolder<QString> {

@@ -5,6 +5,7 @@
 // that applies a finished count. Window-free, so the finish rules are tested without a screen:
 //     counts.setText("p_tea", "12");
 //     counts.entered();                               // 1: texts that read as a number, hidden rows too
+//     StocktakeFinishService& finish = container.read(stocktakeFinishProvider);
 //     const StocktakeOutcome outcome = co_await finish.products(approval.userId, counts.counts(), listed);
 #include "core/session/pos_session_notifier.h"
 #include "features/inventory/stocktake_repository.h"
@@ -77,5 +78,13 @@ private:
     StocktakeRepository& m_stocktake;
     PosSessionNotifier& m_session;
 };
+
+// One finish for every count: it keeps nothing between calls, and a count it is applying finishes when the
+// screen that asked for it goes.
+inline const Provider<StocktakeFinishService> stocktakeFinishProvider{
+    "stocktakeFinishProvider", [](Container& c) {
+        return std::make_unique<StocktakeFinishService>(c.read(stocktakeRepositoryProvider),
+                                                        c.read(posSessionProvider));
+    }};
 
 }  // namespace velbay

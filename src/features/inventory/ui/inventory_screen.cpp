@@ -8,12 +8,10 @@
 #include "features/inventory/stocktake_schedule.h"
 #include "features/inventory/ui/inventory_lists.h"
 #include "features/inventory/ui/inventory_texts.h"
-#include "features/inventory/ui/stocktake_screen.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/bottom_sheet.h"
 #include "shared/widgets/modal.h"
-#include "shared/widgets/navigator.h"
 #include "shared/widgets/snack_bar.h"
 #include "shared/widgets/spinner_widget.h"
 #include "shared/widgets/state_page.h"
@@ -256,16 +254,16 @@ private:
 
 }  // namespace
 
-InventoryScreen::InventoryScreen(Container& container)
+InventoryScreen::InventoryScreen(Container& container, std::unique_ptr<InventoryProductsState> products)
     : Screen(container),
       m_query(container.read(inventoryQueryProvider)),
       m_stocktakeStatus(container.read(stocktakeStatusProvider)),
-      m_products(new InventoryProductsState(container.read(inventoryRepositoryProvider),
-                                            container.read(posSessionProvider), this)),
+      m_products(products.release()),
       m_productModel(new ProductTileModel(this)),
       m_topBar(new TopBar(this))
 {
     setObjectName(QStringLiteral("InventoryScreen"));
+    m_products->setParent(this);
     const BranchUser& actor = container.read(currentActorProvider).value();
     m_canRead = actor.hasPermission(kInventoryReadPermission);
     m_canTransfer = m_canRead && actor.hasPermission(kInventoryTransferPermission);
@@ -286,15 +284,15 @@ InventoryScreen::InventoryScreen(Container& container)
     }
     m_topBar->addLanguageToggle(container.read(localeProvider));
 
-    QWidget* products = buildProductsTab();
+    QWidget* productsTab = buildProductsTab();
     if (m_canRead) {
         m_tabs = new QTabWidget;
         m_tabs->setObjectName(QStringLiteral("inventoryTabs"));
-        m_tabs->addTab(products, QString());
+        m_tabs->addTab(productsTab, QString());
         m_tabs->addTab(buildIngredientsTab(), QString());
         setBody(m_topBar, m_tabs);
     } else {
-        setBody(m_topBar, products);
+        setBody(m_topBar, productsTab);
     }
     connect(&m_stocktakeStatus, &StateHolderBase::changed, this, &InventoryScreen::refreshStocktakeBar);
 }
@@ -320,7 +318,7 @@ QWidget* InventoryScreen::buildProductsTab()
     m_stocktakeStart->setProperty("role", QStringLiteral("primary"));
     bar->addWidget(m_stocktakeText, 1);
     bar->addWidget(m_stocktakeStart);
-    connect(m_stocktakeStart, &QPushButton::clicked, this, &InventoryScreen::openStocktake);
+    connect(m_stocktakeStart, &QPushButton::clicked, this, &InventoryScreen::stocktakeAsked);
 
     m_search = new QLineEdit(tab);
     m_search->setObjectName(QStringLiteral("inventorySearch"));
@@ -426,11 +424,6 @@ void InventoryScreen::refreshIngredients()
     const AsyncValue<std::vector<InventoryItemRow>>& items = m_items->value();
     m_ingredientModel->setItems(items.data.value_or(std::vector<InventoryItemRow>{}), l10n());
     m_ingredientPage->showValue(items, m_ingredientModel->rowCount() == 0);
-}
-
-void InventoryScreen::openStocktake()
-{
-    navigator()->push(new StocktakeScreen(container()));
 }
 
 QCoro::Task<void> InventoryScreen::openAdjustDialog(ProductRow product)

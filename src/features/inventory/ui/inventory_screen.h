@@ -6,6 +6,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <memory>
+
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -31,7 +33,8 @@ class StocktakeStatusNotifier;
 class InventoryScreen : public Screen {
     Q_OBJECT
 public:
-    explicit InventoryScreen(Container& container);
+    // `products`: the branch's products it lists (watchInventoryProducts); the screen starts them.
+    InventoryScreen(Container& container, std::unique_ptr<InventoryProductsState> products);
     ~InventoryScreen() override;
 
     InventoryProductsState& products() const { return *m_products; }
@@ -42,9 +45,11 @@ public:
     void retranslate() override;
 
 signals:
-    // The branch's order requests, and the warehouse's orders: where they are kept is the app's to know.
+    // The branch's order requests, the warehouse's orders, and the count Start opens: where they are kept
+    // is the app's to know.
     void orderRequestsAsked();
     void warehouseOrdersAsked();
+    void stocktakeAsked();
 
 private:
     QWidget* buildProductsTab();
@@ -52,7 +57,6 @@ private:
     void refreshProducts();
     void refreshIngredients();
     void refreshStocktakeBar();
-    void openStocktake();
     QCoro::Task<void> openAdjustDialog(ProductRow product);
     QCoro::Task<void> openIngredientDetail(InventoryItemModel item);
 

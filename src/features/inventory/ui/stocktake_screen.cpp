@@ -29,11 +29,10 @@ std::vector<InventoryItemRow> activeCatalogueItems(const std::vector<InventoryIt
 
 }  // namespace
 
-StocktakeScreen::StocktakeScreen(Container& container)
+StocktakeScreen::StocktakeScreen(Container& container, std::unique_ptr<InventoryProductsState> products)
     : Screen(container),
-      m_finish(container.read(stocktakeRepositoryProvider), container.read(posSessionProvider)),
-      m_products(new InventoryProductsState(container.read(inventoryRepositoryProvider),
-                                            container.read(posSessionProvider), this)),
+      m_finish(container.read(stocktakeFinishProvider)),
+      m_products(products.release()),
       m_items(container.read(inventoryItemsProvider)),
       m_productCounts(new StocktakeCountState(this)),
       m_ingredientCounts(new StocktakeCountState(this)),
@@ -43,6 +42,7 @@ StocktakeScreen::StocktakeScreen(Container& container)
       m_ingredientsTab(new CountScaffold(*m_ingredientCounts))
 {
     setObjectName(QStringLiteral("StocktakeScreen"));
+    m_products->setParent(this);
     m_topBar->addLanguageToggle(container.read(localeProvider));
     m_productsTab->setObjectName(QStringLiteral("productsCountTab"));
     m_ingredientsTab->setObjectName(QStringLiteral("ingredientsCountTab"));

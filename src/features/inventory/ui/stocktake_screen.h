@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <memory>
 #include <optional>
 
 class QTabWidget;
@@ -23,7 +24,8 @@ class InventoryProductsState;
 class StocktakeScreen : public Screen {
     Q_OBJECT
 public:
-    explicit StocktakeScreen(Container& container);
+    // `products`: the branch's products it counts (watchInventoryProducts); the screen starts them.
+    StocktakeScreen(Container& container, std::unique_ptr<InventoryProductsState> products);
     ~StocktakeScreen() override;
 
     InventoryProductsState& products() const { return *m_products; }
@@ -43,7 +45,7 @@ private:
     QCoro::Task<std::optional<ManagerOverrideResult>> approve();
     void showResult(const QList<StocktakeLine>& lines);
 
-    StocktakeFinishService m_finish;
+    StocktakeFinishService& m_finish;
     InventoryProductsState* m_products;
     InventoryItemsNotifier& m_items;
     StocktakeCountState* m_productCounts;

@@ -141,7 +141,7 @@ protected:
 
     InventoryScreen* open()
     {
-        m_screen = new InventoryScreen(container());
+        m_screen = new InventoryScreen(container(), watchInventoryProducts(container()));
         m_navigator->push(m_screen);
         test::settle();
         return m_screen;

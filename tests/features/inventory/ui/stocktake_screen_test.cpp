@@ -129,8 +129,8 @@ protected:
     // The inventory home with the count on top of it, as the stocktake bar leaves them.
     void open()
     {
-        m_navigator->push(new InventoryScreen(container()));
-        m_screen = new StocktakeScreen(container());
+        m_navigator->push(new InventoryScreen(container(), watchInventoryProducts(container())));
+        m_screen = new StocktakeScreen(container(), watchInventoryProducts(container()));
         m_navigator->push(m_screen);
         test::settle();
     }
