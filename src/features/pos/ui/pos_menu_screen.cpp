@@ -1,5 +1,6 @@
 #include "features/pos/ui/pos_menu_screen.h"
 
+#include "core/repositories/catalogue_copy.h"
 #include "core/repositories/categories_repository.h"
 #include "core/repositories/product_menu_config.h"
 #include "core/repositories/products_repository.h"
@@ -50,23 +51,6 @@ namespace {
 
 constexpr int kActionBarHeight = 48;
 constexpr int kCartBarHeight = 64;
-
-// The catalogue copy of a branch whose menu is already local: its outcome reaches the menu only through
-// the watched lists, and a failure leaves the local menu as it was.
-QCoro::Task<void> copyCatalogueInBackground(ProductsRepository& products, CategoriesRepository& categories,
-                                            QString tenantId, QString branchId)
-{
-    QCoro::Task<void> productsCopy = products.syncFromFirestore(tenantId, branchId);
-    QCoro::Task<void> categoriesCopy = categories.syncFromFirestore(tenantId, branchId);
-    try {
-        co_await productsCopy;
-    } catch (const std::exception&) {
-    }
-    try {
-        co_await categoriesCopy;
-    } catch (const std::exception&) {
-    }
-}
 
 QPushButton* actionTile(const QString& objectName, const QString& text, QWidget* parent, bool danger = false)
 {

@@ -311,6 +311,37 @@ TEST_F(InventoryScreenTest, TheSearchNarrowsTheListAndOutlivesTheScreen)
     EXPECT_TRUE(test::waitUntil([this] { return productNames().isEmpty(); }));
 }
 
+TEST_F(InventoryScreenTest, ATillWhereNobodySoldCopiesTheBranchsProductsForItsList)
+{
+    // Nobody opened the selling screen on this till: its products table is empty, the cloud holds the
+    // branch's products.
+    startTill();
+    open();
+    const QStringList branchProducts{"Beef burger", "Chicken shawarma", "Chocolate cake", "Cola", "Espresso", "Kunafa",
+                                     "Latte",       "Mineral water",    "Orange juice",   "Tea"};
+    ASSERT_TRUE(test::waitUntil([this, &branchProducts] { return productNames() == branchProducts; }))
+        << productNames().join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(productPage()->state(), StatePage::State::content);
+
+    // A copy that fails (a product the till cannot read) ends the wait: the list says the branch has none.
+    delete m_navigator;
+    m_navigator = nullptr;
+    m_till.reset();
+    test::await(adminStore().set(cloud::DocumentPath::parse(QStringLiteral("tenants/demo/products/p_odd")),
+                                 {{QStringLiteral("name_en"), QStringLiteral("Odd")},
+                                  {QStringLiteral("name_ar"), QStringLiteral("غريب")},
+                                  {QStringLiteral("price_piastres"), 1000},
+                                  {QStringLiteral("categoryId"), QStringLiteral("cat_hot")},
+                                  {QStringLiteral("active"), true},
+                                  {QStringLiteral("variants"), QStringLiteral("none")}}));
+    startTill();
+    open();
+    ASSERT_TRUE(test::waitUntil([this] { return productPage()->state() == StatePage::State::empty; }))
+        << productNames().join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(productNames().isEmpty());
+    EXPECT_EQ(part<QLabel>("inventoryProductsEmpty")->text(), QStringLiteral("No products in this branch yet."));
+}
+
 TEST_F(InventoryScreenTest, RowsShowTheMinimumAndNeverTheStock)
 {
     startTill();

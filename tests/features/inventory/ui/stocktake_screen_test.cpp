@@ -252,6 +252,21 @@ TEST_F(StocktakeScreenTest, TheFinishCountsEveryNumberTypedHiddenRowsIncluded)
     }
 }
 
+TEST_F(StocktakeScreenTest, ATillWhereNobodySoldCountsTheBranchsProductsCopiedFromTheCloud)
+{
+    // The count opened on its own over an empty products table: it copies the branch's products itself.
+    startTill();
+    m_screen = new StocktakeScreen(container(), watchInventoryProducts(container()));
+    m_navigator->push(m_screen);
+    ASSERT_TRUE(listed(false, 10));
+    QStringList counted;
+    for (const CountItem& item : tab(false)->model().items()) {
+        counted << item.label;
+    }
+    EXPECT_EQ(counted, (QStringList{"Beef burger", "Chicken shawarma", "Chocolate cake", "Cola", "Espresso", "Kunafa",
+                                    "Latte", "Mineral water", "Orange juice", "Tea"}));
+}
+
 TEST_F(StocktakeScreenTest, ACancelledApprovalKeepsTheCountsAndChangesNothing)
 {
     startTill();
