@@ -2,20 +2,8 @@
 
 #include "features/payment/payment_rules.h"
 #include "features/receipt/receipt_content.h"
-#include "features/receipt/stored_receipt.h"
-
-#include <stdexcept>
 
 namespace velbay {
-namespace {
-
-class ReceiptsEnded : public std::runtime_error {
-public:
-    ReceiptsEnded() : std::runtime_error("the till is closing") {}
-};
-
-}  // namespace
-
 void AfterPaymentReceipts::printAfterSale(PaymentMessenger messenger, QString orderId, QList<PaymentInput> payments,
                                           QList<CartLine> voidedLines)
 {
@@ -30,33 +18,11 @@ void AfterPaymentReceipts::printPartial(Piastres amountPiastres, QList<PaymentIn
 QCoro::Task<ReceiptContent> AfterPaymentReceipts::receiptOf(QString orderId, QList<PaymentInput> payments,
                                                             QList<CartLine> voidedLines)
 {
-    const TenantConfig config = m_parts.config.value();
-    const bool isAr = config.defaultLanguage == QLatin1String("ar");
-
-    const StoredReceiptParts parts{.db = m_parts.db,
-                                   .orders = m_parts.orders,
-                                   .customers = m_parts.customers,
-                                   .tables = m_parts.tables,
-                                   .session = m_parts.session,
-                                   .activeBranch = m_parts.activeBranch,
-                                   .clock = m_parts.clock};
-    StoredReceipt read;
-    try {
-        auto reading = readStoredReceipt(parts, std::move(orderId), isAr, m_lifetime);
-        read = co_await std::move(reading);
-    } catch (const StoredReceiptAbandoned&) {
-        throw ReceiptsEnded();
-    }
-    const bool openDrawer = payment::opensDrawer(payments, currentMethods());
-
-    ReceiptExtras extras{.openCashDrawer = openDrawer, .paidEarlierPiastres = read.paidEarlierPiastres};
-    for (const CartLine& line : voidedLines) {
-        extras.voidedItemLabels.append(QString::number(line.quantity) + QStringLiteral(" x ") +
-                                       (isAr ? line.nameAr : line.nameEn));
-    }
-    const QString cashier = m_parts.session.value().cashierName;
-    co_return buildReceiptContent(cashier, read.customer, read.items, read.order, payments, read.names,
-                                  read.showOrderNumber, read.tableLabel, config, m_parts.clock.nowMs(), extras);
+    auto building =
+        storedReceiptContent(m_parts.receipt, std::move(orderId), payments, std::move(voidedLines), m_lifetime);
+    ReceiptContent receipt = co_await std::move(building);
+    receipt.openCashDrawer = payment::opensDrawer(payments, currentMethods());
+    co_return receipt;
 }
 
 QCoro::Task<std::optional<AfterSaleNotice>> AfterPaymentReceipts::printReceiptOf(QString orderId,
@@ -77,7 +43,7 @@ QCoro::Task<std::optional<AfterSaleNotice>> AfterPaymentReceipts::printReceiptOf
                                       .detail = result.message.value_or(QStringLiteral("—"))};
         }
         co_return std::nullopt;
-    } catch (const ReceiptsEnded&) {
+    } catch (const StoredReceiptAbandoned&) {
         co_return std::nullopt;
     } catch (const std::exception& error) {
         co_return AfterSaleNotice{.kind = AfterSaleNotice::Kind::receiptPrintError,
@@ -104,10 +70,10 @@ QCoro::Task<void> AfterPaymentReceipts::runPartial(Piastres amountPiastres, QLis
                                                    Piastres balancePiastres)
 {
     try {
-        const TenantConfig config = m_parts.config.value();
+        const TenantConfig config = m_parts.receipt.config.value();
         const ReceiptContent receipt =
             buildPartialReceiptContent(amountPiastres, tenders, balancePiastres, config,
-                                       payment::opensDrawer(tenders, currentMethods()), m_parts.clock.nowMs());
+                                       payment::opensDrawer(tenders, currentMethods()), m_parts.receipt.clock.nowMs());
         auto printing = m_parts.printer.printReceipt(receipt);
         co_await std::move(printing);
     } catch (...) {

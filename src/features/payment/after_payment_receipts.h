@@ -7,22 +7,16 @@
 //     receipts.printAfterSale(messenger, orderId, tendersAsTyped, cart.voidedLines);
 // The customer receipt reports a failed print (AfterSaleNotice); the partial receipt fails silently. Both
 // open the cash drawer when a tender is cash-like by the drawer rule (payment_rules.h).
-#include "core/db/app_database_provider.h"
 #include "core/models/cart.h"
-#include "core/platform/platform_providers.h"
-#include "core/repositories/branches_repository.h"
-#include "core/repositories/customers_repository.h"
 #include "core/repositories/order_document.h"
-#include "core/repositories/orders_repository.h"
 #include "core/repositories/payment_methods_repository.h"
-#include "core/repositories/tables_repository.h"
-#include "core/session/pos_session_notifier.h"
 #include "core/session/tenant_config_notifier.h"
 #include "core/state/container.h"
 #include "core/state/lifetime.h"
 #include "features/payment/payment_notice.h"
 #include "features/printer/print_content.h"
 #include "features/printer/printer_service.h"
+#include "features/receipt/stored_receipt.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -36,16 +30,9 @@ class AfterPaymentReceipts {
 public:
     // What a receipt reads, and the printer it goes to.
     struct Parts {
-        AppDatabase& db;
-        OrdersRepository& orders;
-        CustomersRepository& customers;
-        TablesRepository& tables;
-        PosSessionNotifier& session;
-        TenantConfigNotifier& config;
-        ActiveBranchNotifier& activeBranch;
+        StoredReceiptParts receipt;
         LoadedValue<QList<PaymentMethod>>& methods;
         PrinterService& printer;
-        Clock& clock;
     };
 
     explicit AfterPaymentReceipts(Parts parts) : m_parts(parts) {}
@@ -82,16 +69,9 @@ private:
 inline const Provider<AfterPaymentReceipts> afterPaymentReceiptsProvider{
     "afterPaymentReceiptsProvider", [](Container& c) {
         return std::make_unique<AfterPaymentReceipts>(AfterPaymentReceipts::Parts{
-            .db = c.read(appDatabaseProvider),
-            .orders = c.read(ordersRepositoryProvider),
-            .customers = c.read(customersRepositoryProvider),
-            .tables = c.read(tablesRepositoryProvider),
-            .session = c.read(posSessionProvider),
-            .config = c.read(tenantConfigProvider),
-            .activeBranch = c.read(activeBranchProvider),
+            .receipt = StoredReceiptParts::of(c),
             .methods = c.read(paymentMethodsProvider),
             .printer = c.read(printerServiceProvider),
-            .clock = c.read(clockProvider),
         });
     }};
 

@@ -11,38 +11,12 @@ namespace velbay {
 ReceiptActions::Parts ReceiptActions::Parts::of(Container& c)
 {
     return Parts{
-        .db = c.read(appDatabaseProvider),
-        .orders = c.read(ordersRepositoryProvider),
-        .customers = c.read(customersRepositoryProvider),
-        .tables = c.read(tablesRepositoryProvider),
-        .session = c.read(posSessionProvider),
-        .config = c.read(tenantConfigProvider),
-        .activeBranch = c.read(activeBranchProvider),
+        .receipt = StoredReceiptParts::of(c),
         .printer = c.read(printerServiceProvider),
-        .clock = c.read(clockProvider),
         .clipboard = c.read(clipboardProvider),
         .cloudSettings = c.read(cloudSettingsProvider),
         .network = c.read(printerNetworkProvider),
     };
-}
-
-QCoro::Task<ReceiptContent> ReceiptActions::receiptOf(QString orderId, QList<PaymentInput> payments)
-{
-    const TenantConfig config = m_parts.config.value();
-    const StoredReceiptParts parts{.db = m_parts.db,
-                                   .orders = m_parts.orders,
-                                   .customers = m_parts.customers,
-                                   .tables = m_parts.tables,
-                                   .session = m_parts.session,
-                                   .activeBranch = m_parts.activeBranch,
-                                   .clock = m_parts.clock};
-    auto reading = readStoredReceipt(parts, std::move(orderId), isArabicReceipt(config), m_lifetime);
-    const StoredReceipt read = co_await std::move(reading);
-    // The history opens the screen without tenders: the order's own are the ones its sale printed.
-    const QList<PaymentInput>& tenders = payments.isEmpty() ? read.tenders : payments;
-    co_return buildReceiptContent(m_parts.session.value().cashierName, read.customer, read.items, read.order, tenders,
-                                  read.names, read.showOrderNumber, read.tableLabel, config, m_parts.clock.nowMs(),
-                                  {.paidEarlierPiastres = read.paidEarlierPiastres});
 }
 
 QCoro::Task<ReceiptPrintOutcome> ReceiptActions::print(QString orderId, QList<PaymentInput> payments)
@@ -50,7 +24,12 @@ QCoro::Task<ReceiptPrintOutcome> ReceiptActions::print(QString orderId, QList<Pa
     const Guard alive(&m_lifetime);
     std::optional<ReceiptContent> receipt;
     try {
-        auto building = receiptOf(std::move(orderId), std::move(payments));
+        // The history opens the screen without tenders: the order's own are the ones its sale printed.
+        std::optional<QList<PaymentInput>> tenders;
+        if (!payments.isEmpty()) {
+            tenders = std::move(payments);
+        }
+        auto building = storedReceiptContent(m_parts.receipt, std::move(orderId), std::move(tenders), {}, m_lifetime);
         receipt = co_await std::move(building);
     } catch (const std::exception&) {
         co_return ReceiptPrintOutcome{.kind = ReceiptPrintOutcome::Kind::readFailed};
@@ -74,20 +53,21 @@ QCoro::Task<ReceiptPrintOutcome> ReceiptActions::print(QString orderId, QList<Pa
 QCoro::Task<ReceiptShareOutcome> ReceiptActions::share(QString orderId)
 {
     const Guard alive(&m_lifetime);
-    const TenantConfig config = m_parts.config.value();
+    const TenantConfig config = m_parts.receipt.config.value();
     QString text;
     try {
-        auto orderRead = m_parts.orders.findById(orderId);
+        auto orderRead = m_parts.receipt.orders.findById(orderId);
         const std::optional<OrderRow> order = co_await std::move(orderRead);
         if (!alive) {
             co_return ReceiptShareOutcome{};
         }
-        auto itemsRead = m_parts.orders.itemsFor(orderId);
+        auto itemsRead = m_parts.receipt.orders.itemsFor(orderId);
         const std::vector<OrderItemRow> items = co_await std::move(itemsRead);
         if (!alive) {
             co_return ReceiptShareOutcome{};
         }
-        auto namesRead = resolveReceiptProductNames(isArabicReceipt(config), items, m_parts.db, m_parts.session);
+        auto namesRead =
+            resolveReceiptProductNames(isArabicReceipt(config), items, m_parts.receipt.db, m_parts.receipt.session);
         const QHash<QString, QString> names = co_await std::move(namesRead);
         if (!alive) {
             co_return ReceiptShareOutcome{};

@@ -8,19 +8,13 @@
 // The logo of the on-screen receipt is loaded here too, as the printer loads it.
 #include "core/cloud/cloud_providers.h"
 #include "core/cloud/cloud_settings.h"
-#include "core/db/app_database_provider.h"
 #include "core/platform/platform_providers.h"
-#include "core/repositories/branches_repository.h"
-#include "core/repositories/customers_repository.h"
 #include "core/repositories/order_document.h"
-#include "core/repositories/orders_repository.h"
-#include "core/repositories/tables_repository.h"
-#include "core/session/pos_session_notifier.h"
-#include "core/session/tenant_config_notifier.h"
 #include "core/state/container.h"
 #include "core/state/lifetime.h"
 #include "features/printer/printer_network.h"
 #include "features/printer/printer_service.h"
+#include "features/receipt/stored_receipt.h"
 
 #include <QCoro/QCoroTask>
 #include <QImage>
@@ -55,15 +49,8 @@ struct ReceiptShareOutcome {
 class ReceiptActions {
 public:
     struct Parts {
-        AppDatabase& db;
-        OrdersRepository& orders;
-        CustomersRepository& customers;
-        TablesRepository& tables;
-        PosSessionNotifier& session;
-        TenantConfigNotifier& config;
-        ActiveBranchNotifier& activeBranch;
+        StoredReceiptParts receipt;
         PrinterService& printer;
-        Clock& clock;
         Clipboard& clipboard;
         const cloud::CloudSettings& cloudSettings;
         QNetworkAccessManager& network;
@@ -85,8 +72,6 @@ public:
     QCoro::Task<QImage> logo(QString url);
 
 private:
-    QCoro::Task<ReceiptContent> receiptOf(QString orderId, QList<PaymentInput> payments);
-
     Parts m_parts;
     Lifetime m_lifetime;  // ends with the container: an action that finishes later touches nothing
 };

@@ -1,68 +1,60 @@
 #pragma once
 
-// What the customer receipt of a stored order reads before buildReceiptContent can make it: the order and
-// its items, its customer, the product names in the receipt's language, its table's label, whether the
-// branch prints order numbers, what partial payments took before and the tenders the order was paid with.
-// The receipt after a sale and a reprint read it the same way, so that a reprint prints what the sale did:
-//     const StoredReceipt read = co_await readStoredReceipt(parts, orderId, isAr, lifetime);
-//     buildReceiptContent(cashier, read.customer, read.items, read.order, read.tenders, read.names,
-//                         read.showOrderNumber, read.tableLabel, config, clock.nowMs(),
-//                         {.paidEarlierPiastres = read.paidEarlierPiastres});
-#include "core/db/app_database.h"
-#include "core/db/tables/customers_table.h"
-#include "core/db/tables/order_items_table.h"
-#include "core/db/tables/orders_table.h"
-#include "core/platform/clock.h"
+// The customer receipt of a stored order as it prints now. The receipt after a sale and a reprint read and
+// build it here the same way, so that a reprint prints what the sale did: the order and its items, its
+// customer, the product names in the receipt's language, its table's label, whether the branch prints
+// order numbers and what partial payments took before, under the session's cashier:
+//     auto building = storedReceiptContent(parts, orderId, tendersAsTyped, voidedLines, lifetime);
+//     const ReceiptContent receipt = co_await std::move(building);
+#include "core/db/app_database_provider.h"
+#include "core/models/cart.h"
+#include "core/platform/platform_providers.h"
 #include "core/repositories/branches_repository.h"
 #include "core/repositories/customers_repository.h"
 #include "core/repositories/order_document.h"
 #include "core/repositories/orders_repository.h"
 #include "core/repositories/tables_repository.h"
 #include "core/session/pos_session_notifier.h"
+#include "core/session/tenant_config_notifier.h"
+#include "core/state/container.h"
 #include "core/state/lifetime.h"
+#include "features/printer/print_content.h"
 
 #include <QCoro/QCoroTask>
-#include <QHash>
 #include <QList>
 #include <QString>
 
 #include <optional>
 #include <stdexcept>
-#include <vector>
 
 namespace velbay {
 
+// What a stored order's receipt reads.
 struct StoredReceiptParts {
     AppDatabase& db;
     OrdersRepository& orders;
     CustomersRepository& customers;
     TablesRepository& tables;
     PosSessionNotifier& session;
+    TenantConfigNotifier& config;
     ActiveBranchNotifier& activeBranch;
     Clock& clock;
+
+    static StoredReceiptParts of(Container& c);
 };
 
-struct StoredReceipt {
-    std::optional<OrderRow> order;
-    std::vector<OrderItemRow> items;
-    std::optional<CustomerRow> customer;
-    QHash<QString, QString> names;
-    std::optional<QString> tableLabel;
-    bool showOrderNumber = true;
-    Piastres paidEarlierPiastres = 0;
-    QList<PaymentInput> tenders;  // as stored with the order: none for an order not paid
-};
-
-// Thrown by readStoredReceipt when its owner ended during a read.
+// Thrown by storedReceiptContent when its owner ended during a read.
 class StoredReceiptAbandoned : public std::runtime_error {
 public:
     StoredReceiptAbandoned() : std::runtime_error("the receipt's owner ended") {}
 };
 
-// Reads the order `orderId`, names in Arabic when `isAr`. A failing local read reaches the caller; the
-// branch's settings are waited for at most 10 s, and unknown they print the number. Throws
-// StoredReceiptAbandoned when `owner` ends first.
-QCoro::Task<StoredReceipt> readStoredReceipt(StoredReceiptParts parts, QString orderId, bool isAr,
-                                             const Lifetime& owner);
+// The receipt of the order `orderId` in the tenant's language, without opening the drawer: `tenders` as its
+// tenders (the order's stored ones when none are given), `voidedLines` listed as voided during the sale. A
+// failing local read reaches the caller; the branch's settings are waited for at most 10 s, and unknown they
+// print the number. Throws StoredReceiptAbandoned when `owner` ends first.
+QCoro::Task<ReceiptContent> storedReceiptContent(StoredReceiptParts parts, QString orderId,
+                                                 std::optional<QList<PaymentInput>> tenders,
+                                                 QList<CartLine> voidedLines, const Lifetime& owner);
 
 }  // namespace velbay
