@@ -18,6 +18,7 @@
 #include "support/local_backend_fixture.h"
 #include "support/local_shift.h"
 #include "support/network_drain.h"
+#include "support/screen_window.h"
 #include "support/stand_in_screen.h"
 #include "support/test_container.h"
 
@@ -48,7 +49,7 @@ protected:
 
     test::FakePrinter m_printer;
     std::unique_ptr<test::TestContainer> m_till;
-    QWidget m_window;
+    test::ScreenWindow m_window;
     Navigator* m_navigator = nullptr;
 };
 
@@ -103,13 +104,8 @@ TEST_F(CallCentreEndToEndTest, AnOrderFromTheHookIsPrintedListedAndAcceptedIntoT
         return order.data.contains(QStringLiteral("printedAt"));
     }));
 
-    m_window.resize(1024, 700);
-    m_navigator = new Navigator(&m_window);
-    m_navigator->resize(m_window.size());
-    new AppFlow(container(), *m_navigator);
-    m_navigator->push(new test::StandInScreen(container(), QStringLiteral("Hub")));
+    m_navigator = m_window.open(container(), {.size = {1024, 700}, .appFlow = true, .below = QStringLiteral("Hub")});
     m_navigator->push(new IncomingOrdersScreen(container()));
-    m_window.show();
     QPushButton* accept = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
         for (QFrame* card : m_navigator->top()->findChildren<QFrame*>(QStringLiteral("incomingCard"))) {

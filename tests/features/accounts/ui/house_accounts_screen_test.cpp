@@ -24,6 +24,7 @@
 #include "support/local_backend_fixture.h"
 #include "support/local_shift.h"
 #include "support/network_drain.h"
+#include "support/screen_window.h"
 #include "support/stand_in_screen.h"
 #include "support/test_container.h"
 
@@ -67,14 +68,8 @@ protected:
         container().read(localeProvider).setLocale(language);
         test::signInAtBranch(container(), kAccountsTenant, branchId, {}, QStringLiteral("Downtown"));
         test::useLocalActiveShift(container());
-        m_window.resize(1024, 700);
-        m_window.setLayoutDirection(container().read(localeProvider).localizations().direction());
-        m_navigator = new Navigator(&m_window);
-        m_navigator->resize(m_window.size());
-        m_navigator->push(new test::StandInScreen(container(), QStringLiteral("SellingStandIn")));
-        m_window.show();
-        // A navigator made after the window was first shown (the second language of the pictures) shows itself.
-        m_navigator->show();
+        m_navigator = m_window.open(
+            container(), {.size = {1024, 700}, .languageDirection = true, .below = QStringLiteral("SellingStandIn")});
     }
 
     void TearDown() override
@@ -189,7 +184,7 @@ protected:
     }
 
     std::unique_ptr<test::TestContainer> m_till;
-    QWidget m_window;
+    test::ScreenWindow m_window;
     Navigator* m_navigator = nullptr;
     HouseAccountsScreen* m_screen = nullptr;
     QString m_question;
@@ -353,13 +348,9 @@ TEST_F(HouseAccountsScreenTest, TheSellingScreensHouseAccountsOpensTheAccounts)
     test::useLocalActiveShift(container());
     test::await(container().read(productsRepositoryProvider).syncFromFirestore(kAccountsTenant, kAccountsBranch));
     test::await(container().read(categoriesRepositoryProvider).syncFromFirestore(kAccountsTenant, kAccountsBranch));
-    m_window.resize(1280, 800);
-    m_navigator = new Navigator(&m_window);
-    m_navigator->resize(m_window.size());
-    new AppFlow(container(), *m_navigator);
-    m_navigator->push(new test::StandInScreen(container(), QStringLiteral("HubStandIn")));
+    m_navigator =
+        m_window.open(container(), {.size = {1280, 800}, .appFlow = true, .below = QStringLiteral("HubStandIn")});
     m_navigator->push(new PosMenuScreen(container()));
-    m_window.show();
     test::settle();
     QPushButton* entry = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {

@@ -20,6 +20,7 @@
 #include "support/event_loop.h"
 #include "support/fault_proxy.h"
 #include "support/local_shift.h"
+#include "support/screen_window.h"
 #include "support/stand_in_screen.h"
 
 #include <QApplication>
@@ -84,11 +85,7 @@ protected:
         });
         test::useLocalActiveShift(container());
         container().read(localeProvider).setLocale(QStringLiteral("en"));
-        m_window.resize(1024, 600);
-        m_navigator = new Navigator;
-        m_window.setCentralWidget(m_navigator);
-        new AppFlow(container(), *m_navigator);
-        m_window.show();
+        m_navigator = m_window.open(container(), {.appFlow = true});
     }
 
     void TearDown() override
@@ -174,7 +171,7 @@ protected:
     cloud::CloudSettings m_throughProxy;
     QNetworkAccessManager m_network;
     cloud::FixedBearer m_admin{QStringLiteral("owner")};
-    QMainWindow m_window;
+    test::ScreenWindow m_window;
     Navigator* m_navigator = nullptr;
 };
 

@@ -17,6 +17,7 @@
 #include "support/event_loop.h"
 #include "support/fake_printer.h"
 #include "support/local_shift.h"
+#include "support/screen_window.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -57,10 +58,7 @@ protected:
         test::useLocalActiveShift(container());
         test::signInAtBranch(container(), QStringLiteral("t1"), QStringLiteral("br1"),
                              {QStringLiteral("pos.payment.cash")}, QStringLiteral("Downtown"));
-        m_window.resize(480, 1000);
-        m_navigator = new Navigator;
-        m_window.setCentralWidget(m_navigator);
-        m_window.show();
+        m_navigator = m_window.open(container(), {.size = {480, 1000}});
         m_navigator->push(new DoubleTapSellingPage(container()));
         test::settle();
     }
@@ -102,7 +100,7 @@ protected:
         test::settle();
     }
 
-    QMainWindow m_window;
+    test::ScreenWindow m_window;
     Navigator* m_navigator = nullptr;
 };
 

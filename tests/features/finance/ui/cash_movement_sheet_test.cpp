@@ -22,6 +22,7 @@
 #include "support/event_loop.h"
 #include "support/local_backend_fixture.h"
 #include "support/network_drain.h"
+#include "support/screen_window.h"
 #include "support/stand_in_screen.h"
 #include "support/test_container.h"
 
@@ -60,13 +61,9 @@ protected:
         const QString token =
             QString::fromStdString(pinSignIn(QStringLiteral("demo"), QStringLiteral("222222")).value("token", ""));
         test::startDemoCashierTill(container(), settings(), network(), token, permissions, backendDown);
-        m_window.resize(800, 1000);
-        m_navigator = new Navigator(&m_window);
-        m_navigator->resize(m_window.size());
-        m_navigator->push(new test::StandInScreen(container(), QStringLiteral("HubStandIn")));
+        m_navigator = m_window.open(container(), {.size = {800, 1000}, .below = QStringLiteral("HubStandIn")});
         m_screen = new test::StandInScreen(container(), QStringLiteral("SellingStandIn"));
         m_navigator->push(m_screen);
-        m_window.show();
         test::settle();
     }
 
@@ -147,7 +144,7 @@ protected:
     bool settled() const { return dialog()->status() != ExpenseItemStatus::checking; }
 
     std::unique_ptr<test::TestContainer> m_till;
-    QWidget m_window;
+    test::ScreenWindow m_window;
     Navigator* m_navigator = nullptr;
     test::StandInScreen* m_screen = nullptr;
     std::optional<bool> m_answer;

@@ -14,6 +14,7 @@
 #include "support/event_loop.h"
 #include "support/local_backend_fixture.h"
 #include "support/network_drain.h"
+#include "support/screen_window.h"
 #include "support/stand_in_screen.h"
 #include "support/test_container.h"
 
@@ -38,12 +39,9 @@ protected:
         const QString token =
             QString::fromStdString(pinSignIn(QStringLiteral("demo"), QStringLiteral("222222")).value("token", ""));
         test::startDemoCashierTill(container(), settings(), network(), token, {QStringLiteral("*")}, false);
-        m_window.resize(1024, 600);
-        m_navigator = new Navigator(&m_window);
-        m_navigator->resize(m_window.size());
+        m_navigator = m_window.open(container());
         m_screen = new test::StandInScreen(container(), QStringLiteral("SellingStandIn"));
         m_navigator->push(m_screen);
-        m_window.show();
         test::settle();
     }
 
@@ -87,7 +85,7 @@ protected:
     }
 
     std::unique_ptr<test::TestContainer> m_till;
-    QWidget m_window;
+    test::ScreenWindow m_window;
     Navigator* m_navigator = nullptr;
     test::StandInScreen* m_screen = nullptr;
     bool m_answered = false;

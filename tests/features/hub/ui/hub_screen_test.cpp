@@ -20,6 +20,7 @@
 #include "support/event_loop.h"
 #include "support/http_stub.h"
 #include "support/network_drain.h"
+#include "support/screen_window.h"
 #include "support/stand_in_screen.h"
 #include "support/test_container.h"
 
@@ -56,11 +57,7 @@ protected:
         container().read(localeProvider).setLocale(QStringLiteral("en"));
         signIn(QStringLiteral("c1"));
         session().selectBranch(QStringLiteral("b1"), QStringLiteral("Downtown"));
-        m_window.resize(900, 900);
-        m_navigator = new Navigator(&m_window);
-        new AppFlow(container(), *m_navigator);
-        m_navigator->resize(m_window.size());
-        m_window.show();
+        m_navigator = m_window.open(container(), {.size = {900, 900}, .appFlow = true});
     }
 
     void TearDown() override
@@ -106,7 +103,7 @@ protected:
     test::HttpStub m_cloud;
     QNetworkAccessManager m_network;
     test::TestContainer m_test;
-    QWidget m_window;
+    test::ScreenWindow m_window;
     Navigator* m_navigator = nullptr;
 };
 

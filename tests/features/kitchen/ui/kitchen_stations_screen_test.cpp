@@ -18,6 +18,7 @@
 #include "shared/widgets/navigator.h"
 #include "support/emulator_test.h"
 #include "support/event_loop.h"
+#include "support/screen_window.h"
 #include "support/stand_in_screen.h"
 
 #include <QApplication>
@@ -102,10 +103,7 @@ protected:
             return;
         }
         container().read(localeProvider).setLocale(QStringLiteral("en"));
-        m_window.resize(1024, 768);
-        m_navigator = new Navigator;
-        m_window.setCentralWidget(m_navigator);
-        m_window.show();
+        m_navigator = m_window.open(container(), {.size = {1024, 768}});
     }
 
     void TearDown() override
@@ -207,7 +205,7 @@ protected:
         test::settle();
     }
 
-    QMainWindow m_window;
+    test::ScreenWindow m_window;
     Navigator* m_navigator = nullptr;
 };
 
