@@ -15,6 +15,7 @@
 #include "support/emulator_test.h"
 #include "support/event_loop.h"
 #include "support/fake_printer.h"
+#include "support/screen_window.h"
 #include "support/selling_till.h"
 
 #include <QApplication>
@@ -52,12 +53,9 @@ protected:
             return;
         }
 
-        m_window.resize(1024, 600);
-        m_navigator = new Navigator(&m_window);
-        m_window.setCentralWidget(m_navigator);
+        m_navigator = m_window.open(container());
         m_selling = new SellingStandIn(container());
         m_navigator->push(m_selling);
-        m_window.show();
     }
 
     void TearDown() override
@@ -99,7 +97,7 @@ protected:
     }
 
     test::FakePrinter m_receipt;
-    QMainWindow m_window;
+    test::ScreenWindow m_window;
     Navigator* m_navigator = nullptr;
     SellingStandIn* m_selling = nullptr;
 };

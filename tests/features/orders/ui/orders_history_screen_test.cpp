@@ -27,6 +27,7 @@
 #include "support/local_backend_fixture.h"
 #include "support/local_shift.h"
 #include "support/network_drain.h"
+#include "support/screen_window.h"
 #include "support/stand_in_screen.h"
 #include "support/test_container.h"
 
@@ -95,13 +96,8 @@ protected:
     }
     void showWindow()
     {
-        m_window.resize(1024, 800);
-        m_window.setLayoutDirection(container().read(localeProvider).localizations().direction());
-        m_navigator = new Navigator(&m_window);
-        m_navigator->resize(m_window.size());
-        m_navigator->push(new test::StandInScreen(container(), QStringLiteral("SellingStandIn")));
-        m_window.show();
-        m_navigator->show();
+        m_navigator = m_window.open(
+            container(), {.size = {1024, 800}, .languageDirection = true, .below = QStringLiteral("SellingStandIn")});
     }
 
     void TearDown() override
@@ -282,7 +278,7 @@ protected:
     }
 
     std::unique_ptr<test::TestContainer> m_till;
-    QWidget m_window;
+    test::ScreenWindow m_window;
     Navigator* m_navigator = nullptr;
     OrdersHistoryScreen* m_screen = nullptr;
 };
@@ -553,13 +549,9 @@ TEST_F(OrdersHistoryScreenTest, SellingScreensRecentOrdersOpensItAndReprintOpens
     ASSERT_TRUE(test::openLocalShift(container(), 500));
     test::await(container().read(productsRepositoryProvider).syncFromFirestore(kHistoryTenant, kHistoryBranch));
     test::await(container().read(categoriesRepositoryProvider).syncFromFirestore(kHistoryTenant, kHistoryBranch));
-    m_window.resize(1280, 800);
-    m_navigator = new Navigator(&m_window);
-    m_navigator->resize(m_window.size());
-    new AppFlow(container(), *m_navigator);
-    m_navigator->push(new test::StandInScreen(container(), QStringLiteral("HubStandIn")));
+    m_navigator =
+        m_window.open(container(), {.size = {1280, 800}, .appFlow = true, .below = QStringLiteral("HubStandIn")});
     m_navigator->push(new PosMenuScreen(container()));
-    m_window.show();
     test::settle();
     QPushButton* entry = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {

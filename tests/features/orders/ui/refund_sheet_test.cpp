@@ -23,6 +23,7 @@
 #include "support/local_backend_fixture.h"
 #include "support/local_shift.h"
 #include "support/network_drain.h"
+#include "support/screen_window.h"
 #include "support/stand_in_screen.h"
 #include "support/test_container.h"
 
@@ -83,13 +84,9 @@ protected:
             });
         }
         container().read(localeProvider).setLocale(language);
-        m_window.resize(800, 1000);
-        m_window.setLayoutDirection(container().read(localeProvider).localizations().direction());
-        m_navigator = new Navigator(&m_window);
-        m_navigator->resize(m_window.size());
+        m_navigator = m_window.open(container(), {.size = {800, 1000}, .languageDirection = true});
         m_screen = new test::StandInScreen(container(), QStringLiteral("OrdersStandIn"));
         m_navigator->push(m_screen);
-        m_window.show();
         test::settle();
     }
 
@@ -197,7 +194,7 @@ protected:
 
     std::unique_ptr<test::TestContainer> m_till;
     bool m_shiftUnreadable = false;  // the cashier's shift fails its first read
-    QWidget m_window;
+    test::ScreenWindow m_window;
     Navigator* m_navigator = nullptr;
     test::StandInScreen* m_screen = nullptr;
     std::optional<bool> m_answer;

@@ -21,6 +21,7 @@
 #include "support/cart_setup.h"
 #include "support/emulator_test.h"
 #include "support/event_loop.h"
+#include "support/screen_window.h"
 #include "support/selling_till.h"
 
 #include <QApplication>
@@ -74,12 +75,9 @@ protected:
         putMethod("visa", "Visa", "فيزا", false);
         putMethod("talabat_pay", "Talabat Pay", "طلبات باي", false, QStringLiteral("ch-talabat"));
         ASSERT_TRUE(test::startSellingTill(*m_cloud, kEveryKey));
-        m_window.resize(1024, 600);
-        m_navigator = new Navigator(&m_window);
-        m_window.setCentralWidget(m_navigator);
+        m_navigator = m_window.open(container());
         m_till = new Till(container());
         m_navigator->push(m_till);
-        m_window.show();
     }
 
     void TearDown() override
@@ -235,7 +233,7 @@ protected:
     }
     QPushButton* button(const char* name) { return find<QPushButton>(QString::fromLatin1(name)); }
 
-    QMainWindow m_window;
+    test::ScreenWindow m_window;
     Navigator* m_navigator = nullptr;
     Till* m_till = nullptr;
     std::optional<std::optional<QString>> m_answer;

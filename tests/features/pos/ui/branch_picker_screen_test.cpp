@@ -16,6 +16,7 @@
 #include "support/event_loop.h"
 #include "support/fake_location.h"
 #include "support/network_drain.h"
+#include "support/screen_window.h"
 #include "support/stand_in_screen.h"
 
 #include <QApplication>
@@ -100,13 +101,9 @@ protected:
     // The picker above a screen of its own, as after "Switch branch".
     void openPicker()
     {
-        m_navigator = new Navigator(&m_window);
-        new AppFlow(container(), *m_navigator);
-        m_navigator->resize(m_window.size());
-        m_navigator->show();
-        m_navigator->push(new test::StandInScreen(container(), QStringLiteral("Below")));
+        m_navigator =
+            m_window.open(container(), {.size = m_window.size(), .appFlow = true, .below = QStringLiteral("Below")});
         m_navigator->push(new BranchPickerScreen(container()));
-        m_window.show();
         ASSERT_TRUE(test::waitUntil([this] { return loaded(); }));
     }
 
@@ -157,7 +154,7 @@ protected:
     std::unique_ptr<test::EmulatorContainer> m_cloud;
     QNetworkAccessManager m_network;
     cloud::FixedBearer m_admin{QStringLiteral("owner")};
-    QWidget m_window;
+    test::ScreenWindow m_window;
     Navigator* m_navigator = nullptr;
 };
 

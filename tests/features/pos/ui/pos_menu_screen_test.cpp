@@ -31,6 +31,7 @@
 #include "support/local_backend_fixture.h"
 #include "support/local_shift.h"
 #include "support/network_drain.h"
+#include "support/screen_window.h"
 #include "support/stand_in_screen.h"
 #include "support/test_container.h"
 
@@ -79,23 +80,18 @@ protected:
             QString::fromStdString(pinSignIn(QStringLiteral("demo"), QStringLiteral("222222")).value("token", ""));
         test::startDemoCashierTill(container(), settings(), network(), token, permissions, false);
         test::useLocalActiveShift(container());
-        m_navigator = new Navigator(&m_window);
-        new AppFlow(container(), *m_navigator);
-        m_navigator->push(new test::StandInScreen(container(), QStringLiteral("HubStandIn")));
+        m_navigator = m_window.open(container(), {.appFlow = true, .below = QStringLiteral("HubStandIn")});
     }
 
     // Opens the selling screen in a window of `size`; the views it shows are kept in m_views.
     void open(QSize size = {1280, 800})
     {
         m_window.resize(size);
-        m_navigator->resize(size);
         m_screen = new PosMenuScreen(container());
         m_views.clear();
         QObject::connect(m_screen, &PosMenuScreen::viewChanged, m_screen,
                          [this](PosMenuScreen::View view) { m_views.append(view); });
         m_navigator->push(m_screen);
-        m_window.show();
-        m_navigator->show();
         test::settle();
     }
 
@@ -219,7 +215,7 @@ protected:
     }
 
     std::unique_ptr<test::TestContainer> m_till;
-    QWidget m_window;
+    test::ScreenWindow m_window;
     Navigator* m_navigator = nullptr;
     PosMenuScreen* m_screen = nullptr;
     QList<PosMenuScreen::View> m_views;

@@ -15,6 +15,7 @@
 #include "support/event_loop.h"
 #include "support/fake_printer.h"
 #include "support/network_drain.h"
+#include "support/screen_window.h"
 #include "support/stand_in_screen.h"
 
 #include <QApplication>
@@ -82,10 +83,7 @@ protected:
             return;
         }
         container().read(localeProvider).setLocale(QStringLiteral("en"));
-        m_window.resize(1024, 768);
-        m_navigator = new Navigator;
-        m_window.setCentralWidget(m_navigator);
-        m_window.show();
+        m_navigator = m_window.open(container(), {.size = {1024, 768}});
     }
 
     void TearDown() override
@@ -162,7 +160,7 @@ protected:
     }
     QString snackBarTone() const { return snackBar()->property("tone").toString(); }
 
-    QMainWindow m_window;
+    test::ScreenWindow m_window;
     Navigator* m_navigator = nullptr;
 };
 

@@ -20,6 +20,7 @@
 #include "support/emulator_test.h"
 #include "support/event_loop.h"
 #include "support/fake_printer.h"
+#include "support/screen_window.h"
 #include "support/stand_in_screen.h"
 
 #include <QApplication>
@@ -103,13 +104,10 @@ protected:
             }
         };
         test::await(db().run(products));
-        m_window.resize(800, 1100);
-        m_window.setLayoutDirection(container().read(localeProvider).localizations().direction());
-        m_navigator = new Navigator(&m_window);
-        m_navigator->resize(m_window.size());
-        new AppFlow(container(), *m_navigator);
-        m_navigator->push(new test::StandInScreen(container(), QStringLiteral("SellingStandIn")));
-        m_window.show();
+        m_navigator = m_window.open(container(), {.size = {800, 1100},
+                                                  .languageDirection = true,
+                                                  .appFlow = true,
+                                                  .below = QStringLiteral("SellingStandIn")});
     }
 
     void TearDown() override
@@ -202,7 +200,7 @@ protected:
     }
     void click(const char* button) { m_screen->findChild<QPushButton*>(QString::fromLatin1(button))->click(); }
 
-    QWidget m_window;
+    test::ScreenWindow m_window;
     Navigator* m_navigator = nullptr;
     ReceiptScreen* m_screen = nullptr;
 };
