@@ -18,6 +18,7 @@
 #include "support/event_loop.h"
 #include "support/local_backend_fixture.h"
 #include "support/network_drain.h"
+#include "support/screen_window.h"
 #include "support/stand_in_screen.h"
 #include "support/test_container.h"
 #include "support/utf8_text.h"
@@ -52,12 +53,7 @@ protected:
         if (cloudDown) {
             test::useUnreachableStore(container(), network());
         }
-        m_window.resize(1024, 600);
-        m_navigator = new Navigator(&m_window);
-        new AppFlow(container(), *m_navigator);
-        m_navigator->resize(m_window.size());
-        m_navigator->push(new test::StandInScreen(container(), u("HubStandIn")));
-        m_window.show();
+        m_navigator = m_window.open(container(), {.appFlow = true, .below = u("HubStandIn")});
         test::settle();
     }
 
@@ -112,7 +108,7 @@ protected:
     }
 
     std::unique_ptr<test::TestContainer> m_till;
-    QWidget m_window;
+    test::ScreenWindow m_window;
     Navigator* m_navigator = nullptr;
 };
 

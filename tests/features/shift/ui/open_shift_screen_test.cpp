@@ -21,6 +21,7 @@
 #include "support/event_loop.h"
 #include "support/local_backend_fixture.h"
 #include "support/network_drain.h"
+#include "support/screen_window.h"
 #include "support/stand_in_screen.h"
 #include "support/test_container.h"
 
@@ -52,14 +53,10 @@ protected:
         const QString token =
             QString::fromStdString(pinSignIn(QStringLiteral("demo"), QStringLiteral("222222")).value("token", ""));
         test::startDemoCashierTill(container(), settings(), network(), token, permissions, backendDown);
-        m_window.resize(600, 900);
-        m_navigator = new Navigator(&m_window);
-        new AppFlow(container(), *m_navigator);
-        m_navigator->resize(m_window.size());
-        m_navigator->push(new test::StandInScreen(container(), QStringLiteral("HubStandIn")));
+        m_navigator =
+            m_window.open(container(), {.size = {600, 900}, .appFlow = true, .below = QStringLiteral("HubStandIn")});
         m_screen = new OpenShiftScreen(container());
         m_navigator->push(m_screen);
-        m_window.show();
         test::settle();
     }
 
@@ -117,7 +114,7 @@ protected:
     }
 
     std::unique_ptr<test::TestContainer> m_till;
-    QWidget m_window;
+    test::ScreenWindow m_window;
     Navigator* m_navigator = nullptr;
     OpenShiftScreen* m_screen = nullptr;
 };

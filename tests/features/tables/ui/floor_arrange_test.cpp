@@ -15,6 +15,7 @@
 #include "support/branch_session.h"
 #include "support/emulator_container.h"
 #include "support/event_loop.h"
+#include "support/screen_window.h"
 #include "support/stand_in_screen.h"
 
 #include <QApplication>
@@ -156,15 +157,10 @@ protected:
         Container& container = m_cloud->container();
         test::signInAtBranch(container, QStringLiteral("t1"), QStringLiteral("br1"), {QStringLiteral("*")});
         container.read(localeProvider).setLocale(QString::fromLatin1(language));
-        m_window.setLayoutDirection(container.read(localeProvider).localizations().direction());
-        m_window.resize(m_windowSize);
-        m_navigator = new Navigator(&m_window);
-        m_navigator->resize(m_window.size());
-        m_navigator->push(new test::StandInScreen(container, QStringLiteral("Below")));
+        m_navigator = m_window.open(
+            container, {.size = m_windowSize, .languageDirection = true, .below = QStringLiteral("Below")});
         m_screen = new TablesScreen(container, pickMode);
         m_navigator->push(m_screen);
-        m_window.show();
-        m_navigator->show();
         settleFloor();
     }
     void settleFloor()
@@ -213,7 +209,7 @@ protected:
     std::unique_ptr<test::EmulatorContainer> m_cloud;
     // The screenshots show the smallest screen the till runs on.
     QSize m_windowSize{1024, 700};
-    QWidget m_window;
+    test::ScreenWindow m_window;
     Navigator* m_navigator = nullptr;
     TablesScreen* m_screen = nullptr;
 };

@@ -18,6 +18,7 @@
 #include "support/branch_session.h"
 #include "support/emulator_container.h"
 #include "support/event_loop.h"
+#include "support/screen_window.h"
 #include "support/stand_in_screen.h"
 
 #include <QApplication>
@@ -124,11 +125,8 @@ protected:
         m_answered = false;
         test::signInAtBranch(container(), QStringLiteral("t1"), QStringLiteral("br1"), permissions);
         container().read(localeProvider).setLocale(QString::fromLatin1(language));
-        m_window.setLayoutDirection(container().read(localeProvider).localizations().direction());
-        m_window.resize(m_windowSize);
-        m_navigator = new Navigator(&m_window);
-        m_navigator->resize(m_window.size());
-        m_navigator->push(new test::StandInScreen(container(), QStringLiteral("Below")));
+        m_navigator = m_window.open(
+            container(), {.size = m_windowSize, .languageDirection = true, .below = QStringLiteral("Below")});
         m_screen = new TablesScreen(container(), pickMode);
         if (pickMode) {
             [](TablesScreenTest* self) -> QCoro::Task<void> {
@@ -192,7 +190,7 @@ protected:
     // The screenshots show the smallest screen the till runs on.
     QSize m_windowSize{1024, 700};
     int m_tablesMade = 0;
-    QWidget m_window;
+    test::ScreenWindow m_window;
     Navigator* m_navigator = nullptr;
     TablesScreen* m_screen = nullptr;
     std::any m_answer;
