@@ -1,7 +1,6 @@
 // A call-centre order from its arrival to the selling screen, through the real parts: the local back
 // end's hook drops the order into the emulator, the till prints its ticket on a loopback test printer and
 // marks it, the list shows it, and Accept takes it into the cart.
-#include "app/app_flow.h"
 #include "core/cloud/cloud_await.h"
 #include "core/repositories/shifts_repository.h"
 #include "core/session/tenant_config_notifier.h"
@@ -19,7 +18,6 @@
 #include "support/local_shift.h"
 #include "support/network_drain.h"
 #include "support/screen_window.h"
-#include "support/stand_in_screen.h"
 #include "support/test_container.h"
 
 #include <QApplication>

@@ -19,7 +19,6 @@
 #include "support/selling_till.h"
 
 #include <QApplication>
-#include <QMainWindow>
 #include <QPushButton>
 
 #include <gtest/gtest.h>

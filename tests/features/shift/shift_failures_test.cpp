@@ -2,7 +2,6 @@
 // emulator and the local back end: "Something went wrong" with the screen kept for another try when the
 // shift cannot be written or the open orders cannot be counted, the card-settlement reference the cloud did
 // not take told after a close that stands.
-#include "app/app_flow.h"
 #include "core/db/app_database_provider.h"
 #include "core/session/pos_session_notifier.h"
 #include "features/shift/shift_close.h"
@@ -19,7 +18,6 @@
 #include "support/local_backend_fixture.h"
 #include "support/network_drain.h"
 #include "support/screen_window.h"
-#include "support/stand_in_screen.h"
 #include "support/test_container.h"
 #include "support/utf8_text.h"
 

@@ -3,7 +3,6 @@
 // screen leading to it (the demo tenant on the local back end and the emulator).
 #include "features/accounts/ui/house_accounts_screen.h"
 
-#include "app/app_flow.h"
 #include "core/cloud/cloud_await.h"
 #include "core/db/app_database_provider.h"
 #include "core/db/daos/customers_dao.h"
@@ -25,7 +24,6 @@
 #include "support/local_shift.h"
 #include "support/network_drain.h"
 #include "support/screen_window.h"
-#include "support/stand_in_screen.h"
 #include "support/test_container.h"
 
 #include <QApplication>

@@ -3,7 +3,6 @@
 // and leaves behind, in the screen, the cart and the cloud.
 #include "features/callcenter/ui/incoming_orders_screen.h"
 
-#include "app/app_flow.h"
 #include "core/cloud/cloud_await.h"
 #include "core/cloud/firestore_store.h"
 #include "core/db/app_database_provider.h"
@@ -27,7 +26,6 @@
 #include <QDir>
 #include <QFrame>
 #include <QLabel>
-#include <QMainWindow>
 #include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QTest>

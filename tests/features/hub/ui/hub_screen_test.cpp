@@ -1,7 +1,6 @@
 // The hub offscreen against a loopback stand-in for the cloud: where its entries lead, the call-centre
 // printing it starts, and the cloud probe's words and rhythm on a fake clock.
 #include "features/hub/ui/hub_screen.h"
-#include "app/app_flow.h"
 #include "core/cloud/firestore_store.h"
 #include "core/db/app_database_provider.h"
 #include "core/db/daos/shifts_dao.h"

@@ -5,7 +5,6 @@
 
 #include "features/orders/ui/refund_sheet.h"
 
-#include "app/app_flow.h"
 #include "core/cloud/cloud_await.h"
 #include "core/db/app_database_provider.h"
 #include "core/db/daos/orders_dao.h"
@@ -28,7 +27,6 @@
 #include "support/local_shift.h"
 #include "support/network_drain.h"
 #include "support/screen_window.h"
-#include "support/stand_in_screen.h"
 #include "support/test_container.h"
 
 #include <QApplication>

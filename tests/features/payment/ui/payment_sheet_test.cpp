@@ -28,7 +28,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
-#include <QMainWindow>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>

@@ -1,7 +1,6 @@
 // The branch picker on the emulator's branches: which branches it offers, the geofence refusal and its
 // "Check again" loop, and logging out with the cloud out of reach.
 #include "features/pos/ui/branch_picker_screen.h"
-#include "app/app_flow.h"
 #include "core/cloud/auth_client.h"
 #include "core/cloud/cloud_providers.h"
 #include "core/cloud/firestore_store.h"
@@ -17,7 +16,6 @@
 #include "support/fake_location.h"
 #include "support/network_drain.h"
 #include "support/screen_window.h"
-#include "support/stand_in_screen.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,7 +3,6 @@
 // configuration sheet, the 86 toggle with the real manager approval (PIN 111111), the action bar and tips.
 #include "features/pos/ui/pos_menu_screen.h"
 
-#include "app/app_flow.h"
 #include "core/cloud/cloud_await.h"
 #include "core/db/app_database_provider.h"
 #include "core/db/daos/products_dao.h"
@@ -32,7 +31,6 @@
 #include "support/local_shift.h"
 #include "support/network_drain.h"
 #include "support/screen_window.h"
-#include "support/stand_in_screen.h"
 #include "support/test_container.h"
 
 #include <QAbstractButton>

@@ -3,7 +3,6 @@
 // Share and New order do.
 #include "features/receipt/ui/receipt_screen.h"
 
-#include "app/app_flow.h"
 #include "core/cloud/cloud_await.h"
 #include "core/cloud/cloud_providers.h"
 #include "core/db/app_database_provider.h"

@@ -4,7 +4,6 @@
 // printing and reprinting, sign-out to the PIN screen, the cashless close and a close without the cloud.
 #include "features/shift/ui/close_shift_screen.h"
 
-#include "app/app_flow.h"
 #include "core/cloud/auth_client.h"
 #include "core/cloud/cloud_await.h"
 #include "core/db/app_database_provider.h"

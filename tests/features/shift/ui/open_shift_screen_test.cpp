@@ -1,7 +1,6 @@
 // The open-shift screen offscreen against the local back end and the emulator: the float that is sent,
 // the cashless opening, a refusal, a dead back end and a cashier who leaves while the shift opens.
 #include "features/shift/ui/open_shift_screen.h"
-#include "app/app_flow.h"
 #include "core/cloud/auth_client.h"
 #include "core/cloud/cloud_await.h"
 #include "core/cloud/functions_client.h"
@@ -22,7 +21,6 @@
 #include "support/local_backend_fixture.h"
 #include "support/network_drain.h"
 #include "support/screen_window.h"
-#include "support/stand_in_screen.h"
 #include "support/test_container.h"
 
 #include <QApplication>

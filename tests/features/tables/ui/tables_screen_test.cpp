@@ -19,7 +19,6 @@
 #include "support/emulator_container.h"
 #include "support/event_loop.h"
 #include "support/screen_window.h"
-#include "support/stand_in_screen.h"
 
 #include <QApplication>
 #include <QDir>
