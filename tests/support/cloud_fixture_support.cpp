@@ -7,7 +7,12 @@ cloud::CloudSettings localCloudSettings(const LocalCloud& cloud, const QString& 
     const QString firestore = QStringLiteral("%1:%2").arg(cloud.firestoreHost).arg(cloud.firestorePort);
     const QString backend =
         cloud.backendPort > 0 ? QStringLiteral("%1:%2").arg(cloud.backendHost).arg(cloud.backendPort) : firestore;
-    return cloud::CloudSettings::local(firestore, backend, projectId);
+    cloud::CloudSettings settings = cloud::CloudSettings::local(firestore, backend, projectId);
+    // The emulator on a loaded two-core machine has paused for 20-25 s at a time, longer than the till's
+    // own limit of a call; a test waits for the answer it checks. A test whose subject is a deadline sets
+    // its own or controls the clock.
+    settings.defaultDeadline = std::chrono::minutes(2);
+    return settings;
 }
 
 EmulatorStore::EmulatorStore(const LocalCloud& cloud, const QString& projectId)

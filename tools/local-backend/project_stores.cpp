@@ -95,7 +95,9 @@ QCoro::Task<void> ProjectStores::deleteDocument(QString projectId, cloud::Docume
 QCoro::Task<void> ProjectStores::send(QString what, QByteArray verb, QString url, QByteArray bearer)
 {
     QNetworkRequest request{QUrl(url)};
-    request.setTransferTimeout(20'000);
+    // Generous: a wipe or a seed of a test's project must not fail because the emulator paused on a busy
+    // machine (pauses of 20-25 s were seen on two loaded cores).
+    request.setTransferTimeout(120'000);
     if (!bearer.isEmpty()) {
         request.setRawHeader("Authorization", bearer);
     }
