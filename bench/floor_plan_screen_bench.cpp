@@ -74,7 +74,7 @@ struct FloorBench {
                 TablesDao(sql).upsert(floorBenchTable(index));
             }
         }));
-        screen = new TablesScreen(container, false);
+        screen = new TablesScreen(container, false, container.read(floorWatchesProvider).make());
         screen->resize(1280, 800);
         screen->show();
         return true;

@@ -123,7 +123,7 @@ TablesScreen* AppFlow::floorScreen()
         .followMovedOrdersWith([&cart](const QString& fromTableId, const QString& toTableId) {
             cart.followTransfer(fromTableId, toTableId);
         });
-    return new TablesScreen(m_container, false);
+    return new TablesScreen(m_container, false, m_container.read(floorWatchesProvider).make());
 }
 
 void AppFlow::followSelling(PosMenuScreen* screen)

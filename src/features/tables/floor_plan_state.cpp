@@ -1,10 +1,31 @@
 #include "features/tables/floor_plan_state.h"
 
+#include "core/cloud/cloud_providers.h"
+
 namespace velbay {
 
 FloorPlanState::FloorPlanState(TablesRepository& tables, PosSessionNotifier& session, QObject* parent)
     : QObject(parent), m_repository(tables), m_session(session)
 {
+}
+
+FloorWatchMaker::FloorWatchMaker(TablesRepository& tables, PosSessionNotifier& session, cloud::DocumentStore* store,
+                                 std::chrono::milliseconds readyPollInterval)
+    : m_tables(tables), m_session(session), m_store(store), m_readyPollInterval(readyPollInterval)
+{
+}
+
+FloorWatches FloorWatchMaker::make() const
+{
+    return {.plan = std::make_unique<FloorPlanState>(m_tables, m_session),
+            .ready = std::make_unique<ReadyOrdersWatch>(m_session, m_store, m_readyPollInterval)};
+}
+
+std::unique_ptr<FloorWatchMaker> makeFloorWatchMaker(Container& container)
+{
+    return std::make_unique<FloorWatchMaker>(container.read(tablesRepositoryProvider),
+                                             container.read(posSessionProvider), firestoreIfProvided(container),
+                                             container.read(cloudSettingsProvider).pollIntervals.relays);
 }
 
 void FloorPlanState::start()

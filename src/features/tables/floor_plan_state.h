@@ -2,14 +2,18 @@
 
 // What one opening of the floor plan holds: the branch's tables as they change, the section the cashier
 // picked and whether the floor is being arranged. The screen owns it, so every opening starts on the first
-// section, not arranging, with a fresh copy of the branch's cloud tables on its way.
+// section, not arranging, with a fresh copy of the branch's cloud tables on its way. Whoever opens a floor
+// (src/app, the table picker) has floorWatchesProvider make it, with the floor's watch of ready orders:
+//     new TablesScreen(container, pickMode, container.read(floorWatchesProvider).make());
 #include "core/repositories/tables_repository.h"
 #include "core/session/pos_session_notifier.h"
 #include "core/state/async_value.h"
+#include "features/tables/ready_orders_watch.h"
 
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -51,5 +55,33 @@ private:
     std::optional<QString> m_section;
     bool m_arranging = false;
 };
+
+// What one opening of the floor watches, not started: the branch's tables and the tables whose order is
+// ready. The screen that is handed them owns them.
+struct FloorWatches {
+    std::unique_ptr<FloorPlanState> plan;
+    std::unique_ptr<ReadyOrdersWatch> ready;
+};
+
+// Makes the watches of each floor opened, from the parts they read.
+class FloorWatchMaker {
+public:
+    // `store` may be null (no cloud client): no table is ever ready then.
+    FloorWatchMaker(TablesRepository& tables, PosSessionNotifier& session, cloud::DocumentStore* store,
+                    std::chrono::milliseconds readyPollInterval);
+
+    FloorWatches make() const;
+
+private:
+    TablesRepository& m_tables;
+    PosSessionNotifier& m_session;
+    cloud::DocumentStore* m_store;
+    std::chrono::milliseconds m_readyPollInterval;
+};
+
+// The maker of the container's floors: its tables, its session, its document store if it has one and the
+// relays' poll interval. Made in floor_plan_state.cpp so that this header reads no cloud provider.
+std::unique_ptr<FloorWatchMaker> makeFloorWatchMaker(Container& container);
+inline const Provider<FloorWatchMaker> floorWatchesProvider{"floorWatchesProvider", makeFloorWatchMaker};
 
 }  // namespace velbay

@@ -2,8 +2,7 @@
 
 // The tables whose order the kitchen reported ready: one live query of the branch's cloud orders in status
 // "ready", polled at the relays' interval, started over on every change of the session and none without a
-// branch. The floor plan owns one, so the query runs only while a floor is open:
-//     m_ready = new ReadyOrdersWatch(container, this);
+// branch. Each opening of the floor plan owns one (FloorWatches), so the query runs only while a floor is open:
 //     connect(m_ready, &ReadyOrdersWatch::changed, this, [this] { show(m_ready->tableIds()); });
 // A ready order's "tableId" counts when it is a non-empty text; anything else (missing, empty, another type)
 // marks no table and leaves the other orders' badges in place.

@@ -15,7 +15,9 @@ QCoro::Task<std::optional<TableRow>> pickTable(QWidget* anchor)
     if (navigator == nullptr) {
         co_return std::nullopt;
     }
-    const std::any picked = co_await navigator->pushForAnswer(new TablesScreen(screen->container(), true));
+    Container& container = screen->container();
+    auto* floor = new TablesScreen(container, true, container.read(floorWatchesProvider).make());
+    const std::any picked = co_await navigator->pushForAnswer(floor);
     if (const auto* table = std::any_cast<TableRow>(&picked)) {
         co_return *table;
     }

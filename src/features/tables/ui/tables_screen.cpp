@@ -2,8 +2,6 @@
 
 #include "core/session/current_actor.h"
 #include "features/auth/ui/manager_override_dialog.h"
-#include "features/tables/floor_plan_state.h"
-#include "features/tables/ready_orders_watch.h"
 #include "features/tables/ui/floor_canvas.h"
 #include "features/tables/ui/floor_texts.h"
 #include "shared/l10n/locale_notifier.h"
@@ -122,11 +120,12 @@ private:
 
 }  // namespace
 
-TablesScreen::TablesScreen(Container& container, bool pickMode)
+TablesScreen::TablesScreen(Container& container, bool pickMode, FloorWatches watches)
     : Screen(container),
       m_pickMode(pickMode),
       m_service(container.read(floorTableServiceProvider)),
-      m_state(new FloorPlanState(container.read(tablesRepositoryProvider), container.read(posSessionProvider), this)),
+      m_state(watches.plan.release()),
+      m_ready(watches.ready.release()),
       m_topBar(new TopBar(this)),
       m_chips(new QWidget),
       m_chipRow(new QHBoxLayout(m_chips)),
@@ -135,6 +134,8 @@ TablesScreen::TablesScreen(Container& container, bool pickMode)
       m_add(new QPushButton(this))
 {
     setObjectName(QStringLiteral("TablesScreen"));
+    m_state->setParent(this);
+    m_ready->setParent(this);
     if (!pickMode) {
         // The switch for arranging the floor; moving and resizing tiles comes with it.
         m_arrange = new QToolButton(m_topBar);
@@ -179,7 +180,6 @@ TablesScreen::TablesScreen(Container& container, bool pickMode)
         m_canvas, &FloorCanvas::layoutDropped, this,
         [this](const QString& tableId, const TableLayout& layout, quint64 drag) { saveLayout(tableId, layout, drag); });
     connect(m_add, &QPushButton::clicked, this, [this] { addTable(); });
-    m_ready = new ReadyOrdersWatch(container, this);
     connect(m_ready, &ReadyOrdersWatch::changed, this, [this] { m_canvas->showReady(m_ready->tableIds()); });
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/db/tables/restaurant_tables_table.h"
 #include "features/tables/floor_plan.h"
+#include "features/tables/floor_plan_state.h"
 #include "features/tables/floor_table_service.h"
 #include "shared/widgets/screen.h"
 
@@ -19,8 +20,6 @@ class QToolButton;
 namespace velbay {
 
 class FloorCanvas;
-class FloorPlanState;
-class ReadyOrdersWatch;
 class StatePage;
 
 // The branch's floor plan: the tables as tiles tinted by status, section chips when there are two
@@ -35,8 +34,9 @@ class StatePage;
 class TablesScreen : public Screen {
     Q_OBJECT
 public:
-    // Its changes go through floorTableServiceProvider, which tells whoever follows moved orders.
-    TablesScreen(Container& container, bool pickMode);
+    // Its changes go through floorTableServiceProvider, which tells whoever follows moved orders. `watches`:
+    // the branch's tables and ready orders it shows (floorWatchesProvider); the screen starts them.
+    TablesScreen(Container& container, bool pickMode, FloorWatches watches);
     ~TablesScreen() override;
 
     bool pickMode() const { return m_pickMode; }
@@ -67,7 +67,7 @@ private:
     bool m_pickMode;
     FloorTableService& m_service;
     FloorPlanState* m_state;
-    ReadyOrdersWatch* m_ready = nullptr;
+    ReadyOrdersWatch* m_ready;
     TopBar* m_topBar;
     QToolButton* m_arrange = nullptr;
     StatePage* m_page;

@@ -158,7 +158,7 @@ protected:
         container.read(localeProvider).setLocale(QString::fromLatin1(language));
         m_navigator = m_window.open(
             container, {.size = m_windowSize, .languageDirection = true, .below = QStringLiteral("Below")});
-        m_screen = new TablesScreen(container, pickMode);
+        m_screen = new TablesScreen(container, pickMode, container.read(floorWatchesProvider).make());
         m_navigator->push(m_screen);
         settleFloor();
     }

@@ -126,7 +126,7 @@ protected:
         container().read(localeProvider).setLocale(QString::fromLatin1(language));
         m_navigator = m_window.open(
             container(), {.size = m_windowSize, .languageDirection = true, .below = QStringLiteral("Below")});
-        m_screen = new TablesScreen(container(), pickMode);
+        m_screen = new TablesScreen(container(), pickMode, container().read(floorWatchesProvider).make());
         if (pickMode) {
             [](TablesScreenTest* self) -> QCoro::Task<void> {
                 self->m_answer = co_await self->m_navigator->pushForAnswer(self->m_screen);
