@@ -8,6 +8,10 @@
 #   a file under a ui/ folder reaches no DAO, document store, cloud provider or audit writer, and
 #   constructs no repository or service (std::make_unique/make_shared, new, or a value of its own): a
 #   screen renders what a service hands it, and services are built by their providers;
+#   a file under a ui/ folder makes nothing from what it reads of the container, nor a state, watch or
+#   notifier from the container itself (`new FloorPlanState(container.read(…), …)`,
+#   `new ReadyOrdersWatch(container, this)`): what a screen watches is made by src/app or a provider and
+#   handed to it;
 #   a file under a ui/ folder hands the container to no lookup that assembles something of its parts
 #   (`floorTableServiceOf(container)`, `OrderVoid::Parts::of(c)`, `watchShiftOrders(container)`): it reads
 #   a service from its provider, or src/app hands it what it shows;
@@ -51,6 +55,14 @@ set(ui_member "${ui_value}[ \t]+[a-z_][A-Za-z0-9_]*[ \t]*;")
 # A lookup given the container, under the names such lookups have: …Of(container), …::of(c), watch…(c).
 set(ui_container "c|container|m_container|container\\(\\)|\\*m_container")
 set(ui_lookups "((^|[^A-Za-z0-9_])([a-z][A-Za-z0-9]*Of|watch[A-Za-z0-9]*)|::of)[ \t]*\\([ \t]*(${ui_container})[ \t]*[,)]")
+# An object made in place from the container: any class whose first argument is read from the container,
+# "new FloorPlanState(container.read(…), …)", "std::make_unique<X>(c.read(…))", or a state, watch or notifier
+# given the container itself, "new ReadyOrdersWatch(container, this)", "OrdersState orders(c)". A widget may
+# still take the container ("new SyncStatusWidget(container, page)"): it reads its own providers.
+set(ui_class "((^|[^A-Za-z0-9_:.>])([A-Za-z_]+::)*[A-Z][A-Za-z0-9_]*(<[^>]*>)?([ \t]+[a-z_][A-Za-z0-9_]*)?|make_(unique|shared)<[^>]*>)")
+set(ui_fed_read "${ui_class}[ \t]*[({][ \t]*(${ui_container})[ \t]*(\\.|->)[ \t]*read[ \t]*\\(")
+set(ui_watch "([A-Za-z_]+::)*[A-Z][A-Za-z0-9_]*(State|Watch|Watcher|Notifier)")
+set(ui_fed_whole "(^|[^A-Za-z0-9_:.>])${ui_watch}([ \t]+[a-z_][A-Za-z0-9_]*)?[ \t]*[({][ \t]*(${ui_container})[ \t]*[,)]|<${ui_watch}>[ \t]*\\([ \t]*(${ui_container})[ \t]*[,)]")
 # Adds to `violations` each line of `file` matching `pattern` that is not a comment, with `why`.
 function(refuse_code_lines file pattern why)
   file(STRINGS ${SOURCE_DIR}/${file} lines REGEX "${pattern}")
@@ -71,6 +83,10 @@ foreach(file IN LISTS all_files)
     "a screen reaches no DAO, document store, cloud provider or audit writer: a service does")
   refuse_code_lines(${file} "${ui_constructs}" "a screen constructs no repository or service: its provider does")
   refuse_code_lines(${file} "${ui_member}" "a screen constructs no repository or service: its provider does")
+  foreach(fed IN ITEMS "${ui_fed_read}" "${ui_fed_whole}")
+    refuse_code_lines(${file} "${fed}"
+      "a screen constructs nothing from the container: src/app or a provider hands it what it watches")
+  endforeach()
   refuse_code_lines(${file} "${ui_lookups}"
     "a screen hands the container to no lookup: a provider or src/app gives it what it uses")
 endforeach()

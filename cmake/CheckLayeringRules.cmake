@@ -9,8 +9,8 @@ endif()
 set(check ${CMAKE_CURRENT_LIST_DIR}/CheckLayering.cmake)
 
 # A sound stack: app -> features/menu -> features/orders -> core, a screen that includes its own
-# feature's service and core's state and reads its service from the container, the screen of its own
-# feature.
+# feature's service and core's state and reads its service from the container, a widget given the
+# container, a screen handed what a provider made, the screen of its own feature.
 function(write_sound_tree root)
   file(REMOVE_RECURSE ${root})
   file(WRITE ${root}/core/db/daos/orders_dao.h "#pragma once\n")
@@ -24,7 +24,10 @@ function(write_sound_tree root)
     "void MenuScreen::show(const MenuService& menu, MenuRepository* rows) { m_rows = menuRowsOf(menu); }\n"
     "// A MenuService(…) is made by its provider.\n"
     "Modal::of(this)->answer(true); m_badge = badgeOf(order.status); m_label = textOf(m_rows);\n"
-    "// The void is menuServiceOf(container) no more.\n")
+    "// The void is menuServiceOf(container) no more.\n"
+    "m_sync = new SyncStatusWidget(container, page); m_finish(container.read(menuFinishProvider));\n"
+    "auto* floor = new MenuScreen(container, true, container.read(menuWatchesProvider).make());\n"
+    "m_counts = new MenuCountState(this); emit stateChanged(container.read(menuProvider).value());\n")
   file(WRITE ${root}/app/app_flow.cpp
     "#include \"features/menu/ui/menu_screen.h\"\n#include \"features/orders/ui/orders_screen.h\"\n")
 endfunction()
@@ -68,6 +71,14 @@ set(cases
   "features/menu/ui/menu_pane.cpp|    MenuService service(c.read(menuRepositoryProvider))|constructs no repository or service"
   "features/menu/ui/menu_pane.cpp|return MenuService{rows}|constructs no repository or service"
   "features/menu/ui/menu_pane.h|    MenuFinishService m_finish~|constructs no repository or service"
+  "features/menu/ui/menu_pane.cpp|      m_state(new MenuPlanState(container.read(menuRepositoryProvider), this)),|constructs nothing from the container"
+  "features/menu/ui/menu_pane.cpp|m_products(new MenuProducts(m_container.read(menuRepositoryProvider),|constructs nothing from the container"
+  "features/menu/ui/menu_pane.cpp|auto orders = std::make_unique<MenuOrders>(c.read(menuRepositoryProvider))|constructs nothing from the container"
+  "features/menu/ui/menu_pane.cpp|    MenuPlan plan{container().read(menuRepositoryProvider)}~|constructs nothing from the container"
+  "features/menu/ui/menu_pane.cpp|    m_ready = new ReadyOrdersWatch(container, this)~|constructs nothing from the container"
+  "features/menu/ui/menu_pane.cpp|auto ready = std::make_unique<menu::ReadyOrdersWatch>(container)|constructs nothing from the container"
+  "features/menu/ui/menu_pane.cpp|    MenuOrdersNotifier orders(container())~|constructs nothing from the container"
+  "features/menu/ui/menu_pane.h|    return TablesWatcher{c, this}~|constructs nothing from the container"
   "features/menu/ui/menu_pane.cpp|      m_service(menuServiceOf(container, std::move(moved))),|hands the container to no lookup"
   "features/menu/ui/menu_pane.cpp|    MenuVoid voiding(MenuVoid::Parts::of(container()))|hands the container to no lookup"
   "features/menu/ui/menu_pane.cpp|    MenuVoid voiding(MenuVoid::Parts::of(c))|hands the container to no lookup"
