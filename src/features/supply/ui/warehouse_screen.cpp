@@ -9,6 +9,7 @@
 #include "features/supply/warehouse_dispatch.h"
 #include "features/supply/warehouse_view.h"
 #include "shared/l10n/locale_notifier.h"
+#include "shared/l10n/texts.h"
 #include "shared/theme/app_theme.h"
 #include "shared/theme/badge_style.h"
 #include "shared/widgets/button_text.h"
@@ -361,7 +362,7 @@ private:
         const QString message =
             changed.isEmpty()
                 ? text(texts::somethingWentWrong)
-                : text(texts::warehouseRequestsChanged).arg(changed.join(text(texts::warehouseNameSeparator)));
+                : text(texts::warehouseRequestsChanged).arg(changed.join(text(texts::healedListSeparator)));
         showSnackBar(&m_screen, message, std::chrono::seconds(4), SnackBarTone::error);
     }
 

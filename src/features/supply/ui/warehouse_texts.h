@@ -2,7 +2,8 @@
 
 // The warehouse screen's own texts, kept beside it so that a new one rebuilds this screen only; its title is
 // the inventory screen's action (texts::inventoryWarehouseOrders), the source badges, "On hand" and "Draft"
-// are the order requests' own, and a failed load or dispatch shows the shared texts::somethingWentWrong.
+// are the order requests' own, a failed load or dispatch shows the shared texts::somethingWentWrong, and the
+// branches a refused dispatch names are joined by the shared texts::healedListSeparator.
 #include "features/supply/production_order_model.h"
 #include "features/supply/purchase_order_model.h"
 #include "features/supply/ui/order_request_texts.h"
@@ -28,7 +29,6 @@ inline constexpr TextPair warehouseOrdersCreated{"Orders created.", "تم إنش
 inline constexpr TextPair warehouseRequestsChanged{
     "These requests changed before dispatch: %1. Check the quantities and confirm again.",
     "تغيّرت هذه الطلبات قبل الصرف: %1. راجع الكميات ثم أكّد مرة أخرى."};
-inline constexpr TextPair warehouseNameSeparator{", ", "، "};
 
 inline constexpr TextPair warehouseNoPurchaseOrders{"No purchase orders yet.", "لا توجد أوامر شراء بعد."};
 inline constexpr TextPair warehouseNoProductionOrders{"No production orders yet.", "لا توجد أوامر إنتاج بعد."};
