@@ -93,7 +93,7 @@ void BM_ShiftReportDraw(benchmark::State& state)
         sql.insert(shift);
     }));
 
-    auto* screen = new CloseShiftScreen(container, shift);
+    auto* screen = new CloseShiftScreen(container, shift, std::make_unique<ShiftTips>(container, shift.id));
     screen->resize(1024, 600);
     screen->show();
     screen->start();

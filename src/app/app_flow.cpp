@@ -241,7 +241,7 @@ QCoro::Task<void> AppFlow::closeShiftFrom(Screen* screen, ShiftRow shift)
     if (answer == CloseShiftPromptAnswer::goToTables) {
         showFloorFrom(screen);
     } else if (answer == CloseShiftPromptAnswer::closeShift) {
-        m_navigator.push(new CloseShiftScreen(m_container, shift));
+        m_navigator.push(new CloseShiftScreen(m_container, shift, std::make_unique<ShiftTips>(m_container, shift.id)));
     }
 }
 

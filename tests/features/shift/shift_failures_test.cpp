@@ -99,7 +99,7 @@ protected:
     }
     CloseShiftScreen* openCloseScreen(const ShiftRow& shift)
     {
-        auto* screen = new CloseShiftScreen(container(), shift);
+        auto* screen = new CloseShiftScreen(container(), shift, std::make_unique<ShiftTips>(container(), shift.id));
         m_navigator->push(screen);
         EXPECT_TRUE(test::waitUntil([screen] { return screen->reading().has_value(); }));
         return screen;

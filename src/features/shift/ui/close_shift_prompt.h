@@ -6,7 +6,7 @@
 // what the answer names:
 //     const CloseShiftPromptAnswer answer = co_await promptCloseShift(screen, container);
 //     if (!alive) co_return;
-//     if (answer == CloseShiftPromptAnswer::closeShift) navigator.push(new CloseShiftScreen(container, shift));
+//     if (answer == CloseShiftPromptAnswer::closeShift) navigator.push(new CloseShiftScreen(container, shift, tips));
 // Every wait ends with `context`: once it is gone the answer is `stop` and nothing more is shown.
 #include "core/state/container.h"
 

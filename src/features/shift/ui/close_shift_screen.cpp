@@ -89,16 +89,17 @@ const QColor& verdictColour(DrawerVerdict verdict)
 
 }  // namespace
 
-CloseShiftScreen::CloseShiftScreen(Container& container, ShiftRow shift)
+CloseShiftScreen::CloseShiftScreen(Container& container, ShiftRow shift, std::unique_ptr<ShiftTips> tips)
     : Screen(container),
       m_shift(std::move(shift)),
-      m_tips(new ShiftTips(container, m_shift.id, this)),
+      m_tips(tips.release()),
       m_treasuries(container.read(treasuriesProvider).watch()),
       m_custodies(container.read(custodiesProvider).watch()),
       m_topBar(new TopBar(this)),
       m_views(nullptr)
 {
     setObjectName(QStringLiteral("CloseShiftScreen"));
+    m_tips->setParent(this);
     m_topBar->addLanguageToggle(container.read(localeProvider));
 
     auto* body = new QWidget;

@@ -9,7 +9,7 @@
 //
 // The summary is read afresh each time the screen is made, so a cashier who goes back, sells and comes
 // again sees the new sale. Once the shift is closed there is no way back: only "Finish" leaves.
-//     navigator.push(new CloseShiftScreen(container, shift));
+//     navigator.push(new CloseShiftScreen(container, shift, std::make_unique<ShiftTips>(container, shift.id)));
 #include "core/db/tables/shifts_table.h"
 #include "features/finance/money_targets.h"
 #include "features/shift/shift_close.h"
@@ -36,7 +36,8 @@ class CloseShiftScreen : public Screen {
 public:
     enum class Phase { counting, report };
 
-    CloseShiftScreen(Container& container, ShiftRow shift);
+    // `tips`: the shift's tip total (followed from the moment it was made); the screen owns it.
+    CloseShiftScreen(Container& container, ShiftRow shift, std::unique_ptr<ShiftTips> tips);
     ~CloseShiftScreen() override;
 
     void retranslate() override;

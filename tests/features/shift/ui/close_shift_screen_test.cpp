@@ -187,7 +187,7 @@ protected:
     // The close-shift screen of `shift` on top, once its summary is known.
     CloseShiftScreen* openScreen(const ShiftRow& shift)
     {
-        auto* screen = new CloseShiftScreen(container(), shift);
+        auto* screen = new CloseShiftScreen(container(), shift, std::make_unique<ShiftTips>(container(), shift.id));
         m_navigator->push(screen);
         const bool known = test::waitUntil([screen] { return screen->reading().has_value(); });
         EXPECT_TRUE(known);
