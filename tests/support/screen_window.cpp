@@ -37,7 +37,10 @@ Navigator* ScreenWindow::open(Container& container, const ScreenShape& shape)
 
 void ScreenWindow::closeScreens()
 {
+    // The screens end first, so that their dialogs answer; the dialogs, snack bars and whatever else the
+    // screens put over the window then go with it, as when the window itself is deleted.
     delete m_navigator.data();
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
 }
 
 void ScreenWindow::resizeEvent(QResizeEvent* event)

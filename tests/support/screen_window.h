@@ -5,7 +5,7 @@
 // the app's flow leading between screens where the test follows it, and a stand-in screen at the bottom for a
 // screen that is left:
 //     test::ScreenWindow m_window;
-//     m_navigator = m_window.open(container(), {.size = {1024, 600}, .appFlow = true, .below = u"HubStandIn"});
+//     m_navigator = m_window.open(container(), {.appFlow = true, .below = QStringLiteral("HubStandIn")});
 //     m_navigator->push(new OpenShiftScreen(container()));
 // The screens read the container: end them first in TearDown with closeScreens() (or by deleting the
 // navigator). A window opened again (the second language of a test's pictures) holds a new navigator.

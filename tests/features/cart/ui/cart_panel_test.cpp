@@ -41,6 +41,7 @@
 #include "support/event_loop.h"
 #include "support/fake_printer.h"
 #include "support/local_shift.h"
+#include "support/screen_window.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -48,7 +49,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -129,7 +129,7 @@ protected:
 
     void TearDown() override
     {
-        delete m_window;
+        m_window.closeScreens();
         test::settle();
     }
 
@@ -143,11 +143,7 @@ protected:
     CartPanel* open(QStringList permissions = {QStringLiteral("pos.payment.cash")})
     {
         signIn(std::move(permissions));
-        m_window = new QMainWindow;
-        m_navigator = new Navigator;
-        m_window->setCentralWidget(m_navigator);
-        m_window->resize(480, 1000);
-        m_window->show();
+        m_navigator = m_window.open(container(), {.size = {480, 1000}});
         auto* page = new SellingPage(container(), [this]() -> QCoro::Task<void> {
             ++m_charges;
             co_return;
@@ -164,19 +160,19 @@ protected:
     AppDatabase& db() { return container().read(appDatabaseProvider); }
     CartNotifier& cart() { return container().read(cartProvider); }
     const CartState& state() { return cart().value(); }
-    CartPanel* panel() { return m_window->findChild<CartPanel*>(); }
+    CartPanel* panel() { return m_window.findChild<CartPanel*>(); }
 
     template <class T = QWidget>
     T* find(const QString& name, QWidget* within = nullptr)
     {
-        return (within ? within : m_window)->findChild<T*>(name);
+        return (within ? within : &m_window)->findChild<T*>(name);
     }
     QPushButton* button(const char* name) { return find<QPushButton>(QString::fromLatin1(name)); }
 
     // The newest open dialog's content, or null.
     QWidget* dialog()
     {
-        const QList<Modal*> modals = m_window->findChildren<Modal*>();
+        const QList<Modal*> modals = m_window.findChildren<Modal*>();
         for (auto it = modals.rbegin(); it != modals.rend(); ++it) {
             if ((*it)->isVisible()) {
                 return (*it)->content();
@@ -219,23 +215,23 @@ protected:
     // Approves the open approval dialog as the manager, with a reason.
     void approve()
     {
-        auto* approval = m_window->findChild<ManagerOverrideModal*>();
+        auto* approval = m_window.findChild<ManagerOverrideModal*>();
         ASSERT_NE(approval, nullptr);
         approval->findChild<QPlainTextEdit*>(QStringLiteral("reasonField"))->setPlainText(QStringLiteral("regular"));
         for (const QChar digit : QStringLiteral("111111")) {
             QTest::mouseClick(approval->findChild<QPushButton*>(QStringLiteral("key") + digit), Qt::LeftButton);
         }
-        ASSERT_TRUE(test::waitUntil([this] { return m_window->findChild<ManagerOverrideModal*>() == nullptr; }));
+        ASSERT_TRUE(test::waitUntil([this] { return m_window.findChild<ManagerOverrideModal*>() == nullptr; }));
         drain();
     }
     bool approvalOpen()
     {
-        auto* approval = m_window->findChild<ManagerOverrideModal*>();
+        auto* approval = m_window.findChild<ManagerOverrideModal*>();
         return approval != nullptr && approval->isVisible();
     }
     void cancelApproval()
     {
-        auto* approval = m_window->findChild<ManagerOverrideModal*>();
+        auto* approval = m_window.findChild<ManagerOverrideModal*>();
         ASSERT_NE(approval, nullptr);
         click(approval->findChild<QPushButton*>(QStringLiteral("cancelButton")));
     }
@@ -253,7 +249,7 @@ protected:
         CartLineTile* shown = nullptr;
         test::waitUntil(
             [&] {
-                for (auto* tile : m_window->findChildren<CartLineTile*>()) {
+                for (auto* tile : m_window.findChildren<CartLineTile*>()) {
                     if (tile->lineId() == id && tile->isVisible()) {
                         shown = tile;
                         return true;
@@ -408,7 +404,7 @@ protected:
         return test::waitUntil([&held, count] { return held.value().data && held.value().data->size() == count; });
     }
 
-    QMainWindow* m_window = nullptr;
+    test::ScreenWindow m_window;
     Navigator* m_navigator = nullptr;
     int m_charges = 0;
     QPointer<QLabel> m_heard;  // the last snack bar awaitSnackBar() answered
@@ -547,8 +543,7 @@ TEST_F(CartPanelTest, ChargeFollowsTheActorAndTheCart)
         SCOPED_TRACE(a.permissions.join(QLatin1Char(',')).toStdString());
         open(a.permissions);
         EXPECT_EQ(button("chargeButton")->isVisible(), a.shown);
-        delete m_window;
-        m_window = nullptr;
+        m_window.closeScreens();
         test::settle();
     }
 
@@ -586,7 +581,7 @@ TEST_F(CartPanelTest, ChargeFollowsTheActorAndTheCart)
     EXPECT_EQ(find<QLabel>(QStringLiteral("bannerText"))->text(), QStringLiteral("Dine-in · Table T4"));
 
     // Takeaway: no kitchen row, and the charge goes straight on. Hold, Recall and Charge keep their places.
-    const auto placeOf = [this](const char* name) { return button(name)->mapTo(m_window, QPoint(0, 0)); };
+    const auto placeOf = [this](const char* name) { return button(name)->mapTo(&m_window, QPoint(0, 0)); };
     const QList<QPoint> before{placeOf("holdButton"), placeOf("recallButton"), placeOf("chargeButton")};
     click(button("type_takeaway"));
     EXPECT_FALSE(find(QStringLiteral("kitchenRow"))->isVisible());
@@ -820,8 +815,7 @@ TEST_F(CartPanelTest, ItemDiscountsAskTheRightApprovalsOnce)
             EXPECT_EQ(entries.back()["payload"]["scope"], "item");
             EXPECT_EQ(entries.back()["payload"]["amount_piastres"], c.amount);
         }
-        delete m_window;
-        m_window = nullptr;
+        m_window.closeScreens();
         test::settle();
     }
 }
@@ -1223,7 +1217,7 @@ TEST_F(CartPanelTest, VoidingSentLinesRecordsPrintsAndEndsTheOrderWithItsLastLin
     dismissSnackBar();
     lineButton(0, "qtyMinus");
     swipe(0);
-    EXPECT_EQ(m_window->findChildren<ManagerOverrideModal*>().size(), 1);
+    EXPECT_EQ(m_window.findChildren<ManagerOverrideModal*>().size(), 1);
     approve();
     pressInDialog("returnButton");
     EXPECT_EQ(awaitSnackBar(), QStringLiteral("Item voided"));
@@ -1293,7 +1287,7 @@ TEST_F(CartPanelTest, MinusTakesOneUnitAndASentUnitOnlyThroughItsVoid)
 TEST_F(CartPanelTest, ADragOnALineSwipesAcrossAndScrollsTheListUpAndDown)
 {
     open();
-    m_window->resize(480, 600);
+    m_window.resize(480, 600);
     for (int i = 0; i < 14; ++i) {
         cart().addConfigured(kTea, {});
     }
@@ -1432,14 +1426,14 @@ TEST_F(CartPanelTest, Screenshots)
         container().read(localeProvider).setLocale(QString::fromLatin1(language));
         test::settle();
         const QString suffix = QStringLiteral("_") + QString::fromLatin1(language) + QStringLiteral(".png");
-        m_window->grab().save(QDir(folder).filePath(QStringLiteral("cart_panel") + suffix));
+        m_window.grab().save(QDir(folder).filePath(QStringLiteral("cart_panel") + suffix));
         click(button("discountHeader"));
         find(QStringLiteral("discountSection"))
             ->grab()
             .save(QDir(folder).filePath(QStringLiteral("discount_section") + suffix));
         click(button("discountHeader"));
         click(button("recallButton"));
-        m_window->grab().save(QDir(folder).filePath(QStringLiteral("recall_dialog") + suffix));
+        m_window.grab().save(QDir(folder).filePath(QStringLiteral("recall_dialog") + suffix));
         click(find<QToolButton>(QStringLiteral("recallClose"), dialog()));
     }
 
@@ -1450,10 +1444,10 @@ TEST_F(CartPanelTest, Screenshots)
         container().read(localeProvider).setLocale(QString::fromLatin1(language));
         test::settle();
         const QString suffix = QStringLiteral("_") + QString::fromLatin1(language) + QStringLiteral(".png");
-        m_window->grab().save(QDir(folder).filePath(QStringLiteral("cart_panel_sent") + suffix));
+        m_window.grab().save(QDir(folder).filePath(QStringLiteral("cart_panel_sent") + suffix));
         swipe(0);
         approve();
-        m_window->grab().save(QDir(folder).filePath(QStringLiteral("void_disposition") + suffix));
+        m_window.grab().save(QDir(folder).filePath(QStringLiteral("void_disposition") + suffix));
         pressInDialog("refuseButton");
     }
 }
