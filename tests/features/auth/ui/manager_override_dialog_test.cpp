@@ -10,14 +10,14 @@
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/modal.h"
 #include "shared/widgets/navigator.h"
+#include "shared/widgets/screen.h"
 #include "support/cloud_clients.h"
 #include "support/emulator_container.h"
 #include "support/event_loop.h"
-#include "support/stand_in_screen.h"
+#include "support/screen_window.h"
 #include "support/test_container.h"
 
 #include <QLabel>
-#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -76,10 +76,7 @@ protected:
         session.selectBranch(QStringLiteral("b1"), QStringLiteral("Branch 1"));
         container().read(localeProvider).setLocale(QStringLiteral("en"));
 
-        m_window.setCentralWidget(m_navigator);
-        m_window.resize(1024, 900);
-        m_window.show();
-        m_navigator->push(new test::StandInScreen(container(), QStringLiteral("Orders")));
+        m_navigator = m_window.open(container(), {.size = {1024, 900}, .below = QStringLiteral("Orders")});
     }
 
     Container& container() { return m_till.container(); }
@@ -128,8 +125,8 @@ protected:
 
     QNetworkAccessManager m_network;
     test::TestContainer m_till;
-    QMainWindow m_window;
-    Navigator* m_navigator = new Navigator;
+    test::ScreenWindow m_window;
+    Navigator* m_navigator = nullptr;
     QPointer<ManagerOverrideModal> m_dialog;
 };
 

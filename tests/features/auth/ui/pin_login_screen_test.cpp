@@ -1,7 +1,6 @@
 // The PIN screen against this run's local back end and emulator, and with the back end stopped.
 #include "features/auth/ui/pin_login_screen.h"
 
-#include "app/app_flow.h"
 #include "core/cloud/cloud_await.h"
 #include "core/cloud/cloud_providers.h"
 #include "core/device/device_id.h"
@@ -22,11 +21,11 @@
 #include "support/http_stub.h"
 #include "support/local_backend_fixture.h"
 #include "support/scoped_env.h"
+#include "support/screen_window.h"
 #include "support/test_container.h"
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -46,11 +45,7 @@ public:
     PinScreenWindow(Container& container, const QString& tenant) : m_container(container)
     {
         container.read(posSessionProvider).setTenant(tenant);
-        m_window.setCentralWidget(m_navigator);
-        new AppFlow(container, *m_navigator);
-        m_window.resize(1024, 900);
-        m_window.setLayoutDirection(container.read(localeProvider).localizations().direction());
-        m_window.show();
+        m_navigator = m_window.open(container, {.size = {1024, 900}, .languageDirection = true, .appFlow = true});
         m_screen = new PinLoginScreen(container);
         m_navigator->push(m_screen);
     }
@@ -113,8 +108,8 @@ public:
 
 private:
     Container& m_container;
-    QMainWindow m_window;
-    Navigator* m_navigator = new Navigator;
+    test::ScreenWindow m_window;
+    Navigator* m_navigator = nullptr;
     QPointer<PinLoginScreen> m_screen;
 };
 
