@@ -11,6 +11,7 @@
 #include "support/emulator_test.h"
 #include "support/event_loop.h"
 #include "support/fault_proxy.h"
+#include "support/screen_window.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -210,11 +211,8 @@ TEST(SessionBlockedDialogTest, TextsPerReasonAndLanguage)
 TEST(SessionBlockedDialogTest, OnlyItsButtonClosesIt)
 {
     test::TestContainer fixture;
-    QMainWindow window;
-    auto* navigator = new Navigator;
-    window.setCentralWidget(navigator);
-    window.resize(800, 600);
-    window.show();
+    test::ScreenWindow window;
+    Navigator* navigator = window.open(fixture.container(), {.size = {800, 600}});
     auto* screen = new NamedScreen(fixture.container(), QStringLiteral("open shift"));
     navigator->push(screen);
     bool closed = false;

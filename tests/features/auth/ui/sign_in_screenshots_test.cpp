@@ -8,11 +8,11 @@
 #include "shared/widgets/navigator.h"
 #include "support/cloud_clients.h"
 #include "support/event_loop.h"
+#include "support/screen_window.h"
 #include "support/test_container.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -22,7 +22,7 @@
 namespace velbay {
 namespace {
 
-void capture(QMainWindow& window, const QString& name)
+void capture(QWidget& window, const QString& name)
 {
     test::settle();
     QTest::qWait(200);  // the dots' fill animation
@@ -51,12 +51,8 @@ TEST(SignInScreenshots, PinScreenAndApprovalDialog)
 
         for (const QSize size : {QSize(1024, 600), QSize(1920, 1080)}) {
             const QString suffix = QStringLiteral("_%1_%2x%3").arg(language).arg(size.width()).arg(size.height());
-            QMainWindow window;
-            auto* navigator = new Navigator;
-            window.setCentralWidget(navigator);
-            window.setLayoutDirection(till.container().read(localeProvider).localizations().direction());
-            window.resize(size);
-            window.show();
+            test::ScreenWindow window;
+            Navigator* navigator = window.open(till.container(), {.size = size, .languageDirection = true});
             auto* screen = new PinLoginScreen(till.container());
             navigator->push(screen);
             screen->press(4);

@@ -5,6 +5,7 @@
 #include "shared/l10n/locale_notifier.h"
 #include "shared/widgets/navigator.h"
 #include "support/event_loop.h"
+#include "support/screen_window.h"
 #include "support/stand_in_screen.h"
 #include "support/test_container.h"
 
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -25,12 +25,9 @@ namespace {
 
 class SplashAndSetupTest : public ::testing::Test {
 protected:
-    SplashAndSetupTest() { window.setCentralWidget(navigator); }
-
     void show(Screen* first)
     {
-        window.resize(1024, 700);
-        window.show();
+        navigator = window.open(container, {.size = {1024, 700}});
         navigator->push(first);
     }
 
@@ -47,8 +44,8 @@ protected:
     test::TestContainer fixture;
     Container& container = fixture.container();
     test::FakeClock& clock = fixture.clock();
-    QMainWindow window;
-    Navigator* navigator = new Navigator;
+    test::ScreenWindow window;
+    Navigator* navigator = nullptr;
 };
 
 TEST_F(SplashAndSetupTest, SplashRoutesByTheBindingAfterItsMinimumTime)
@@ -70,10 +67,8 @@ TEST_F(SplashAndSetupTest, SplashRoutesByTheBindingAfterItsMinimumTime)
         if (testCase.storedCode) {
             local.preferences().setString(DeviceProvisioningNotifier::kTenantIdKey, *testCase.storedCode);
         }
-        QMainWindow localWindow;
-        auto* localNavigator = new Navigator;
-        localWindow.setCentralWidget(localNavigator);
-        localWindow.show();
+        test::ScreenWindow localWindow;
+        Navigator* localNavigator = localWindow.open(local.container());
         localNavigator->push(new SplashScreen(local.container()));
         test::settle();
         local.clock().advance(SplashScreen::kMinimumShowMs - 1);
