@@ -47,14 +47,4 @@ void MoneyTargetsNotifier::build(BuildScope& scope)
     }
 }
 
-std::shared_ptr<MoneyTargetsNotifier> MoneyTargetsWatch::watch()
-{
-    if (auto running = m_running.lock()) {
-        return running;
-    }
-    auto started = std::make_shared<MoneyTargetsNotifier>(m_session, m_finance, m_kind);
-    m_running = started;
-    return started;
-}
-
 }  // namespace velbay

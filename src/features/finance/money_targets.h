@@ -9,6 +9,7 @@
 #include "core/session/pos_session_notifier.h"
 #include "core/state/async_value.h"
 #include "core/state/rebuilder.h"
+#include "core/state/shared_while_held.h"
 #include "core/state/state_holder.h"
 #include "features/finance/finance_repository.h"
 
@@ -35,20 +36,14 @@ private:
 };
 
 // Hands the one running list of its kind to every holder.
-class MoneyTargetsWatch {
+class MoneyTargetsWatch : public SharedWhileHeld<MoneyTargetsNotifier> {
 public:
     MoneyTargetsWatch(PosSessionNotifier& session, FinanceRepository& finance, QString kind)
-        : m_session(session), m_finance(finance), m_kind(std::move(kind))
+        : SharedWhileHeld([&session, &finance, kind = std::move(kind)] {
+              return std::make_shared<MoneyTargetsNotifier>(session, finance, kind);
+          })
     {
     }
-
-    std::shared_ptr<MoneyTargetsNotifier> watch();
-
-private:
-    PosSessionNotifier& m_session;
-    FinanceRepository& m_finance;
-    QString m_kind;
-    std::weak_ptr<MoneyTargetsNotifier> m_running;
 };
 
 inline const Provider<MoneyTargetsWatch> treasuriesProvider{

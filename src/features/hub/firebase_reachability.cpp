@@ -51,14 +51,4 @@ QCoro::Task<bool> FirebaseReachability::probe()
     }
 }
 
-std::shared_ptr<FirebaseReachability> FirebaseReachabilityWatch::watch()
-{
-    if (auto running = m_running.lock()) {
-        return running;
-    }
-    auto started = std::make_shared<FirebaseReachability>(m_session, m_store, m_clock);
-    m_running = started;
-    return started;
-}
-
 }  // namespace velbay

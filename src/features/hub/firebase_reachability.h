@@ -5,6 +5,7 @@
 #include "core/platform/platform_providers.h"
 #include "core/session/pos_session_notifier.h"
 #include "core/state/lifetime.h"
+#include "core/state/shared_while_held.h"
 #include "core/state/state_holder.h"
 
 #include <QCoro/QCoroTask>
@@ -41,20 +42,13 @@ private:
 
 // Hands the one running probe to every hub on the navigation stack; the probe stops, and its value is
 // forgotten, when the last hub holding it goes.
-class FirebaseReachabilityWatch {
+class FirebaseReachabilityWatch : public SharedWhileHeld<FirebaseReachability> {
 public:
     FirebaseReachabilityWatch(PosSessionNotifier& session, cloud::DocumentStore& store, Clock& clock)
-        : m_session(session), m_store(store), m_clock(clock)
+        : SharedWhileHeld(
+              [&session, &store, &clock] { return std::make_shared<FirebaseReachability>(session, store, clock); })
     {
     }
-
-    std::shared_ptr<FirebaseReachability> watch();
-
-private:
-    PosSessionNotifier& m_session;
-    cloud::DocumentStore& m_store;
-    Clock& m_clock;
-    std::weak_ptr<FirebaseReachability> m_running;
 };
 
 inline const Provider<FirebaseReachabilityWatch> firebaseReachableProvider{
