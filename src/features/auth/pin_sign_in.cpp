@@ -7,13 +7,6 @@
 
 namespace velbay {
 
-PinSignInException::PinSignInException(QString status, QString message)
-    : m_status(std::move(status)),
-      m_message(std::move(message)),
-      m_what(QStringLiteral("PinSignInException(%1): %2").arg(m_status, m_message).toStdString())
-{
-}
-
 namespace pin_sign_in {
 namespace {
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/cloud/status_exception.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -24,19 +26,12 @@ struct PinSignInResult {
 
 // The one failure of a PIN sign-in: a lower-cased status code and a message fit to show. Neither ever
 // holds the PIN or a token.
-class PinSignInException : public std::exception {
+class PinSignInException : public StatusException {
 public:
-    PinSignInException(QString status, QString message);
-
-    const QString& status() const { return m_status; }
-    const QString& message() const { return m_message; }
-    // "PinSignInException(<status>): <message>"
-    const char* what() const noexcept override { return m_what.c_str(); }
-
-private:
-    QString m_status;
-    QString m_message;
-    std::string m_what;
+    PinSignInException(QString status, QString message)
+        : StatusException(QLatin1String("PinSignInException"), std::move(status), std::move(message))
+    {
+    }
 };
 
 namespace pin_sign_in {

@@ -32,9 +32,7 @@ QList<MoneyTarget> liveTargets(const QList<cloud::DocumentSnapshot>& documents, 
 }  // namespace
 
 FinanceException::FinanceException(QString status, const QString& message)
-    : m_status(std::move(status)),
-      m_message(cloud::redactSecrets(message)),
-      m_what(QStringLiteral("FinanceException(%1): %2").arg(m_status, m_message).toStdString())
+    : StatusException(QLatin1String("FinanceException"), std::move(status), cloud::redactSecrets(message))
 {
 }
 

@@ -15,6 +15,7 @@
 // sends it again when the connection was reset before the answer), and answers every copy alike.
 
 #include "core/cloud/cloud_providers.h"
+#include "core/cloud/status_exception.h"
 #include "core/platform/platform_providers.h"
 
 #include <QCoro/QCoroTask>
@@ -36,19 +37,9 @@ namespace velbay {
 // "offline" (no answer: a time-out or a transport failure), "unknown" (an answer that is not a JSON
 // object), or the server's own status as it sent it ("permission-denied", "already-exists", ...; "error"
 // when it sent none). The message may be shown: it never carries a token, a header or an address's query.
-class FinanceException : public std::exception {
+class FinanceException : public StatusException {
 public:
     FinanceException(QString status, const QString& message);
-
-    const QString& status() const { return m_status; }
-    const QString& message() const { return m_message; }
-    // "FinanceException(" status "): " message
-    const char* what() const noexcept override { return m_what.c_str(); }
-
-private:
-    QString m_status;
-    QString m_message;
-    std::string m_what;
 };
 
 // A treasury or a custody that drawer cash comes from or goes to.
