@@ -11,16 +11,22 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScroller>
+#include <QStyle>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace velbay {
 namespace {
 
 constexpr int kLineTotalWidth = 66;
+// Between the quantity control and a sent badge under it.
+constexpr int kStepperSpacing = 2;
 
 QToolButton* qtyButton(const char* name, const QString& text, QWidget* parent)
 {
@@ -43,6 +49,159 @@ void topAlignedOnLines(QLabel* label, int lines)
     QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     label->setSizePolicy(policy);
+}
+
+// The width the last line of `label`'s text takes when wrapped at `width`, as the label draws it; the whole
+// width when the label shows fewer lines than the text has (its last shown line is cut there).
+int lastLineWidth(const QLabel* label, int width, int shownLines)
+{
+    QTextLayout layout(label->text(), label->font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lines = 0;
+    qreal last = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        last = line.naturalTextWidth();
+        ++lines;
+    }
+    layout.endLayout();
+    return lines > shownLines ? width : static_cast<int>(std::ceil(last));
+}
+
+// The name, the details under it and a sent line's badge at the end of the name's last line, or of the
+// details' last line, whichever leaves it room first; else under the quantity control when the texts make the
+// line tall enough for both (the control's column holds a second badge for that); on a row of its own only
+// when none of these has room, so a sent line is as tall as the same line unsent.
+class CartLineTexts : public QWidget {
+public:
+    using QWidget::QWidget;
+
+    // `badge` and `underStepper` are none for a line not sent; `stepperHeight` is the quantity control's.
+    void hold(QLabel* title, QLabel* subtitle, QWidget* badge, QWidget* underStepper, int stepperHeight)
+    {
+        m_title = title;
+        m_subtitle = subtitle;
+        m_badge = badge;
+        m_underStepper = underStepper;
+        m_stepperHeight = stepperHeight;
+        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return placed(width).height; }
+    // As a column of the two labels would ask: a line's height comes from heightForWidth, at the width given.
+    QSize sizeHint() const override
+    {
+        return {std::max(m_title->sizeHint().width(), m_subtitle->sizeHint().width()),
+                bounded(m_title, m_title->sizeHint()) + bounded(m_subtitle, m_subtitle->sizeHint())};
+    }
+    QSize minimumSizeHint() const override
+    {
+        return {m_title->minimumWidth(),
+                bounded(m_title, m_title->minimumSizeHint()) + bounded(m_subtitle, m_subtitle->minimumSizeHint())};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        const Placement placement = placed(width());
+        m_title->setGeometry(0, 0, width(), placement.titleHeight);
+        m_subtitle->setGeometry(0, placement.titleHeight, width(), placement.subtitleHeight);
+        if (m_badge) {
+            m_badge->setGeometry(QStyle::visualRect(layoutDirection(), rect(), placement.badge));
+            // Shown or hidden only on a change: either asks the tile for a new layout.
+            if (m_underStepper->isHidden() == placement.underStepper) {
+                m_underStepper->setVisible(placement.underStepper);
+                m_badge->setVisible(!placement.underStepper);
+            }
+        }
+    }
+
+private:
+    // The gap kept between the end of a line of text and the badge.
+    static constexpr int kBadgeGap = 6;
+
+    struct Placement {
+        int titleHeight = 0;
+        int subtitleHeight = 0;
+        QRect badge;  // left to right
+        bool underStepper = false;
+        int height = 0;
+    };
+
+    static int bounded(const QLabel* label, QSize size) { return std::min(size.height(), label->maximumHeight()); }
+    static int shownHeight(const QLabel* label, int width)
+    {
+        return std::min(label->heightForWidth(width), label->maximumHeight());
+    }
+
+    Placement placed(int width) const
+    {
+        Placement placement;
+        placement.titleHeight = shownHeight(m_title, width);
+        placement.subtitleHeight = shownHeight(m_subtitle, width);
+        placement.height = placement.titleHeight + placement.subtitleHeight;
+        if (!m_badge) {
+            return placement;
+        }
+        const QSize badge = m_badge->sizeHint();
+        // The badge at the end of a label's last shown line, centred on it, when the line leaves it room.
+        const auto after = [&](const QLabel* label, int top, int height) -> std::optional<QRect> {
+            const int lineHeight = label->fontMetrics().lineSpacing();
+            const int lines = std::max(1, (height + lineHeight / 2) / lineHeight);
+            if (lastLineWidth(label, width, lines) + kBadgeGap + badge.width() > width) {
+                return std::nullopt;
+            }
+            const int centre = top + (lines - 1) * lineHeight + lineHeight / 2;
+            const int y = std::clamp(centre - badge.height() / 2, 0, std::max(0, placement.height - badge.height()));
+            return QRect(QPoint(width - badge.width(), y), badge);
+        };
+        if (const std::optional<QRect> place = after(m_title, 0, placement.titleHeight)) {
+            placement.badge = *place;
+        } else if (const std::optional<QRect> below =
+                       after(m_subtitle, placement.titleHeight, placement.subtitleHeight)) {
+            placement.badge = *below;
+        } else if (placement.height >= m_stepperHeight + kStepperSpacing + m_underStepper->sizeHint().height()) {
+            placement.underStepper = true;
+        } else {
+            placement.badge = QRect(QPoint(0, placement.height), badge);
+            placement.height += badge.height();
+        }
+        return placement;
+    }
+
+    QLabel* m_title = nullptr;
+    QLabel* m_subtitle = nullptr;
+    QWidget* m_badge = nullptr;
+    QWidget* m_underStepper = nullptr;
+    int m_stepperHeight = 0;
+};
+
+// The sent badge of a line: a check and its text in the badge's colour, on a wash of it.
+QFrame* sentBadge(const CartLineTile::Badge& badge, QWidget* parent)
+{
+    auto* sent = new QFrame(parent);
+    sent->setObjectName(QStringLiteral("sentBadge"));
+    sent->setProperty("sent", badge.full ? QStringLiteral("full") : QStringLiteral("partial"));
+    auto* badgeRow = new QHBoxLayout(sent);
+    badgeRow->setContentsMargins(4, 1, 5, 1);
+    badgeRow->setSpacing(2);
+    const QColor colour = badge.full ? AppTheme::emerald : AppTheme::amber;
+    auto* tick = new QLabel(sent);
+    tick->setPixmap(icons::check(12, colour));
+    auto* text = new QLabel(badge.text, sent);
+    text->setObjectName(QStringLiteral("sentBadgeText"));
+    AppTheme::tintText(text, colour);
+    badgeRow->addWidget(tick);
+    badgeRow->addWidget(text);
+    sent->ensurePolished();
+    return sent;
 }
 
 }  // namespace
@@ -94,12 +253,11 @@ CartLineTile::CartLineTile(const CartLine& line, const AppLocalizations& l10n, Q
     // Narrow gaps between the columns leave the name room for a whole word at 1024 x 600.
     row->setSpacing(4);
 
-    // The name and the details each have the column's whole width, on two and three lines, and the sent badge
-    // sits under them: beside the name it cut the name to a few letters in a narrow cart, beside the
-    // details it hid a latte's extras.
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(0);
-    auto* title = new QLabel(m_content);
+    // The name and the details each have the column's whole width, on two and three lines: a sent badge beside
+    // the name cut it to a few letters in a narrow cart, beside the details it hid a latte's extras, and on a
+    // row of its own it made a sent line taller than the same line unsent. It takes the room their ends leave.
+    auto* texts = new CartLineTexts(m_content);
+    auto* title = new QLabel(texts);
     title->setObjectName(QStringLiteral("lineTitle"));
     const QString name = l10n.isArabic() ? line.nameAr : line.nameEn;
     title->setText(name);
@@ -107,32 +265,17 @@ CartLineTile::CartLineTile(const CartLine& line, const AppLocalizations& l10n, Q
     title->setMinimumWidth(40);
     title->setWordWrap(true);
     topAlignedOnLines(title, 2);
-    texts->addWidget(title);
-    auto* subtitle = new QLabel(subtitleFor(line, l10n), m_content);
+    auto* subtitle = new QLabel(subtitleFor(line, l10n), texts);
     subtitle->setObjectName(QStringLiteral("lineSubtitle"));
     subtitle->setWordWrap(true);
     // The price and every choice: a size and two extras take three lines in the narrowest cart.
     topAlignedOnLines(subtitle, 3);
-    texts->addWidget(subtitle);
-    if (const std::optional<Badge> badge = badgeFor(line, l10n)) {
-        auto* sent = new QFrame(m_content);
-        sent->setObjectName(QStringLiteral("sentBadge"));
-        sent->setProperty("sent", badge->full ? QStringLiteral("full") : QStringLiteral("partial"));
-        auto* badgeRow = new QHBoxLayout(sent);
-        badgeRow->setContentsMargins(6, 1, 8, 1);
-        badgeRow->setSpacing(3);
-        const QColor colour = badge->full ? AppTheme::emerald : AppTheme::amber;
-        auto* tick = new QLabel(sent);
-        tick->setPixmap(icons::check(12, colour));
-        auto* text = new QLabel(badge->text, sent);
-        text->setObjectName(QStringLiteral("sentBadgeText"));
-        AppTheme::tintText(text, colour);
-        badgeRow->addWidget(tick);
-        badgeRow->addWidget(text);
-        texts->addWidget(sent, 0, Qt::AlignLeading);
-    }
-    row->addLayout(texts, 1);
+    const std::optional<Badge> badge = badgeFor(line, l10n);
+    QFrame* sent = badge ? sentBadge(*badge, texts) : nullptr;
+    row->addWidget(texts, 1);
 
+    auto* stepperColumn = new QVBoxLayout;
+    stepperColumn->setSpacing(kStepperSpacing);
     auto* qty = new QFrame(m_content);
     qty->setObjectName(QStringLiteral("qtyControl"));
     auto* qtyRow = new QHBoxLayout(qty);
@@ -144,7 +287,15 @@ CartLineTile::CartLineTile(const CartLine& line, const AppLocalizations& l10n, Q
     qtyRow->addWidget(minus);
     qtyRow->addWidget(count);
     qtyRow->addWidget(plus);
-    row->addWidget(qty);
+    stepperColumn->addWidget(qty, 1);
+    QFrame* sentUnderStepper = nullptr;
+    if (badge) {
+        sentUnderStepper = sentBadge(*badge, m_content);
+        sentUnderStepper->hide();
+        stepperColumn->addWidget(sentUnderStepper, 0, Qt::AlignHCenter);
+    }
+    texts->hold(title, subtitle, sent, sentUnderStepper, qty->sizeHint().height());
+    row->addLayout(stepperColumn);
     const QString id = line.lineId;
     connect(minus, &QToolButton::clicked, this, [this, id] { emit minusTapped(id); });
     connect(plus, &QToolButton::clicked, this, [this, id] { emit plusTapped(id); });

@@ -1,7 +1,7 @@
 #pragma once
 
-// One line of the cart panel: its name (on up to two lines), under it the sent badge beside the unit price,
-// configuration and note, the quantity control, the line total and the menu of line actions. It changes
+// One line of the cart panel: its name (on up to two lines), under it the unit price, configuration and note,
+// the quantity control, the line total with the sent badge under it, and the menu of line actions. It changes
 // nothing itself: it says what the cashier did and the panel acts. A drag from the tile's end edge towards
 // its start (right to left, mirrored under right-to-left) over more than a third of its width is a swipe;
 // a shorter one springs back. A drag tells its direction once it has gone kDragSlop pixels: across, it is

@@ -535,7 +535,8 @@ TEST_F(PosMenuScreenTest, OnALargeScreenTheCartGrowsAndItsLinesStayOnOneLine)
 
 // A cashier sees the order at a glance on the smallest screen: four lines (one with a size and two extras,
 // one with a note), each name and price whole, and the total, with nothing scrolled, in both languages and
-// with the shift strip and the kitchen row shown.
+// with the shift strip and the kitchen row shown. Sent to the kitchen, the same lines keep their heights: the
+// sent badge takes no row of its own.
 TEST_F(PosMenuScreenTest, AtTheSmallestWindowFourLinesAndTheTotalShowWithoutScrolling)
 {
     startTill();
@@ -547,46 +548,63 @@ TEST_F(PosMenuScreenTest, AtTheSmallestWindowFourLinesAndTheTotalShowWithoutScro
     const std::vector<ProductRow> products = localProducts();
     ASSERT_GE(products.size(), 4U);
     for (const char* language : {"en", "ar"}) {
-        SCOPED_TRACE(language);
-        container().read(localeProvider).setLocale(QString::fromLatin1(language));
-        cart.clearCart();
-        cart.setOrderType(OrderType::dineIn);
-        // Lines as a cashier makes them: one with a size and two extras, one with a kitchen note.
-        addLatteWithChoices(cart, products);
-        for (std::size_t i = 0; i < 3; ++i) {
-            cart.addProduct(products.at(i));
-        }
-        cart.addLineNote(cart.value().lines.at(1).lineId, QStringLiteral("no sugar, extra hot"));
-        test::settle();
-        ASSERT_TRUE(m_screen->cartPanel()->isVisible());
-        const QList<CartLineTile*> tiles = m_screen->cartPanel()->findChildren<CartLineTile*>();
-        std::vector<QWidget*> wanted;
-        for (CartLineTile* tile : tiles) {
-            if (tile->isVisible()) {
+        std::map<QString, int> unsentHeights;  // by line id
+        for (const bool sent : {false, true}) {
+            SCOPED_TRACE(std::string(language) + (sent ? ", sent" : ", not sent"));
+            container().read(localeProvider).setLocale(QString::fromLatin1(language));
+            if (!sent) {
+                cart.clearCart();
+                cart.setOrderType(OrderType::dineIn);
+                // Lines as a cashier makes them: one with a size and two extras, one with a kitchen note.
+                addLatteWithChoices(cart, products);
+                for (std::size_t i = 0; i < 3; ++i) {
+                    cart.addProduct(products.at(i));
+                }
+                cart.addLineNote(cart.value().lines.at(1).lineId, QStringLiteral("no sugar, extra hot"));
+            } else {
+                cart.assignTable(QStringLiteral("t1"));
+                cart.markAllSent();
+                cart.setFireOrderId(QStringLiteral("o_sent"));
+            }
+            test::settle();
+            ASSERT_TRUE(m_screen->cartPanel()->isVisible());
+            const QList<CartLineTile*> tiles = m_screen->cartPanel()->findChildren<CartLineTile*>();
+            std::vector<QWidget*> wanted;
+            for (CartLineTile* tile : tiles) {
+                if (!tile->isVisible()) {
+                    continue;
+                }
                 wanted.push_back(tile);
+                EXPECT_EQ(tile->findChild<QWidget*>(QStringLiteral("sentBadge")) != nullptr, sent);
+                if (!sent) {
+                    unsentHeights[tile->lineId()] = tile->height();
+                } else {
+                    EXPECT_EQ(tile->height(), unsentHeights[tile->lineId()]) << "a sent line grew";
+                }
             }
-        }
-        ASSERT_EQ(wanted.size(), 4U);
-        for (QLabel* label : m_screen->cartPanel()->findChildren<QLabel*>()) {
-            if (label->isVisible() && label->property("kind").toString() == QStringLiteral("total")) {
-                wanted.push_back(label);
+            ASSERT_EQ(wanted.size(), 4U);
+            for (QLabel* label : m_screen->cartPanel()->findChildren<QLabel*>()) {
+                if (label->isVisible() && label->property("kind").toString() == QStringLiteral("total")) {
+                    wanted.push_back(label);
+                }
             }
-        }
-        ASSERT_EQ(wanted.size(), 6U) << "the total's label and value";
-        for (QWidget* widget : wanted) {
-            const QRect whole(widget->mapTo(&m_window, QPoint(0, 0)), widget->size());
-            EXPECT_EQ(shownRect(widget, &m_window), whole)
-                << widget->objectName().toStdString() << " at " << whole.y() << "+" << whole.height();
-        }
-        // The row above the lines holds three buttons side by side: none may cut its words.
-        for (const char* name : {"holdButton", "recallButton", "newOrderButton"}) {
-            auto* button = part<QPushButton>(QString::fromLatin1(name));
-            ASSERT_NE(button, nullptr) << name;
-            EXPECT_GE(button->width(), button->sizeHint().width()) << name << ": " << button->text().toStdString();
-        }
-        if (const QString folder = qEnvironmentVariable("VELBAY_SCREENSHOT_DIR"); !folder.isEmpty()) {
-            m_window.grab().save(
-                QDir(folder).filePath(QStringLiteral("pos_cart_1024_%1.png").arg(QLatin1String(language))));
+            ASSERT_EQ(wanted.size(), 6U) << "the total's label and value";
+            for (QWidget* widget : wanted) {
+                const QRect whole(widget->mapTo(&m_window, QPoint(0, 0)), widget->size());
+                EXPECT_EQ(shownRect(widget, &m_window), whole)
+                    << widget->objectName().toStdString() << " at " << whole.y() << "+" << whole.height();
+            }
+            // The row above the lines holds three buttons side by side: none may cut its words.
+            for (const char* name : {"holdButton", "recallButton", "newOrderButton"}) {
+                auto* button = part<QPushButton>(QString::fromLatin1(name));
+                ASSERT_NE(button, nullptr) << name;
+                EXPECT_GE(button->width(), button->sizeHint().width()) << name << ": " << button->text().toStdString();
+            }
+            if (const QString folder = qEnvironmentVariable("VELBAY_SCREENSHOT_DIR"); !folder.isEmpty()) {
+                m_window.grab().save(QDir(folder).filePath(
+                    QStringLiteral("pos_cart_1024_%1%2.png")
+                        .arg(QLatin1String(language), sent ? QStringLiteral("_sent") : QString())));
+            }
         }
     }
 }
