@@ -273,6 +273,10 @@ QPushButton[role="actionTile"] { color: %3; border: 1px solid %2; border-radius:
                                  background: white; font-weight: 600; min-height: 0; }
 QPushButton[role="actionTile"][tone="danger"] { color: %6; border: 1px solid %6; }
 QPushButton[role="actionTile"]::menu-indicator { width: 0; }
+/* The count just typed stays the list's current cell: a light wash, its figure as dark as the others'. */
+QTableView#countList { selection-background-color: #EEF2FF; selection-color: %3; }
+/* The builder's quantity field opens over the box its card draws: the same height, text inset and radius. */
+QLineEdit#lineQty { padding: 0 10px; min-height: 0; border-radius: 8px; font-size: 12pt; }
 )")
                .arg(css(indigo), css(border), css(titleText), css(mutedText), css(error), css(danger)) +
            paymentSheetStyle();

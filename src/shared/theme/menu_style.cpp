@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
@@ -25,12 +26,17 @@ public:
     {
         const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
         const auto* menu = qobject_cast<const QMenu*>(widget);
-        if (element != CE_MenuItem || item == nullptr || menu == nullptr) {
+        const auto* dropDown = qobject_cast<const QComboBox*>(widget);
+        if (element != CE_MenuItem || item == nullptr || (menu == nullptr && dropDown == nullptr)) {
             QProxyStyle::drawControl(element, option, painter, widget);
             return;
         }
         QStyleOptionMenuItem shown(*item);
-        const QAction* action = menu->actionAt(item->rect.center());
+        // A drop-down's list draws its entries as menu entries that always read left to right.
+        if (dropDown != nullptr) {
+            shown.direction = dropDown->layoutDirection();
+        }
+        const QAction* action = menu != nullptr ? menu->actionAt(item->rect.center()) : nullptr;
         if (action != nullptr && action->property(kDangerProperty).toBool()) {
             for (const QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) {
                 shown.palette.setColor(role, danger);
@@ -39,7 +45,7 @@ public:
         // A menu's painter starts in the application's direction, not the menu's: without this an entry
         // of a right-to-left menu is aligned to its left edge whenever the application reads left to right.
         painter->save();
-        painter->setLayoutDirection(item->direction);
+        painter->setLayoutDirection(shown.direction);
         QProxyStyle::drawControl(element, &shown, painter, widget);
         painter->restore();
     }
@@ -61,6 +67,11 @@ QStyle* menuStyle()
 void styleMenu(QMenu* menu)
 {
     menu->setStyle(menuStyle());
+}
+
+void styleDropDown(QComboBox* dropDown)
+{
+    dropDown->setStyle(menuStyle());
 }
 
 QAction* markDanger(QAction* action)

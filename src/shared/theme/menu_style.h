@@ -6,11 +6,14 @@
 //     AppTheme::styleMenu(menu);
 //     connect(AppTheme::markDanger(menu->addAction(text(texts::historyVoid))), &QAction::triggered, ...);
 class QAction;
+class QComboBox;
 class QMenu;
 
 namespace velbay::AppTheme {
 
 void styleMenu(QMenu* menu);
+// A drop-down whose list keeps its entries to the side the box reads from.
+void styleDropDown(QComboBox* dropDown);
 // Marks `action` as such an entry; answers it.
 QAction* markDanger(QAction* action);
 

@@ -8,6 +8,7 @@
 #include "features/cart/discount_approval.h"
 #include "features/cart/ui/cart_panel.h"
 #include "shared/l10n/texts.h"
+#include "shared/theme/menu_style.h"
 #include "shared/widgets/snack_bar.h"
 
 #include <QComboBox>
@@ -58,6 +59,7 @@ DiscountSection::DiscountSection(CartPanel& panel, QWidget* parent)
     auto* body = new QVBoxLayout(m_body);
     body->setContentsMargins(0, 0, 0, 0);
     m_predefined->setObjectName(QStringLiteral("predefinedDiscounts"));
+    AppTheme::styleDropDown(m_predefined);
     body->addWidget(m_predefined);
     auto* row = new QHBoxLayout;
     m_value->setObjectName(QStringLiteral("discountValue"));

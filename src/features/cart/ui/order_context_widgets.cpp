@@ -4,6 +4,7 @@
 #include "features/cart/cart_notifier.h"
 #include "features/tables/branch_tables.h"
 #include "shared/l10n/texts.h"
+#include "shared/theme/menu_style.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -78,6 +79,7 @@ ChannelSelector::ChannelSelector(QWidget* parent)
     m_label->setObjectName(QStringLiteral("channelLabel"));
     m_label->setProperty("role", QStringLiteral("muted"));
     m_choice->setObjectName(QStringLiteral("channelChoice"));
+    AppTheme::styleDropDown(m_choice);
     row->addWidget(m_label);
     row->addWidget(m_choice, 1);
     connect(m_choice, &QComboBox::activated, this,

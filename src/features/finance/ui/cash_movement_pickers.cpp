@@ -5,6 +5,7 @@
 #include "shared/l10n/locale_notifier.h"
 #include "shared/l10n/texts.h"
 #include "shared/theme/app_theme.h"
+#include "shared/theme/menu_style.h"
 #include "shared/widgets/icons.h"
 #include "shared/widgets/state_page.h"
 #include "shared/widgets/text_alignment.h"
@@ -473,6 +474,7 @@ void StockItemPicker::rebuild()
     column->addWidget(label);
     m_combo = new QComboBox(content);
     m_combo->setObjectName(QStringLiteral("stockItemCombo"));
+    AppTheme::styleDropDown(m_combo);
     m_combo->setPlaceholderText(text(texts::selectStockItem));
     for (const InventoryItemRow* item : active) {
         QString name = text.isArabic() ? item->nameAr : item->nameEn;
@@ -586,6 +588,7 @@ void TopUpSourcePicker::rebuild()
     column->addWidget(label);
     m_combo = new QComboBox(content);
     m_combo->setObjectName(QStringLiteral("topUpSourceCombo"));
+    AppTheme::styleDropDown(m_combo);
     m_combo->addItem(text(texts::cashFloatNoTreasury), kFloat);
     for (const MoneyTarget& treasury : *loaded.data) {
         m_combo->addItem(treasury.name + QStringLiteral(" · ") + text(texts::treasurySafe), treasury.id);

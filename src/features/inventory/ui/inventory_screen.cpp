@@ -10,11 +10,13 @@
 #include "features/inventory/ui/inventory_texts.h"
 #include "shared/l10n/locale_notifier.h"
 #include "shared/theme/app_theme.h"
+#include "shared/theme/menu_style.h"
 #include "shared/widgets/bottom_sheet.h"
 #include "shared/widgets/modal.h"
 #include "shared/widgets/snack_bar.h"
 #include "shared/widgets/spinner_widget.h"
 #include "shared/widgets/state_page.h"
+#include "shared/widgets/text_alignment.h"
 #include "shared/widgets/top_bar.h"
 
 #include <QComboBox>
@@ -97,6 +99,7 @@ public:
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.\\-]*")), m_delta));
         m_reason = new QComboBox(this);
         m_reason->setObjectName(QStringLiteral("adjustReasonField"));
+        AppTheme::styleDropDown(m_reason);
         for (const ReasonChoice& choice : kReasonChoices) {
             m_reason->addItem(text(*choice.label), static_cast<int>(choice.reason));
         }
@@ -203,7 +206,7 @@ private:
 class IngredientDetailSheet : public BottomSheet {
 public:
     IngredientDetailSheet(const AppLocalizations& text, const InventoryItemModel& item)
-        : BottomSheet({.kind = SheetHeight::FitContent, .percent = 0, .handle = true})
+        : BottomSheet({.kind = SheetHeight::FitContent, .percent = 0, .handle = true}), m_direction(text.direction())
     {
         setObjectName(QStringLiteral("bottomSheet"));
         auto* column = new QVBoxLayout(body());
@@ -211,6 +214,7 @@ public:
         auto* heading = new QLabel(text.isArabic() ? item.nameAr : item.name, body());
         heading->setObjectName(QStringLiteral("ingredientDetailName"));
         heading->setProperty("role", QStringLiteral("sectionHeading"));
+        alignToStart(heading, m_direction);
         column->addWidget(heading);
         m_rows = new QGridLayout;
         m_rows->setHorizontalSpacing(24);
@@ -245,10 +249,14 @@ private:
         auto* shown = new QLabel(value, body());
         shown->setObjectName(QStringLiteral("detailValue"));
         shown->setProperty("detailLabel", label);
+        // Units, categories and amounts are often Latin in the Arabic interface: every row from the same side.
+        alignToStart(name, m_direction);
+        alignToStart(shown, m_direction);
         m_rows->addWidget(name, row, 0);
         m_rows->addWidget(shown, row, 1);
     }
 
+    Qt::LayoutDirection m_direction;
     QGridLayout* m_rows;
 };
 

@@ -6,6 +6,7 @@
 #include "shared/l10n/locale_notifier.h"
 #include "shared/l10n/texts.h"
 #include "shared/theme/app_theme.h"
+#include "shared/theme/menu_style.h"
 #include "shared/widgets/modal.h"
 #include "shared/widgets/snack_bar.h"
 #include "shared/widgets/spinner_widget.h"
@@ -96,6 +97,7 @@ RefundSheet::RefundSheet(Container& container, OrderRow order)
     column->addWidget(m_restockNote);
     m_methodLabel->setProperty("role", QStringLiteral("editorLabel"));
     m_methodField->setObjectName(QStringLiteral("refundMethodField"));
+    AppTheme::styleDropDown(m_methodField);
     m_methodNote->setObjectName(QStringLiteral("refundMethodNote"));
     m_methodNote->setProperty("role", QStringLiteral("muted"));
     column->addWidget(m_methodLabel);

@@ -1,5 +1,7 @@
 #include "features/payment/ui/method_dropdown.h"
 
+#include "shared/theme/menu_style.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QSignalBlocker>
@@ -13,6 +15,7 @@ MethodDropdown::MethodDropdown(const char* name, QWidget* parent)
     : QWidget(parent), m_label(new QLabel(this)), m_combo(new QComboBox(this))
 {
     m_combo->setObjectName(QString::fromLatin1(name));
+    AppTheme::styleDropDown(m_combo);
     m_label->setProperty("role", QStringLiteral("editorLabel"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -4,6 +4,7 @@
 #include "features/shift/ui/close_shift_screen.h"
 #include "shared/l10n/texts.h"
 #include "shared/theme/app_theme.h"
+#include "shared/theme/menu_style.h"
 #include "shared/widgets/dialog_frame.h"
 #include "shared/widgets/modal.h"
 #include "shared/widgets/snack_bar.h"
@@ -149,6 +150,7 @@ QCoro::Task<std::optional<CloseDelivery>> showAddDeliveryDialog(QWidget* anchor,
     QVBoxLayout* column = dialog->column();
     auto* target = new QComboBox(dialog);
     target->setObjectName(QStringLiteral("deliveryTargetCombo"));
+    AppTheme::styleDropDown(target);
     for (const MoneyTarget& candidate : targets) {
         const TextPair& kind = candidate.kind == MoneyTarget::kTreasury ? texts::treasurySafe : texts::custodyWord;
         target->addItem(candidate.name + QStringLiteral(" · ") + text(kind));

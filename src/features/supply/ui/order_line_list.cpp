@@ -232,9 +232,13 @@ QSize OrderLineDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
     return {option.rect.width(), kCardHeight};
 }
 
-QWidget* OrderLineDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const
+QWidget* OrderLineDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex&) const
 {
-    return createQuantityField(*this, parent, "lineQty");
+    QLineEdit* field = createQuantityField(*this, parent, "lineQty");
+    // Where the card draws the figure: at the row's start, though its digits read left to right.
+    field->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter |
+                        (option.direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
+    return field;
 }
 
 void OrderLineDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const

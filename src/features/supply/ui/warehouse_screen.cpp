@@ -12,6 +12,7 @@
 #include "shared/l10n/texts.h"
 #include "shared/theme/app_theme.h"
 #include "shared/theme/badge_style.h"
+#include "shared/theme/menu_style.h"
 #include "shared/widgets/button_text.h"
 #include "shared/widgets/icons.h"
 #include "shared/widgets/snack_bar.h"
@@ -472,6 +473,7 @@ WarehouseScreen::WarehouseScreen(Container& container)
     m_topBar->addLanguageToggle(container.read(localeProvider));
 
     m_picker->setObjectName(QStringLiteral("warehousePicker"));
+    AppTheme::styleDropDown(m_picker);
     m_pickerLabel->setObjectName(QStringLiteral("warehousePickerLabel"));
     auto* pickerRow = new QHBoxLayout(m_pickerRow);
     pickerRow->setContentsMargins(24, 12, 24, 0);

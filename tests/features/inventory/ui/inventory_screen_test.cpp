@@ -27,6 +27,7 @@
 #include "support/network_drain.h"
 #include "support/stand_in_screen.h"
 #include "support/test_container.h"
+#include "support/text_ink.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -39,6 +40,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -556,6 +559,58 @@ TEST_F(InventoryScreenTest, TheStocktakeBarIsAmberWhenDueAndStartsTheCount)
     EXPECT_NE(qobject_cast<StocktakeScreen*>(m_navigator->top()), nullptr);
 }
 
+// The entries of the reason drop-down and the values of an ingredient's details start where their layout
+// reads from: at the right in Arabic (a Latin unit or amount too), at the left in English.
+TEST_F(InventoryScreenTest, ReasonsAndIngredientDetailsStartWhereTheLanguageReadsFrom)
+{
+    for (const char* language : {"ar", "en"}) {
+        SCOPED_TRACE(language);
+        const bool arabic = std::string_view(language) == "ar";
+        startTill(kReadAndTransfer, language);
+        storeProducts({stockedProduct("p_tea", "Tea", "شاي", 10, 3)});
+        open();
+        ASSERT_TRUE(productsLoaded());
+        typeAdjustment(0, QStringLiteral("-1"));
+        auto* reasons = part<QComboBox>("adjustReasonField");
+        reasons->showPopup();
+        test::settle();
+        const QImage entries = reasons->view()->viewport()->grab().toImage();
+        // Every entry but the current one, which is drawn on the highlight.
+        for (int row = 1; row < reasons->count(); ++row) {
+            const QRect entry = reasons->view()->visualRect(reasons->model()->index(row, 0));
+            const auto [left, right] = test::inkColumns(entries, entry);
+            ASSERT_GE(left, 0) << row;
+            if (arabic) {
+                EXPECT_GT(left, entry.center().x()) << row;
+            } else {
+                EXPECT_LT(right, entry.center().x()) << row;
+            }
+        }
+        reasons->hidePopup();
+        press("cancelButton");
+
+        auto* model = m_screen->ingredientModel();
+        ASSERT_TRUE(test::waitUntil([model] { return model->rowCount() > 0; }));
+        part<QTabWidget>("inventoryTabs")->setCurrentIndex(1);
+        tapRow("ingredientList", 0);
+        const QList<QLabel*> values = m_window.findChildren<QLabel*>(QStringLiteral("detailValue"));
+        ASSERT_GE(values.size(), 3);
+        for (QLabel* value : values) {
+            const QImage shown = value->grab().toImage();
+            const auto [left, right] = test::inkColumns(shown, shown.rect());
+            ASSERT_GE(left, 0) << value->text().toStdString();
+            if (arabic) {
+                EXPECT_GE(right, shown.width() - 4) << value->text().toStdString();
+            } else {
+                EXPECT_LE(left, 3) << value->text().toStdString();
+            }
+        }
+        delete m_navigator;
+        m_navigator = nullptr;
+        m_till.reset();
+    }
+}
+
 TEST_F(InventoryScreenTest, Screenshots)
 {
     const QString folder = qEnvironmentVariable("VELBAY_SCREENSHOT_DIR");
@@ -578,11 +633,19 @@ TEST_F(InventoryScreenTest, Screenshots)
         save("inventory_products", language);
         typeAdjustment(0, QStringLiteral("-2"), 2, QStringLiteral("spilled"));
         save("inventory_adjust", language);
+        auto* reasons = part<QComboBox>("adjustReasonField");
+        reasons->showPopup();
+        test::settle();
+        reasons->view()->window()->grab().save(
+            QDir(folder).filePath(QStringLiteral("inventory_adjust_reasons_%1.png").arg(QLatin1String(language))));
+        reasons->hidePopup();
         press("cancelButton");
         auto* model = m_screen->ingredientModel();
         ASSERT_TRUE(test::waitUntil([model] { return model->rowCount() > 3; }));
         part<QTabWidget>("inventoryTabs")->setCurrentIndex(1);
         save("inventory_ingredients", language);
+        tapRow("ingredientList", 0);
+        save("inventory_ingredient_sheet", language);
         delete m_navigator;
         m_navigator = nullptr;
         m_till.reset();

@@ -423,6 +423,40 @@ TEST_F(StocktakeScreenTest, AnIngredientCountWithoutTheBackEndKeepsTheCounts)
     EXPECT_EQ(m_screen->ingredientCounts().text(QStringLiteral("ii_milk")), QStringLiteral("8.5"));
 }
 
+// A count just typed stays the list's current cell, which looks like the others: a light cell with its
+// figure in dark ink, not a solid block of the accent colour with white digits.
+TEST_F(StocktakeScreenTest, ACountJustEnteredLooksLikeTheOtherCounts)
+{
+    for (const char* language : {"ar", "en"}) {
+        SCOPED_TRACE(language);
+        startTill(false, language);
+        storeProducts({countedProduct("p_tea", "Tea", "شاي", 10), countedProduct("p_cola", "Cola", "كولا", 10)});
+        open();
+        ASSERT_TRUE(listed(false, 2));
+        typeCount(false, "p_tea", QStringLiteral("12"));
+        QTableView* list = tab(false)->list();
+        const QModelIndex entered = tab(false)->model().index(rowOf(false, "p_tea"), CountListModel::countColumn);
+        QTest::keyClick(list->indexWidget(entered), Qt::Key_Return);
+        test::settle();
+        ASSERT_EQ(list->indexWidget(entered), nullptr) << "the field closed";
+        ASSERT_EQ(list->currentIndex(), entered);
+        const QRect cell = list->visualRect(entered);
+        const QImage shown = list->viewport()->grab(cell).toImage();
+        // Beside the field's box, and the darkest ink in the cell: its figure.
+        EXPECT_GT(QColor(shown.pixel(2, shown.height() / 2)).lightness(), 200);
+        int darkest = 255;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                darkest = std::min(darkest, QColor(shown.pixel(x, y)).lightness());
+            }
+        }
+        EXPECT_LT(darkest, 100);
+        delete m_navigator;
+        m_navigator = nullptr;
+        m_till.reset();
+    }
+}
+
 TEST_F(StocktakeScreenTest, Screenshots)
 {
     const QString folder = qEnvironmentVariable("VELBAY_SCREENSHOT_DIR");
@@ -445,6 +479,8 @@ TEST_F(StocktakeScreenTest, Screenshots)
         typeCount(false, "p_cola", QStringLiteral("7.5"));
         typeCount(false, "p_fries", QStringLiteral("4"));
         save("stocktake_products", language);
+        QTest::keyClick(tab(false)->list()->focusWidget(), Qt::Key_Return);
+        save("stocktake_products_entered", language);
         finish()->click();
         approve();
         ASSERT_TRUE(test::waitUntil([this] { return result() != nullptr; }));

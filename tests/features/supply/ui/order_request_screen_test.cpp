@@ -20,6 +20,7 @@
 #include "support/emulator_test.h"
 #include "support/event_loop.h"
 #include "support/stand_in_screen.h"
+#include "support/text_ink.h"
 
 #include <QApplication>
 #include <QDir>
@@ -440,6 +441,39 @@ TEST_F(OrderRequestScreenTest, ANewRequestOpensItsBuilderAndAFailedSaveKeepsIt)
     }));
     EXPECT_EQ(m_navigator->top()->findChild<QLabel*>(QStringLiteral("requestSummary"))->text(),
               QStringLiteral("3 · Draft"));
+}
+
+// The quantity field opens whole over the box its card draws, its figure at the row's start as the card shows
+// it, in both languages: it kept the height and padding of a full-size field and showed a cut strip.
+TEST_F(OrderRequestScreenTest, TheQuantityFieldOpensWholeOverItsBox)
+{
+    signIn(kOrderAdjust);
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+        SCOPED_TRACE(language.toStdString());
+        container().read(localeProvider).setLocale(language);
+        m_window.setLayoutDirection(container().read(localeProvider).localizations().direction());
+        OrderRequestBuilderScreen* screen = openBuilder(OrderRequestStatus::draft, true);
+        screen->resize(m_window.size());
+        test::settle();
+        QLineEdit* field = openQuantity(screen, 1);
+        ASSERT_NE(field, nullptr);
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("4.8"));
+        QListView* list = screen->lineList();
+        const QRect card = list->visualRect(screen->lineModel().index(1));
+        EXPECT_EQ(field->geometry(), OrderLineDelegate::fieldRect(card, list->layoutDirection()));
+        EXPECT_GE(field->height(), field->minimumSizeHint().height()) << "squeezed";
+        const QImage shown = field->grab().toImage();
+        // Inside its border, which is drawn in the accent colour.
+        const auto [left, right] = test::inkColumns(shown, shown.rect().adjusted(6, 6, -6, -6));
+        ASSERT_GE(left, 0);
+        if (language == QLatin1String("ar")) {
+            EXPECT_GT(left, shown.width() / 2);
+        } else {
+            EXPECT_LT(right, shown.width() / 2);
+        }
+        m_navigator->pop();
+    }
 }
 
 TEST_F(OrderRequestScreenTest, Screenshots)
