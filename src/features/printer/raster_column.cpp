@@ -46,6 +46,8 @@ QFont documentFont(double pointSize, bool bold)
     font.setFamilies({QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans Arabic UI")});
     font.setPointSizeF(pointSize);
     font.setWeight(bold ? QFont::Bold : QFont::Normal);
+    // Not the screen's choice (the application font turns kerning off): paper keeps one spacing everywhere.
+    font.setKerning(true);
     return QFont(font, &measuringDevice());
 }
 

@@ -338,6 +338,9 @@ void applyLight(QApplication& application)
     font.setFamilies({QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans Arabic UI"),
                       QStringLiteral("Noto Sans Arabic"), QStringLiteral("Noto Naskh Arabic")});
     font.setPointSize(12);
+    // The Arabic face's kerning sets a letter after "ر" a space apart ("حسب الفر ع"); the joining forms
+    // space Arabic as it is meant without it.
+    font.setKerning(false);
     application.setFont(font);
 
     QPalette palette = application.palette();
