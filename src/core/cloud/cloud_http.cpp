@@ -20,8 +20,7 @@ namespace {
 enum class ReplyOutcome { Finished, TimedOut, Gone };
 
 // The unread part of a body handed over in pieces, and the most one piece holds: Qt stops reading the
-// connection beyond it. A piece is cut into its elements on the event loop, which takes about a
-// millisecond for this much.
+// connection beyond it.
 constexpr qint64 kPieceBufferBytes = 256 << 10;
 
 // Resumes its coroutine once: when the reply finishes (or, with `wakeOnData`, has something to read),

@@ -95,9 +95,10 @@ QCoro::Task<QList<DocumentSnapshot>> decodeOffTheLoop(std::function<QList<Docume
     using Decoded = std::pair<QList<DocumentSnapshot>, std::exception_ptr>;
     // The documents wait in `slot` and are moved out, not kept in the future as well: a future's copy is
     // let go of on the event loop, after the page's reader has let go of its own on its thread, and freeing
-    // a page of 500 documents there holds up a frame.
+    // a page of 500 documents there holds up a frame. For the same reason `run` is handed over, not copied:
+    // the worker's job is then the only holder of the text it decodes, which is freed on its thread.
     auto slot = std::make_shared<Decoded>();
-    const auto run = [decode = std::move(decode), slot] {
+    auto run = [decode = std::move(decode), slot] {
         try {
             slot->first = decode();
         } catch (...) {
@@ -105,7 +106,7 @@ QCoro::Task<QList<DocumentSnapshot>> decodeOffTheLoop(std::function<QList<Docume
         }
     };
     // Named, not awaited as a temporary: GCC 12 destroys such a temporary twice.
-    QFuture<void> decoding = QtConcurrent::run(run);
+    QFuture<void> decoding = QtConcurrent::run(std::move(run));
     co_await decoding;
     if (slot->second) {
         std::rethrow_exception(slot->second);
@@ -181,8 +182,26 @@ struct PagedAnswer {
 
     QCoro::Task<void> take(QByteArray piece)
     {
-        cutter.feed(piece, elements);
-        piece.clear();
+        // Cutting reads every byte of the piece, several milliseconds for a whole one on a slow till, which
+        // would hold up a frame: it runs on a worker thread. The next piece is read only after this one is
+        // handed on, so the cutter and the elements are never used by two threads at once.
+        auto failure = std::make_shared<std::exception_ptr>();
+        auto cut = [this, piece = std::move(piece), failure] {
+            try {
+                cutter.feed(piece, elements);
+            } catch (...) {
+                *failure = std::current_exception();
+            }
+        };
+        // Named, not awaited as a temporary: GCC 12 destroys such a temporary twice.
+        QFuture<void> cutting = QtConcurrent::run(std::move(cut));
+        co_await cutting;
+        if (*failure) {
+            std::rethrow_exception(*failure);
+        }
+        if (!store) {
+            throw cancelled();
+        }
         while (elements.size() >= pageSize) {
             QList<QByteArray> page = elements.first(pageSize);
             elements.remove(0, pageSize);
