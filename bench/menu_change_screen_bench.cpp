@@ -2,7 +2,9 @@
 // after a restart. The products (in 12 categories) are in the Firestore emulator; the selling screen shows at
 // 1280 x 800 and copies them on its first opening, as a new till does. Each step below is watched by a timer
 // the event loop runs every millisecond it is free: the longest gap between two of its runs is the longest
-// frame the screen could not draw.
+// frame the screen could not draw. Each round also prints how much of that frame the event loop spent ready but
+// waiting for a processor (on a machine shared with other work, most of it) and the longest the event loop
+// itself ran between two turns of the timer, and each benchmark their medians after its verdict.
 //   BM_MenuCopyWithSellingScreen  every price changed in the cloud, then the copy the selling screen makes:
 //       the copy's own growth of the resident memory (its peak less the memory before it; bound 40 MB, which
 //       keeps a till of about 110 MB under 150) and the longest frame (bound 16 ms), median of the rounds.
@@ -45,10 +47,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -70,7 +76,45 @@ double statusMb(const char* key)
     return bench::processStatusKb(key).value_or(-1024.0) / 1024.0;
 }
 
-// The longest time the event loop went without running a 1 ms timer while it is on.
+// The processor time of the thread that opened it, and its time spent ready but waiting for a processor, in
+// ms, from Linux's /proc/thread-self/schedstat; zeros where there is none.
+class ThreadTimes {
+public:
+    ThreadTimes() : m_file(::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC)) {}
+    ~ThreadTimes()
+    {
+        if (m_file >= 0) {
+            ::close(m_file);
+        }
+    }
+    ThreadTimes(const ThreadTimes&) = delete;
+    ThreadTimes& operator=(const ThreadTimes&) = delete;
+
+    struct Sample {
+        double runMs = 0;
+        double waitMs = 0;
+    };
+    Sample read() const
+    {
+        char text[96] = {};
+        if (m_file < 0 || ::pread(m_file, text, sizeof text - 1, 0) <= 0) {
+            return {};
+        }
+        unsigned long long runNs = 0;
+        unsigned long long waitNs = 0;
+        if (std::sscanf(text, "%llu %llu", &runNs, &waitNs) != 2) {
+            return {};
+        }
+        return {static_cast<double>(runNs) / 1e6, static_cast<double>(waitNs) / 1e6};
+    }
+
+private:
+    int m_file;
+};
+
+// The longest time the event loop went without running a 1 ms timer while it is on. On a shared machine a
+// frame also grows while the event loop is ready but another process has the processor: each frame's own
+// running time and its wait for a processor are noted too, to tell the till's work from the machine's.
 class FrameWatch {
 public:
     FrameWatch()
@@ -78,19 +122,53 @@ public:
         m_ticker.setTimerType(Qt::PreciseTimer);
         m_ticker.setInterval(1);
         QObject::connect(&m_ticker, &QTimer::timeout, [this] {
-            m_longestMs = std::max(m_longestMs, static_cast<double>(m_sinceTick.nsecsElapsed()) / 1e6);
+            const double gapMs = static_cast<double>(m_sinceTick.nsecsElapsed()) / 1e6;
+            const ThreadTimes::Sample now = m_times.read();
+            if (gapMs > m_longestMs) {
+                m_longestMs = gapMs;
+                m_longestWaitMs = now.waitMs - m_lastTick.waitMs;
+            }
+            m_longestRunMs = std::max(m_longestRunMs, now.runMs - m_lastTick.runMs);
+            m_lastTick = now;
             m_sinceTick.restart();
         });
+        m_lastTick = m_times.read();
         m_sinceTick.start();
         m_ticker.start();
     }
     double longestMs() const { return std::max(m_longestMs, static_cast<double>(m_sinceTick.nsecsElapsed()) / 1e6); }
+    // Of the longest frame, the time the event loop waited for a processor.
+    double longestWaitMs() const { return m_longestWaitMs; }
+    // The longest the event loop itself ran between two turns of the timer: the frame the till's own work
+    // held up.
+    double longestRunMs() const { return m_longestRunMs; }
+    // "longest frame ... ms (... ms of it waiting for a processor), the event loop's longest run ... ms"
+    std::string text() const
+    {
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "longest frame %.1f ms (%.1f ms of it waiting for a processor), the event loop's longest run "
+                      "%.1f ms",
+                      longestMs(), longestWaitMs(), longestRunMs());
+        return line;
+    }
 
 private:
     QTimer m_ticker;
     QElapsedTimer m_sinceTick;
+    ThreadTimes m_times;
+    ThreadTimes::Sample m_lastTick;
     double m_longestMs = 0;
+    double m_longestWaitMs = 0;
+    double m_longestRunMs = 0;
 };
+
+// "<what>, median: <median> (<min>-<max>) ms" on a line of its own: a figure that explains a verdict.
+void printAside(const char* what, const std::vector<double>& values)
+{
+    const bench::Spread spread = bench::spreadOf(values);
+    std::printf("%s, median: %.1f (%.1f-%.1f) ms\n", what, spread.median, spread.min, spread.max);
+}
 
 // Runs the event loop, waiting for events as the till's does, for `ms` more: what a change sets off after it
 // has shown is counted too.
@@ -226,6 +304,8 @@ void BM_MenuCopyWithSellingScreen(benchmark::State& state)
         std::vector<double> growths;
         std::vector<double> frames;
         std::vector<double> copies;
+        std::vector<double> waits;
+        std::vector<double> runs;
         for (int round = 0; round < kCopyRounds; ++round) {
             menu.priceStep += 5;
             bench::seedMenuProducts(menu.cloud->store, kMenuTenant, kMenuBranch, kMenuProducts, 0, menu.priceStep);
@@ -239,11 +319,11 @@ void BM_MenuCopyWithSellingScreen(benchmark::State& state)
             copies.push_back(static_cast<double>(copy.nsecsElapsed()) / 1e6);
             settleFor(300);  // the new list reaches the screen
             frames.push_back(frame.longestMs());
+            waits.push_back(frame.longestWaitMs());
+            runs.push_back(frame.longestRunMs());
             growths.push_back(statusMb("VmHWM") - beforeMb);
-            std::printf(
-                "round %d: %d products copied in %.0f ms, memory before %.0f MB, growth %.1f MB, longest "
-                "frame %.1f ms\n",
-                round + 1, kMenuProducts, copies.back(), beforeMb, growths.back(), frames.back());
+            std::printf("round %d: %d products copied in %.0f ms, memory before %.0f MB, growth %.1f MB, %s\n",
+                        round + 1, kMenuProducts, copies.back(), beforeMb, growths.back(), frame.text().c_str());
         }
         const bench::Spread growth = bench::spreadOf(growths);
         const bench::Spread longest = bench::spreadOf(frames);
@@ -253,6 +333,8 @@ void BM_MenuCopyWithSellingScreen(benchmark::State& state)
         std::printf("\n");
         bench::printVerdict("the copy's own growth of resident memory, median", growth, kCopyGrowthBoundMb, " MB");
         bench::printVerdict("the longest frame during the copy, median", longest, kFrameBoundMs, " ms");
+        printAside("  of it waiting for a processor", waits);
+        printAside("  the event loop's longest run during the copy", runs);
     }
 }
 BENCHMARK(BM_MenuCopyWithSellingScreen)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -269,20 +351,34 @@ void BM_MenuListChange(benchmark::State& state)
     MenuProductsNotifier& products = menu.till->container.read(menuProductsProvider);
     for (auto _ : state) {
         std::vector<double> writes;
+        std::vector<double> writeWaits;
+        std::vector<double> writeRuns;
         for (int round = 0; round < kWrites; ++round) {
             int changes = 0;
-            QObject context;
-            QObject::connect(&products, &StateHolderBase::changed, &context, [&changes] { ++changes; });
+            // Waits for the new list as the till's event loop waits, not turning without pause: a loop that
+            // never sleeps would count as the event loop's own running.
+            QEventLoop untilChanged;
+            QObject::connect(&products, &StateHolderBase::changed, &untilChanged, [&changes, &untilChanged] {
+                ++changes;
+                untilChanged.quit();
+            });
+            QTimer::singleShot(10'000, &untilChanged, &QEventLoop::quit);
             const QString id = products.value().data->at(static_cast<std::size_t>(round * 2'857)).id;
             const auto write = [id, round](Sql& sql) { ProductsDao(sql).setStock(id, 100.0 + round, 1); };
             FrameWatch frame;
             QCoro::waitFor(db.run(write));
-            bench::waitFor([&changes] { return changes > 0; }, 10'000);
+            if (changes == 0) {
+                untilChanged.exec();
+            }
             settleFor(300);
             writes.push_back(frame.longestMs());
-            std::printf("a product's stock written, round %d: longest frame %.1f ms\n", round + 1, writes.back());
+            writeWaits.push_back(frame.longestWaitMs());
+            writeRuns.push_back(frame.longestRunMs());
+            std::printf("a product's stock written, round %d: %s\n", round + 1, frame.text().c_str());
         }
         std::vector<double> reopenings;
+        std::vector<double> reopenWaits;
+        std::vector<double> reopenRuns;
         for (int round = 0; round < kReopenings; ++round) {
             // The screen's own making and first layout are not the menu's change: the watch starts after them,
             // and covers the rest of the screen's copy and one more whole copy that finds nothing new.
@@ -292,8 +388,10 @@ void BM_MenuListChange(benchmark::State& state)
             menu.till->copyMenu();
             settleFor(300);
             reopenings.push_back(shown ? frame.longestMs() : 2'000);
-            std::printf("the selling screen opened again on an unchanged menu, round %d: longest frame %.1f ms\n",
-                        round + 1, reopenings.back());
+            reopenWaits.push_back(frame.longestWaitMs());
+            reopenRuns.push_back(frame.longestRunMs());
+            std::printf("the selling screen opened again on an unchanged menu, round %d: %s%s\n", round + 1,
+                        frame.text().c_str(), shown ? "" : " (the menu did not show)");
         }
         const bench::Spread written = bench::spreadOf(writes);
         const bench::Spread reopened = bench::spreadOf(reopenings);
@@ -302,7 +400,11 @@ void BM_MenuListChange(benchmark::State& state)
         state.counters["reopen_frame_ms"] = reopened.median;
         std::printf("\n");
         bench::printVerdict("a product written: the longest frame, median", written, kFrameBoundMs, " ms");
+        printAside("  of it waiting for a processor", writeWaits);
+        printAside("  the event loop's longest run", writeRuns);
         bench::printVerdict("reopened on an unchanged menu: the longest frame, median", reopened, kFrameBoundMs, " ms");
+        printAside("  of it waiting for a processor", reopenWaits);
+        printAside("  the event loop's longest run", reopenRuns);
     }
 }
 BENCHMARK(BM_MenuListChange)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -325,6 +427,7 @@ void BM_SellingScreenIdleAtEverySize(benchmark::State& state)
             worstMs = std::max(worstMs, frame.longestMs());
             std::printf("%dx%d: ", size.width(), size.height());
             bench::printVerdict("the longest frame of 5 s untouched", frame.longestMs(), kFrameBoundMs, " ms");
+            std::printf("  %s\n", frame.text().c_str());
         }
         state.SetIterationTime(worstMs / 1000.0);
         state.counters["worst_frame_ms"] = worstMs;
