@@ -7,16 +7,21 @@
 //       piece of a line taken back, the refund recorded with its sync rows; bound 100 ms each.
 //   BM_ShiftOrdersHistory  the orders history of the open shift (2,000 orders and the refunded ones): the
 //       list when the screen opens, and again after one of its orders changes; bound 100 ms each.
-// The menu copies go to the Firestore emulator: eval "$(scripts/cloud-start)" first (it exports
-// VELBAY_TEST_FIRESTORE).
+//   BM_CallCentreAcceptance  a pending call-centre delivery of 12 lines accepted: the open shift checked, the
+//       delivery cart prepared, the order taken in one cloud transaction and the cart in place; bound 100 ms
+//       (the cloud is the emulator of this machine: the figure holds its three round trips but no network).
+// The menu copies and the acceptances go to the Firestore emulator: eval "$(scripts/cloud-start)" first (it
+// exports VELBAY_TEST_FIRESTORE).
 #include "core/cloud/auth_client.h"
 #include "core/cloud/cloud_providers.h"
 #include "core/cloud/functions_client.h"
 #include "core/db/app_database_provider.h"
 #include "core/db/daos/orders_dao.h"
 #include "core/db/daos/shifts_dao.h"
+#include "core/models/incoming_order.h"
 #include "core/platform/clock.h"
 #include "core/repositories/products_repository.h"
+#include "features/callcenter/incoming_order_acceptance.h"
 #include "features/orders/order_refund.h"
 #include "features/orders/orders_history.h"
 #include "support/bench_cloud.h"
@@ -164,6 +169,35 @@ void printFigure(const char* what, const std::vector<double>& timed)
     bench::printVerdict(what, bench::spreadOf(timed), kBoundMs, " ms");
 }
 
+// A pending call-centre delivery of kOrderLines lines of the menu for the till's branch, as the call centre
+// writes it.
+cloud::Map incomingDelivery()
+{
+    using cloud::Value;
+    cloud::Array items;
+    std::int64_t itemsTotal = 0;
+    for (int line = 0; line < kOrderLines; ++line) {
+        const std::int64_t price = 2'000 + line * 250;
+        itemsTotal += 2 * price;
+        items.push_back(
+            Value(cloud::Map{{QStringLiteral("productId"), Value(bench::menuProductPath(kTenant, line * 7).id())},
+                             {QStringLiteral("name_ar"), Value(QStringLiteral("صنف %1").arg(line))},
+                             {QStringLiteral("name_en"), Value(QStringLiteral("Dish %1").arg(line))},
+                             {QStringLiteral("quantity"), Value(2)},
+                             {QStringLiteral("unitPrice_piastres"), Value(price)},
+                             {QStringLiteral("lineTotal_piastres"), Value(2 * price)}}));
+    }
+    return {{QStringLiteral("branchId"), Value(kBranch)},
+            {QStringLiteral("status"), Value("pending")},
+            {QStringLiteral("items"), Value(items)},
+            {QStringLiteral("itemsTotal_piastres"), Value(itemsTotal)},
+            {QStringLiteral("deliveryFee_piastres"), Value(1'500)},
+            {QStringLiteral("total_piastres"), Value(itemsTotal + 1'500)},
+            {QStringLiteral("customerName"), Value("Mona")},
+            {QStringLiteral("customerPhone"), Value("01001234567")},
+            {QStringLiteral("channelRef"), Value("CC-1")}};
+}
+
 void BM_RefundOfAnOrder(benchmark::State& state)
 {
     BusyTill& till = busyTill();
@@ -270,5 +304,40 @@ void BM_ShiftOrdersHistory(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ShiftOrdersHistory)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_CallCentreAcceptance(benchmark::State& state)
+{
+    BusyTill& till = busyTill();
+    if (skipWithoutTill(state, till)) {
+        return;
+    }
+    IncomingOrderAcceptance& acceptance = till.container.read(incomingOrderAcceptanceProvider);
+    CartNotifier& cart = till.container.read(cartProvider);
+    for (auto _ : state) {
+        std::vector<double> accepted;
+        for (int round = 0; round < kUntimedRounds + kTimedRounds; ++round) {
+            const QString id = QStringLiteral("cc-%1").arg(round);
+            const cloud::Map delivery = incomingDelivery();
+            QCoro::waitFor(till.cloud->store.set(incomingOrdersCollection(kTenant).document(id), delivery));
+            QElapsedTimer timer;
+            timer.start();
+            const AcceptIncomingOutcome outcome = QCoro::waitFor(acceptance.accept(IncomingOrder(id, delivery)));
+            const double acceptMs = elapsedMs(timer);
+            if (outcome.kind != AcceptIncomingOutcome::Kind::inCart || cart.value().lines.size() != kOrderLines) {
+                state.SkipWithError("the delivery did not reach the cart");
+                return;
+            }
+            cart.clearCart();
+            if (round >= kUntimedRounds) {
+                accepted.push_back(acceptMs);
+            }
+        }
+        state.SetIterationTime(bench::spreadOf(accepted).median / 1000.0);
+        state.counters["accept_ms"] = bench::spreadOf(accepted).median;
+        std::printf("\n");
+        printFigure("a 12-line call-centre delivery accepted into the cart, median", accepted);
+    }
+}
+BENCHMARK(BM_CallCentreAcceptance)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
