@@ -170,7 +170,7 @@ void BM_StocktakeListToFrame(benchmark::State& state)
 {
     StocktakeBench bench;
     bench.open();
-    auto* screen = new StocktakeScreen(bench.container);
+    auto* screen = new StocktakeScreen(bench.container, watchInventoryProducts(bench.container));
     QElapsedTimer sinceEmission;
     QElapsedTimer sinceCommit;
     double readMs = 0;
@@ -220,7 +220,7 @@ void BM_StocktakeSearchKeystroke(benchmark::State& state)
 {
     StocktakeBench bench;
     bench.open();
-    auto* screen = new StocktakeScreen(bench.container);
+    auto* screen = new StocktakeScreen(bench.container, watchInventoryProducts(bench.container));
     bench.navigator->push(screen);
     if (!countListsArrived(screen)) {
         state.SkipWithError("the count did not list the products");
@@ -241,7 +241,7 @@ void BM_StocktakeCountKeystroke(benchmark::State& state)
 {
     StocktakeBench bench;
     bench.open();
-    auto* screen = new StocktakeScreen(bench.container);
+    auto* screen = new StocktakeScreen(bench.container, watchInventoryProducts(bench.container));
     bench.navigator->push(screen);
     CountListModel& model = screen->productsTab()->model();
     if (!countListsArrived(screen)) {
@@ -285,7 +285,7 @@ void BM_InventorySearchKeystroke(benchmark::State& state)
 {
     StocktakeBench bench;
     bench.open();
-    auto* screen = new InventoryScreen(bench.container);
+    auto* screen = new InventoryScreen(bench.container, watchInventoryProducts(bench.container));
     bench.navigator->push(screen);
     if (!waitFor([screen] {
             return screen->products().shown().size() == kStocktakeItems && screen->ingredientModel() != nullptr &&

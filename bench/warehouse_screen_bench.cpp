@@ -53,7 +53,7 @@ QCoro::Task<ConsolidatedOrderRequests> benchConsolidation()
              .totalRequested = 40,
              .warehouseOnHand = 100,
              .perBranch = {{QStringLiteral("Downtown"), 15}, {QStringLiteral("City Mall"), 25}}});
-        consolidation.counted.append({QStringLiteral("or_%1").arg(index), {}});
+        consolidation.counted.append({QStringLiteral("or_%1").arg(index), {}, QStringLiteral("Downtown")});
     }
     co_return consolidation;
 }
