@@ -136,7 +136,12 @@ protected:
     {
         return card->findChild<QLabel*>(QString::fromLatin1(name))->text();
     }
-    void acceptFirst() { cards().first()->findChild<QPushButton*>(QStringLiteral("acceptIncomingButton"))->click(); }
+    void acceptFirst()
+    {
+        const QList<QFrame*> shown = cards();
+        ASSERT_FALSE(shown.isEmpty()) << "no card to accept";
+        shown.first()->findChild<QPushButton*>(QStringLiteral("acceptIncomingButton"))->click();
+    }
     QString snackBar() const
     {
         for (const QLabel* bar : m_window.findChildren<QLabel*>(QStringLiteral("snackBar"))) {
@@ -246,10 +251,14 @@ TEST_F(IncomingOrdersScreenTest, EveryRefusalIsSaidAndLeavesTheOrderAndTheCartAs
         container().read(cartProvider).clearCart();
         m_cloud->put(orderPath("o1"), c.order);
         m_navigator->clearTo(new test::StandInScreen(container(), QStringLiteral("Hub")));
-        for (int poll = 0; poll < 10 && cards().size() != 1; ++poll) {
-            m_cloud->clock().advance(m_cloud->settings().pollIntervals.relays.count());
-            test::waitUntil([] { return false; }, 100);
-        }
+        // Polls until the list holds this case's order as stored: an answer to a poll of the case before
+        // can still arrive after the put and show the order as it was (or gone).
+        const auto listsThisOrder = [&] {
+            const auto& pending = container().read(pendingIncomingOrdersProvider).value();
+            return pending.data && pending.data->size() == 1 && pending.data->first().data() == c.order;
+        };
+        ASSERT_TRUE(
+            test::pollUntil(m_cloud->clock(), m_cloud->settings().pollIntervals.relays.count(), listsThisOrder, 30));
         open(1);
         if (c.meanwhile) {
             c.meanwhile();
