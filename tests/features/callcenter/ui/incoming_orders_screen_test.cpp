@@ -289,7 +289,8 @@ TEST_F(IncomingOrdersScreenTest, WithoutATenantTheListStaysLoading)
     EXPECT_TRUE(container().read(pendingIncomingOrdersProvider).value().isLoading());
 }
 
-// Also writes the list of three orders in both languages to docs/screenshots (or VELBAY_SCREENSHOT_DIR).
+// Also writes the list of three orders in both languages to VELBAY_SCREENSHOT_DIR when a run asks for
+// pictures: a plain run leaves the checkout as it found it.
 TEST_F(IncomingOrdersScreenTest, ThreeCardsAndScreenshots)
 {
     m_cloud->put(
@@ -300,9 +301,7 @@ TEST_F(IncomingOrdersScreenTest, ThreeCardsAndScreenshots)
                  screenOrder("", "Nasr City", "", Array{screenItem("p_kofta", "Kofta", 1, 6000)}, 7500));
     m_cloud->put(orderPath("o3"), screenOrder("كريم سامي", "", "CC-1044", Array{}, 0));
     signIn();
-    // Written beside the other screens' pictures unless a run asks for another folder.
-    const QString asked = qEnvironmentVariable("VELBAY_SCREENSHOT_DIR");
-    const QString folder = asked.isEmpty() ? QStringLiteral(QT_TESTCASE_SOURCEDIR "/../docs/screenshots") : asked;
+    const QString folder = qEnvironmentVariable("VELBAY_SCREENSHOT_DIR");
     for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
         container().read(localeProvider).setLocale(language);
         m_window.setLayoutDirection(container().read(localeProvider).localizations().direction());
@@ -312,6 +311,9 @@ TEST_F(IncomingOrdersScreenTest, ThreeCardsAndScreenshots)
         if (language == QLatin1String("en")) {
             EXPECT_EQ(part(cards()[1], "incomingCustomer"), QStringLiteral("Delivery customer"));
             EXPECT_EQ(part(cards()[1], "incomingDetails"), QStringLiteral("Nasr City · 1 items"));
+        }
+        if (folder.isEmpty()) {
+            continue;
         }
         QDir().mkpath(folder);
         test::settle();
