@@ -1,7 +1,7 @@
 // The factory screen offscreen against the local back end: the view chosen by the order's status and the
 // permission, the approval with Recalculate, the report with its live variance and fallbacks, and a report
-// refused because another till reported first. Also writes its pictures in both languages to
-// docs/screenshots (or VELBAY_SCREENSHOT_DIR).
+// refused because another till reported first. With VELBAY_SCREENSHOT_DIR set, also writes its
+// pictures in both languages there.
 #include "features/supply/ui/factory_screen.h"
 
 #include "core/cloud/cloud_await.h"
@@ -163,8 +163,11 @@ protected:
 
     void shoot(const QString& name)
     {
-        const QString asked = qEnvironmentVariable("VELBAY_SCREENSHOT_DIR");
-        const QString folder = asked.isEmpty() ? QStringLiteral(QT_TESTCASE_SOURCEDIR "/../docs/screenshots") : asked;
+        // Only where a run asks for pictures: a plain run leaves the checkout as it found it.
+        const QString folder = qEnvironmentVariable("VELBAY_SCREENSHOT_DIR");
+        if (folder.isEmpty()) {
+            return;
+        }
         QDir().mkpath(folder);
         for (QLabel* bar : m_window->findChildren<QLabel*>(QStringLiteral("snackBar"))) {
             bar->hide();

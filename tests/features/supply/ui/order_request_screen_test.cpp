@@ -1,6 +1,6 @@
 // The order request screens offscreen against the emulator: the list, the new-request dialog and the
 // builder, read-only and editable, and what a failed or a good save leaves on screen and in the cloud.
-// Also writes their pictures in both languages to docs/screenshots (or VELBAY_SCREENSHOT_DIR).
+// With VELBAY_SCREENSHOT_DIR set, also writes their pictures in both languages there.
 #include "features/supply/ui/order_request_screen.h"
 
 #include "app/app_flow.h"
@@ -233,8 +233,11 @@ protected:
     }
     void shoot(const QString& name)
     {
-        const QString asked = qEnvironmentVariable("VELBAY_SCREENSHOT_DIR");
-        const QString folder = asked.isEmpty() ? QStringLiteral(QT_TESTCASE_SOURCEDIR "/../docs/screenshots") : asked;
+        // Only where a run asks for pictures: a plain run leaves the checkout as it found it.
+        const QString folder = qEnvironmentVariable("VELBAY_SCREENSHOT_DIR");
+        if (folder.isEmpty()) {
+            return;
+        }
         QDir().mkpath(folder);
         // The last language's notice is not part of this picture.
         for (QLabel* bar : m_window.findChildren<QLabel*>(QStringLiteral("snackBar"))) {

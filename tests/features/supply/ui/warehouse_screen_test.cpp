@@ -1,7 +1,7 @@
 // The warehouse screen offscreen against the local cloud as the demo cashier (so the rules apply): the
 // permission and the warehouse drop-down, a request card following its typed quantity, the dispatch and a
-// refused one, and the order tiles. Also writes its pictures in both languages to docs/screenshots (or
-// VELBAY_SCREENSHOT_DIR).
+// refused one, and the order tiles. With VELBAY_SCREENSHOT_DIR set, also writes its pictures in both
+// languages there.
 #include "features/supply/ui/warehouse_screen.h"
 
 #include "app/app_flow.h"
@@ -242,8 +242,11 @@ protected:
     }
     void shoot(const QString& name)
     {
-        const QString asked = qEnvironmentVariable("VELBAY_SCREENSHOT_DIR");
-        const QString folder = asked.isEmpty() ? QStringLiteral(QT_TESTCASE_SOURCEDIR "/../docs/screenshots") : asked;
+        // Only where a run asks for pictures: a plain run leaves the checkout as it found it.
+        const QString folder = qEnvironmentVariable("VELBAY_SCREENSHOT_DIR");
+        if (folder.isEmpty()) {
+            return;
+        }
         QDir().mkpath(folder);
         hideSnackBars();
         test::settle();
