@@ -95,6 +95,12 @@ public:
         m_delta->setObjectName(QStringLiteral("adjustDeltaField"));
         m_delta->setPlaceholderText(QStringLiteral("+5 / -1"));
         m_delta->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        // A signed figure reads left to right in both languages ("-2", never "2-"); in Arabic it still sits
+        // where the field's text starts.
+        m_delta->setLayoutDirection(Qt::LeftToRight);
+        if (text.direction() == Qt::RightToLeft) {
+            m_delta->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        }
         m_delta->setValidator(
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.\\-]*")), m_delta));
         m_reason = new QComboBox(this);

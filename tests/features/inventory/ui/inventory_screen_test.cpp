@@ -30,6 +30,7 @@
 #include "support/text_ink.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -65,6 +66,16 @@ ProductRow stockedProduct(const char* id, const char* nameEn, const char* nameAr
 }
 
 // Every text a widget under `root` shows: labels, buttons, fields, tooltips and the rows of item views.
+// How many rows of column x hold text's ink: a minus is a few rows high, a digit most of the line.
+int inkRows(const QImage& image, int x)
+{
+    int rows = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        rows += QColor(image.pixel(x, y)).lightness() < 160 ? 1 : 0;
+    }
+    return rows;
+}
+
 QStringList shownTexts(const QWidget* root)
 {
     QStringList shown;
@@ -571,6 +582,21 @@ TEST_F(InventoryScreenTest, ReasonsAndIngredientDetailsStartWhereTheLanguageRead
         open();
         ASSERT_TRUE(productsLoaded());
         typeAdjustment(0, QStringLiteral("-1"));
+        // The sign stays before its digit: the figure's first columns hold the flat minus, its last the
+        // upright "1" (an Arabic field drew "1-"); and in Arabic the figure sits where the text starts.
+        {
+            auto* delta = part<QLineEdit>("adjustDeltaField");
+            delta->clearFocus();  // no caret in the picture
+            const QImage figure = delta->grab().toImage();
+            const auto [left, right] = test::inkColumns(figure, figure.rect().adjusted(3, 3, -3, -3));
+            ASSERT_GE(left, 0);
+            EXPECT_LT(inkRows(figure, left), inkRows(figure, right));
+            if (arabic) {
+                EXPECT_GT(left, figure.width() / 2);
+            } else {
+                EXPECT_LT(right, figure.width() / 2);
+            }
+        }
         auto* reasons = part<QComboBox>("adjustReasonField");
         reasons->showPopup();
         test::settle();
