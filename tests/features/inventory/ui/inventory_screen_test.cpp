@@ -5,7 +5,6 @@
 #include "features/supply/ui/order_request_screen.h"
 #include "features/supply/ui/warehouse_screen.h"
 
-#include "app/app_flow.h"
 #include "core/db/app_database_provider.h"
 #include "core/db/daos/inventory_catalog_dao.h"
 #include "core/db/daos/products_dao.h"
@@ -25,7 +24,7 @@
 #include "support/event_loop.h"
 #include "support/local_backend_fixture.h"
 #include "support/network_drain.h"
-#include "support/stand_in_screen.h"
+#include "support/screen_window.h"
 #include "support/test_container.h"
 #include "support/text_ink.h"
 
@@ -112,15 +111,9 @@ protected:
             QString::fromStdString(pinSignIn(QStringLiteral("demo"), QStringLiteral("222222")).value("token", ""));
         test::startDemoCashierTill(container(), settings(), network(), token, permissions, false);
         container().read(localeProvider).setLocale(QString::fromLatin1(language));
-        m_window.resize(900, 760);
-        m_window.setLayoutDirection(container().read(localeProvider).localizations().direction());
-        m_navigator = new Navigator(&m_window);
-        new AppFlow(container(), *m_navigator);
-        m_navigator->resize(m_window.size());
-        m_navigator->push(new test::StandInScreen(container(), QStringLiteral("Hub")));
-        m_window.show();
-        // A window shown for an earlier till does not show a navigator added to it later by itself.
-        m_navigator->show();
+        m_navigator = m_window.open(
+            container(),
+            {.size = {900, 760}, .languageDirection = true, .appFlow = true, .below = QStringLiteral("Hub")});
     }
 
     void TearDown() override
@@ -232,7 +225,7 @@ protected:
     }
 
     std::unique_ptr<test::TestContainer> m_till;
-    QWidget m_window;
+    test::ScreenWindow m_window;
     Navigator* m_navigator = nullptr;
     InventoryScreen* m_screen = nullptr;
 };

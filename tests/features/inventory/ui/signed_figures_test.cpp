@@ -8,6 +8,7 @@
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/navigator.h"
 #include "support/event_loop.h"
+#include "support/screen_window.h"
 #include "support/test_container.h"
 
 #include <QApplication>
@@ -100,14 +101,10 @@ TEST(SignedFiguresTest, TheResultTableDrawsEachSignBeforeItsDigits)
         SCOPED_TRACE(text.isArabic() ? "Arabic" : "English");
         test::TestContainer till;
         till.container().read(localeProvider).setLocale(text.isArabic() ? QStringLiteral("ar") : QStringLiteral("en"));
-        QWidget window;
-        window.setLayoutDirection(text.direction());
-        window.resize(900, 600);
-        auto* navigator = new Navigator(&window);
-        navigator->resize(window.size());
+        test::ScreenWindow window;
+        Navigator* navigator = window.open(till.container(), {.size = {900, 600}, .languageDirection = true});
         auto* screen = new StocktakeResultScreen(till.container(), lines);
         navigator->push(screen);
-        window.show();
         test::settle();
 
         auto* table = screen->findChild<QTableView*>(QStringLiteral("resultTable"));

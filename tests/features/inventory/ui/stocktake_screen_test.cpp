@@ -19,7 +19,7 @@
 #include "support/event_loop.h"
 #include "support/local_backend_fixture.h"
 #include "support/network_drain.h"
-#include "support/stand_in_screen.h"
+#include "support/screen_window.h"
 #include "support/test_container.h"
 
 #include <QApplication>
@@ -92,13 +92,7 @@ protected:
         test::startDemoCashierTill(container(), settings(), network(), token, {QStringLiteral("inventory.read")},
                                    functionsDown);
         container().read(localeProvider).setLocale(QString::fromLatin1(language));
-        m_window.resize(900, 760);
-        m_window.setLayoutDirection(container().read(localeProvider).localizations().direction());
-        m_navigator = new Navigator(&m_window);
-        m_navigator->resize(m_window.size());
-        m_window.show();
-        // A window shown for an earlier till does not show a navigator added to it later by itself.
-        m_navigator->show();
+        m_navigator = m_window.open(container(), {.size = {900, 760}, .languageDirection = true});
     }
 
     void TearDown() override
@@ -196,7 +190,7 @@ protected:
     }
 
     std::unique_ptr<test::TestContainer> m_till;
-    QWidget m_window;
+    test::ScreenWindow m_window;
     Navigator* m_navigator = nullptr;
     StocktakeScreen* m_screen = nullptr;
 };

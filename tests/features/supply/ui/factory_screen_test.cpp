@@ -17,7 +17,7 @@
 #include "support/fake_clock.h"
 #include "support/local_backend_fixture.h"
 #include "support/network_drain.h"
-#include "support/stand_in_screen.h"
+#include "support/screen_window.h"
 #include "support/temp_database.h"
 #include "support/test_container.h"
 
@@ -26,7 +26,6 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
 #include <QPushButton>
 #include <QTest>
 
@@ -54,16 +53,11 @@ protected:
             QString::fromStdString(pinSignIn(QStringLiteral("demo"), QStringLiteral("222222")).value("token", ""));
         test::startDemoCashierTill(container(), settings(), network(), token, permissions, false);
         container().read(localeProvider).setLocale(QStringLiteral("en"));
-        m_window = std::make_unique<QMainWindow>();
-        m_window->resize(1024, 600);
-        m_navigator = new Navigator;
-        m_window->setCentralWidget(m_navigator);
-        m_window->show();
-        m_navigator->push(new test::StandInScreen(container(), QStringLiteral("WarehouseStandIn")));
+        m_navigator = m_window.open(container(), {.below = QStringLiteral("WarehouseStandIn")});
     }
     void closeTill()
     {
-        m_window.reset();
+        m_window.closeScreens();
         test::abortInFlight(network());
         m_till.reset();
     }
@@ -133,8 +127,8 @@ protected:
     QList<T*> shown(const char* name) const
     {
         QList<T*> visible;
-        for (T* widget : m_window->findChildren<T*>(QString::fromLatin1(name))) {
-            if (widget->isVisibleTo(m_window.get())) {
+        for (T* widget : m_window.findChildren<T*>(QString::fromLatin1(name))) {
+            if (widget->isVisibleTo(&m_window)) {
                 visible.append(widget);
             }
         }
@@ -169,16 +163,16 @@ protected:
             return;
         }
         QDir().mkpath(folder);
-        for (QLabel* bar : m_window->findChildren<QLabel*>(QStringLiteral("snackBar"))) {
+        for (QLabel* bar : m_window.findChildren<QLabel*>(QStringLiteral("snackBar"))) {
             bar->hide();
         }
         test::settle();
         QTest::qWait(100);
-        EXPECT_TRUE(m_window->grab().save(QDir(folder).filePath(name + QStringLiteral(".png"))));
+        EXPECT_TRUE(m_window.grab().save(QDir(folder).filePath(name + QStringLiteral(".png"))));
     }
 
     std::unique_ptr<test::TestContainer> m_till;
-    std::unique_ptr<QMainWindow> m_window;
+    test::ScreenWindow m_window;
     Navigator* m_navigator = nullptr;
 };
 
@@ -367,7 +361,7 @@ TEST_F(FactoryScreenTest, Screenshots)
     startTill();
     for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
         container().read(localeProvider).setLocale(language);
-        m_window->setLayoutDirection(container().read(localeProvider).localizations().direction());
+        m_window.setLayoutDirection(container().read(localeProvider).localizations().direction());
         ASSERT_TRUE(loaded(open(stored(QStringLiteral("prod_seed_1")))));
         shoot(QStringLiteral("factory_approve_") + language);
         m_navigator->pop();

@@ -3,7 +3,6 @@
 // With VELBAY_SCREENSHOT_DIR set, also writes their pictures in both languages there.
 #include "features/supply/ui/order_request_screen.h"
 
-#include "app/app_flow.h"
 #include "features/supply/ui/new_order_request_dialog.h"
 #include "features/supply/ui/order_line_list.h"
 #include "features/supply/ui/order_request_builder_screen.h"
@@ -19,6 +18,7 @@
 #include "support/branch_session.h"
 #include "support/emulator_test.h"
 #include "support/event_loop.h"
+#include "support/screen_window.h"
 #include "support/stand_in_screen.h"
 #include "support/text_ink.h"
 
@@ -28,7 +28,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QMainWindow>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
@@ -142,12 +141,8 @@ protected:
             return;
         }
         container().read(localeProvider).setLocale(QStringLiteral("en"));
-        m_window.resize(1024, 700);
-        m_navigator = new Navigator;
-        new AppFlow(container(), *m_navigator);
-        m_window.setCentralWidget(m_navigator);
-        m_window.show();
-        m_navigator->push(new test::StandInScreen(container(), QStringLiteral("InventoryScreen")));
+        m_navigator = m_window.open(container(),
+                                    {.size = {1024, 700}, .appFlow = true, .below = QStringLiteral("InventoryScreen")});
     }
 
     Container& container() { return m_cloud->container(); }
@@ -248,7 +243,7 @@ protected:
         EXPECT_TRUE(m_window.grab().save(QDir(folder).filePath(name + QStringLiteral(".png"))));
     }
 
-    QMainWindow m_window;
+    test::ScreenWindow m_window;
     Navigator* m_navigator = nullptr;
 };
 

@@ -4,8 +4,6 @@
 // languages there.
 #include "features/supply/ui/warehouse_screen.h"
 
-#include "app/app_flow.h"
-
 #include "core/cloud/cloud_await.h"
 #include "features/supply/order_request_model.h"
 #include "features/supply/ui/factory_screen.h"
@@ -20,7 +18,7 @@
 #include "support/event_loop.h"
 #include "support/local_backend_fixture.h"
 #include "support/network_drain.h"
-#include "support/stand_in_screen.h"
+#include "support/screen_window.h"
 #include "support/test_container.h"
 
 #include <QApplication>
@@ -32,7 +30,6 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -118,13 +115,7 @@ protected:
         const QString token =
             QString::fromStdString(pinSignIn(QStringLiteral("demo"), QStringLiteral("222222")).value("token", ""));
         test::startDemoCashierTill(container(), settings(), network(), token, permissions, false);
-        m_window.resize(1024, 600);
-        m_navigator = new Navigator(&m_window);
-        new AppFlow(container(), *m_navigator);
-        m_navigator->resize(m_window.size());
-        m_navigator->push(new test::StandInScreen(container(), QStringLiteral("InventoryScreen")));
-        m_window.show();
-        m_navigator->show();
+        m_navigator = m_window.open(container(), {.appFlow = true, .below = QStringLiteral("InventoryScreen")});
     }
 
     void TearDown() override
@@ -255,7 +246,7 @@ protected:
     }
 
     std::unique_ptr<test::TestContainer> m_till;
-    QMainWindow m_window;
+    test::ScreenWindow m_window;
     Navigator* m_navigator = nullptr;
     WarehouseScreen* m_screen = nullptr;
 };
