@@ -2,7 +2,6 @@
 // hub's and the selling screen's "Tables" and the close-shift prompt's "Go to tables" open the floor, and
 // "Open order" leads to the selling screen, whose back keeps the table's tab only when the cart has lines; a
 // table whose order the cloud cannot give opens nothing.
-#include "app/app_flow.h"
 #include "core/cloud/bearer_source.h"
 #include "core/cloud/cloud_await.h"
 #include "core/cloud/cloud_error.h"
@@ -23,6 +22,7 @@
 #include "support/emulator_test.h"
 #include "support/event_loop.h"
 #include "support/forwarding_store.h"
+#include "support/screen_window.h"
 #include "support/selling_till.h"
 
 #include <QApplication>
@@ -120,12 +120,8 @@ protected:
             TablesDao(sql).upsert(flowTable("T2", "occupied", 0.5));
         };
         test::await(db().run(storing));
-        m_window.resize(1024, 700);
-        m_navigator = new Navigator(&m_window);
-        m_navigator->resize(m_window.size());
-        new AppFlow(container(), *m_navigator);
+        m_navigator = m_window.open(container(), {.size = {1024, 700}, .appFlow = true});
         m_navigator->push(new HubScreen(container()));
-        m_window.show();
         test::settle();
     }
 
@@ -190,7 +186,7 @@ protected:
     cloud::FixedBearer m_admin{QStringLiteral("owner")};
     std::unique_ptr<cloud::FirestoreDocumentStore> m_emulator;
     SeveredStore* m_store = nullptr;
-    QWidget m_window;
+    test::ScreenWindow m_window;
     Navigator* m_navigator = nullptr;
 };
 
