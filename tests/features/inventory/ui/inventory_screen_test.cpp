@@ -22,6 +22,7 @@
 #include "support/demo_till.h"
 #include "support/emulator_container.h"
 #include "support/event_loop.h"
+#include "support/inventory_till_test.h"
 #include "support/local_backend_fixture.h"
 #include "support/network_drain.h"
 #include "support/screen_window.h"
@@ -50,21 +51,6 @@ namespace {
 
 const QStringList kReadAndTransfer{QStringLiteral("inventory.read"), QStringLiteral("inventory.transfer")};
 
-ProductRow stockedProduct(const char* id, const char* nameEn, const char* nameAr, double stock,
-                          std::optional<double> minimum = std::nullopt)
-{
-    ProductRow product;
-    product.id = QString::fromLatin1(id);
-    product.tenantId = QStringLiteral("demo");
-    product.branchId = QStringLiteral("br_downtown");
-    product.nameEn = QString::fromUtf8(nameEn);
-    product.nameAr = QString::fromUtf8(nameAr);
-    product.stockQty = stock;
-    product.stockMinThreshold = minimum;
-    return product;
-}
-
-// Every text a widget under `root` shows: labels, buttons, fields, tooltips and the rows of item views.
 // How many rows of column x hold text's ink: a minus is a few rows high, a digit most of the line.
 int inkRows(const QImage& image, int x)
 {
@@ -75,6 +61,7 @@ int inkRows(const QImage& image, int x)
     return rows;
 }
 
+// Every text a widget under `root` shows: labels, buttons, fields, tooltips and the rows of item views.
 QStringList shownTexts(const QWidget* root)
 {
     QStringList shown;
@@ -100,46 +87,15 @@ QStringList shownTexts(const QWidget* root)
     return shown;
 }
 
-class InventoryScreenTest : public test::LocalBackendTest {
+class InventoryScreenTest : public test::InventoryTillTest {
 protected:
-    static void SetUpTestSuite() { AppTheme::applyLight(*qApp); }
-
     void startTill(const QStringList& permissions = kReadAndTransfer, const char* language = "en")
     {
-        m_till = std::make_unique<test::TestContainer>();
-        const QString token =
-            QString::fromStdString(pinSignIn(QStringLiteral("demo"), QStringLiteral("222222")).value("token", ""));
-        test::startDemoCashierTill(container(), settings(), network(), token, permissions, false);
-        container().read(localeProvider).setLocale(QString::fromLatin1(language));
-        m_navigator = m_window.open(
-            container(),
+        startCashierTill(
+            permissions, false, language,
             {.size = {900, 760}, .languageDirection = true, .appFlow = true, .below = QStringLiteral("Hub")});
     }
 
-    void TearDown() override
-    {
-        delete m_navigator;
-        m_navigator = nullptr;
-        test::abortInFlight(network());
-        m_till.reset();
-    }
-
-    Container& container() { return m_till->container(); }
-    AppDatabase& db() { return container().read(appDatabaseProvider); }
-
-    void storeProducts(const std::vector<ProductRow>& products)
-    {
-        const auto storing = [products](Sql& sql) {
-            for (const ProductRow& product : products) {
-                ProductsDao(sql).upsertMirror(product);
-            }
-        };
-        test::await(db().run(storing));
-    }
-    double stockOf(const char* id)
-    {
-        return test::await(db().run(&ProductsDao::findById, QString::fromLatin1(id)))->stockQty;
-    }
     std::vector<SyncQueueRow> queued()
     {
         const auto reading = [](Sql& sql) { return SyncQueueDao(sql).unfinishedPage({}, 100).rows; };
@@ -224,9 +180,6 @@ protected:
         return bar ? bar->text() : QString();
     }
 
-    std::unique_ptr<test::TestContainer> m_till;
-    test::ScreenWindow m_window;
-    Navigator* m_navigator = nullptr;
     InventoryScreen* m_screen = nullptr;
 };
 
@@ -273,8 +226,9 @@ TEST_F(InventoryScreenTest, EachPermissionGivesItsLayout)
 TEST_F(InventoryScreenTest, TheSearchNarrowsTheListAndOutlivesTheScreen)
 {
     startTill();
-    storeProducts({stockedProduct("p_chicken", "Chicken shawarma", "شاورما فراخ", 5),
-                   stockedProduct("p_tea", "Tea", "شاي", 5), stockedProduct("p_beef", "Beef burger", "برجر لحم", 5)});
+    storeProducts({test::stockedProduct("p_chicken", "Chicken shawarma", "شاورما فراخ", 5),
+                   test::stockedProduct("p_tea", "Tea", "شاي", 5),
+                   test::stockedProduct("p_beef", "Beef burger", "برجر لحم", 5)});
     open();
     ASSERT_TRUE(productsLoaded());
     EXPECT_EQ(productNames(), (QStringList{"Beef burger", "Chicken shawarma", "Tea"}));
@@ -312,9 +266,9 @@ TEST_F(InventoryScreenTest, TheSearchNarrowsTheListAndOutlivesTheScreen)
     EXPECT_EQ(productNames(), (QStringList{"Tea"}));
 
     // The shown row follows its product renamed while the search shows it, and leaves when renamed out of it.
-    storeProducts({stockedProduct("p_tea", "Green tea", "شاي أخضر", 5)});
+    storeProducts({test::stockedProduct("p_tea", "Green tea", "شاي أخضر", 5)});
     EXPECT_TRUE(test::waitUntil([this] { return productNames() == QStringList{"Green tea"}; }));
-    storeProducts({stockedProduct("p_tea", "Mint", "نعناع", 5)});
+    storeProducts({test::stockedProduct("p_tea", "Mint", "نعناع", 5)});
     EXPECT_TRUE(test::waitUntil([this] { return productNames().isEmpty(); }));
 }
 
@@ -352,8 +306,9 @@ TEST_F(InventoryScreenTest, ATillWhereNobodySoldCopiesTheBranchsProductsForItsLi
 TEST_F(InventoryScreenTest, RowsShowTheMinimumAndNeverTheStock)
 {
     startTill();
-    storeProducts({stockedProduct("p_a", "A three", "أ", 123.45, 3), stockedProduct("p_b", "B half", "ب", 123.45, 2.5),
-                   stockedProduct("p_c", "C none", "ج", 123.45)});
+    storeProducts({test::stockedProduct("p_a", "A three", "أ", 123.45, 3),
+                   test::stockedProduct("p_b", "B half", "ب", 123.45, 2.5),
+                   test::stockedProduct("p_c", "C none", "ج", 123.45)});
     open();
     ASSERT_TRUE(productsLoaded());
     const QStringList minimums = {"min: 3", "min: 2.50", ""};
@@ -368,7 +323,7 @@ TEST_F(InventoryScreenTest, RowsShowTheMinimumAndNeverTheStock)
 TEST_F(InventoryScreenTest, TheAdjustDialogAsksApprovalOnlyForANumberOtherThanZero)
 {
     startTill();
-    storeProducts({stockedProduct("p_tea", "Tea", "شاي", 10)});
+    storeProducts({test::stockedProduct("p_tea", "Tea", "شاي", 10)});
     open();
     ASSERT_TRUE(productsLoaded());
     for (const char* typed : {"0", "-", "1-2", "."}) {
@@ -406,7 +361,7 @@ TEST_F(InventoryScreenTest, TheAdjustDialogAsksApprovalOnlyForANumberOtherThanZe
 TEST_F(InventoryScreenTest, AnApprovedAdjustmentWritesTheMovementAndItsAuditEntryAndTellsTheNewOnHand)
 {
     startTill();
-    storeProducts({stockedProduct("p_tea", "Tea", "شاي", 10)});
+    storeProducts({test::stockedProduct("p_tea", "Tea", "شاي", 10)});
     open();
     ASSERT_TRUE(productsLoaded());
     struct Case {
@@ -465,7 +420,7 @@ TEST_F(InventoryScreenTest, AnApprovedAdjustmentWritesTheMovementAndItsAuditEntr
 TEST_F(InventoryScreenTest, AFailedAdjustmentSaysSoWritesNothingAndKeepsWhatWasTyped)
 {
     startTill();
-    storeProducts({stockedProduct("p_gone", "Gone", "راح", 4)});
+    storeProducts({test::stockedProduct("p_gone", "Gone", "راح", 4)});
     open();
     ASSERT_TRUE(productsLoaded());
     typeAdjustment(0, QStringLiteral("3"));
@@ -485,7 +440,7 @@ TEST_F(InventoryScreenTest, AFailedAdjustmentSaysSoWritesNothingAndKeepsWhatWasT
     EXPECT_EQ(part<QComboBox>("adjustReasonField")->currentIndex(), 2);
     EXPECT_EQ(part<QPlainTextEdit>("adjustNotesField")->toPlainText(), QStringLiteral("found"));
     ASSERT_TRUE(part<QPushButton>("confirmButton")->isEnabled());
-    storeProducts({stockedProduct("p_gone", "Gone", "راح", 4)});
+    storeProducts({test::stockedProduct("p_gone", "Gone", "راح", 4)});
     press("confirmButton");
     approve();
     ASSERT_TRUE(test::waitUntil([this] { return snackBar() == QStringLiteral("New on-hand: 7."); }))
@@ -571,7 +526,7 @@ TEST_F(InventoryScreenTest, ReasonsAndIngredientDetailsStartWhereTheLanguageRead
         SCOPED_TRACE(language);
         const bool arabic = std::string_view(language) == "ar";
         startTill(kReadAndTransfer, language);
-        storeProducts({stockedProduct("p_tea", "Tea", "شاي", 10, 3)});
+        storeProducts({test::stockedProduct("p_tea", "Tea", "شاي", 10, 3)});
         open();
         ASSERT_TRUE(productsLoaded());
         typeAdjustment(0, QStringLiteral("-1"));
@@ -644,8 +599,9 @@ TEST_F(InventoryScreenTest, Screenshots)
     };
     for (const char* language : {"ar", "en"}) {
         startTill(kReadAndTransfer, language);
-        storeProducts({stockedProduct("p_tea", "Tea", "شاي", 10, 3), stockedProduct("p_cola", "Cola", "كولا", 4, 2.5),
-                       stockedProduct("p_fries", "Fries", "بطاطس", 8)});
+        storeProducts({test::stockedProduct("p_tea", "Tea", "شاي", 10, 3),
+                       test::stockedProduct("p_cola", "Cola", "كولا", 4, 2.5),
+                       test::stockedProduct("p_fries", "Fries", "بطاطس", 8)});
         open();
         ASSERT_TRUE(productsLoaded());
         ASSERT_TRUE(test::waitUntil([this] { return part("stocktakeBar")->property("due").toBool(); }));

@@ -17,6 +17,7 @@
 #include "support/demo_till.h"
 #include "support/emulator_container.h"
 #include "support/event_loop.h"
+#include "support/inventory_till_test.h"
 #include "support/local_backend_fixture.h"
 #include "support/network_drain.h"
 #include "support/screen_window.h"
@@ -68,56 +69,12 @@ QString drawnLeftToRight(const QString& text)
     return order;
 }
 
-ProductRow countedProduct(const char* id, const char* nameEn, const char* nameAr, double stock)
-{
-    ProductRow product;
-    product.id = QString::fromLatin1(id);
-    product.tenantId = QStringLiteral("demo");
-    product.branchId = QStringLiteral("br_downtown");
-    product.nameEn = QString::fromUtf8(nameEn);
-    product.nameAr = QString::fromUtf8(nameAr);
-    product.stockQty = stock;
-    return product;
-}
-
-class StocktakeScreenTest : public test::LocalBackendTest {
+class StocktakeScreenTest : public test::InventoryTillTest {
 protected:
-    static void SetUpTestSuite() { AppTheme::applyLight(*qApp); }
-
     void startTill(bool functionsDown = false, const char* language = "en")
     {
-        m_till = std::make_unique<test::TestContainer>();
-        const QString token =
-            QString::fromStdString(pinSignIn(QStringLiteral("demo"), QStringLiteral("222222")).value("token", ""));
-        test::startDemoCashierTill(container(), settings(), network(), token, {QStringLiteral("inventory.read")},
-                                   functionsDown);
-        container().read(localeProvider).setLocale(QString::fromLatin1(language));
-        m_navigator = m_window.open(container(), {.size = {900, 760}, .languageDirection = true});
-    }
-
-    void TearDown() override
-    {
-        delete m_navigator;
-        m_navigator = nullptr;
-        test::abortInFlight(network());
-        m_till.reset();
-    }
-
-    Container& container() { return m_till->container(); }
-    AppDatabase& db() { return container().read(appDatabaseProvider); }
-
-    void storeProducts(const std::vector<ProductRow>& products)
-    {
-        const auto storing = [products](Sql& sql) {
-            for (const ProductRow& product : products) {
-                ProductsDao(sql).upsertMirror(product);
-            }
-        };
-        test::await(db().run(storing));
-    }
-    double stockOf(const char* id)
-    {
-        return test::await(db().run(&ProductsDao::findById, QString::fromLatin1(id)))->stockQty;
+        startCashierTill({QStringLiteral("inventory.read")}, functionsDown, language,
+                         {.size = {900, 760}, .languageDirection = true});
     }
 
     // The inventory home with the count on top of it, as the stocktake bar leaves them.
@@ -189,17 +146,15 @@ protected:
         return bar ? bar->text() : QString();
     }
 
-    std::unique_ptr<test::TestContainer> m_till;
-    test::ScreenWindow m_window;
-    Navigator* m_navigator = nullptr;
     StocktakeScreen* m_screen = nullptr;
 };
 
 TEST_F(StocktakeScreenTest, TheFinishCountsEveryNumberTypedHiddenRowsIncluded)
 {
     startTill();
-    storeProducts({countedProduct("p_tea", "Tea", "شاي", 123.45), countedProduct("p_cola", "Cola", "كولا", 123.45),
-                   countedProduct("p_fries", "Fries", "بطاطس", 123.45)});
+    storeProducts({test::stockedProduct("p_tea", "Tea", "شاي", 123.45),
+                   test::stockedProduct("p_cola", "Cola", "كولا", 123.45),
+                   test::stockedProduct("p_fries", "Fries", "بطاطس", 123.45)});
     open();
     ASSERT_TRUE(listed(false, 3));
     EXPECT_EQ(finish()->text(), QStringLiteral("Finish stocktake (0)"));
@@ -229,7 +184,7 @@ TEST_F(StocktakeScreenTest, TheFinishCountsEveryNumberTypedHiddenRowsIncluded)
     m_screen->findChild<QTabWidget*>(QStringLiteral("stocktakeTabs"))->setCurrentIndex(0);
     EXPECT_EQ(finish()->text(), QStringLiteral("Finish stocktake (3)"));
     // The shown row follows its product renamed while the search shows it; the counts stay.
-    storeProducts({countedProduct("p_tea", "Green tea", "شاي أخضر", 123.45)});
+    storeProducts({test::stockedProduct("p_tea", "Green tea", "شاي أخضر", 123.45)});
     EXPECT_TRUE(test::waitUntil([this] {
         const std::vector<CountItem>& items = tab(false)->model().items();
         return items.size() == 1 && items[0].label == QStringLiteral("Green tea");
@@ -264,7 +219,7 @@ TEST_F(StocktakeScreenTest, ATillWhereNobodySoldCountsTheBranchsProductsCopiedFr
 TEST_F(StocktakeScreenTest, ACancelledApprovalKeepsTheCountsAndChangesNothing)
 {
     startTill();
-    storeProducts({countedProduct("p_tea", "Tea", "شاي", 10)});
+    storeProducts({test::stockedProduct("p_tea", "Tea", "شاي", 10)});
     open();
     ASSERT_TRUE(listed(false, 1));
     typeCount(false, "p_tea", QStringLiteral("12"));
@@ -282,8 +237,8 @@ TEST_F(StocktakeScreenTest, ACancelledApprovalKeepsTheCountsAndChangesNothing)
 TEST_F(StocktakeScreenTest, AProductCountShowsItsVariancesAndDoneReturnsToTheInventory)
 {
     startTill();
-    storeProducts({countedProduct("p_tea", "Tea", "شاي", 10), countedProduct("p_cola", "Cola", "كولا", 10),
-                   countedProduct("p_fries", "Fries", "بطاطس", 4)});
+    storeProducts({test::stockedProduct("p_tea", "Tea", "شاي", 10), test::stockedProduct("p_cola", "Cola", "كولا", 10),
+                   test::stockedProduct("p_fries", "Fries", "بطاطس", 4)});
     open();
     ASSERT_TRUE(listed(false, 3));
     typeCount(false, "p_tea", QStringLiteral("12"));
@@ -342,7 +297,7 @@ TEST_F(StocktakeScreenTest, AProductCountShowsItsVariancesAndDoneReturnsToTheInv
 TEST_F(StocktakeScreenTest, CountingEverythingRightSaysThereAreNoDiscrepancies)
 {
     startTill();
-    storeProducts({countedProduct("p_tea", "Tea", "شاي", 10)});
+    storeProducts({test::stockedProduct("p_tea", "Tea", "شاي", 10)});
     open();
     ASSERT_TRUE(listed(false, 1));
     typeCount(false, "p_tea", QStringLiteral("10"));
@@ -357,7 +312,7 @@ TEST_F(StocktakeScreenTest, CountingEverythingRightSaysThereAreNoDiscrepancies)
 TEST_F(StocktakeScreenTest, AFailedProductCountSaysSoAndKeepsTheCounts)
 {
     startTill();
-    storeProducts({countedProduct("p_tea", "Tea", "شاي", 10)});
+    storeProducts({test::stockedProduct("p_tea", "Tea", "شاي", 10)});
     open();
     ASSERT_TRUE(listed(false, 1));
     typeCount(false, "p_tea", QStringLiteral("12"));
@@ -424,7 +379,8 @@ TEST_F(StocktakeScreenTest, ACountJustEnteredLooksLikeTheOtherCounts)
     for (const char* language : {"ar", "en"}) {
         SCOPED_TRACE(language);
         startTill(false, language);
-        storeProducts({countedProduct("p_tea", "Tea", "شاي", 10), countedProduct("p_cola", "Cola", "كولا", 10)});
+        storeProducts(
+            {test::stockedProduct("p_tea", "Tea", "شاي", 10), test::stockedProduct("p_cola", "Cola", "كولا", 10)});
         open();
         ASSERT_TRUE(listed(false, 2));
         typeCount(false, "p_tea", QStringLiteral("12"));
@@ -465,8 +421,9 @@ TEST_F(StocktakeScreenTest, Screenshots)
     };
     for (const char* language : {"ar", "en"}) {
         startTill(false, language);
-        storeProducts({countedProduct("p_tea", "Tea", "شاي", 10), countedProduct("p_cola", "Cola", "كولا", 10),
-                       countedProduct("p_fries", "Fries", "بطاطس", 4)});
+        storeProducts({test::stockedProduct("p_tea", "Tea", "شاي", 10),
+                       test::stockedProduct("p_cola", "Cola", "كولا", 10),
+                       test::stockedProduct("p_fries", "Fries", "بطاطس", 4)});
         open();
         ASSERT_TRUE(listed(false, 3));
         typeCount(false, "p_tea", QStringLiteral("12"));
