@@ -138,6 +138,9 @@ protected:
         m_window.show();
         m_navigator->show();
         settleFloor();
+        // The floor's tables are read on the database's thread: a loaded machine can take longer than the
+        // settling above.
+        EXPECT_TRUE(test::waitUntil([this] { return !m_screen->floorState().tables().isLoading(); }));
     }
 
     void settleFloor()
@@ -370,8 +373,7 @@ TEST_F(TablesScreenTest, AddingATable)
 
     tap(part<QPushButton>(QStringLiteral("addTableButton")));
     fill(QStringLiteral(" T9 "), QString());
-    settleFloor();
-    ASSERT_EQ(m_screen->floorState().tableCount(), 5);
+    ASSERT_TRUE(test::waitUntil([this] { return m_screen->floorState().tableCount() == 5; }));
     const TableRow added = m_screen->floorState().tables().data->back();
     EXPECT_EQ(added.label, QStringLiteral("T9"));
     EXPECT_EQ(added.section, QStringLiteral("Terrace"));
