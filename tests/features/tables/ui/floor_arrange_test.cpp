@@ -161,6 +161,9 @@ protected:
         m_screen = new TablesScreen(container, pickMode, container.read(floorWatchesProvider).make());
         m_navigator->push(m_screen);
         settleFloor();
+        // The floor's tables are read on the database's thread: a loaded machine can take longer than the
+        // settling above.
+        EXPECT_TRUE(test::waitUntil([this] { return !m_screen->floorState().tables().isLoading(); }));
     }
     void settleFloor()
     {
