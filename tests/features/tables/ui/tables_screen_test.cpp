@@ -179,6 +179,11 @@ protected:
         auto* bar = m_window.findChild<QLabel*>(QStringLiteral("snackBar"));
         return bar ? bar->text() : QString();
     }
+    // Whether the snack bar comes to say `text`: what a tap starts may end after the tap's settling.
+    bool snackSays(const QString& text) const
+    {
+        return test::waitUntil([this, &text] { return snack() == text; });
+    }
     // Opens the sheet of `id` and taps its `entry`.
     void choose(const char* id, const char* entry)
     {
@@ -208,7 +213,8 @@ TEST_F(TablesScreenTest, PickModeAnswersTablesThatAreNotBusy)
         EXPECT_EQ(part<QWidget>(QStringLiteral("arrangeButton")), nullptr) << "no arranging while picking";
         tap(tile(busy));
         EXPECT_FALSE(m_answered) << busy;
-        EXPECT_EQ(snack(), QStringLiteral("That table is busy — pick a free one.")) << busy;
+        EXPECT_TRUE(snackSays(QStringLiteral("That table is busy — pick a free one.")))
+            << snack().toStdString() << busy;
         delete m_navigator;
         m_navigator = nullptr;
     }
@@ -301,7 +307,9 @@ TEST_F(TablesScreenTest, FreeingATableIsRefusedWhileItsOrderStillRunsHere)
                  floorRow("res", "free")});
     openFloor(false);
     choose("live", "markFreeAction");
-    EXPECT_EQ(snack(), QStringLiteral("This table has an open order. Settle or transfer it before freeing the table."));
+    EXPECT_TRUE(
+        snackSays(QStringLiteral("This table has an open order. Settle or transfer it before freeing the table.")))
+        << snack().toStdString();
     EXPECT_EQ(stored("live").status, QStringLiteral("occupied"));
     const struct {
         const char* id;
@@ -331,12 +339,13 @@ TEST_F(TablesScreenTest, TransfersGoToAFreeTableOfAnySection)
     ASSERT_NE(part<QPushButton>(QStringLiteral("transferTo_dst")), nullptr);
     EXPECT_EQ(part<QPushButton>(QStringLiteral("transferTo_busy")), nullptr);
     tap(part<QPushButton>(QStringLiteral("transferTo_dst")));
-    EXPECT_EQ(snack(), QStringLiteral("Source table is not occupied")) << "the table rules' own refusal";
+    EXPECT_TRUE(snackSays(QStringLiteral("Source table is not occupied")))
+        << snack().toStdString() << "the table rules' own refusal";
     EXPECT_EQ(stored("dst").status, QStringLiteral("free"));
 
     choose("src", "transferAction");
     tap(part<QPushButton>(QStringLiteral("transferTo_dst")));
-    EXPECT_EQ(snack(), QStringLiteral("Order moved to DST."));
+    EXPECT_TRUE(snackSays(QStringLiteral("Order moved to DST."))) << snack().toStdString();
     EXPECT_EQ(stored("dst").currentOrderId, QStringLiteral("o1"));
     EXPECT_EQ(stored("src").status, QStringLiteral("cleaning"));
     // The order moves with the tables: its cloud copy is seated at the destination before the tables change.
@@ -347,7 +356,7 @@ TEST_F(TablesScreenTest, TransfersGoToAFreeTableOfAnySection)
     EXPECT_TRUE(rows[2].targetDocument.endsWith(QStringLiteral("/dst")));
 
     choose("busy", "transferAction");
-    EXPECT_EQ(snack(), QStringLiteral("No free table to transfer to."));
+    EXPECT_TRUE(snackSays(QStringLiteral("No free table to transfer to."))) << snack().toStdString();
 }
 
 TEST_F(TablesScreenTest, AddingATable)
