@@ -5,7 +5,8 @@
 // container until the PIN screen is the shown screen and painted into the window's backing store. One
 // untimed round, then the median of 7 with their spread; bound 1.4 s, the splash's own 1.2 s included. The
 // program's start before its window (the process, the application object) is outside every round; the first
-// round, whose window loads the fonts and styles cold, is printed beside the figure for scale.
+// round, whose window loads the fonts and styles cold, is printed beside the figure for scale, and so is the
+// time to the splash's first paint, the launch's own work before the splash's wait.
 // The cloud is a loopback port where nothing listens: a bound device reaches the PIN screen without it.
 //   QT_QPA_PLATFORM=offscreen build/release/bench/launch_screen_bench
 // or under an X display of the till's size: xvfb-run -s '-screen 0 1280x800x24' build/release/bench/launch_screen_bench
@@ -125,10 +126,14 @@ int closedPort()
     return server.serverPort();
 }
 
-// Notes the first paint of the PIN screen, wherever in the window it is delivered.
+// Notes the first paint of the PIN screen, wherever in the window it is delivered, and when the splash was
+// first painted on `launch`.
 class PinPaintWatch : public QObject {
 public:
+    explicit PinPaintWatch(const QElapsedTimer& launch) : m_launch(launch) {}
+
     bool painted = false;
+    double splashMs = -1;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -136,17 +141,28 @@ protected:
         if (event->type() == QEvent::Paint && watched->objectName() == QLatin1String("PinLoginScreen")) {
             painted = true;
         }
+        if (event->type() == QEvent::Paint && splashMs < 0 && watched->objectName() == QLatin1String("SplashScreen")) {
+            splashMs = static_cast<double>(m_launch.nsecsElapsed()) / 1e6;
+        }
         return false;
     }
+
+private:
+    const QElapsedTimer& m_launch;
 };
 
-// One launch of the till on `folder`: answers the milliseconds to the painted PIN screen, or a negative figure
-// when it never came within 10 s.
-double launchOnce(const QString& folder, const cloud::CloudSettings& cloud)
+struct Launch {
+    double pinMs = -1;  // negative when the PIN screen never came
+    double splashMs = -1;
+};
+
+// One launch of the till on `folder`: the milliseconds to the painted splash and to the painted PIN screen
+// (within 10 s).
+Launch launchOnce(const QString& folder, const cloud::CloudSettings& cloud)
 {
-    PinPaintWatch watch;
-    qApp->installEventFilter(&watch);
     QElapsedTimer timer;
+    PinPaintWatch watch(timer);
+    qApp->installEventFilter(&watch);
     timer.start();
     auto container = std::make_unique<Container>();
     wireProductionServices(*container, cloud);
@@ -180,7 +196,7 @@ double launchOnce(const QString& folder, const cloud::CloudSettings& cloud)
         QCoro::waitFor(container->read(syncEngineProvider).dispose());
     }
     container.reset();
-    return shown ? ms : -1;
+    return {shown ? ms : -1, watch.splashMs};
 }
 
 void BM_LaunchToPinScreen(benchmark::State& state)
@@ -201,9 +217,11 @@ void BM_LaunchToPinScreen(benchmark::State& state)
     const cloud::CloudSettings cloud = cloud::CloudSettings::local(nowhere, nowhere, QStringLiteral("demo-bench"));
     for (auto _ : state) {
         std::vector<double> timed;
+        std::vector<double> splashes;
         double firstMs = 0;
         for (int round = 0; round < kLaunchUntimedRounds + kLaunchTimedRounds; ++round) {
-            const double ms = launchOnce(folder.path(), cloud);
+            const Launch launch = launchOnce(folder.path(), cloud);
+            const double ms = launch.pinMs;
             if (ms < 0) {
                 state.SkipWithError("the PIN screen was not shown");
                 return;
@@ -213,6 +231,7 @@ void BM_LaunchToPinScreen(benchmark::State& state)
             }
             if (round >= kLaunchUntimedRounds) {
                 timed.push_back(ms);
+                splashes.push_back(launch.splashMs);
             }
         }
         const bench::Spread figure = bench::spreadOf(timed);
@@ -222,6 +241,8 @@ void BM_LaunchToPinScreen(benchmark::State& state)
                     kYearDays * kOrdersPerDay * kLinesPerOrder, kYearDays);
         // The process's first window loads its fonts and styles: not timed, but shown for scale.
         std::printf("the first launch of the process (untimed): %.0f ms\n", firstMs);
+        const bench::Spread splash = bench::spreadOf(splashes);
+        std::printf("the splash painted after %.0f (%.0f-%.0f) ms\n", splash.median, splash.min, splash.max);
         bench::printVerdict("launch to the painted PIN screen (the 1.2 s splash included), median", figure,
                             kLaunchBoundMs, " ms");
     }
