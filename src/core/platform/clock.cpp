@@ -13,7 +13,9 @@ class QtClockTimer final : public ClockTimer {
 public:
     QtClockTimer(std::int64_t intervalMs, bool repeating, std::function<void()> callback)
     {
-        m_timer.setTimerType(Qt::CoarseTimer);
+        // A coarse timer may fire up to 5 % early: right for a poll, wrong for a wait that must last at least
+        // its time (the splash's 1.2 s ended after 1.14 s), so a single wait is precise.
+        m_timer.setTimerType(repeating ? Qt::CoarseTimer : Qt::PreciseTimer);
         m_timer.setSingleShot(!repeating);
         m_timer.setInterval(std::chrono::milliseconds(intervalMs));
         QObject::connect(&m_timer, &QTimer::timeout, &m_timer, std::move(callback));

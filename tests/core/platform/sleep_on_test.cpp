@@ -3,6 +3,7 @@
 #include "support/fake_clock.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -33,4 +34,20 @@ TEST(SleepOn, WakesWhenTheFakeClockPassesTheWaitAndNotBefore)
     QCoreApplication::processEvents();
     EXPECT_TRUE(woke);
     EXPECT_EQ(clock.activeTimers(), 0);
+}
+
+// A wait on the system clock lasts at least its time: a coarse timer ended the splash's 1.2 s up to 5 % early.
+TEST(SleepOn, TheSystemClocksWaitNeverEndsEarly)
+{
+    SystemClock clock;
+    for (const std::int64_t ms : {40, 200}) {
+        bool woke = false;
+        QElapsedTimer waited;
+        waited.start();
+        auto task = wakeAfter(clock, ms, woke);
+        while (!woke) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        EXPECT_GE(waited.elapsed(), ms);
+    }
 }
