@@ -863,16 +863,16 @@ TEST_F(PosMenuScreenTest, BrowsingDrillsIntoChildCategoriesAndSearchReachesEvery
     search(QStringLiteral("zzz"));
     EXPECT_EQ(pane()->notice(), QStringLiteral("No items in this category."));
 
-    // A product renamed while a search shows: as many products as before, and the search follows the
-    // new name at once and on the next keystroke.
+    // A product renamed in the cloud while a search shows: the next copy brings the new name, as many
+    // products as before, and the search follows it at once and on the next keystroke. Copies take turns, so
+    // this one lands after the copy the opening started (which, landing last, put the old name back).
     search(QStringLiteral("sprin"));
-    const auto rename = [](Sql& sql) {
-        ProductsDao products(sql);
-        ProductRow water = *products.findById(QStringLiteral("p_water"));
-        water.nameEn = QStringLiteral("Spring water");
-        products.upsertMirror(water);
-    };
-    test::await(db().run(rename));
+    const cloud::Map renamed{{QStringLiteral("name_en"), cloud::Value(QStringLiteral("Spring water"))}};
+    const auto water = cloud::DocumentPath::parse(QStringLiteral("tenants/demo/products/p_water"));
+    test::await(adminStore().merge(water, renamed));
+    test::await(container()
+                    .read(productsRepositoryProvider)
+                    .syncFromFirestore(QStringLiteral("demo"), QStringLiteral("br_downtown")));
     EXPECT_TRUE(test::waitUntil([this] { return shownProducts() == QStringList{"Spring water"}; }));
     search(QStringLiteral("spring"));
     EXPECT_EQ(shownProducts(), QStringList{"Spring water"});
