@@ -100,6 +100,7 @@ bool pollUntil(FakeClock& clock, std::int64_t stepMs, const std::function<bool()
         if (waitUntil(condition, 1'000)) {
             return true;
         }
+        waitUntil([&] { return clock.timersDueWithin(stepMs) > 0 || condition(); });
         clock.advance(stepMs);
     }
     return waitUntil(condition, 1'000);

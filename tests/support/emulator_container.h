@@ -52,11 +52,13 @@ private:
 };
 
 // Runs the event loop until `condition` holds or `limitMs` of real time passed; answers the condition.
-bool waitUntil(const std::function<bool()>& condition, int limitMs = 30'000);
+// The default limit is only a backstop for an event that never comes: on a loaded two-core machine the
+// emulator has been seen pausing for 25 s, so a wait for a cloud answer must outlast that by far.
+bool waitUntil(const std::function<bool()>& condition, int limitMs = 120'000);
 
 // Waits a moment for `condition`, and while it does not hold moves `clock` on by `stepMs` and waits again,
-// up to `steps` times. A listener arms its next poll only once its previous read is in: one step of the
-// clock may come while that read is still on its way and fire nothing, so one step is never enough.
+// up to `steps` times. A listener arms its next poll only once its previous read is in: a step taken while
+// that read is still on its way would fire nothing, so each step first waits for a timer the step fires.
 bool pollUntil(FakeClock& clock, std::int64_t stepMs, const std::function<bool()>& condition, int steps = 30);
 
 }  // namespace velbay::test

@@ -31,6 +31,15 @@ std::unique_ptr<ClockTimer> FakeClock::startTimer(std::int64_t intervalMs, bool 
     return std::make_unique<Handle>(m_state, id);
 }
 
+int FakeClock::timersDueWithin(std::int64_t ms) const
+{
+    int due = 0;
+    for (const auto& [id, entry] : m_state->timers) {
+        due += entry.due <= m_state->now + ms ? 1 : 0;
+    }
+    return due;
+}
+
 void FakeClock::advance(std::int64_t ms)
 {
     const std::int64_t target = m_state->now + ms;

@@ -20,6 +20,8 @@ public:
     void advance(std::int64_t ms);
     void set(std::int64_t nowMs) { m_state->now = nowMs; }
     int activeTimers() const { return static_cast<int>(m_state->timers.size()); }
+    // How many timers would fire if the clock moved on by `ms` now.
+    int timersDueWithin(std::int64_t ms) const;
 
 private:
     struct Entry {

@@ -25,8 +25,8 @@ public:
     QString host() const { return QStringLiteral("127.0.0.1"); }
     int port() const;
     const QList<QByteArray>& jobs() const { return m_jobs; }
-    // Runs the event loop until `count` jobs have arrived (real time, at most `limitMs`).
-    bool waitForJobs(int count, int limitMs = 10'000) const;
+    // Runs the event loop until `count` jobs have arrived (real time, at most `limitMs`: a backstop).
+    bool waitForJobs(int count, int limitMs = 120'000) const;
     // The decoded last job.
     testprinter::EscPosDecoding lastJob() const;
     // Mode::HoldAfterJob: closes the connections of the jobs it holds.

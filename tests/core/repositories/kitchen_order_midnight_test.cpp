@@ -60,7 +60,7 @@ TEST_F(HealedTillMidnight, AKitchenOrderPaidAfterMidnightKeepsItsDaysNumber)
     test::await(adminStore().merge(cloud::DocumentPath::parse(tenthPath),
                                    {{QStringLiteral("branchId"), QStringLiteral("b1")},
                                     {QStringLiteral("createdAt"), kMidnightOfTheTenth + 2 * kMidnightMinute}}));
-    ASSERT_TRUE(test::waitUntil([&] { return field(tenthPath, "orderNumber") == 1; }, 15'000));
+    ASSERT_TRUE(test::waitUntil([&] { return field(tenthPath, "orderNumber") == 1; }));
 
     CartState cart;
     cart.lines = {test::line("A", 1, 2'500, {QStringLiteral("grill")})};
@@ -79,7 +79,7 @@ TEST_F(HealedTillMidnight, AKitchenOrderPaidAfterMidnightKeepsItsDaysNumber)
     const QString path = QStringLiteral("tenants/t1/orders/table7");
     EXPECT_EQ(field(path, "createdAt"), sentAt) << "the payment's write keeps the order's creation time";
     EXPECT_EQ(field(path, "localCreatedAt"), sentAt);
-    EXPECT_TRUE(test::waitUntil([&] { return field(path, "orderNumber").has_value(); }, 15'000));
+    EXPECT_TRUE(test::waitUntil([&] { return field(path, "orderNumber").has_value(); }));
     EXPECT_EQ(field(path, "orderNumber"), 1) << "number 1 of the ninth, not 2 of the tenth";
     const QString days = QStringLiteral("tenants/t1/server_order_counters/b1/days/");
     EXPECT_EQ(field(days + QStringLiteral("2027-01-09"), "lastNumber"), 1);

@@ -480,7 +480,7 @@ TEST_F(SyncEngineTest, AWriteHeldPastItsLimitAndDeliveredLateNeverOverwritesANew
     ASSERT_EQ(proxy.delivered(), 0) << "the held write reached the server too early for this test";
 
     // Now the held write reaches the server.
-    ASSERT_TRUE(test::waitUntil([&proxy] { return proxy.delivered() == 1; }, 10'000));
+    ASSERT_TRUE(test::waitUntil([&proxy] { return proxy.delivered() == 1; }));
     QTest::qWait(500);
     const auto shift = document(QStringLiteral("shifts"), QStringLiteral("s1"));
     EXPECT_EQ(shift.field(QStringLiteral("status"))->stringValue(), QStringLiteral("closed"));

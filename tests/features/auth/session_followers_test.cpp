@@ -47,7 +47,7 @@ struct OfflineTill {
 // The refused connection is reported through the event loop; the bound only stops a broken test.
 void waitUntilLoaded(BranchUsersNotifier& users)
 {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !users.value().isLoading(); }, 20'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !users.value().isLoading(); }, 120'000));
 }
 
 }  // namespace
@@ -159,7 +159,7 @@ TEST(RoleDisplayName, BuiltInRolesSpeakTheScreensLanguageWithoutTheirDocument)
                                .permissions = {},
                                .roleId = "cashier",
                                .tenantId = "demo"});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !name.value().isLoading(); }, 20'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !name.value().isLoading(); }, 120'000));
     EXPECT_EQ(name.value().data, QStringLiteral("كاشير"));
 }
 
@@ -178,9 +178,9 @@ TEST(RoleDisplayName, IsTheRoleHeldAtTheChosenBranch)
                                .permissions = {},
                                .roleId = "cashier",
                                .tenantId = "demo"});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return name.value().data == QStringLiteral("كاشير"); }, 20'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return name.value().data == QStringLiteral("كاشير"); }, 120'000));
     till.session().selectBranch(QStringLiteral("b2"), QStringLiteral("Mall"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return name.value().data == QStringLiteral("مدير"); }, 20'000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return name.value().data == QStringLiteral("مدير"); }, 120'000))
         << name.value().data.value_or(QString()).toStdString();
 }
 
@@ -239,6 +239,6 @@ TEST(RoleDisplayName, PrefersTheNameOfTheLanguageAndFallsBackToTheRoleId)
                                .permissions = {},
                                .roleId = "night-shift lead",
                                .tenantId = "demo"});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !name.value().isLoading(); }, 20'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !name.value().isLoading(); }, 120'000));
     EXPECT_EQ(name.value().data, QStringLiteral("Night Shift Lead"));
 }

@@ -773,11 +773,8 @@ TEST_F(CartTest, EveryCartFromOutsideTakesTheTenantsTaxSettings)
                   {QStringLiteral("pricesIncludeVat"), Value(true)}});
     auto& config = container().read(tenantConfigProvider);
     const auto english = [&config] { return config.value().defaultLanguage == QLatin1String("en"); };
-    for (int poll = 0; poll < 10 && !english(); ++poll) {
-        m_cloud->clock().advance(container().read(cloudSettingsProvider).pollIntervals.configDocument.count());
-        test::waitUntil(english, 3'000);
-    }
-    ASSERT_TRUE(english());
+    ASSERT_TRUE(test::pollUntil(m_cloud->clock(),
+                                container().read(cloudSettingsProvider).pollIntervals.configDocument.count(), english));
     // The cart being built takes the new settings at once; the stored form carries no language.
     EXPECT_FALSE(state().taxIsAr);
     EXPECT_TRUE(state().vatIncluded);

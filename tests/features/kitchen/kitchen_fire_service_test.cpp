@@ -341,7 +341,7 @@ TEST_F(KitchenFireServiceTest, AMarkGoesOnceItsPrinterHoldsTheWholeTicketNotWhen
     };
     auto sending = service().fire(cart(), false);
     ASSERT_TRUE(holdingGrill.waitForJobs(1));
-    EXPECT_TRUE(test::waitUntil([&] { return markedPrinters() == QStringList{QStringLiteral("bar")}; }, 20'000))
+    EXPECT_TRUE(test::waitUntil([&] { return markedPrinters() == QStringList{QStringLiteral("bar")}; }))
         << markedPrinters().join(u',').toStdString();
     EXPECT_FALSE(sending.isReady()) << "the grill has not answered yet";
     holdingGrill.releaseHeld();

@@ -225,7 +225,7 @@ TEST_F(KitchenSendKillTest, ASendStoppedBetweenItsRecordAndItsPrintIsPrintedOnce
         return test::await(db().run(
                    [](Sql& sql) { return sql.scalar<std::int64_t>("SELECT count(*) FROM \"order_items\"", 0); })) > 0;
     };
-    EXPECT_TRUE(test::waitUntil(orderRecorded, 20'000)) << "the send's printer holds it, yet nothing is recorded";
+    EXPECT_TRUE(test::waitUntil(orderRecorded)) << "the send's printer holds it, yet nothing is recorded";
     kill(*child);
     EXPECT_TRUE(m_grill.jobs().isEmpty());
     expectTheTableWhole(0);

@@ -107,7 +107,7 @@ TEST(PrintTransportTcpTest, TheHandOverIsToldAtTheLastByteBeforeThePrinterAnswer
     const PrinterTransport::HandedOver count = [&told] { ++told; };
     const QByteArray ticket = QByteArray("\x1b@Kofta x 2\n") + escpos::feedAndCut();
     auto sending = transport.send(ticket, count);
-    ASSERT_TRUE(test::waitUntil([&told] { return told > 0; }, 20'000));
+    ASSERT_TRUE(test::waitUntil([&told] { return told > 0; }));
     ASSERT_TRUE(holding.waitForJobs(1));
     EXPECT_EQ(holding.jobs().first(), ticket);
     EXPECT_FALSE(sending.isReady()) << "the printer holds the connection: it has not answered yet";

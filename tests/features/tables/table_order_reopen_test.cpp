@@ -23,6 +23,7 @@
 
 #include <QNetworkAccessManager>
 
+#include <algorithm>
 #include <map>
 
 namespace velbay {
@@ -189,6 +190,15 @@ protected:
         }
     }
 
+    // B's next act comes a second after A's last: each till's clock moved on by as many polls as its own
+    // waits took, so B's clock first catches up with A's.
+    void bActsAMomentLater()
+    {
+        test::FakeClock& a = m_a->cloud->clock();
+        test::FakeClock& b = m_b->cloud->clock();
+        b.advance(std::max<std::int64_t>(a.nowMs() - b.nowMs(), 0) + 1'000);
+    }
+
     std::unique_ptr<ReopenTill> m_a;
     std::unique_ptr<ReopenTill> m_b;
 };
@@ -307,7 +317,7 @@ TEST_F(TableOrderReopenTest, TwoTillsFreeingClosingAndMovingOneTableAtOnceEndInO
         addTable(both);
         seatWalkIn(both);
         ASSERT_EQ(test::await(floorA.run(TableAction::free, *m_a->table(both))).kind, FloorTableOutcome::Kind::done);
-        m_b->cloud->clock().advance(1'000);
+        bActsAMomentLater();
         ASSERT_EQ(test::await(floorB.run(TableAction::clear, *m_b->table(both))).kind, FloorTableOutcome::Kind::done);
         deliverBoth();
         expectOneState(both, QStringLiteral("cleaning"), std::nullopt);
@@ -323,7 +333,7 @@ TEST_F(TableOrderReopenTest, TwoTillsFreeingClosingAndMovingOneTableAtOnceEndInO
         m_a->add(kofta);
         ASSERT_TRUE(m_a->send().ok());
         const QString orderId = m_a->cart().value().fireOrderId.value_or(QString());
-        m_b->cloud->clock().advance(1'000);
+        bActsAMomentLater();
         ASSERT_EQ(test::await(floorB.run(TableAction::clear, *m_b->table(seated))).kind, FloorTableOutcome::Kind::done);
         deliverBoth();
         expectOneState(seated, QStringLiteral("occupied"), orderId);

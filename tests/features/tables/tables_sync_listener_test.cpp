@@ -71,11 +71,17 @@ protected:
         return await(container().read(appDatabaseProvider).run(&TablesDao::findById, id));
     }
     // Whether a live query runs: its poller waits on the clock between two polls. The clock is moved on
-    // first, so that the last wait of a stopped poller ends.
+    // first, so that the last wait of a stopped poller ends. A running query shows itself once its read is
+    // in, however long that takes; a stopped one is given a moment and must show nothing.
     bool queryRuns()
     {
         clock().advance(pollInterval().count());
-        return test::waitUntil([this] { return clock().activeTimers() > 0; }, 1'500);
+        return test::waitUntil([this] { return clock().activeTimers() > 0; });
+    }
+    bool noQueryRuns()
+    {
+        clock().advance(pollInterval().count());
+        return !test::waitUntil([this] { return clock().activeTimers() > 0; }, 1'500);
     }
     // Moves the listener's clock on until `condition` holds (each step is one poll).
     bool pollUntil(const std::function<bool()>& condition)
@@ -90,7 +96,7 @@ protected:
 TEST_F(TablesSyncListenerTest, MergesTheSessionBranchsTablesAsTheyChange)
 {
     TablesSyncListener listener(container());
-    EXPECT_FALSE(queryRuns());  // nobody signed in
+    EXPECT_TRUE(noQueryRuns());  // nobody signed in
 
     signInAt(kDowntown);
     ASSERT_TRUE(pollUntil([&] { return localTables(kDowntown).size() == 7; }));
@@ -119,10 +125,10 @@ TEST_F(TablesSyncListenerTest, MergesTheSessionBranchsTablesAsTheyChange)
 
     // Signed out: no query, and later changes stay in the cloud.
     session().signOut();
-    EXPECT_FALSE(queryRuns());
+    EXPECT_TRUE(noQueryRuns());
     await(adminStore().merge(cloud::DocumentPath::parse(QStringLiteral("tenants/demo/tables/t_ml_1")),
                              Map{{"status", "occupied"}, {"updatedAt", clock().nowMs() + 5'000}}));
-    EXPECT_FALSE(queryRuns());
+    EXPECT_TRUE(noQueryRuns());
     EXPECT_EQ(localTable(QStringLiteral("t_ml_1"))->status, QStringLiteral("free"));
 
     const auto readQueue = [](Sql& sql) { return sql.select<SyncQueueRow>(""); };
@@ -135,7 +141,7 @@ TEST_F(TablesSyncListenerTest, NoQueryWithoutBranchOrCloud)
     {
         TablesSyncListener withoutCloud(session(), container().read(tablesRepositoryProvider), nullptr, pollInterval());
         signInAt(kDowntown);
-        EXPECT_FALSE(queryRuns());
+        EXPECT_TRUE(noQueryRuns());
     }
     session().signOut();
     TablesSyncListener listener(container());
@@ -145,7 +151,7 @@ TEST_F(TablesSyncListenerTest, NoQueryWithoutBranchOrCloud)
                           {},
                           QStringLiteral("cashier"),
                           QStringLiteral("demo")});
-    EXPECT_FALSE(queryRuns());  // signed in, no branch chosen yet
+    EXPECT_TRUE(noQueryRuns());  // signed in, no branch chosen yet
     session().selectBranch(kDowntown, kDowntown);
     EXPECT_TRUE(queryRuns());
 }

@@ -240,7 +240,7 @@ TEST_F(HostileInputTest, RequestsThatDoNotArriveInTimeAreDropped)
     for (const QByteArray& part : cases) {
         SCOPED_TRACE(part.left(20).toStdString());
         const auto slow = sendOne(part, kRequestTimeLimit + kDropMargin);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return slow->closed; }, 10'000)) << "the connection is still open";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return slow->closed; }, 120'000)) << "the connection is still open";
         EXPECT_EQ(slow->status(), 408) << slow->received.toStdString();
     }
     expectStillServing();

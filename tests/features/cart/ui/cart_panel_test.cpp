@@ -1399,11 +1399,8 @@ TEST_F(CartPanelTest, Screenshots)
         return !container().read(activePromotionsProvider).value().isEmpty() &&
                container().read(tenantConfigProvider).value().taxConfigured;
     };
-    for (int poll = 0; poll < 20 && !loaded(); ++poll) {
-        m_cloud->clock().advance(container().read(cloudSettingsProvider).pollIntervals.configDocument.count());
-        test::waitUntil(loaded, 2'000);
-    }
-    ASSERT_TRUE(loaded());
+    ASSERT_TRUE(test::pollUntil(m_cloud->clock(),
+                                container().read(cloudSettingsProvider).pollIntervals.configDocument.count(), loaded));
     storeTable(QStringLiteral("t4"), QStringLiteral("T4"));
     cart().addProduct(kTea);
     cart().addProduct(kCake);

@@ -365,7 +365,7 @@ TEST_F(StocktakeScreenTest, AnIngredientCountWithoutTheBackEndKeepsTheCounts)
     typeCount(true, "ii_milk", QStringLiteral("8.5"));
     finish(true)->click();
     approve();
-    ASSERT_TRUE(test::waitUntil([this] { return !snackBar().isEmpty(); }, 60'000));
+    ASSERT_TRUE(test::waitUntil([this] { return !snackBar().isEmpty(); }));
     EXPECT_EQ(snackBar(), QStringLiteral("Could not save the ingredient count (check connection)."));
     EXPECT_EQ(m_navigator->top(), m_screen);
     EXPECT_FALSE(m_screen->ingredientCounts().busy());

@@ -155,7 +155,7 @@ protected:
     QLabel* snackBar() const { return m_window.findChild<QLabel*>(QStringLiteral("snackBar")); }
     bool snackBarSays(const QString& text) const
     {
-        return test::waitUntil([this, text] { return snackBar() && snackBar()->text() == text; }, 10'000);
+        return test::waitUntil([this, text] { return snackBar() && snackBar()->text() == text; });
     }
     QString snackBarTone() const { return snackBar()->property("tone").toString(); }
 

@@ -175,7 +175,7 @@ protected:
     // The item's card, once the requests read (again) show it.
     QFrame* card(const char* itemId) const
     {
-        test::waitUntil([this, itemId] { return shownCard(itemId) != nullptr; }, 10'000);
+        test::waitUntil([this, itemId] { return shownCard(itemId) != nullptr; });
         return shownCard(itemId);
     }
     template <class W = QLabel>

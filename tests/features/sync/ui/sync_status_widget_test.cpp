@@ -163,7 +163,7 @@ TEST_F(SyncStatusWidgetTest, ATapPutsTheBlockedOperationsBack)
     blocked.retries = 4;
     m_db.run([blocked](Sql& sql) { SyncQueueDao(sql).enqueue(blocked); });
     QCoro::waitFor(container().read(syncEngineProvider).start());
-    QTRY_COMPARE(status().value().terminalErrorCount, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(status().value().terminalErrorCount, 1, 120'000);
 
     QWidget window;
     auto* chip = new SyncStatusWidget(container(), &window);
@@ -173,11 +173,11 @@ TEST_F(SyncStatusWidgetTest, ATapPutsTheBlockedOperationsBack)
     EXPECT_EQ(chip->cursor().shape(), Qt::PointingHandCursor);
 
     QTest::mouseClick(chip, Qt::LeftButton);
-    QTRY_COMPARE(status().value().terminalErrorCount, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(status().value().terminalErrorCount, 0, 120'000);
     const auto row = m_db.run([](Sql& sql) { return sql.select<SyncQueueRow>(""); });
     EXPECT_EQ(row.front().status, SyncStatusText::pending);
     EXPECT_EQ(row.front().retries, 0);
-    QTRY_VERIFY(window.findChild<QLabel*>(QStringLiteral("snackBar")) != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(window.findChild<QLabel*>(QStringLiteral("snackBar")) != nullptr, 120'000);
     EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("snackBar"))->text(),
               QStringLiteral("Retrying blocked operations…"));
     QCoro::waitFor(container().read(syncEngineProvider).dispose());
