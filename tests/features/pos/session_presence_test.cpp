@@ -99,8 +99,8 @@ TEST_F(SessionPresenceTest, OnlyALiveOtherDeviceMakesThePresenceActive)
 
     // The same cashier opens on a live till.
     openShift(QStringLiteral("s4"), QStringLiteral("c1"), QStringLiteral("live"));
-    nextSnapshot();
-    ASSERT_TRUE(test::waitUntil([&] { return presence().value().active; }));
+    ASSERT_TRUE(test::pollUntil(m_cloud->clock(), m_cloud->settings().pollIntervals.presence.count(),
+                                [&] { return presence().value().active; }));
     EXPECT_EQ(presence().value(), (SessionPresence{true, QStringLiteral("ios")}));
 
     session().signOut();
