@@ -232,13 +232,9 @@ QSize OrderLineDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
     return {option.rect.width(), kCardHeight};
 }
 
-QWidget* OrderLineDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex&) const
+QWidget* OrderLineDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const
 {
-    QLineEdit* field = createQuantityField(*this, parent, "lineQty");
-    // Where the card draws the figure: at the row's start, though its digits read left to right.
-    field->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter |
-                        (option.direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
-    return field;
+    return createQuantityField(*this, parent, "lineQty");
 }
 
 void OrderLineDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
@@ -255,6 +251,10 @@ void OrderLineDelegate::updateEditorGeometry(QWidget* editor, const QStyleOption
                                              const QModelIndex&) const
 {
     editor->setGeometry(fieldRect(option.rect, option.direction));
+    // Where the card draws the figure: at the row's start, though its digits read left to right. Set with the
+    // place, so that a field left open while the language changes follows its card.
+    static_cast<QLineEdit*>(editor)->setAlignment(
+        Qt::AlignAbsolute | Qt::AlignVCenter | (option.direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
 }
 
 bool OrderLineDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,

@@ -474,6 +474,29 @@ TEST_F(OrderRequestScreenTest, TheQuantityFieldOpensWholeOverItsBox)
     }
 }
 
+// A field left open while the language changes moves to the side its card now draws it on, its figure with it.
+TEST_F(OrderRequestScreenTest, AnOpenQuantityFieldFollowsTheLanguage)
+{
+    signIn(kOrderAdjust);
+    LocaleNotifier& locale = container().read(localeProvider);
+    locale.setLocale(QStringLiteral("en"));
+    m_window.setLayoutDirection(locale.localizations().direction());
+    OrderRequestBuilderScreen* screen = openBuilder(OrderRequestStatus::draft, true);
+    screen->resize(m_window.size());
+    test::settle();
+    QLineEdit* field = openQuantity(screen, 1);
+    ASSERT_NE(field, nullptr);
+
+    locale.setLocale(QStringLiteral("ar"));
+    m_window.setLayoutDirection(locale.localizations().direction());
+    test::settle();
+    QListView* list = screen->lineList();
+    ASSERT_EQ(list->layoutDirection(), Qt::RightToLeft);
+    const QRect card = list->visualRect(screen->lineModel().index(1));
+    EXPECT_EQ(field->geometry(), OrderLineDelegate::fieldRect(card, Qt::RightToLeft));
+    EXPECT_TRUE(field->alignment().testFlag(Qt::AlignRight)) << "the figure at the row's start";
+}
+
 TEST_F(OrderRequestScreenTest, Screenshots)
 {
     putCatalogue();
