@@ -7,6 +7,7 @@
 #include "core/cloud/shift_remote.h"
 #include "core/platform/error_reporting.h"
 #include "core/platform/platform_providers.h"
+#include "core/repositories/orders_repository.h"
 #include "core/repositories/shifts_repository.h"
 #include "core/session/pos_session_notifier.h"
 #include "core/sync/sync_providers.h"
@@ -97,10 +98,15 @@ void wireProductionServices(Container& container, const cloud::CloudSettings& cl
     container.overrideProvider(syncOpWriterProvider, [](Container& c) -> std::unique_ptr<SyncOpWriter> {
         PosSessionNotifier& session = c.read(posSessionProvider);
         AppDatabase& db = c.read(appDatabaseProvider);
-        return std::make_unique<FirestoreOpWriter>(
+        auto writer = std::make_unique<FirestoreOpWriter>(
             c.read(firestoreProvider), ShiftRemote(c.read(authClientProvider), c.read(functionsClientProvider)),
             [&session] { return session.value().tenantId; },
             [&db](QString shiftId) { return ShiftsRepository::closedOnTill(db, std::move(shiftId)); });
+        // A settlement that met another till's is shown on this till and in its shift's report.
+        OrdersRepository& orders = c.read(ordersRepositoryProvider);
+        writer->setSettlementConflicts(
+            [&orders](QString orderId) { return orders.recordSettlementConflict(std::move(orderId)); });
+        return writer;
     });
 }
 

@@ -4,6 +4,7 @@
 #include "core/cloud/cloud_providers.h"
 #include "core/db/app_database_provider.h"
 #include "core/db/daos/sync_queue_dao.h"
+#include "core/repositories/orders_repository.h"
 #include "support/cloud_clients.h"
 
 namespace velbay::test {
@@ -15,6 +16,9 @@ QueueDelivery::QueueDelivery(Container& till, const cloud::CloudSettings& settin
       m_functions(m_unreachable, &m_network, &m_auth),
       m_writer(till.read(firestoreProvider), ShiftRemote(m_auth, m_functions), [tenantId] { return tenantId; })
 {
+    OrdersRepository& orders = till.read(ordersRepositoryProvider);
+    m_writer.setSettlementConflicts(
+        [&orders](QString orderId) { return orders.recordSettlementConflict(std::move(orderId)); });
 }
 
 void QueueDelivery::deliver(const SyncQueueRow& row)

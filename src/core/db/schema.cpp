@@ -185,6 +185,8 @@ const std::vector<UpgradeStep>& upgradeSteps()
         {35, {}, keepDailyNumbers},
         // The sale's tip, kept with its order for the receipt printed again; older orders read as untipped.
         {36, {add(orders, "tip_piastres")}},
+        // A settlement that met another till's in the cloud; older orders had none.
+        {37, {add(orders, "settlement_conflict")}},
     };
     return steps;
 }

@@ -10,7 +10,7 @@
 
 namespace velbay {
 
-inline constexpr int schemaVersion = 36;
+inline constexpr int schemaVersion = 37;
 
 // One change of an upgrade step: create `table` (addedColumn empty), or add one of its columns with
 // the column's current definition. Both are skipped when already done, so an interrupted run resumes.
@@ -30,7 +30,7 @@ struct UpgradeStep {
 // Every table, in the order a new database creates them.
 const std::vector<const TableInfo*>& allSchemaEntities();
 
-// Steps 2..36 in increasing order.
+// Steps 2..37 in increasing order.
 const std::vector<UpgradeStep>& upgradeSteps();
 
 // Reads user_version: 0 creates every table, an older version runs the steps it lacks and then records

@@ -208,11 +208,14 @@ void enqueuePaymentCaptures(Sql& sql, const QString& orderId, const QString& bra
 }
 
 Json orderEnvelope(const PosSession& session, Json document, bool appendItems = false,
-                   const QSet<QString>& unprintedItemIds = {})
+                   const QSet<QString>& unprintedItemIds = {}, bool settles = false)
 {
     Json envelope;
     envelope["tenantId"] = utf8(session.tenantId);
     envelope["order"] = std::move(document);
+    if (settles) {
+        envelope[syncop::kSettlesKey] = true;
+    }
     if (appendItems) {
         envelope[syncop::kAppendItemsKey] = true;
     }
@@ -229,10 +232,10 @@ Json orderEnvelope(const PosSession& session, Json document, bool appendItems = 
 }
 
 void enqueueOrderDocument(Sql& sql, const PosSession& session, Json document, std::int64_t nowMs,
-                          bool appendItems = false, const QSet<QString>& unprintedItemIds = {})
+                          bool appendItems = false, const QSet<QString>& unprintedItemIds = {}, bool settles = false)
 {
-    enqueue(sql, syncop::orderCommit, orderEnvelope(session, std::move(document), appendItems, unprintedItemIds),
-            nowMs);
+    enqueue(sql, syncop::orderCommit,
+            orderEnvelope(session, std::move(document), appendItems, unprintedItemIds, settles), nowMs);
 }
 
 // Sets the daily number in an order envelope's text written with none. The key's quotes could only be
@@ -261,6 +264,8 @@ struct CommitInputs {
     bool appendItems = false;
     // With `appendItems`: lines whose printers failed, which the cloud order must show unprinted.
     QSet<QString> unprintedItemIds;
+    // Pays or charges an order other tills may hold: the cloud order is weighed before it is written.
+    bool settles = false;
 };
 
 // Queues the full order document of an order already written in this transaction, with the numbers
@@ -284,7 +289,7 @@ void enqueueOrderCommit(Sql& sql, const CartState& cart, const PosSession& sessi
     enqueueOrderDocument(sql, session,
                          orderDoc(cart, localNumber, in.nowMs, in.orderId, in.paidPiastres, in.paymentMethodSummary,
                                   in.payments, session, in.shiftId, in.status, options),
-                         in.nowMs, in.appendItems, in.unprintedItemIds);
+                         in.nowMs, in.appendItems, in.unprintedItemIds, in.settles);
 }
 
 // A kitchen send's document: nothing paid yet, in the tenant's language, with the table's label.
@@ -359,10 +364,10 @@ QCoro::Task<QString> OrdersRepository::createFromCart(CartState cart, QList<Paym
 QCoro::Task<void> OrdersRepository::markExistingOrderPaid(CartState cart, QString orderId,
                                                           std::optional<Piastres> overrideTotalPiastres,
                                                           QList<PaymentInput> tenders, PosSession session,
-                                                          QString shiftId)
+                                                          QString shiftId, std::optional<std::int64_t> createdAtMs)
 {
     const std::int64_t now = m_clock.nowMs();
-    const auto write = [cart, orderId, overrideTotalPiastres, tenders, session, shiftId, now](Sql& sql) {
+    const auto write = [cart, orderId, overrideTotalPiastres, tenders, session, shiftId, now, createdAtMs](Sql& sql) {
         OrdersDao orders(sql);
         const Piastres total = overrideTotalPiastres.value_or(cart.totalPiastres());
         const QString summary = summariseMethod(tenders);
@@ -377,7 +382,8 @@ QCoro::Task<void> OrdersRepository::markExistingOrderPaid(CartState cart, QStrin
             }
             CartState unstored = cart;
             unstored.lines.removeIf([&stored](const CartLine& line) { return stored.contains(line.lineId); });
-            orders.insertOrderWithItems(paidOrderInsert(cart, orderId, session, shiftId, total, tenders, now),
+            orders.insertOrderWithItems(paidOrderInsert(cart, orderId, session, shiftId, total, tenders, now)
+                                            .set(&OrderRow::createdAtUtcMs, createdAtMs.value_or(now)),
                                         itemInserts(unstored, orderId, now, ItemStatusRule::allReady));
         } else {
             PaidOrderChanges changes;
@@ -407,6 +413,7 @@ QCoro::Task<void> OrdersRepository::markExistingOrderPaid(CartState cart, QStrin
         in.status = OrderStatus::paid;
         in.overrideTotalPiastres = overrideTotalPiastres;
         in.payments = tenders;
+        in.settles = true;
         enqueueOrderCommit(sql, cart, session, in);
         enqueuePaymentCaptures(sql, orderId, session.branchId, session.cashierId, shiftId, session.tenantId, tenders,
                                now);
@@ -443,6 +450,7 @@ QCoro::Task<QString> OrdersRepository::createOnAccountOrder(CartState cart, PosS
         in.shiftId = shiftId;
         in.status = OrderStatus::onAccount;
         in.overrideTotalPiastres = overrideTotalPiastres;
+        in.settles = fired;
         enqueueOrderCommit(sql, cart, session, in);
     };
     co_await m_db.transaction(write);
@@ -456,11 +464,15 @@ QCoro::Task<void> OrdersRepository::settleAccountOrder(QString orderId, QList<Pa
     const auto write = [orderId, tenders, session, shiftId, tenantId, now](Sql& sql) {
         const QString summary = summariseMethod(tenders);
         OrdersDao orders(sql);
-        if (const std::optional<OrderRow> stored = orders.findById(orderId);
-            stored && stored->status != OrderStatus::onAccount) {
+        const std::optional<OrderRow> stored = orders.findById(orderId);
+        if (stored && stored->status != OrderStatus::onAccount) {
             refuseSecondSettlement(stored);
         }
         orders.settleAccount(orderId, summary, encodePayments(tenders), shiftId, now);
+        Piastres tendered = 0;
+        for (const PaymentInput& tender : tenders) {
+            tendered += tender.amountPiastres;
+        }
         Json patch;
         patch["tenantId"] = utf8(tenantId);
         patch["status"] = utf8(OrderStatus::paid);
@@ -468,7 +480,12 @@ QCoro::Task<void> OrdersRepository::settleAccountOrder(QString orderId, QList<Pa
         patch["paymentMethodSummary"] = utf8(summary);
         patch["accountSettledAt"] = now;
         patch["updatedAt"] = now;
-        enqueue(sql, syncop::orderUpdate, syncop::orderUpdateEnvelope(tenantId, orderId, std::move(patch)), now);
+        // Read like any paid order: what was paid and with which tenders.
+        patch["paid_piastres"] = stored ? stored->totalPiastres : tendered;
+        patch["payments"] = Json::parse(encodePayments(tenders).toStdString());
+        Json envelope = syncop::orderUpdateEnvelope(tenantId, orderId, std::move(patch));
+        envelope[syncop::kSettlesKey] = true;
+        enqueue(sql, syncop::orderUpdate, envelope, now);
         enqueuePaymentCaptures(sql, orderId, session.branchId, session.cashierId, shiftId, tenantId, tenders, now);
     };
     co_await m_db.transaction(write);
@@ -639,6 +656,12 @@ QCoro::Task<void> OrdersRepository::recordSentLineVoid(CartState cart, QString o
         }
     };
     co_await m_db.transaction(write);
+}
+
+QCoro::Task<void> OrdersRepository::recordSettlementConflict(QString orderId)
+{
+    const auto mark = [orderId](Sql& sql) { OrdersDao(sql).markSettlementConflict(orderId); };
+    co_await m_db.run(mark);
 }
 
 QCoro::Task<void> OrdersRepository::voidOrder(QString orderId, QString reason, QString tenantId,

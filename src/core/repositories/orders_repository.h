@@ -70,11 +70,13 @@ public:
     // Pays an order that went to the kitchen (the cart's fireOrderId). A stored order's lines become the
     // paid cart's (each stored line keeping its kitchen state, voided lines kept as "voided", a line the
     // cart lacks kept as it is: the kitchen cooked it); one fired on
-    // another till is stored here now, without a local number. `overrideTotalPiastres` (what is still due
+    // another till is stored here now, without a local number, created when `createdAtMs` says (the first
+    // till's time, where the cloud told it). `overrideTotalPiastres` (what is still due
     // after partial payments) replaces the cart's total. The paying shift owns the order from then on.
     QCoro::Task<void> markExistingOrderPaid(CartState cart, QString orderId,
                                             std::optional<Piastres> overrideTotalPiastres, QList<PaymentInput> tenders,
-                                            PosSession session, QString shiftId);
+                                            PosSession session, QString shiftId,
+                                            std::optional<std::int64_t> createdAtMs = std::nullopt);
     // Charges the cart to its customer's house account; answers the order's id (the fired order's, when
     // the cart went to the kitchen, whose lines become the cart's as when it is paid). Refused without a
     // customer. `overrideTotalPiastres`, as for markExistingOrderPaid, is what the account is charged.
@@ -124,6 +126,9 @@ public:
     QCoro::Task<void> recordSentLineVoid(CartState cart, QString orderId, QString lineId, std::int64_t units,
                                          PosSession session, std::optional<QString> tableLabel,
                                          std::optional<HeldCartRow> tab);
+    // This till's settlement of the order met another till's in the cloud: the order is kept as paid here (the
+    // money is in this shift's drawer) and shows that it is due back.
+    QCoro::Task<void> recordSettlementConflict(QString orderId);
     // An approved void of the whole order. An id that is not stored still queues its patch.
     QCoro::Task<void> voidOrder(QString orderId, QString reason, QString tenantId, QString approvedByUserId);
 

@@ -1,10 +1,13 @@
 #include "core/sync/firestore_op_writer.h"
 
 #include "core/cloud/document_store.h"
+#include "core/sync/order_settlement.h"
 #include "core/sync/sync_operation.h"
 #include "core/sync/table_upsert_merge.h"
 
 #include <QSet>
+
+#include <memory>
 
 #include <nlohmann/json.hpp>
 
@@ -92,6 +95,15 @@ bool appendsItems(const QString& operation, const Json& payload)
     return flag != payload.end() && flag->is_boolean() && flag->get<bool>();
 }
 
+bool settles(const QString& operation, const Json& payload)
+{
+    if (operation != syncop::orderCommit && operation != syncop::orderUpdate) {
+        return false;
+    }
+    const auto flag = payload.find(syncop::kSettlesKey);
+    return flag != payload.end() && flag->is_boolean() && flag->get<bool>();
+}
+
 // The body merged into its document under the tenant, every check made.
 cloud::Write bodyMerge(Json& payload, const syncop::DocumentKind& kind)
 {
@@ -100,6 +112,16 @@ cloud::Write bodyMerge(Json& payload, const syncop::DocumentKind& kind)
     const QString id = requireString(body, "id");
     ensureTenantId(body, tenantId);
     return cloud::Write::merge(documentAt(tenantId, kind.collection, id), cloud::mapFromJson(body));
+}
+
+// The "order.update" patch merged into its order, every check made.
+cloud::Write patchMerge(Json& payload)
+{
+    const QString tenantId = requireTenantId(payload);
+    const QString orderId = requireString(payload, "orderId");
+    Json& patch = requireMap(payload, "patch");
+    ensureTenantId(patch, tenantId);
+    return cloud::Write::merge(documentAt(tenantId, QStringLiteral("orders"), orderId), cloud::mapFromJson(patch));
 }
 
 QString itemId(const cloud::Value& item)
@@ -206,17 +228,16 @@ std::optional<DocumentWrite> FirestoreOpWriter::documentWrite(const SyncQueueRow
         cloud::Write write = bodyMerge(payload, *kind);
         // The cloud order is read and extended in one transaction, which a shared commit cannot hold; so is
         // a table, whose body is weighed against what other tills wrote since.
-        if (appendsItems(operation, payload) || operation == syncop::tableUpsert) {
+        if (appendsItems(operation, payload) || settles(operation, payload) || operation == syncop::tableUpsert) {
             return std::nullopt;
         }
         return DocumentWrite{std::move(write), kind->readable, kind->createdHere};
     }
-    const QString tenantId = requireTenantId(payload);
-    const QString orderId = requireString(payload, "orderId");
-    Json& patch = requireMap(payload, "patch");
-    ensureTenantId(patch, tenantId);
-    return DocumentWrite{
-        cloud::Write::merge(documentAt(tenantId, QStringLiteral("orders"), orderId), cloud::mapFromJson(patch)), true};
+    cloud::Write write = patchMerge(payload);
+    if (settles(operation, payload)) {
+        return std::nullopt;
+    }
+    return DocumentWrite{std::move(write), true};
 }
 
 QCoro::Task<QList<cloud::Timestamp>> FirestoreOpWriter::commit(QList<cloud::Write> writes, cloud::Deadline deadline)
@@ -239,8 +260,12 @@ QCoro::Task<void> FirestoreOpWriter::deliverAlone(SyncQueueRow row)
     if (row.operation == syncop::stockAdjust) {
         co_return;
     }
-    if (row.operation == syncop::orderCommit) {
+    if (row.operation == syncop::orderCommit || row.operation == syncop::orderUpdate) {
         Json payload = decodePayload(row.payload);
+        if (settles(row.operation, payload)) {
+            co_await settle(row.operation, std::move(payload));
+            co_return;
+        }
         if (appendsItems(row.operation, payload)) {
             const cloud::Write sent = bodyMerge(payload, *syncop::documentKind(row.operation));
             const QSet<QString> unprinted = unprintedItemIds(payload);
@@ -259,6 +284,30 @@ QCoro::Task<void> FirestoreOpWriter::deliverAlone(SyncQueueRow row)
         co_return;
     }
     fail(QStringLiteral("Not a row delivered alone: ") + row.operation);
+}
+
+QCoro::Task<void> FirestoreOpWriter::settle(QString operation, Json payload)
+{
+    const bool isCommit = operation == syncop::orderCommit;
+    const cloud::Write sent = isCommit ? bodyMerge(payload, *syncop::documentKind(operation)) : patchMerge(payload);
+    const auto shift = sent.data.find(QStringLiteral("shiftId"));
+    const QString shiftId = shift != sent.data.end() ? shift->second.stringValue().value_or(QString()) : QString();
+    // A patch that pays an order is the settlement of a house-account charge.
+    const bool payingAccount = !isCommit;
+    const auto conflicted = std::make_shared<bool>(false);
+    const cloud::DocumentStore::TransactionBody weigh = [sent, shiftId, payingAccount,
+                                                         conflicted](const cloud::DocumentSnapshot& current) {
+        *conflicted = settlement::standingFor(current, shiftId, payingAccount) != settlement::Standing::open;
+        if (*conflicted) {
+            return QList<cloud::Write>{cloud::Write::merge(sent.path, settlement::conflictOf(sent.data))};
+        }
+        return QList<cloud::Write>{cloud::Write::merge(sent.path, settlement::keepingCloudFacts(sent.data, current))};
+    };
+    co_await m_store.runTransaction(sent.path, weigh);
+    if (*conflicted && m_settlementConflicts) {
+        QCoro::Task<void> recording = m_settlementConflicts(sent.path.id());
+        co_await std::move(recording);
+    }
 }
 
 bool FirestoreOpWriter::deliversTogether(const SyncQueueRow& row) const

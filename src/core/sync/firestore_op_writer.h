@@ -7,6 +7,8 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <nlohmann/json.hpp>
+
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -65,7 +67,8 @@ public:
 };
 
 // Turns each queued operation into its cloud effect: a merge of the row's body into its document under
-// tenants/{tenantId}; for a table ("table.upsert"), a transaction that weighs the body (or a run of them)
+// tenants/{tenantId}; for a settlement of an order, a transaction that keeps another till's settlement
+// (core/sync/order_settlement.h); for a table ("table.upsert"), a transaction that weighs the body (or a run of them)
 // against the document (mergeTableUpserts); for an offline shift opening ("shift.register"), a replay of
 // the "openShift" cloud function. Every check runs before anything is written. It keeps no state between
 // calls and does no retrying of its own.
@@ -80,6 +83,11 @@ public:
     FirestoreOpWriter(cloud::DocumentStore& store, ShiftRemote shifts, std::function<QString()> deviceTenant,
                       ClosedOnTill closedOnTill = {});
 
+    // Told the id of an order whose settlement by this till met another till's in the cloud; runs after the
+    // conflict is recorded there, again if the row is delivered again.
+    using SettlementConflicts = std::function<QCoro::Task<void>(QString orderId)>;
+    void setSettlementConflicts(SettlementConflicts record) { m_settlementConflicts = std::move(record); }
+
     std::optional<DocumentWrite> documentWrite(const SyncQueueRow& row) override;
     QCoro::Task<QList<cloud::Timestamp>> commit(QList<cloud::Write> writes, cloud::Deadline deadline) override;
     QCoro::Task<QList<cloud::DocumentSnapshot>> read(QList<cloud::DocumentPath> paths,
@@ -91,11 +99,14 @@ public:
 
 private:
     QCoro::Task<void> registerShift(const QString& payload);
+    // A settling row: written over the cloud order in one transaction, or kept beside another settlement.
+    QCoro::Task<void> settle(QString operation, nlohmann::json payload);
 
     cloud::DocumentStore& m_store;
     ShiftRemote m_shifts;
     std::function<QString()> m_deviceTenant;
     ClosedOnTill m_closedOnTill;
+    SettlementConflicts m_settlementConflicts;
 };
 
 }  // namespace velbay

@@ -34,6 +34,11 @@ inline constexpr const char* kAppendItemsKey = "appendItems";
 // kitchen-printed (whatever else of them it holds stays), so that a relay prints them.
 inline constexpr const char* kUnprintedItemIdsKey = "unprintedItemIds";
 
+// Set on an "order.commit" or "order.update" envelope that settles an order other tills may hold too (pays it,
+// charges it to an account, or pays such a charge): its write is weighed against the cloud order in one
+// transaction, and never replaces another till's settlement (core/sync/order_settlement.h).
+inline constexpr const char* kSettlesKey = "settles";
+
 // A kind whose envelope carries one body merged whole into tenants/{tenantId}/{collection}/{body.id}.
 struct DocumentKind {
     QString operation;

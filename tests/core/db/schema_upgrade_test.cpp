@@ -192,7 +192,7 @@ std::int64_t rowCount(const QString& path, const std::string& table)
 TEST(Schema, NewFileHasEveryTableIndexAndVersion)
 {
     const Schema& fresh = freshSchema();
-    EXPECT_EQ(fresh.version, 36);
+    EXPECT_EQ(fresh.version, 37);
     EXPECT_EQ(fresh.columns.size(), 18u);
     EXPECT_EQ(fresh.indexes, (std::set<std::string>{
                                  "orders_tenant_shift", "orders_branch_created_numbers", "orders_branch_status",
@@ -226,7 +226,7 @@ TEST(SchemaUpgrade, VersionOneFileReachesTheCurrentSchemaAndKeepsItsRows)
     });
     t.db.close();
     const Schema upgraded = schemaOf(t.db.filePath());
-    EXPECT_EQ(upgraded.version, 36);
+    EXPECT_EQ(upgraded.version, 37);
     EXPECT_EQ(upgraded.columnSets(), freshSchema().columnSets());
     EXPECT_EQ(upgraded.indexes, freshSchema().indexes);
     EXPECT_EQ(upgraded.triggers, freshSchema().triggers);
@@ -256,7 +256,7 @@ TEST(SchemaUpgrade, LaterVersionsReachTheSameSchemaTwiceInARow)
         const Schema before = schemaOf(path);
 
         const Schema upgraded = openAndUpgrade(dir.path());
-        EXPECT_EQ(upgraded.version, 36) << version;
+        EXPECT_EQ(upgraded.version, 37) << version;
         EXPECT_EQ(upgraded.columnSets(), freshSchema().columnSets()) << version;
         EXPECT_EQ(upgraded.triggers, freshSchema().triggers) << version;
         for (const auto& [table, facts] : upgraded.columns) {
@@ -271,7 +271,7 @@ TEST(SchemaUpgrade, LaterVersionsReachTheSameSchemaTwiceInARow)
         // As if the run had stopped before writing the version: it runs again without an error.
         setVersion(path, version);
         const Schema again = openAndUpgrade(dir.path());
-        EXPECT_EQ(again.version, 36) << version;
+        EXPECT_EQ(again.version, 37) << version;
         EXPECT_EQ(again.columns, upgraded.columns) << version;
     }
 }

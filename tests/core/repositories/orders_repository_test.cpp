@@ -402,9 +402,12 @@ TEST_F(OrdersRepositoryTest, HouseAccount)
     EXPECT_EQ(envelopeOf(rows[1]),
               Json::parse(QStringLiteral(R"({"tenantId":"t1","orderId":"%1","patch":{"tenantId":"t1",)"
                                          R"("status":"paid","shiftId":"s9","paymentMethodSummary":"cash",)"
-                                         R"("accountSettledAt":%2,"updatedAt":%2}})")
+                                         R"("accountSettledAt":%2,"updatedAt":%2,"paid_piastres":%3,)"
+                                         R"("payments":[{"method":"cash","amount_piastres":%3,"change_piastres":0,)"
+                                         R"("cashLike":true}]},"settles":true})")
                               .arg(id)
                               .arg(m_clock.nowMs())
+                              .arg(cart.totalPiastres())
                               .toStdString()));
     EXPECT_EQ(envelopeOf(rows[2])["payment"]["shiftId"], "s9");
     EXPECT_EQ(rows[1].createdAtUtcMs, rows[2].createdAtUtcMs);

@@ -59,6 +59,11 @@ int OrdersDao::markPaid(const QString& id, const PaidOrderChanges& changes, std:
                         byId, id);
 }
 
+int OrdersDao::markSettlementConflict(const QString& id)
+{
+    return m_sql.update(Partial<OrderRow>().set(&OrderRow::settlementConflict, true), byId, id);
+}
+
 int OrdersDao::markOnAccount(const QString& id, std::int64_t totalPiastres, const std::optional<QString>& customerId,
                              std::int64_t nowMs)
 {
@@ -150,7 +155,8 @@ std::vector<OrderRow> OrdersDao::listByShift(const QString& tenantId, const QStr
 std::vector<OrderRow> OrdersDao::takingsByShift(const QString& tenantId, const QString& shiftId)
 {
     std::vector<OrderRow> orders;
-    m_sql.query(R"(SELECT "status", "total_piastres", "payment_method", "payments_json" FROM "orders" )"
+    m_sql.query(R"(SELECT "status", "total_piastres", "payment_method", "payments_json", "settlement_conflict", )"
+                R"("server_order_number", "local_order_number" FROM "orders" )"
                 R"(WHERE "tenant_id" = ? AND "shift_id" = ? ORDER BY "created_at_utc_ms" DESC)",
                 {toSqlValue(tenantId), toSqlValue(shiftId)}, [&orders](const SQLite::Statement& statement) {
                     OrderRow& order = orders.emplace_back();
@@ -158,6 +164,9 @@ std::vector<OrderRow> OrdersDao::takingsByShift(const QString& tenantId, const Q
                     order.totalPiastres = FieldTraits<std::int64_t>::fromSql(statement.getColumn(1));
                     order.paymentMethod = FieldTraits<std::optional<QString>>::fromSql(statement.getColumn(2));
                     order.paymentsJson = FieldTraits<QString>::fromSql(statement.getColumn(3));
+                    order.settlementConflict = FieldTraits<bool>::fromSql(statement.getColumn(4));
+                    order.serverOrderNumber = FieldTraits<std::optional<std::int64_t>>::fromSql(statement.getColumn(5));
+                    order.localOrderNumber = FieldTraits<std::optional<std::int64_t>>::fromSql(statement.getColumn(6));
                     return true;
                 });
     return orders;

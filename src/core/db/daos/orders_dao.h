@@ -58,6 +58,8 @@ public:
     int markVoided(const QString& id, std::int64_t nowMs);
     // "refunded" or "partially_refunded".
     int setRefundStatus(const QString& id, const QString& status, std::int64_t nowMs);
+    // This till's settlement of the order met another till's in the cloud; nothing else changes.
+    int markSettlementConflict(const QString& id);
 
     // A line added to a stored order by a later kitchen send.
     void insertItem(const Partial<OrderItemRow>& item);
@@ -78,8 +80,9 @@ public:
     std::vector<OrderRow> listUnnumbered(const QString& tenantId, const QString& branchId);
     // Every order of the shift (any branch, any status), newest first.
     std::vector<OrderRow> listByShift(const QString& tenantId, const QString& shiftId);
-    // The same orders with only what the takings of a shift are made of read: status, total, payment method
-    // and tenders; every other member keeps its default. A fraction of the whole rows' cost on a busy shift.
+    // The same orders with only what the takings of a shift are made of read: status, total, payment method,
+    // tenders, a settlement conflict and the numbers that name the order; every other member keeps its default. A
+    // fraction of the whole rows' cost on a busy shift.
     std::vector<OrderRow> takingsByShift(const QString& tenantId, const QString& shiftId);
     // Orders of the branch in "open", "sent_to_kitchen" or "ready", whatever their shift or cashier.
     std::int64_t countOpenOrders(const QString& tenantId, const QString& branchId);

@@ -36,6 +36,7 @@ const Table<OrderRow>& OrderRow::table()
             column("channel_ref", &OrderRow::channelRef),
             column("channel_name", &OrderRow::channelName),
             column("tip_piastres", &OrderRow::tipPiastres, {.defaultSql = "0"}),
+            column("settlement_conflict", &OrderRow::settlementConflict, {.defaultSql = "0"}),
         },
         // Without these, each of the queries below scans every order the till ever took: a shift's orders
         // (close-shift summary, orders history), the branch's orders of today (the daily number), its open

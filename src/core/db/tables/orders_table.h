@@ -64,6 +64,9 @@ struct OrderRow {
     std::optional<QString> channelName;
     // The sale's tip, inside totalPiastres: a reprint shows it on its own untaxed row, as the sale's receipt did.
     std::int64_t tipPiastres = 0;
+    // This till's settlement reached the cloud after another till had settled the order: both payments are
+    // recorded against it, and this one is due back to the customer.
+    bool settlementConflict = false;
 
     bool operator==(const OrderRow&) const = default;
     static const Table<OrderRow>& table();
