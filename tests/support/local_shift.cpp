@@ -21,11 +21,11 @@ void useLocalActiveShift(Container& container)
     });
 }
 
-bool openLocalShift(Container& container, std::int64_t openedAtMs)
+bool openLocalShift(Container& container, std::int64_t openedAtMs, const QString& shiftId)
 {
     const PosSession session = container.read(posSessionProvider).value();
     ShiftRow shift;
-    shift.id = QStringLiteral("s1");
+    shift.id = shiftId;
     shift.tenantId = session.tenantId;
     shift.branchId = session.branchId;
     shift.cashierId = session.cashierId;

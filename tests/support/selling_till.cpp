@@ -8,7 +8,7 @@
 
 namespace velbay::test {
 
-bool startSellingTill(EmulatorContainer& cloud, const QStringList& permissions)
+bool startSellingTill(EmulatorContainer& cloud, const QStringList& permissions, const QString& shiftId)
 {
     using cloud::Value;
     cloud.put(QStringLiteral("tenants/t1/config/receipt"),
@@ -22,7 +22,7 @@ bool startSellingTill(EmulatorContainer& cloud, const QStringList& permissions)
     const bool settingsRead =
         pollUntil(cloud.clock(), container.read(cloudSettingsProvider).pollIntervals.configDocument.count(),
                   [&config] { return config.value().pricesIncludeVat && config.value().branchSettingsRead; });
-    return settingsRead && openLocalShift(container, cloud.clock().nowMs());
+    return settingsRead && openLocalShift(container, cloud.clock().nowMs(), shiftId);
 }
 
 }  // namespace velbay::test

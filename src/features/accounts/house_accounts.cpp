@@ -69,6 +69,13 @@ QCoro::Task<SettlementOutcome> AccountSettlement::settle(AccountGroup group)
         const PosSession session = m_parts.session.value();
         int settledBefore = 0;
         for (const OrderRow& order : group.orders) {
+            // Every till of the branch lists the account: the cloud order tells which one collects it.
+            auto claiming = m_parts.claims.claim(session.tenantId, order.id, shift->id, std::nullopt, true);
+            const SettlementCheck check = co_await std::move(claiming);
+            if (check.refused()) {
+                ++settledBefore;
+                continue;
+            }
             auto settling = m_parts.orders.settleAccountOrder(order.id, {settlementTender(order)}, session, shift->id,
                                                               session.tenantId);
             try {
@@ -77,6 +84,11 @@ QCoro::Task<SettlementOutcome> AccountSettlement::settle(AccountGroup group)
             } catch (const OrderStateError&) {
                 // No longer on account: a settlement started earlier (a screen left and opened again) paid it.
                 ++settledBefore;
+            } catch (const std::exception&) {
+                if (check.kind == SettlementCheck::Kind::mayPay) {
+                    m_parts.claims.release(session.tenantId, order.id, shift->id);
+                }
+                throw;
             }
         }
         outcome.kind = outcome.settledCount == 0 && settledBefore > 0 ? SettlementOutcome::Kind::alreadySettled

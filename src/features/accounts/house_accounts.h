@@ -8,6 +8,7 @@
 #include "core/db/tables/orders_table.h"
 #include "core/platform/platform_providers.h"
 #include "core/repositories/orders_repository.h"
+#include "core/repositories/settlement_claims.h"
 #include "core/repositories/shifts_repository.h"
 #include "core/session/pos_session_notifier.h"
 #include "core/session/session_watched_value.h"
@@ -62,6 +63,7 @@ class AccountSettlement {
 public:
     struct Parts {
         OrdersRepository& orders;
+        SettlementClaims& claims;
         ActiveShiftNotifier& activeShift;
         PosSessionNotifier& session;
         Clock& clock;
@@ -69,6 +71,7 @@ public:
         static Parts of(Container& c)
         {
             return {.orders = c.read(ordersRepositoryProvider),
+                    .claims = c.read(settlementClaimsProvider),
                     .activeShift = c.read(activeShiftProvider),
                     .session = c.read(posSessionProvider),
                     .clock = c.read(clockProvider)};
@@ -78,7 +81,8 @@ public:
     explicit AccountSettlement(Parts parts) : m_parts(parts) {}
 
     // Settles every order of `group` in its order, each awaited before the next, into the cashier's
-    // open shift (waiting for it while it loads); stops at the first failure.
+    // open shift (waiting for it while it loads); stops at the first failure. An order another till settled,
+    // or is settling at this moment, is left to it: nothing is collected for it here.
     QCoro::Task<SettlementOutcome> settle(AccountGroup group);
 
 private:

@@ -30,7 +30,35 @@ bool mustSendFirst(const CartState& cart)
     return cart.orderType != OrderType::takeaway && !cart.fromCallCentre && !cart.unsentRoutedLines().isEmpty();
 }
 
+CommitOutcome::Kind refusalOf(SettlementCheck::Kind kind)
+{
+    switch (kind) {
+    case SettlementCheck::Kind::movedElsewhere:
+        return CommitOutcome::Kind::movedElsewhere;
+    case SettlementCheck::Kind::voidedElsewhere:
+        return CommitOutcome::Kind::voidedElsewhere;
+    default:
+        return CommitOutcome::Kind::paidElsewhere;
+    }
+}
+
 }  // namespace
+
+QCoro::Task<SettlementCheck> PaymentCommitService::claimFiredOrder(const CartState& cart, const QString& shiftId,
+                                                                   bool mark)
+{
+    if (!cart.fireOrderId) {
+        co_return SettlementCheck{.kind = SettlementCheck::Kind::mayPay, .createdAtMs = std::nullopt};
+    }
+    const Guard alive(&m_lifetime);
+    auto claiming =
+        m_parts.claims.claim(m_parts.session.value().tenantId, *cart.fireOrderId, shiftId, cart.tableId, false, mark);
+    const SettlementCheck check = co_await std::move(claiming);
+    if (!alive) {
+        throw CommitsEnded();
+    }
+    co_return check;
+}
 
 bool PaymentCommitService::tenantIsArabic() const
 {
@@ -87,9 +115,21 @@ QCoro::Task<CommitOutcome> PaymentCommitService::commitOrder(CartState cart, Pay
             auto writing = orders.createFromCart(cart, marked, session, shiftId);
             orderId = co_await std::move(writing);
         } else {
-            auto writing =
-                orders.markExistingOrderPaid(cart, *cart.fireOrderId, overrideTotalPiastres, marked, session, shiftId);
-            co_await std::move(writing);
+            auto claiming = claimFiredOrder(cart, shiftId, true);
+            const SettlementCheck check = co_await std::move(claiming);
+            if (check.refused()) {
+                co_return CommitOutcome::of(refusalOf(check.kind));
+            }
+            try {
+                auto writing = orders.markExistingOrderPaid(cart, *cart.fireOrderId, overrideTotalPiastres, marked,
+                                                            session, shiftId, check.createdAtMs);
+                co_await std::move(writing);
+            } catch (const std::exception&) {
+                if (check.kind == SettlementCheck::Kind::mayPay) {
+                    m_parts.claims.release(session.tenantId, *cart.fireOrderId, shiftId);
+                }
+                throw;
+            }
             orderId = *cart.fireOrderId;
         }
     } catch (const std::exception& error) {
@@ -124,8 +164,20 @@ QCoro::Task<CommitOutcome> PaymentCommitService::commitOnAccount(CartState cart,
         if (mustSendFirst(cart)) {
             co_return CommitOutcome::of(CommitOutcome::Kind::unsentLines);
         }
-        auto writing = orders.createOnAccountOrder(cart, session, shiftId, overrideTotalPiastres);
-        orderId = co_await std::move(writing);
+        auto claiming = claimFiredOrder(cart, shiftId, true);
+        const SettlementCheck check = co_await std::move(claiming);
+        if (check.refused()) {
+            co_return CommitOutcome::of(refusalOf(check.kind));
+        }
+        try {
+            auto writing = orders.createOnAccountOrder(cart, session, shiftId, overrideTotalPiastres);
+            orderId = co_await std::move(writing);
+        } catch (const std::exception&) {
+            if (cart.fireOrderId && check.kind == SettlementCheck::Kind::mayPay) {
+                m_parts.claims.release(session.tenantId, *cart.fireOrderId, shiftId);
+            }
+            throw;
+        }
     } catch (const std::exception& error) {
         co_return CommitOutcome::failure(QString::fromUtf8(error.what()));
     }
@@ -160,6 +212,12 @@ QCoro::Task<CommitOutcome> PaymentCommitService::commitPartial(CartState cart, P
             co_return CommitOutcome::of(alive ? shift.refusal : CommitOutcome::Kind::ignored);
         }
         const QString& shiftId = shift.id;
+        // Part of the bill leaves the order open: it is checked, not marked.
+        auto checking = claimFiredOrder(cart, shiftId, false);
+        const SettlementCheck check = co_await std::move(checking);
+        if (check.refused()) {
+            co_return CommitOutcome::of(refusalOf(check.kind));
+        }
         const QList<PaymentInput> marked = payment::snapshotCashLike(
             {PaymentInput{.method = methodId, .amountPiastres = amountPiastres, .providerRef = std::nullopt}},
             currentMethods());

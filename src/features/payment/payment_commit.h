@@ -13,13 +13,15 @@
 // confirm can never store the sale twice. The receipt, the tickets and the credit run on after the sheet
 // has closed, with the container and the selling screen's messenger, never the sheet.
 //
-// Every commit checks again, at the moment it runs, that the actor may take that kind of payment.
+// Every commit checks again, at the moment it runs, that the actor may take that kind of payment, and that no
+// other till has paid, moved or voided the sent order it pays (SettlementClaims).
 #include "core/models/cart.h"
 #include "core/platform/platform_providers.h"
 #include "core/repositories/customers_repository.h"
 #include "core/repositories/order_document.h"
 #include "core/repositories/orders_repository.h"
 #include "core/repositories/payment_methods_repository.h"
+#include "core/repositories/settlement_claims.h"
 #include "core/repositories/shifts_repository.h"
 #include "core/repositories/tables_repository.h"
 #include "core/session/current_actor.h"
@@ -53,6 +55,10 @@ namespace velbay {
 //     noOpenShift      the cashier has no open shift
 //     unsentLines      a table or delivery cart still has lines the kitchen has not had
 //     needsCustomer    a charge to the house account without a customer
+//     paidElsewhere    another till paid the order, charged it to an account or is settling it now
+//     movedElsewhere   another till moved the order to another table
+//     voidedElsewhere  another till voided the order
+//                      (the last three: the cloud said so before anything was taken)
 //     partialIsFull    a partial payment of all that is due
 //     ignored          nothing to pay (a partial payment of nothing, or of a cart never fired)
 //     failed           the write failed; `error` is its message
@@ -66,6 +72,9 @@ struct CommitOutcome {
         noOpenShift,
         unsentLines,
         needsCustomer,
+        paidElsewhere,
+        movedElsewhere,
+        voidedElsewhere,
         partialIsFull,
         ignored,
         failed
@@ -90,6 +99,7 @@ public:
     // What a commit reads and writes. `prepaidOf` is the running sum of partial payments of an order.
     struct Parts {
         OrdersRepository& orders;
+        SettlementClaims& claims;
         TablesRepository& tables;
         CustomersRepository& customers;
         PosSessionNotifier& session;
@@ -137,6 +147,9 @@ private:
         bool refused() const { return refusal != CommitOutcome::Kind::stored; }
     };
     QCoro::Task<CommitShift> shiftToCommitTo(bool mayPay);
+    // Asks the cloud whether the shift may settle the cart's sent order (marking it, when `mark`); nothing for
+    // a cart never sent, which no other till can hold. Throws when the service ends while it waits.
+    QCoro::Task<SettlementCheck> claimFiredOrder(const CartState& cart, const QString& shiftId, bool mark);
     // Everything after the order was written; never throws.
     QCoro::Task<void> finishSale(CartState cart, QString orderId, QList<PaymentInput> payments, bool credit,
                                  PaymentMessenger afterwards);
@@ -154,6 +167,7 @@ inline const Provider<PaymentCommitService> paymentCommitServiceProvider{
     "paymentCommitServiceProvider", [](Container& c) {
         return std::make_unique<PaymentCommitService>(
             PaymentCommitService::Parts{.orders = c.read(ordersRepositoryProvider),
+                                        .claims = c.read(settlementClaimsProvider),
                                         .tables = c.read(tablesRepositoryProvider),
                                         .customers = c.read(customersRepositoryProvider),
                                         .session = c.read(posSessionProvider),

@@ -139,6 +139,10 @@ ShiftReportContent buildShiftReport(const ShiftReportFacts& facts, const QList<P
     if (summary.refundsPiastres > 0) {
         rows.append(row(text(texts::closeRefunds), QStringLiteral("- ") + money(summary.refundsPiastres)));
     }
+    for (const RefundDue& due : summary.refundsDue) {
+        const QString number = due.orderNumber ? QStringLiteral(" #") + QString::number(*due.orderNumber) : QString();
+        rows.append(row(text(texts::closeRefundDue) + number, money(due.amountPiastres), true));
+    }
     rows.append(rule());
     // QMap keeps its keys in text order, the order the methods are listed in.
     for (auto it = summary.cashByMethod.cbegin(); it != summary.cashByMethod.cend(); ++it) {

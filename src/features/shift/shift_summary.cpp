@@ -93,6 +93,11 @@ ShiftSummary computeShiftSummary(const QSet<QString>& cashMethodIds, const std::
             (cash ? summary.cashByMethod : summary.nonCashByMethod)[tender.method] += tender.amount;
         }
         summary.revenuePiastres += order.totalPiastres;
+        if (order.settlementConflict) {
+            summary.refundsDue.append(
+                RefundDue{.orderNumber = order.serverOrderNumber ? order.serverOrderNumber : order.localOrderNumber,
+                          .amountPiastres = order.totalPiastres});
+        }
         // A partial payment is stored as a paid child of its order: its money counts, the sale is its parent.
         if (!order.parentOrderId) {
             ++summary.orderCount;

@@ -21,6 +21,15 @@
 
 namespace velbay {
 
+// A sale of the shift that another till had settled first: its money is still in the takings, and is due
+// back to the customer.
+struct RefundDue {
+    std::optional<std::int64_t> orderNumber;  // the server's number, else the till's own
+    Piastres amountPiastres = 0;
+
+    friend bool operator==(const RefundDue&, const RefundDue&) = default;
+};
+
 struct ShiftSummary {
     int orderCount = 0;            // sales "paid", "partially_refunded" or "refunded" (not partial payments)
     Piastres revenuePiastres = 0;  // their totals less every refund of the shift; may be negative
@@ -29,6 +38,7 @@ struct ShiftSummary {
     QMap<QString, Piastres> nonCashByMethod;  // by method id: the other takings, less the other refunds
     Piastres paidInPiastres = 0;
     Piastres expensesPiastres = 0;
+    QList<RefundDue> refundsDue;  // newest first, as the orders come
 
     Piastres cashTotalPiastres() const;
     // The revenue as the report and the close screen show it beside the refunds: before them, so that a

@@ -490,6 +490,19 @@ inline constexpr TextPair paymentPartialIsFull{
     "That's the full balance — use Cash, Other, or Split to close out.",
     "هذا هو الإجمالي بالكامل — استخدم نقدًا أو غير ذلك أو مقسوم لإغلاق الفاتورة."};
 inline constexpr TextPair paymentPendingNumber{"Pending #", "رقم مؤقت"};
+// Another till got to the order first: the payment is refused before anything is taken.
+inline constexpr TextPair paymentPaidElsewhere{
+    "This order was already paid on another till. Nothing was taken: do not collect it again.",
+    "تم دفع هذا الطلب بالفعل على جهاز آخر. لم يتم تحصيل أي مبلغ: لا تحصّله مرة أخرى."};
+inline constexpr TextPair paymentMovedElsewhere{
+    "This order was moved to another table on another till. Nothing was taken: open it from its new table.",
+    "تم نقل هذا الطلب إلى طاولة أخرى على جهاز آخر. لم يتم تحصيل أي مبلغ: افتحه من طاولته الجديدة."};
+inline constexpr TextPair paymentVoidedElsewhere{"This order was voided on another till. Nothing was taken.",
+                                                 "تم إلغاء هذا الطلب على جهاز آخر. لم يتم تحصيل أي مبلغ."};
+// The cart panel, in place of the amount on Charge, once the till learns the order left its cart.
+inline constexpr TextPair cartOrderSettledElsewhere{"Paid on another till", "مدفوع على جهاز آخر"};
+inline constexpr TextPair cartOrderMovedElsewhere{"Moved to another table", "نُقل إلى طاولة أخرى"};
+
 // A till that has never read its branch's taxes and receipt settings does not guess them.
 inline constexpr TextPair paymentSettingsNotRead{
     "This till has not read the branch's tax settings yet. Connect it to the network once, then charge again.",
@@ -626,6 +639,8 @@ inline constexpr TextPair closeFinish{"Finish", "إنهاء"};
 inline constexpr TextPair closeOrders{"Orders", "عدد الطلبات"};
 inline constexpr TextPair closeRevenue{"Revenue", "إجمالي المبيعات"};
 inline constexpr TextPair closeRefunds{"Refunds", "المستردات"};
+// An order this shift was paid for after another till had settled it: the money is the customer's.
+inline constexpr TextPair closeRefundDue{"Paid twice — refund due", "مدفوع مرتين — يجب رد المبلغ"};
 inline constexpr TextPair closeCashTotal{"Cash total (drawer)", "إجمالي النقد (الدرج)"};
 inline constexpr TextPair closeCashIn{"Cash in", "نقد مُضاف"};
 inline constexpr TextPair closeExpenses{"Expenses", "المصروفات"};

@@ -1,6 +1,7 @@
 #include "features/cart/ui/cart_panel.h"
 
 #include "core/repositories/channels_repository.h"
+#include "core/repositories/orders_repository.h"
 #include "core/session/current_actor.h"
 #include "core/session/pos_session_notifier.h"
 #include "features/auth/ui/manager_override_dialog.h"
@@ -8,6 +9,7 @@
 #include "features/cart/cart_entry.h"
 #include "features/cart/cart_notifier.h"
 #include "features/cart/cart_price_changes.h"
+#include "features/cart/charge_gate.h"
 #include "features/cart/discount_approval.h"
 #include "features/cart/held_carts_notifier.h"
 #include "features/cart/ui/cart_bill_actions.h"
@@ -278,7 +280,23 @@ void CartPanel::refresh()
 
     const BranchUser& actor = m_container.read(currentActorProvider).value();
     m_charge->setVisible(actor.hasPermission(kPaymentCash) || actor.hasPermission(kPaymentCard));
-    m_charge->setEnabled(!cart.isEmpty());
+    if (m_firedOrderOf != cart.fireOrderId) {
+        m_firedOrderOf = cart.fireOrderId;
+        m_firedOrder.reset();
+        if (cart.fireOrderId) {
+            m_firedOrder = m_container.read(ordersRepositoryProvider).watchById(*cart.fireOrderId);
+            connect(m_firedOrder.get(), &WatchedQuery::changed, this, [this] { refresh(); });
+        }
+    }
+    const std::optional<OrderRow> firedOrder =
+        m_firedOrder && m_firedOrder->hasValue() ? m_firedOrder->value() : std::nullopt;
+    const ChargeBlock block = chargeBlockOf(cart, tables.data.value_or(std::vector<TableRow>{}), firedOrder);
+    m_charge->setEnabled(!cart.isEmpty() && block == ChargeBlock::none);
+    if (block != ChargeBlock::none) {
+        m_charge->setText(l10n(block == ChargeBlock::movedElsewhere ? texts::cartOrderMovedElsewhere
+                                                                    : texts::cartOrderSettledElsewhere));
+        return;
+    }
     // What the payment sheet will ask: after partial payments, only the rest is still due.
     Piastres prepaid = 0;
     if (cart.fireOrderId) {

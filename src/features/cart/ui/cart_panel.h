@@ -9,6 +9,8 @@
 // Its flows await dialogs and the database; after each wait they go on only while the panel is still
 // on its screen (guard()). A line already sent to the kitchen is never simply removed: the minus (one
 // unit), a swipe (the line) and a lower quantity ask for a void through sentLineVoidRequested().
+#include "core/db/tables/orders_table.h"
+#include "core/db/watched_query.h"
 #include "core/models/cart.h"
 #include "core/repositories/discounts_repository.h"
 #include "core/state/container.h"
@@ -22,6 +24,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -123,6 +126,9 @@ private:
     // The order whose partial payments the Charge button follows, and the connection that does it.
     std::optional<QString> m_prepaidOf;
     QMetaObject::Connection m_prepaidWatch;
+    // The local copy of the cart's sent order: once another till's payment of it is known, Charge goes.
+    std::optional<QString> m_firedOrderOf;
+    std::unique_ptr<Watched<std::optional<OrderRow>>> m_firedOrder;
     CartBillActions* m_bill;
     CartKitchenActions* m_kitchen;
 };

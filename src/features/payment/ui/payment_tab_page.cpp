@@ -53,6 +53,12 @@ std::optional<PaymentNotice> commitNotice(const CommitOutcome& outcome, bool isA
         return PaymentNotice{.text = sheetText(texts::paymentUnsentLines, isAr)};
     case Kind::needsCustomer:
         return PaymentNotice{.text = sheetText(texts::paymentOnAccountNeedsCustomer, isAr)};
+    case Kind::paidElsewhere:
+        return PaymentNotice{.text = sheetText(texts::paymentPaidElsewhere, isAr), .error = true};
+    case Kind::movedElsewhere:
+        return PaymentNotice{.text = sheetText(texts::paymentMovedElsewhere, isAr), .error = true};
+    case Kind::voidedElsewhere:
+        return PaymentNotice{.text = sheetText(texts::paymentVoidedElsewhere, isAr), .error = true};
     case Kind::partialIsFull:
         return PaymentNotice{.text = sheetText(texts::paymentPartialIsFull, isAr)};
     case Kind::failed:

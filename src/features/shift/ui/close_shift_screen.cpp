@@ -413,6 +413,10 @@ void CloseShiftScreen::showReport()
     if (summary.refundsPiastres > 0) {
         addRow(text(texts::closeRefunds), formatMoneyTakenOff(summary.refundsPiastres, locale));
     }
+    for (const RefundDue& due : summary.refundsDue) {
+        const QString number = due.orderNumber ? QStringLiteral(" #") + QString::number(*due.orderNumber) : QString();
+        addRow(text(texts::closeRefundDue) + number, money(due.amountPiastres), true, AppTheme::danger);
+    }
     addDivider();
     for (auto it = summary.cashByMethod.cbegin(); it != summary.cashByMethod.cend(); ++it) {
         addRow(shownMethodName(it.key(), m_reading->methods, language), money(it.value()));
