@@ -31,11 +31,11 @@ namespace {
 
 using cloud::Value;
 
-const QString kFirst = QStringLiteral("T1");
-const QString kSecond = QStringLiteral("T2");
-const QStringList kSeller{QStringLiteral("pos.payment.cash"), QStringLiteral("pos.payment.on_account")};
+const QString kFirstTable = QStringLiteral("T1");
+const QString kSecondTable = QStringLiteral("T2");
+const QStringList kSettlers{QStringLiteral("pos.payment.cash"), QStringLiteral("pos.payment.on_account")};
 
-CartLine dish(const char* id, Piastres unit)
+CartLine settledDish(const char* id, Piastres unit)
 {
     CartLine made;
     made.lineId = QString::fromLatin1(id);
@@ -49,8 +49,8 @@ CartLine dish(const char* id, Piastres unit)
 
 // One till: its container with a network link the test can cut, the other till's table changes coming in,
 // its queue going out.
-struct Till {
-    explicit Till(std::unique_ptr<test::EmulatorContainer> made)
+struct SettlingTill {
+    explicit SettlingTill(std::unique_ptr<test::EmulatorContainer> made)
         : cloud(std::move(made)),
           link(installLink(cloud->container())),
           tables(cloud->container()),
@@ -84,7 +84,7 @@ struct Till {
     ChargeBlock chargeBlock()
     {
         std::vector<TableRow> known;
-        for (const QString& id : {kFirst, kSecond}) {
+        for (const QString& id : {kFirstTable, kSecondTable}) {
             if (std::optional<TableRow> row = table(id)) {
                 known.push_back(*row);
             }
@@ -141,7 +141,7 @@ protected:
                      {{QStringLiteral("name"), Value(QStringLiteral("Cash"))},
                       {QStringLiteral("name_ar"), Value(QStringLiteral("نقدي"))},
                       {QStringLiteral("cashLike"), Value(true)}});
-        for (const QString& id : {kFirst, kSecond}) {
+        for (const QString& id : {kFirstTable, kSecondTable}) {
             m_cloud->put(QStringLiteral("tenants/t1/tables/") + id,
                          {{QStringLiteral("branchId"), Value(QStringLiteral("br1"))},
                           {QStringLiteral("label"), Value(id)},
@@ -149,12 +149,12 @@ protected:
                           {QStringLiteral("updatedAt"), Value(1)}});
         }
         auto second = test::EmulatorContainer::besides(*m_cloud);
-        m_a = std::make_unique<Till>(std::move(m_cloud));
-        m_b = std::make_unique<Till>(std::move(second));
-        ASSERT_TRUE(test::startSellingTill(*m_a->cloud, kSeller, QStringLiteral("shift-A")));
-        ASSERT_TRUE(test::startSellingTill(*m_b->cloud, kSeller, QStringLiteral("shift-B")));
-        for (Till* till : {m_a.get(), m_b.get()}) {
-            for (const QString& id : {kFirst, kSecond}) {
+        m_a = std::make_unique<SettlingTill>(std::move(m_cloud));
+        m_b = std::make_unique<SettlingTill>(std::move(second));
+        ASSERT_TRUE(test::startSellingTill(*m_a->cloud, kSettlers, QStringLiteral("shift-A")));
+        ASSERT_TRUE(test::startSellingTill(*m_b->cloud, kSettlers, QStringLiteral("shift-B")));
+        for (SettlingTill* till : {m_a.get(), m_b.get()}) {
+            for (const QString& id : {kFirstTable, kSecondTable}) {
                 ASSERT_TRUE(till->sees(id, [](const TableRow& row) { return row.status == QStringLiteral("free"); }));
             }
         }
@@ -166,12 +166,14 @@ protected:
     }
     std::optional<QString> cloudText(const QString& orderId, const QString& key)
     {
-        const Value* value = cloudOrder(orderId).field(key);
+        const cloud::DocumentSnapshot order = cloudOrder(orderId);
+        const Value* value = order.field(key);
         return value ? value->stringValue() : std::nullopt;
     }
     std::optional<std::int64_t> cloudNumber(const QString& orderId, const QString& key)
     {
-        const Value* value = cloudOrder(orderId).field(key);
+        const cloud::DocumentSnapshot order = cloudOrder(orderId);
+        const Value* value = order.field(key);
         return value ? value->intValue() : std::nullopt;
     }
     // The payment documents of the order, by the shift that took each.
@@ -193,13 +195,13 @@ protected:
     // A seats T1 and sends a tea; B opens the table and holds the order in its cart. Answers the order's id.
     QString teaOnAHeldByB()
     {
-        test::await(m_a->cart().openTable(kFirst));
-        m_a->add(dish("Tea", 2'850));
+        test::await(m_a->cart().openTable(kFirstTable));
+        m_a->add(settledDish("Tea", 2'850));
         EXPECT_TRUE(m_a->send());
         const QString orderId = m_a->cart().value().fireOrderId.value_or(QString());
         m_a->delivery.deliverAll();
-        EXPECT_TRUE(m_b->sees(kFirst, [&](const TableRow& row) { return row.currentOrderId == orderId; }));
-        test::await(m_b->cart().openTable(kFirst));
+        EXPECT_TRUE(m_b->sees(kFirstTable, [&](const TableRow& row) { return row.currentOrderId == orderId; }));
+        test::await(m_b->cart().openTable(kFirstTable));
         EXPECT_EQ(m_b->cart().value().fireOrderId, orderId);
         EXPECT_EQ(m_b->chargeBlock(), ChargeBlock::none);
         return orderId;
@@ -209,17 +211,17 @@ protected:
     void aMovesItToT2(const QString& orderId)
     {
         FloorTableService floor = floorTableServiceOf(m_a->container());
-        ASSERT_EQ(test::await(floor.transfer(*m_a->table(kFirst), *m_a->table(kSecond))).kind,
+        ASSERT_EQ(test::await(floor.transfer(*m_a->table(kFirstTable), *m_a->table(kSecondTable))).kind,
                   FloorTableOutcome::Kind::done);
         m_a->cart().clearCart();
-        test::await(m_a->cart().openTable(kSecond));
+        test::await(m_a->cart().openTable(kSecondTable));
         ASSERT_EQ(m_a->cart().value().fireOrderId, orderId);
         m_a->delivery.deliverAll();
-        ASSERT_TRUE(m_b->sees(kFirst, [](const TableRow& row) { return !row.currentOrderId; }));
+        ASSERT_TRUE(m_b->sees(kFirstTable, [](const TableRow& row) { return !row.currentOrderId; }));
     }
 
-    std::unique_ptr<Till> m_a;
-    std::unique_ptr<Till> m_b;
+    std::unique_ptr<SettlingTill> m_a;
+    std::unique_ptr<SettlingTill> m_b;
 };
 
 // B holds T1's order while A moves it to T2 and pays it: B stops offering Charge as soon as it learns of the
@@ -242,7 +244,7 @@ TEST_F(OneOrderManyTillsSettlementTest, AnOrderMovedAndPaidOnOneTillIsRefusedOnT
     m_b->delivery.deliverAll();
     EXPECT_EQ(cloudText(orderId, QStringLiteral("status")), QStringLiteral("paid"));
     EXPECT_EQ(cloudText(orderId, QStringLiteral("shiftId")), QStringLiteral("shift-A"));
-    EXPECT_EQ(cloudText(orderId, QStringLiteral("tableId")), kSecond);
+    EXPECT_EQ(cloudText(orderId, QStringLiteral("tableId")), kSecondTable);
     EXPECT_EQ(paymentShifts(orderId), QStringList{QStringLiteral("shift-A")});
 }
 
@@ -265,7 +267,7 @@ TEST_F(OneOrderManyTillsSettlementTest, APaymentTakenOfflineAfterAnotherTillsNev
 
     const cloud::DocumentSnapshot order = cloudOrder(orderId);
     EXPECT_EQ(cloudText(orderId, QStringLiteral("shiftId")), QStringLiteral("shift-A"));
-    EXPECT_EQ(cloudText(orderId, QStringLiteral("tableId")), kSecond);
+    EXPECT_EQ(cloudText(orderId, QStringLiteral("tableId")), kSecondTable);
     EXPECT_EQ(cloudNumber(orderId, QStringLiteral("createdAt")), createdOnA);
     EXPECT_EQ(order.field(QStringLiteral("refundDue"))->boolValue(), true);
     const Value* conflicts = order.field(QStringLiteral("settlementConflicts"));
@@ -282,8 +284,11 @@ TEST_F(OneOrderManyTillsSettlementTest, APaymentTakenOfflineAfterAnotherTillsNev
         computeShiftSummary({QStringLiteral("cash")}, {}, test::await(m_b->db().run(takings)), {});
     ASSERT_EQ(summary.refundsDue.size(), 1);
     EXPECT_EQ(summary.refundsDue.front().amountPiastres, 2'850);
-    const ShiftReportContent report =
-        buildShiftReport(ShiftReportFacts{.summary = summary}, {}, ReportContext{.language = AppLanguage::English});
+    ShiftReportFacts facts;
+    facts.summary = summary;
+    ReportContext english;
+    english.language = AppLanguage::English;
+    const ShiftReportContent report = buildShiftReport(facts, {}, english);
     EXPECT_TRUE(std::any_of(report.rows.begin(), report.rows.end(), [](const ShiftReportRow& row) {
         return row.label.startsWith(QStringLiteral("Paid twice — refund due")) && row.value.contains(u"28.50");
     }));
@@ -313,7 +318,7 @@ protected:
         CartState cart;
         cart.orderType = OrderType::takeaway;
         cart.customerId = QStringLiteral("c1");
-        cart.lines.append(dish("Tea", 2'565));
+        cart.lines.append(settledDish("Tea", 2'565));
         test::loadCart(m_a->container(), cart);
         const CommitOutcome charged =
             test::await(m_a->container()
@@ -336,7 +341,8 @@ TEST_F(OneOrderManyTillsAccountTest, ASettledAccountOrderCarriesItsTendersAndPai
     m_a->delivery.deliverAll();
     EXPECT_EQ(cloudText(order.id, QStringLiteral("status")), QStringLiteral("paid"));
     EXPECT_EQ(cloudNumber(order.id, QStringLiteral("paid_piastres")), 2'565);
-    const Value* payments = cloudOrder(order.id).field(QStringLiteral("payments"));
+    const cloud::DocumentSnapshot paid = cloudOrder(order.id);
+    const Value* payments = paid.field(QStringLiteral("payments"));
     ASSERT_TRUE(payments && payments->arrayValue());
     ASSERT_EQ(payments->arrayValue()->size(), 1u);
     EXPECT_EQ(payments->arrayValue()->front().field(QStringLiteral("method"))->stringValue(), QStringLiteral("cash"));
