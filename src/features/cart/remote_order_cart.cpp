@@ -14,6 +14,8 @@ CartLine lineFromItem(const nlohmann::json& item, std::int64_t quantity)
     CartLine line;
     line.lineId = optionalText(item, "id").value_or(newId());
     line.productId = optionalText(item, "productId").value_or(QString());
+    // The category the line was priced under where it was made: a promotion of the category holds here too.
+    line.categoryId = optionalText(item, "categoryId");
     line.variantId = optionalText(item, "variantId");
     line.nameAr = optionalText(item, "name_snapshot_ar").value_or(QString());
     line.nameEn = optionalText(item, "name_snapshot_en").value_or(QString());
