@@ -40,7 +40,8 @@ struct AccountGroup {
 QList<AccountGroup> groupOnAccountOrders(const std::vector<OrderRow>& orders);
 
 // The signed-in branch's on-account orders, newest first, again after every change of the orders table;
-// an empty list, without a query, outside a branch. The screen owns one while it is shown; src/app makes it
+// an empty list, without a query, outside a branch. Those charged on another till of the branch are among
+// them once the orders listener has brought them in. The screen owns one while it is shown; src/app makes it
 // with the screen.
 using OnAccountOrders = SessionWatchedValue<std::vector<OrderRow>>;
 std::unique_ptr<OnAccountOrders> watchOnAccountOrders(Container& container);

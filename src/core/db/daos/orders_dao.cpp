@@ -122,6 +122,20 @@ int OrdersDao::deleteItem(const QString& itemId)
     return m_sql.remove<OrderItemRow>(byId, itemId);
 }
 
+void OrdersDao::mirrorOrder(const OrderRow& order, const std::vector<OrderItemRow>& items)
+{
+    m_sql.atomically([&](Sql& sql) {
+        if (sql.update(Partial<OrderRow>::whole(order), byId, order.id) == 0) {
+            sql.insert(order);
+        }
+        for (const OrderItemRow& item : items) {
+            if (sql.update(Partial<OrderItemRow>::whole(item), byId, item.id) == 0) {
+                sql.insert(item);
+            }
+        }
+    });
+}
+
 std::optional<OrderRow> OrdersDao::openKitchenOrderOfTable(const QString& tableId)
 {
     return m_sql.selectOne<OrderRow>(
@@ -207,6 +221,18 @@ std::int64_t OrdersDao::nextDailyOrderNumber(const QString& branchId, std::int64
                       branchId, dayStart, *kept);
     }
     return *kept + 1;
+}
+
+std::vector<QString> OrdersDao::idsWithStatus(const QString& tenantId, const QString& branchId, const QString& status)
+{
+    std::vector<QString> ids;
+    m_sql.query(R"(SELECT "id" FROM "orders" WHERE "tenant_id" = ? AND "branch_id" = ? AND "status" = ?)",
+                {toSqlValue(tenantId), toSqlValue(branchId), toSqlValue(status)},
+                [&ids](const SQLite::Statement& statement) {
+                    ids.push_back(FieldTraits<QString>::fromSql(statement.getColumn(0)));
+                    return true;
+                });
+    return ids;
 }
 
 std::vector<OrderRow> OrdersDao::listOnAccount(const QString& tenantId, const QString& branchId)

@@ -68,6 +68,10 @@ public:
     // Paying an order rewrites a stored line with what the paid cart says of it.
     int updateItem(const QString& itemId, const Partial<OrderItemRow>& changes);
     int deleteItem(const QString& itemId);
+    // Another till's change of an order, as the cloud holds it, written over this till's copy: the whole row
+    // (a member the cloud cleared is cleared here too) and the lines given, each inserted or written whole,
+    // all or nothing.
+    void mirrorOrder(const OrderRow& order, const std::vector<OrderItemRow>& items);
 
     // ---- reads ----
 
@@ -93,6 +97,8 @@ public:
     // calendar day of `nowMs` in `zone` (the machine's zone unless a test gives another).
     std::int64_t nextDailyOrderNumber(const QString& branchId, std::int64_t nowMs,
                                       const QTimeZone& zone = QTimeZone::systemTimeZone());
+    // The ids of the branch's orders in `status`.
+    std::vector<QString> idsWithStatus(const QString& tenantId, const QString& branchId, const QString& status);
     // House-account orders of the branch, newest first.
     std::vector<OrderRow> listOnAccount(const QString& tenantId, const QString& branchId);
     // Sum of the totals of the "paid" partial-payment children of an order; 0 when none.
