@@ -13,6 +13,26 @@ StoredOrder::StoredOrder(OrdersRepository& orders, const QString& orderId) : m_w
     });
 }
 
+ReceiptStanding receiptStandingOf(const std::optional<OrderRow>& order)
+{
+    if (!order) {
+        return ReceiptStanding::unknown;
+    }
+    if (order->status == OrderStatus::paid) {
+        return ReceiptStanding::paid;
+    }
+    if (order->status == OrderStatus::voided) {
+        return ReceiptStanding::voided;
+    }
+    if (order->status == OrderStatus::refunded) {
+        return ReceiptStanding::refunded;
+    }
+    if (order->status == OrderStatus::partiallyRefunded) {
+        return ReceiptStanding::partiallyRefunded;
+    }
+    return ReceiptStanding::open;
+}
+
 bool isArabicReceipt(const TenantConfig& config)
 {
     return config.defaultLanguage == QLatin1String("ar");

@@ -38,6 +38,11 @@ private:
 
 using ReceiptNames = QHash<QString, QString>;
 
+// What the receipt screen says of the order above its receipt: "paid" for a paid order only; an order in the
+// kitchen, ready or charged to an account is still open. Unknown while the order is not (yet) stored.
+enum class ReceiptStanding { unknown, paid, open, voided, refunded, partiallyRefunded };
+ReceiptStanding receiptStandingOf(const std::optional<OrderRow>& order);
+
 // Whether a receipt of this configuration speaks Arabic.
 bool isArabicReceipt(const TenantConfig& config);
 

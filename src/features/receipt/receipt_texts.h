@@ -8,6 +8,11 @@ namespace velbay::texts {
 
 inline constexpr TextPair receiptScreenTitle{"Receipt", "الإيصال"};
 inline constexpr TextPair receiptScreenPaid{"Paid", "تم الدفع"};
+// Above the receipt of an order that is not paid.
+inline constexpr TextPair receiptScreenOpen{"Open", "مفتوح"};
+inline constexpr TextPair receiptScreenVoided{"Voided", "ملغى"};
+inline constexpr TextPair receiptScreenRefunded{"Refunded", "مسترَد"};
+inline constexpr TextPair receiptScreenPartiallyRefunded{"Partially refunded", "مسترَد جزئيًا"};
 // The order number still unknown, on screen.
 inline constexpr TextPair receiptPendingNumber{"Pending #", "رقم مؤقت #"};
 // The order number still unknown, in the shared text.

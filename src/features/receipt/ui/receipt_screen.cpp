@@ -64,6 +64,26 @@ QWidget* amountRow(const char* name, const QString& label, const QString& value)
     return row;
 }
 
+// The words above the receipt; none while the order is not known.
+const TextPair* headingOf(ReceiptStanding standing)
+{
+    switch (standing) {
+    case ReceiptStanding::unknown:
+        return nullptr;
+    case ReceiptStanding::paid:
+        return &texts::receiptScreenPaid;
+    case ReceiptStanding::open:
+        return &texts::receiptScreenOpen;
+    case ReceiptStanding::voided:
+        return &texts::receiptScreenVoided;
+    case ReceiptStanding::refunded:
+        return &texts::receiptScreenRefunded;
+    case ReceiptStanding::partiallyRefunded:
+        return &texts::receiptScreenPartiallyRefunded;
+    }
+    return nullptr;
+}
+
 void setRowRole(QWidget* row, const char* role)
 {
     for (QLabel* label : row->findChildren<QLabel*>()) {
@@ -78,6 +98,7 @@ ReceiptScreen::ReceiptScreen(Container& container, QString orderId, QList<Paymen
       m_orderId(std::move(orderId)),
       m_payments(std::move(payments)),
       m_topBar(new TopBar(this)),
+      m_paidIcon(new QLabel),
       m_heading(new QLabel),
       m_receipt(new QFrame),
       m_lines(new QVBoxLayout(m_receipt)),
@@ -93,11 +114,10 @@ ReceiptScreen::ReceiptScreen(Container& container, QString orderId, QList<Paymen
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 24, 0, 24);
     layout->setSpacing(12);
-    auto* check = new QLabel;
-    check->setObjectName(QStringLiteral("receiptPaidIcon"));
-    check->setPixmap(icons::check(56, AppTheme::success));
-    check->setAlignment(Qt::AlignCenter);
-    layout->addWidget(check);
+    m_paidIcon->setObjectName(QStringLiteral("receiptPaidIcon"));
+    m_paidIcon->setPixmap(icons::check(56, AppTheme::success));
+    m_paidIcon->setAlignment(Qt::AlignCenter);
+    layout->addWidget(m_paidIcon);
     m_heading->setObjectName(QStringLiteral("receiptHeading"));
     m_heading->setProperty("role", QStringLiteral("heading"));
     m_heading->setAlignment(Qt::AlignCenter);
@@ -154,7 +174,6 @@ void ReceiptScreen::retranslate()
 {
     const AppLocalizations& text = l10n();
     m_topBar->setTitle(text(texts::receiptScreenTitle));
-    m_heading->setText(text(texts::receiptScreenPaid));
     m_print->setText(text(texts::receiptPrint));
     m_share->setText(text(texts::receiptShare));
     m_newOrder->setText(text(texts::receiptNewOrderButton));
@@ -185,6 +204,11 @@ void ReceiptScreen::renderReceipt()
         m_names.clear();
     }
     const QHash<QString, QString>& names = m_names;
+
+    const ReceiptStanding standing = receiptStandingOf(order);
+    m_paidIcon->setVisible(standing == ReceiptStanding::paid);
+    const TextPair* words = headingOf(standing);
+    m_heading->setText(words ? l10n()(*words) : QString());
 
     m_receipt->setLayoutDirection(said.direction());
     StatePage::clearCards(m_lines);

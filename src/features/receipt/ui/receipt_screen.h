@@ -45,6 +45,7 @@ private:
     QString m_orderId;
     QList<PaymentInput> m_payments;
     TopBar* m_topBar;
+    QLabel* m_paidIcon;
     QLabel* m_heading;
     QWidget* m_receipt;
     QVBoxLayout* m_lines;

@@ -210,7 +210,8 @@ TEST_F(ReceiptScreenTest, AVoidedOrderWithItsItemDiscountAndNoTenders)
     storeDiscountedOrder("o1", OrderStatus::voided, std::nullopt, 3);
     openReceipt("o1");
     ASSERT_TRUE(test::waitUntil([this] { return row("receiptTotal") != nullptr && itemTexts().size() == 2; }));
-    EXPECT_EQ(labelText("receiptHeading"), QStringLiteral("Paid")) << "whatever the order's status";
+    EXPECT_EQ(labelText("receiptHeading"), QStringLiteral("Voided")) << "only a paid order reads \"Paid\"";
+    EXPECT_TRUE(m_screen->findChild<QLabel*>(QStringLiteral("receiptPaidIcon"))->isHidden());
     EXPECT_EQ(labelText("receiptBusinessName"), QStringLiteral("Velbay Grill"));
     EXPECT_EQ(labelText("receiptBranchName"), QStringLiteral("Downtown"));
     EXPECT_EQ(rowTexts("receiptNumberRow"), (QStringList{"#3", "2026-03-05  12:04"})) << "the till's own number";
@@ -239,6 +240,8 @@ TEST_F(ReceiptScreenTest, ChangeIsTheSumOfTheTendersChange)
     openReceipt("o2", {tender("card", 2'000, 0), tender("cash", 4'000, 1'000)});
     ASSERT_TRUE(test::waitUntil([this] { return row("receiptTotal") != nullptr; }));
     EXPECT_EQ(rowTexts("receiptChange"), (QStringList{"Change", "10.00 EGP"}));
+    EXPECT_EQ(labelText("receiptHeading"), QStringLiteral("Paid"));
+    EXPECT_FALSE(m_screen->findChild<QLabel*>(QStringLiteral("receiptPaidIcon"))->isHidden());
     EXPECT_EQ(row("receiptDiscount"), nullptr) << "no item discount";
     EXPECT_EQ(rowTexts("receiptNumberRow").value(0), QStringLiteral("#8")) << "the server's number first";
 }
