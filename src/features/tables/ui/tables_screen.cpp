@@ -27,6 +27,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace velbay {
 namespace {
 
@@ -74,8 +76,11 @@ bool floorTableIsBusy(const TableRow& table)
     return status == TableStatus::occupied || status == TableStatus::billRequested;
 }
 
+}  // namespace
+
 // The table's sheet: its label and status, then the entries its status allows; the entry tapped is kept
-// for the flow that awaits the sheet.
+// for the flow that awaits the sheet. It follows the table while it is open (showTable), so that it never
+// offers what the table's state no longer allows.
 class FloorActionSheet : public BottomSheet {
 public:
     FloorActionSheet(const AppLocalizations& text, const TableRow& table, const QString& statusText)
@@ -83,42 +88,68 @@ public:
         setObjectName(QStringLiteral("bottomSheet"));
         auto* column = new QVBoxLayout(body());
         column->setContentsMargins(24, 16, 24, 24);
-        auto* label = new QLabel(table.label, body());
-        label->setObjectName(QStringLiteral("floorSheetLabel"));
-        QFont bold = label->font();
+        m_label = new QLabel(body());
+        m_label->setObjectName(QStringLiteral("floorSheetLabel"));
+        QFont bold = m_label->font();
         bold.setBold(true);
         bold.setPointSizeF(bold.pointSizeF() * 1.3);
-        label->setFont(bold);
-        alignToStart(label, text.direction());
-        auto* status = new QLabel(statusText, body());
-        status->setObjectName(QStringLiteral("floorSheetStatus"));
-        alignToStart(status, text.direction());
-        AppTheme::tintText(status, AppTheme::floorTileColours(TableStatusWire::fromWire(table.status)).text);
+        m_label->setFont(bold);
+        alignToStart(m_label, text.direction());
+        m_status = new QLabel(body());
+        m_status->setObjectName(QStringLiteral("floorSheetStatus"));
+        alignToStart(m_status, text.direction());
         auto* divider = new QFrame(body());
         divider->setObjectName(QStringLiteral("divider"));
         divider->setFrameShape(QFrame::HLine);
-        column->addWidget(label);
-        column->addWidget(status);
+        auto* entries = new QWidget(body());
+        m_entries = new QVBoxLayout(entries);
+        m_entries->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(m_label);
+        column->addWidget(m_status);
         column->addWidget(divider);
-        for (const TableAction action : actionsFor(table.status)) {
-            auto* entry = new QPushButton(text(floorActionText(action)), body());
+        column->addWidget(entries);
+        showTable(text, table, statusText);
+    }
+
+    // The table as the floor has it now: its label, its status and the entries that status allows.
+    void showTable(const AppLocalizations& text, const TableRow& table, const QString& statusText)
+    {
+        m_table = table;
+        m_label->setText(table.label);
+        m_status->setText(statusText);
+        AppTheme::tintText(m_status, AppTheme::floorTileColours(TableStatusWire::fromWire(table.status)).text);
+        const std::vector<TableAction> actions = actionsFor(table.status);
+        if (actions == m_actions) {
+            return;
+        }
+        m_actions = actions;
+        while (QLayoutItem* item = m_entries->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        for (const TableAction action : actions) {
+            auto* entry = new QPushButton(text(floorActionText(action)), m_entries->parentWidget());
             entry->setObjectName(QLatin1String(floorActionName(action)));
             entry->setProperty("role", QStringLiteral("listEntry"));
             connect(entry, &QPushButton::clicked, this, [this, action] {
                 m_chosen = action;
                 Modal::of(this)->answer(true);
             });
-            column->addWidget(entry);
+            m_entries->addWidget(entry);
         }
     }
 
+    const TableRow& table() const { return m_table; }
     std::optional<TableAction> chosen() const { return m_chosen; }
 
 private:
+    TableRow m_table;
+    QLabel* m_label;
+    QLabel* m_status;
+    QVBoxLayout* m_entries;
+    std::vector<TableAction> m_actions;
     std::optional<TableAction> m_chosen;
 };
-
-}  // namespace
 
 TablesScreen::TablesScreen(Container& container, bool pickMode, FloorWatches watches)
     : Screen(container),
@@ -253,6 +284,7 @@ QCoro::Task<void> TablesScreen::saveLayout(QString tableId, TableLayout layout, 
 
 void TablesScreen::refresh()
 {
+    keepSheetCurrent();
     const AsyncValue<std::vector<TableRow>>& tables = m_state->tables();
     m_page->showValue(tables, !tables.data || tables.data->empty());
     if (!tables.data) {
@@ -323,16 +355,50 @@ void TablesScreen::tableTapped(const TableRow& table)
     openActions(table);
 }
 
-QCoro::Task<void> TablesScreen::openActions(TableRow table)
+std::optional<TableRow> TablesScreen::latestRowOf(const QString& tableId) const
+{
+    const AsyncValue<std::vector<TableRow>>& tables = m_state->tables();
+    if (!tables.data) {
+        return std::nullopt;
+    }
+    const auto found = std::find_if(tables.data->begin(), tables.data->end(),
+                                    [&tableId](const TableRow& row) { return row.id == tableId; });
+    return found != tables.data->end() ? std::optional<TableRow>(*found) : std::nullopt;
+}
+
+void TablesScreen::keepSheetCurrent()
+{
+    if (!m_sheet || !m_state->tables().data) {
+        return;
+    }
+    const std::optional<TableRow> latest = latestRowOf(m_sheet->table().id);
+    if (!latest) {
+        // The table is gone from the branch: nothing the sheet offers can be done to it.
+        if (Modal* modal = Modal::of(m_sheet)) {
+            modal->answer(std::nullopt);
+        }
+        return;
+    }
+    if (*latest != m_sheet->table()) {
+        m_sheet->showTable(l10n(), *latest, statusText(latest->status));
+    }
+}
+
+QCoro::Task<void> TablesScreen::openActions(TableRow tapped)
 {
     const Guard alive = guard();
+    // Another till, or this one's cloud copy, may have changed the table since its tile was drawn.
+    TableRow table = latestRowOf(tapped.id).value_or(tapped);
     auto* sheet = new FloorActionSheet(l10n(), table, statusText(table.status));
     const QPointer<FloorActionSheet> shown(sheet);
+    m_sheet = sheet;
     co_await showModal(this, sheet, Modal::Kind::BottomSheet);
     if (!alive || !shown || !shown->chosen()) {
         co_return;
     }
     const TableAction action = *shown->chosen();
+    // The table as the sheet showed it when the entry was tapped, not as it was tapped on the floor.
+    table = shown->table();
     if (action == TableAction::openOrder) {
         emit orderAsked(table);
     } else if (action == TableAction::transfer) {

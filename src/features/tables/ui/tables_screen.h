@@ -7,6 +7,7 @@
 #include "shared/widgets/screen.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 
 #include <memory>
 #include <optional>
@@ -19,13 +20,16 @@ class QToolButton;
 
 namespace velbay {
 
+class FloorActionSheet;
 class FloorCanvas;
 class StatePage;
 
 // The branch's floor plan: the tables as tiles tinted by status, section chips when there are two
 // sections or more, and the READY badge of tables whose order the kitchen reported ready.
 // Normal mode: a tap opens the table's sheet (open its order, seat, reserve, transfer, close the bill, free
-// it); "Open order" is answered by orderAsked, which the app's flow turns into the selling screen.
+// it); "Open order" is answered by orderAsked, which the app's flow turns into the selling screen. The sheet
+// shows the table as the floor does and follows it while open: a change from another till redraws its status
+// and entries, and a table that is gone closes it.
 // Pick mode: a free, reserved or cleaning table leaves the screen answering its TableRow
 // (Navigator::pushForAnswer); a busy one is refused with a snack bar; going back answers nothing.
 // Both modes add tables with the floating +.
@@ -54,9 +58,13 @@ private:
     void refresh();
     void refreshChips(const std::vector<QString>& keys, const std::optional<QString>& selected);
     void tableTapped(const TableRow& table);
+    // The table's row in the latest list of the branch's tables; none when the list does not hold it.
+    std::optional<TableRow> latestRowOf(const QString& tableId) const;
+    // The open sheet follows its table: it shows the table's new state, or closes when the table is gone.
+    void keepSheetCurrent();
     void showArranging();
     QCoro::Task<void> saveLayout(QString tableId, TableLayout layout, quint64 drag);
-    QCoro::Task<void> openActions(TableRow table);
+    QCoro::Task<void> openActions(TableRow tapped);
     QCoro::Task<void> runAction(TableAction action, TableRow table);
     QCoro::Task<void> transfer(TableRow source);
     QCoro::Task<void> addTable();
@@ -77,6 +85,7 @@ private:
     std::vector<QString> m_chipKeys;
     FloorCanvas* m_canvas;
     QPushButton* m_add;
+    QPointer<FloorActionSheet> m_sheet;
 };
 
 }  // namespace velbay

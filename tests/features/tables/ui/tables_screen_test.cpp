@@ -424,6 +424,55 @@ TEST_F(TablesScreenTest, AFloorClosedDuringAWaitShowsNothingMore)
     EXPECT_EQ(snack(), QString());
 }
 
+// Two tills on one floor: the sheet of a table open here while another till seats it, then takes it off the
+// branch. The other till's changes land in this till's tables as its table listener writes them.
+class OneOrderManyTillsFloorSheetTest : public TablesScreenTest {
+protected:
+    QString sheetStatus() const
+    {
+        auto* status = part<QLabel>(QStringLiteral("floorSheetStatus"));
+        return status ? status->text() : QString();
+    }
+};
+
+TEST_F(OneOrderManyTillsFloorSheetTest, TheSheetShowsItsTableAsTheFloorDoesWhileItIsOpen)
+{
+    storeTables({floorRow("t3", "free"), floorRow("t4", "free")});
+    openFloor(false);
+    tap(tile("t3"));
+    EXPECT_EQ(sheetStatus(), QStringLiteral("Free"));
+    EXPECT_EQ(entries(), (QStringList{QStringLiteral("openOrderAction"), QStringLiteral("seatAction"),
+                                      QStringLiteral("reserveAction")}));
+
+    TableRow seated = stored("t3");
+    seated.status = QStringLiteral("occupied");
+    seated.currentOrderId = QStringLiteral("o-other-till");
+    seated.updatedAtUtcMs += 1;
+    storeTables({seated});
+    ASSERT_TRUE(test::waitUntil([this] { return tile("t3")->table().status == QStringLiteral("occupied"); }));
+    settleFloor();
+    EXPECT_EQ(sheetStatus(), QStringLiteral("Occupied")) << "the tile behind the sheet reads Occupied";
+    EXPECT_EQ(entries(), (QStringList{QStringLiteral("openOrderAction"), QStringLiteral("transferAction"),
+                                      QStringLiteral("closeBillAction"), QStringLiteral("markFreeAction")}));
+
+    // An entry of the sheet acts on the table as the sheet shows it: the transfer offers T4 for the order
+    // the other till seated.
+    tap(part<QPushButton>(QStringLiteral("transferAction")));
+    ASSERT_NE(part<QPushButton>(QStringLiteral("transferTo_t4")), nullptr);
+    tap(part<QPushButton>(QStringLiteral("transferTo_t4")));
+    EXPECT_TRUE(snackSays(QStringLiteral("Order moved to T4."))) << snack().toStdString();
+    EXPECT_EQ(stored("t4").currentOrderId, QStringLiteral("o-other-till"));
+
+    // A table taken off the branch while its sheet is open closes the sheet.
+    ASSERT_TRUE(test::waitUntil([this] { return tile("t4")->table().status == QStringLiteral("occupied"); }));
+    tap(tile("t4"));
+    ASSERT_NE(m_window.findChild<Modal*>(), nullptr);
+    const auto removing = [](Sql& sql) { TablesDao(sql).deleteUnlessNewer(QStringLiteral("t4"), INT64_MAX); };
+    test::await(db().run(removing));
+    EXPECT_TRUE(test::waitUntil([this] { return m_window.findChild<Modal*>() == nullptr; }));
+    EXPECT_EQ(stored("t3").status, QStringLiteral("cleaning"));
+}
+
 TEST_F(TablesScreenTest, Screenshots)
 {
     const QString folder = qEnvironmentVariable("VELBAY_SCREENSHOT_DIR");
