@@ -197,6 +197,47 @@ struct RescuePlan {
     bool countWanted = false;  // the lost rows are the wanted ones not copied, else every row not copied
 };
 
+// The day's highest order number of each branch, as the damaged file kept it (core/db/schema.cpp), carried
+// into the new file: the orders that carried the highest numbers may be on a damaged page, yet the numbers
+// were given, and their sales may still be on their way to the cloud. The kept number is the highest of all
+// the day's orders, so of the surviving ones too. A kept number that does not read leaves the new file
+// counting the surviving orders.
+void carryDailyNumbers(SQLite::Database& damaged, Sql& fresh)
+{
+    struct Kept {
+        std::string branchId;
+        std::int64_t dayStart = 0;
+        std::int64_t highest = 0;
+    };
+    std::vector<Kept> kept;
+    try {
+        SQLite::Statement read(damaged,
+                               R"(SELECT "branch_id", "day_start_utc_ms", "highest" FROM "daily_order_numbers")");
+        while (read.executeStep()) {
+            kept.push_back({read.getColumn(0).getString(), read.getColumn(1).getInt64(), read.getColumn(2).getInt64()});
+        }
+    } catch (const SQLite::Exception&) {
+        return;  // a file from before the kept numbers, or their page is damaged
+    }
+    SQLite::Statement write(fresh.database(),
+                            R"(INSERT INTO "daily_order_numbers" ("branch_id", "day_start_utc_ms", "highest") )"
+                            R"(VALUES (?, ?, ?) ON CONFLICT("branch_id") DO UPDATE SET )"
+                            R"("highest" = max("highest", excluded."highest") )"
+                            R"(WHERE "day_start_utc_ms" = excluded."day_start_utc_ms")");
+    for (const Kept& row : kept) {
+        try {
+            write.tryReset();
+            write.clearBindings();
+            write.bind(1, row.branchId);
+            write.bind(2, row.dayStart);
+            write.bind(3, row.highest);
+            write.exec();
+        } catch (const SQLite::Exception&) {
+            // a value read wrongly from a damaged page: that branch counts its surviving orders
+        }
+    }
+}
+
 }  // namespace
 
 int RescuedRecords::copied(std::string_view table) const
@@ -309,6 +350,9 @@ RescuedRecords rescueRecords(const QString& damagedPath, Sql& fresh)
                     result.lost = std::max(0, *stored - result.copied);
                 }
             }
+        }
+        if (damaged) {
+            carryDailyNumbers(*damaged, sql);
         }
     });
     return rescued;

@@ -2,7 +2,8 @@
 
 // What can still be read of a damaged database file, copied into the new one that replaces it: every table
 // whole (shifts and cash movements, orders and their lines, tabs and held carts, tables, customers, the
-// configuration and menu copies, stock, print marks), except the sync queue's rows already sent. Each table
+// configuration and menu copies, stock, print marks), except the sync queue's rows already sent, and the
+// day's highest order number of each branch, so that no number given that day is given again. Each table
 // is read by rowid, never through an index, from both ends and stepping over what cannot be read, so that
 // only the rows on a damaged page of the table itself (or behind its damaged interior page) are lost.
 

@@ -553,6 +553,78 @@ TEST(HealedTill, EveryRowOnAReadablePageReachesTheNewFileAndTheTillSellsOn)
     }
 }
 
+// The leaf of `table` that holds its newest rows: the rightmost child of each interior page down from its root.
+int lastLeafOf(const QString& path, const char* table)
+{
+    SQLite::Database file(path.toStdString(), SQLite::OPEN_READONLY);
+    const int pageSize = file.execAndGet("PRAGMA page_size").getInt();
+    const QByteArray bytes = readFile(path);
+    int page = test::rootPageOf(path, table);
+    while (bytes[static_cast<qsizetype>(page - 1) * pageSize] == 0x05) {
+        page = static_cast<int>(bigEndian(bytes.constData() + static_cast<qsizetype>(page - 1) * pageSize + 8, 4));
+    }
+    return page;
+}
+
+// A day the till numbered itself: every sale took the day's next number, which the file keeps beside the
+// orders. Damage that takes the newest orders, or every order, must not give their numbers again: the next
+// sale after the heal continues the day.
+TEST(OfflineAndBackHealTest, TheNextSaleAfterAHealContinuesTheDaysNumbers)
+{
+    const struct {
+        const char* name;
+        bool newestLeaf;  // else the orders' root
+    } cases[] = {{"the newest orders page", true}, {"the orders root", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDatabase t;
+        writeTillAtWork(t.db);
+        const std::int64_t now = nowMs();
+        test::await(t.db.transaction([now](Sql& sql) {
+            OrdersDao orders(sql);
+            for (int i = 0; i < kHealingDayOrders; ++i) {
+                const std::int64_t soldAt = now - 1000 + i;
+                OrderRow order = test::orderRow(QStringLiteral("n%1").arg(i, 4, 10, QLatin1Char('0')), soldAt);
+                order.shiftId = QStringLiteral("s-open");
+                order.localOrderNumber = orders.nextDailyOrderNumber("b1", soldAt);
+                order.customerAddress = QStringLiteral("12 Nile Street, third floor, flat 7, ring twice");
+                sql.insert(order);
+            }
+        }));
+        t.db.close();
+        const QString path = t.db.filePath();
+        damagePage(path, c.newestLeaf ? lastLeafOf(path, "orders") : pageOf(path, "orders", false));
+
+        AppDatabase reopened(t.folder());
+        std::vector<DatabaseHealing> healings;
+        QObject::connect(&reopened, &AppDatabase::healed,
+                         [&healings](const DatabaseHealing& healing) { healings.push_back(healing); });
+        const auto meetTheDamage = [](Sql& sql) {
+            return sql.scalar<std::int64_t>(R"(SELECT sum(length("customer_address")) FROM "orders")", 0);
+        };
+        EXPECT_THROW(test::await(reopened.run(meetTheDamage)), SQLite::Exception);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !healings.empty(); }, 10'000));
+        const std::int64_t highestSurviving =
+            test::await(reopened.run([](Sql& sql) { return OrdersDao(sql).maxOrderNumberSince("b1", 0); }));
+        EXPECT_LT(highestSurviving, kHealingDayOrders) << "the damage took the day's newest numbers";
+
+        const auto nextTwo = [](Sql& sql) {
+            OrdersDao orders(sql);
+            std::vector<std::int64_t> numbers;
+            for (const char* id : {"after-healing-1", "after-healing-2"}) {
+                const std::int64_t number = orders.nextDailyOrderNumber("b1", nowMs());
+                OrderRow order = test::orderRow(QString::fromLatin1(id), nowMs());
+                order.localOrderNumber = number;
+                sql.insert(order);
+                numbers.push_back(number);
+            }
+            return numbers;
+        };
+        EXPECT_EQ(test::await(reopened.run(nextTwo)),
+                  (std::vector<std::int64_t>{kHealingDayOrders + 1, kHealingDayOrders + 2}));
+    }
+}
+
 // Sales committed to the log and not yet copied into the file are part of it: the log moves aside under
 // the moved file's name, so that the rescue reads them, and nothing of it is left beside the new file.
 TEST(FileHealing, TheRescueReadsTheSalesStillInTheLog)
