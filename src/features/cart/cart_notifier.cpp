@@ -580,18 +580,37 @@ QCoro::Task<void> CartNotifier::openTable(QString tableId)
     std::optional<CartState> cart;
     // An order settled here (a table whose release did not reach it) is never offered for payment again.
     bool currentIsSettled = false;
+    std::optional<OrderRow> currentLocal;
     if (currentOrderId) {
-        const std::optional<OrderRow> local = co_await m_sources.db.run(&OrdersDao::findById, *currentOrderId);
+        currentLocal = co_await m_sources.db.run(&OrdersDao::findById, *currentOrderId);
         if (!alive) {
             co_return;
         }
-        currentIsSettled = local && OrderStatus::isSettled(local->status);
+        currentIsSettled = currentLocal && OrderStatus::isSettled(currentLocal->status);
     }
     if (currentOrderId && !currentIsSettled) {
-        auto reading = cartFromRemoteOrder(*currentOrderId);
-        cart = co_await std::move(reading);
+        std::exception_ptr unread;
+        try {
+            auto reading = cartFromRemoteOrder(*currentOrderId);
+            cart = co_await std::move(reading);
+        } catch (const CartOperationError&) {
+            unread = std::current_exception();
+        }
         if (!alive) {
             co_return;
+        }
+        // The cloud cannot be read (offline, or it refused): an order this till made is in its own file, lines
+        // and all, though its tab may be lost (a healed file), so the table opens from that. Another till's
+        // order stays closed: a new cart here would run beside it.
+        if (unread && !currentLocal) {
+            std::rethrow_exception(unread);
+        }
+        if (unread && !(sentOrder && sentOrder->id == currentLocal->id)) {
+            sentItems = co_await m_sources.db.run(&OrdersDao::itemsFor, currentLocal->id);
+            if (!alive) {
+                co_return;
+            }
+            sentOrder = std::move(currentLocal);
         }
     }
     if (!cart) {

@@ -157,8 +157,9 @@ public:
     QCoro::Task<void> saveTableTab();
     // Replaces the cart with the table's tab while the tab's order is still the table's current order and
     // not settled here; otherwise the tab is deleted and the table's cloud order (if still open) or a new
-    // dine-in cart for the table is used. A tab that cannot be read fails with CartFormatError; a cloud
-    // order that cannot be read (offline, refused) fails with CartOperationError, the cart left as it was.
+    // dine-in cart for the table is used. A tab that cannot be read fails with CartFormatError. A cloud
+    // order that cannot be read (offline, refused) opens from this till's own copy of it, its order and
+    // lines, when the till made it; another till's fails with CartOperationError, the cart left as it was.
     QCoro::Task<void> openTable(QString tableId);
     // Deletes the table's tab and empties the cart.
     QCoro::Task<void> closeTable(QString tableId);

@@ -10,7 +10,10 @@
 #include "core/services/promotions_engine.h"
 #include "features/cart/held_carts_notifier.h"
 #include "support/branch_session.h"
+#include "support/damaged_file.h"
 #include "support/emulator_test.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -739,6 +742,87 @@ TEST_F(CartTest, ATableWhoseOrderCannotBeReadOpensNothing)
     const CartState fired = offline.value();
     test::await(offline.catchUpWithFiredOrder());
     EXPECT_EQ(offline.value(), fired);
+}
+
+// A till whose file was healed after its tab page was damaged: the table's order and lines, its own, are in
+// the new file, the tab is not. Offline, the table opens with those lines, as sent, instead of refusing
+// because the cloud copy cannot be read.
+class OfflineAndBackTableTabTest : public CartTest {};
+
+TEST_F(OfflineAndBackTableTabTest, ATableWhoseTabWasLostInAHealOpensOfflineWithItsOrdersLines)
+{
+    QTemporaryDir folder;
+    {
+        AppDatabase before(folder.path());
+        const auto storeTableAtWork = [](Sql& sql) {
+            const auto item = [](const char* id, std::int64_t qty) {
+                return newOrderItemInsert(QString::fromLatin1(id), QStringLiteral("o-own"), QStringLiteral("p-") + id,
+                                          qty, 1'000)
+                    .set(&OrderItemRow::nameSnapshotEn, std::optional<QString>(QString::fromLatin1(id)));
+            };
+            OrdersDao(sql).insertOrderWithItems(
+                newOrderInsert(QStringLiteral("o-own"), QStringLiteral("t1"), QStringLiteral("br1"),
+                               OrderStatus::sentToKitchen, QStringLiteral("u_cashier"), QStringLiteral("s1"), 1, 1)
+                    .set(&OrderRow::tableId, std::optional<QString>(QStringLiteral("T7"))),
+                {item("Kofta", 2), item("Tea", 1)});
+            TableRow table;
+            table.id = QStringLiteral("T7");
+            table.tenantId = QStringLiteral("t1");
+            table.branchId = QStringLiteral("br1");
+            table.label = QStringLiteral("7");
+            table.status = QStringLiteral("occupied");
+            table.currentOrderId = QStringLiteral("o-own");
+            TablesDao(sql).upsert(table);
+            HeldCartRow tab;
+            tab.id = tableTabId(QStringLiteral("T7"));
+            tab.tenantId = QStringLiteral("t1");
+            tab.branchId = QStringLiteral("br1");
+            tab.cashierId = QStringLiteral("u_cashier");
+            tab.label = QStringLiteral("7");
+            tab.cartJson = QStringLiteral(R"({"tableId":"T7","fireOrderId":"o-own","lines":[]})");
+            HeldCartsDao(sql).insert(tab);
+        };
+        test::await(before.run(storeTableAtWork));
+        before.close();
+        test::damagePage(before.filePath(), test::rootPageOf(before.filePath(), "held_carts"));
+    }
+    AppDatabase healed(folder.path());
+    bool rescued = false;
+    QObject::connect(&healed, &AppDatabase::healed, [&rescued](const DatabaseHealing&) { rescued = true; });
+    const auto readTabs = [](Sql& sql) {
+        return sql.scalar<std::int64_t>(R"(SELECT sum(length("cart_json")) FROM "held_carts")", 0);
+    };
+    EXPECT_ANY_THROW(test::await(healed.run(readTabs)));
+    ASSERT_TRUE(test::waitUntil([&rescued] { return rescued; }));
+    ASSERT_FALSE(test::await(healed.run(&HeldCartsDao::findById, tableTabId(QStringLiteral("T7")))))
+        << "the tab went with its page";
+
+    cloud::CloudSettings unreachable = m_cloud->settings();
+    unreachable.firestoreOrigin = QStringLiteral("http://127.0.0.1:9");  // nothing listens there
+    QNetworkAccessManager network;
+    cloud::FixedBearer owner(QStringLiteral("owner"));
+    cloud::FirestoreDocumentStore store(unreachable, &network, &owner);
+    TablesRepository tables(healed, container().read(clockProvider), &store);
+    const CartSources shared = cartSourcesOf(container());
+    CartNotifier offline(CartSources{.session = shared.session,
+                                     .tenantConfig = shared.tenantConfig,
+                                     .promotions = shared.promotions,
+                                     .channels = shared.channels,
+                                     .kitchenStations = shared.kitchenStations,
+                                     .printerSettings = shared.printerSettings,
+                                     .db = healed,
+                                     .tables = tables,
+                                     .store = &store,
+                                     .clock = shared.clock});
+    test::await(offline.openTable(QStringLiteral("T7")));
+    const CartState& cart = offline.value();
+    EXPECT_EQ(cart.tableId, QStringLiteral("T7"));
+    EXPECT_EQ(cart.fireOrderId, QStringLiteral("o-own"));
+    ASSERT_EQ(cart.lines.size(), 2);
+    EXPECT_EQ(cart.lines[0].lineId, QStringLiteral("Kofta"));
+    EXPECT_EQ(cart.lines[0].quantity, 2);
+    EXPECT_EQ(cart.lines[1].lineId, QStringLiteral("Tea"));
+    EXPECT_FALSE(cart.hasUnsentKitchenItems()) << "nothing the kitchen has goes again";
 }
 
 TEST_F(CartTest, ACallCentreOrderBecomesTheCartWithTheBranchsProducts)
