@@ -11,6 +11,13 @@
 #include <cmath>
 
 namespace velbay::backend {
+namespace {
+
+// The most a count finds on a shelf, as a stocktake counts: a level beyond it (or below 0) is no count a
+// till makes, and one of 1e308 turns the next increment into Infinity.
+constexpr double kLargestShelfLevel = 1.0e9;
+
+}  // namespace
 
 ProductStockLedger::ProductStockLedger(ProjectStores& stores, const ProjectClock& clock, OrderNumbering& walk)
     : m_stores(stores), m_clock(clock), m_walk(walk)
@@ -54,14 +61,16 @@ QCoro::Task<> ProductStockLedger::apply(QString projectId, cloud::DocumentSnapsh
     cloud::DocumentStore& store = m_stores.forBackgroundWork(projectId);
     const cloud::Value* countedValue = movement.field(QStringLiteral("countedQty"));
     const std::optional<double> counted = countedValue ? countedValue->numberValue() : std::nullopt;
-    if (counted && std::isfinite(*counted)) {
+    if (counted && *counted >= 0 && *counted <= kLargestShelfLevel) {
         co_await applyCount(projectId, movement.path, tenant, marker, *productId, *counted);
         co_return;
     }
+    // A count out of bounds moves nothing: it gets its marker alone.
+    const bool movesStock = countedValue == nullptr && delta && std::isfinite(*delta);
 
     QList<cloud::Write> writes;
     writes.append(cloud::Write::create(marker, {{QStringLiteral("productId"), *productId},
-                                                {QStringLiteral("delta"), delta.value_or(0)},
+                                                {QStringLiteral("delta"), movesStock ? *delta : 0.0},
                                                 {QStringLiteral("appliedAt"), m_clock.nowMs(projectId)}}));
     std::optional<cloud::DocumentPath> productPath;
     try {
@@ -69,7 +78,7 @@ QCoro::Task<> ProductStockLedger::apply(QString projectId, cloud::DocumentSnapsh
     } catch (const cloud::CloudError&) {
         // An id that names no document names no product either: the marker alone.
     }
-    if (productPath && delta && std::isfinite(*delta)) {
+    if (productPath && movesStock) {
         const cloud::DocumentSnapshot stocked = co_await store.get(*productPath);
         if (alive.expired()) {
             co_return;

@@ -383,7 +383,7 @@ TEST_F(HostileColleagueTest, AStocktakeNeedsThePermissionTheCatalogueAndCountsWi
 // reviewed request back.
 TEST_F(HostileColleagueTest, SupplyDocumentsBeginInTheirFirstStatusAndNeverGoBack)
 {
-    const auto document = [](const char* status, cloud::Array lines = {}) {
+    const auto documentOf = [](const char* status, cloud::Array lines = {}) {
         return Map{{hcText("tenantId"), hcText("demo")},
                    {hcText("warehouseId"), hcText("wh_main")},
                    {hcText("branchId"), hcText("br_downtown")},
@@ -397,6 +397,14 @@ TEST_F(HostileColleagueTest, SupplyDocumentsBeginInTheirFirstStatusAndNeverGoBac
         };
         SignedInUser& cashier = user(kHcCashierPin);
         SCOPED_TRACE(collection);
+        // A branch's request names no warehouse.
+        const auto document = [&](const char* status, cloud::Array lines = {}) {
+            Map written = documentOf(status, std::move(lines));
+            if (hcText(collection) == hcText("order_requests")) {
+                written.erase(hcText("warehouseId"));
+            }
+            return written;
+        };
         EXPECT_EQ(outcome(cashier.store->set(path("forged_in_progress"), document("in_progress"))),
                   hcText("permission-denied"));
         EXPECT_EQ(outcome(cashier.store->set(path("forged_reviewed"), document("reviewed"))),
