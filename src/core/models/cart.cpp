@@ -501,10 +501,23 @@ std::optional<std::string> CartState::outOfBoundsKey() const
     if (auto field = firstLineOutOfBounds(voidedLines, "voidedLines")) {
         return field;
     }
-    return firstAmountOutOfBounds({{"orderDiscountPiastres", orderDiscountPiastres},
-                                   {"tipPiastres", tipPiastres},
-                                   {"deliveryFeePiastres", deliveryFeePiastres}},
-                                  "appliedPromos", appliedPromos, &AppliedPromo::discountPiastres, "discount_piastres");
+    if (auto field = firstAmountOutOfBounds({{"orderDiscountPiastres", orderDiscountPiastres},
+                                             {"tipPiastres", tipPiastres},
+                                             {"deliveryFeePiastres", deliveryFeePiastres}},
+                                            "appliedPromos", appliedPromos, &AppliedPromo::discountPiastres,
+                                            "discount_piastres")) {
+        return field;
+    }
+    // Lines each within their bounds may still come to more than any order holds (thousands of them, and
+    // taxes on top), and no cloud order or refund takes such a total. The total is weighed once the
+    // tenant's tax settings are on the cart: a stored cart carries none.
+    if (!moneyInBounds(linesTotalPiastres())) {
+        return "linesTotalPiastres";
+    }
+    if (taxConfigured && !moneyInBounds(totalPiastres())) {
+        return "totalPiastres";
+    }
+    return std::nullopt;
 }
 
 nlohmann::ordered_json CartState::toJson() const

@@ -204,7 +204,9 @@ struct CartState {
     bool hasRoutedLines() const { return !lines.isEmpty(); }
 
     // The first field of the cart, its lines (live and voided) or its promotions beyond the cart's
-    // bounds, as its key ("lines[2].quantity"); none for a cart every total can be taken of.
+    // bounds, as its key ("lines[2].quantity"), then a lines total ("linesTotalPiastres") or, with the
+    // tenant's tax settings on the cart, a total ("totalPiastres") beyond the money bound; none for a cart
+    // every total can be taken of.
     std::optional<std::string> outOfBoundsKey() const;
 
     // The stored form (held carts, table tabs): the tax settings and customer tags are not written.

@@ -433,4 +433,37 @@ TEST(CartTotals, StopAtTheEndOfTheRangeInsteadOfWrapping)
     }
 }
 
+// Thousands of lines each within their bounds, and four 100 % taxes on top, came to totals stuck at the
+// end of the 64-bit range: no order holds such a cart, and it is refused as any cart beyond the bounds is.
+TEST(CartTotals, PastTheMoneyBoundTheCartIsRefused)
+{
+    json stored = {{"lines", json::array()}};
+    for (int i = 0; i < 20'000; ++i) {
+        stored["lines"].push_back({{"lineId", "l" + std::to_string(i)},
+                                   {"productId", "p1"},
+                                   {"nameAr", "ا"},
+                                   {"nameEn", "a"},
+                                   {"quantity", kCartMaxQuantity},
+                                   {"unitPricePiastres", kCartMaxPiastres}});
+    }
+    try {
+        CartState::fromJson(stored);
+        ADD_FAILURE() << "20,000 of the largest lines were read";
+    } catch (const CartFormatError& error) {
+        EXPECT_EQ(error.key(), "linesTotalPiastres");
+    }
+
+    CartState taxed;
+    taxed.lines = {line("a", 1, kCartMaxPiastres)};
+    EXPECT_EQ(taxed.outOfBoundsKey(), std::nullopt);  // the bound itself is an order a till takes
+    taxed.taxConfigured = true;
+    taxed.taxEnabled = true;
+    for (const char* name : {"A", "B", "C", "D"}) {
+        taxed.taxes.append({QString::fromLatin1(name), QString(), 100.0});
+    }
+    EXPECT_EQ(taxed.outOfBoundsKey(), "totalPiastres");
+    taxed.taxInclusive = true;  // within the prices, the taxes take nothing past the bound
+    EXPECT_EQ(taxed.outOfBoundsKey(), std::nullopt);
+}
+
 }  // namespace
