@@ -141,9 +141,11 @@ public:
     virtual QCoro::Task<bool> runTransaction(DocumentPath path, TransactionBody decide, Deadline deadline = {}) = 0;
 
     // Live listeners. The first delivery is the full current state, later ones come only when
-    // something changed. Passing errors are retried quietly; a lasting one ("permission-denied",
-    // "unauthenticated", "invalid-argument", "failed-precondition", ...) reaches onError once and
-    // ends the listener. Callbacks run on the event loop and may stop the listener.
+    // something changed. Passing errors are retried quietly. A refusal of the caller ("permission-denied",
+    // "unauthenticated") reaches onError once and is asked again at every poll: once the caller is let in
+    // (a till that signed in offline has its cloud session back), the next answer is delivered even when
+    // nothing changed. Any other lasting error ("invalid-argument", "failed-precondition", ...) reaches
+    // onError once and ends the listener. Callbacks run on the event loop and may stop the listener.
     using DocumentCallback = std::function<void(const DocumentSnapshot&)>;
     using QueryCallback = std::function<void(const QuerySnapshot&)>;
     using ErrorCallback = std::function<void(const CloudError&)>;

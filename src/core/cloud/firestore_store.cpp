@@ -44,9 +44,15 @@ CloudError cancelled()
 // Errors after which a listener gives up: asking again cannot help.
 bool endsListener(const QString& code)
 {
-    return code == codes::PermissionDenied || code == codes::Unauthenticated || code == codes::InvalidArgument ||
-           code == codes::FailedPrecondition || code == codes::NotFound || code == codes::AlreadyExists ||
-           code == codes::Cancelled;
+    return code == codes::InvalidArgument || code == codes::FailedPrecondition || code == codes::NotFound ||
+           code == codes::AlreadyExists || code == codes::Cancelled;
+}
+
+// Refusals of the caller's identity. They last only as long as that identity: a till signed in offline
+// polls without one until its cloud session comes back, and a refreshed token is let in again.
+bool refusesTheCaller(const QString& code)
+{
+    return code == codes::PermissionDenied || code == codes::Unauthenticated;
 }
 
 DocumentSnapshot missingSnapshot(DocumentPath path)
@@ -56,30 +62,42 @@ DocumentSnapshot missingSnapshot(DocumentPath path)
     return snapshot;
 }
 
-// After a failed poll: a passing failure is retried at the next poll; a lasting one stops the listener
-// and reaches its error callback once. Answers whether polling goes on.
-bool keepsPolling(QPointer<QObject>& alive, const DocumentStore::ErrorCallback& onError, std::exception_ptr failure)
+// What a listener does after a failed poll: a passing failure is retried at the next poll, unheard; a
+// refusal reaches the error callback once and is asked again at every poll, so that the listener comes
+// back by itself when the caller is let in; anything else stops the listener and reaches its error
+// callback once.
+enum class AfterFailure { pollAgain, refused, stopped };
+
+AfterFailure afterFailure(QPointer<QObject>& alive, const DocumentStore::ErrorCallback& onError,
+                          std::exception_ptr failure, bool alreadyRefused)
 {
     if (!alive) {
-        return false;
+        return AfterFailure::stopped;
     }
     std::optional<CloudError> lasting;
+    std::optional<CloudError> refusal;
     try {
         std::rethrow_exception(failure);
     } catch (const CloudError& error) {
-        if (!endsListener(error.code())) {
-            return true;
+        if (!refusesTheCaller(error.code()) && !endsListener(error.code())) {
+            return AfterFailure::pollAgain;
         }
-        lasting = error;
+        (refusesTheCaller(error.code()) ? refusal : lasting) = error;
     } catch (const std::exception&) {
         // A broken answer or a failing callback: polling on would only repeat it.
         lasting = CloudError(codes::Internal, QStringLiteral("The listener stopped after an unexpected error."));
+    }
+    if (refusal) {
+        if (!alreadyRefused && onError) {
+            onError(*refusal);  // may stop the listener
+        }
+        return alive ? AfterFailure::refused : AfterFailure::stopped;
     }
     delete alive.data();
     if (onError) {
         onError(*lasting);
     }
-    return false;
+    return AfterFailure::stopped;
 }
 
 // The pause before attempt `failedAttempt` + 1: random up to 100 ms × 2^attempt, so 0.2 s, 0.4 s, …
@@ -591,19 +609,27 @@ QCoro::Task<void> FirestoreDocumentStore::pollDocument(QPointer<QObject> alive, 
                                                        ErrorCallback onError)
 {
     std::optional<DocumentSnapshot> last;
+    bool refused = false;
     while (alive) {
         try {
             DocumentSnapshot snapshot = co_await get(path);
             if (!alive) {
                 co_return;
             }
+            refused = false;
             if (!last || last->exists != snapshot.exists || last->updateTime != snapshot.updateTime) {
                 last = snapshot;
                 onSnapshot(snapshot);
             }
         } catch (const std::exception&) {
-            if (!keepsPolling(alive, onError, std::current_exception())) {
+            const AfterFailure next = afterFailure(alive, onError, std::current_exception(), refused);
+            if (next == AfterFailure::stopped) {
                 co_return;
+            }
+            if (next == AfterFailure::refused) {
+                // The callback heard of the refusal: the first answer after it is delivered whole.
+                refused = true;
+                last.reset();
             }
         }
         co_await sleepUnlessStopped(m_clock, interval, alive);
@@ -614,6 +640,7 @@ QCoro::Task<void> FirestoreDocumentStore::pollQuery(QPointer<QObject> alive, Que
                                                     QueryCallback onSnapshot, ErrorCallback onError)
 {
     bool first = true;
+    bool refused = false;
     QList<DocumentSnapshot> last;
     while (alive) {
         try {
@@ -621,6 +648,7 @@ QCoro::Task<void> FirestoreDocumentStore::pollQuery(QPointer<QObject> alive, Que
             if (!alive) {
                 co_return;
             }
+            refused = false;
             QHash<QString, const DocumentSnapshot*> before;
             for (const DocumentSnapshot& document : last) {
                 before.insert(document.id(), &document);
@@ -650,8 +678,15 @@ QCoro::Task<void> FirestoreDocumentStore::pollQuery(QPointer<QObject> alive, Que
                 onSnapshot(snapshot);
             }
         } catch (const std::exception&) {
-            if (!keepsPolling(alive, onError, std::current_exception())) {
+            const AfterFailure next = afterFailure(alive, onError, std::current_exception(), refused);
+            if (next == AfterFailure::stopped) {
                 co_return;
+            }
+            if (next == AfterFailure::refused) {
+                // The callback heard of the refusal: the first answer after it is delivered, changed or
+                // not, its changes counted from the last delivery.
+                refused = true;
+                first = true;
             }
         }
         co_await sleepUnlessStopped(m_clock, interval, alive);

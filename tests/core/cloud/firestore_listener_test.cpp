@@ -135,21 +135,68 @@ TEST_F(FirestoreListenerTest, QueryListenerReportsAddedModifiedAndRemoved)
     EXPECT_EQ(deliveries.size(), 3) << "nothing changed";
 }
 
-TEST_F(FirestoreListenerTest, RefusalEndsTheListenerWithOneError)
+// A caller the rules refuse until it is given a token: a till signed in offline, until its cloud session
+// comes back.
+class LateBearer final : public BearerSource {
+public:
+    QCoro::Task<QString> bearerToken(bool) override { co_return QString(token); }
+    QString token;
+};
+
+// The listeners' side of a till that comes back online: run with the other tests of that return.
+class OfflineAndBackListener : public FirestoreListenerTest {};
+
+TEST_F(OfflineAndBackListener, ARefusalIsHeardOnceAndTheListenerComesBackWhenTheCallerIsLetIn)
 {
+    const DocumentPath receipt = DocumentPath::parse(QStringLiteral("tenants/demo/config/receipt"));
+    run(m_store->set(receipt, {{QStringLiteral("paperWidthMm"), Value(80)}}));
+    const auto orders = CollectionPath::parse(QStringLiteral("tenants/demo/incoming_orders"));
+    run(m_store->set(orders.document(QStringLiteral("io_1")), {{QStringLiteral("branchId"), Value("br_1")}}));
+
     // No bearer: the rules of the local cloud refuse tenant documents to a client that is not signed in.
-    FirestoreDocumentStore anonymous(m_cloud->settings, &m_cloud->network, nullptr, &m_clock);
+    LateBearer bearer;
+    FirestoreDocumentStore store(m_cloud->settings, &m_cloud->network, &bearer, &m_clock);
     QList<QString> errors;
-    int deliveries = 0;
-    ListenerHandle handle = anonymous.listenDocument(
-        DocumentPath::parse(QStringLiteral("tenants/demo/config/receipt")), kInterval,
-        [&](const DocumentSnapshot&) { ++deliveries; }, [&](const CloudError& error) { errors.append(error.code()); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 10'000));
-    EXPECT_EQ(errors, QList<QString>{codes::PermissionDenied});
-    EXPECT_EQ(deliveries, 0);
-    EXPECT_FALSE(handle.isActive());
-    QTest::qWait(0);
-    EXPECT_EQ(m_clock.activeTimers(), 0);
+    QList<DocumentSnapshot> documents;
+    QList<QuerySnapshot> queries;
+    ListenerHandle document = store.listenDocument(
+        receipt, kInterval, [&](const DocumentSnapshot& snapshot) { documents.append(snapshot); },
+        [&](const CloudError& error) { errors.append(error.code()); });
+    ListenerHandle query = store.listenQuery(
+        Query{orders, {}, {}}, kInterval, [&](const QuerySnapshot& snapshot) { queries.append(snapshot); },
+        [&](const CloudError& error) { errors.append(error.code()); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return errors.size() == 2 && m_clock.activeTimers() == 2; }, 10'000));
+    for (int poll = 0; poll < 3; ++poll) {
+        m_clock.advance(kInterval.count());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_clock.activeTimers() == 2; }, 10'000));
+    }
+    EXPECT_EQ(errors, (QList<QString>{codes::PermissionDenied, codes::PermissionDenied})) << "heard once each";
+    EXPECT_TRUE(documents.isEmpty());
+    EXPECT_TRUE(queries.isEmpty());
+    EXPECT_TRUE(document.isActive());
+    EXPECT_TRUE(query.isActive());
+
+    // Let in: the next polls deliver what the cloud holds.
+    bearer.token = QStringLiteral("owner");
+    m_clock.advance(kInterval.count());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return documents.size() == 1 && queries.size() == 1; }, 10'000));
+    EXPECT_TRUE(documents[0].exists);
+    ASSERT_EQ(queries[0].documents.size(), 1);
+    EXPECT_EQ(queries[0].documents[0].id(), "io_1");
+    EXPECT_EQ(errors.size(), 2);
+
+    // Refused again, then let in again with nothing changed meanwhile: heard once more, and the first answer
+    // after it is delivered all the same, with no change to report.
+    bearer.token.clear();
+    m_clock.advance(kInterval.count());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return errors.size() == 4; }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_clock.activeTimers() == 2; }, 10'000));
+    bearer.token = QStringLiteral("owner");
+    m_clock.advance(kInterval.count());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return documents.size() == 2 && queries.size() == 2; }, 10'000));
+    EXPECT_EQ(documents[1].updateTime, documents[0].updateTime);
+    EXPECT_TRUE(queries[1].changes.isEmpty());
+    EXPECT_EQ(queries[1].documents.size(), 1);
 }
 
 TEST_F(FirestoreListenerTest, PassingFailuresAreRetriedQuietly)
