@@ -69,18 +69,21 @@ void LocalBackendTest::setBackendClockOffsetMs(std::int64_t offsetMs)
     admin("POST", QStringLiteral("clock"), {{"offsetMs", offsetMs}});
 }
 
-nlohmann::ordered_json LocalBackendTest::pinSignIn(const QString& tenantId, const QString& pin)
+nlohmann::ordered_json LocalBackendTest::pinSignIn(const QString& tenantId, const QString& pin, const QString& deviceId)
 {
-    const auto answer = await(m_functions->call(QStringLiteral("pinSignIn"),
-                                                {{"tenantId", tenantId.toStdString()}, {"pin", pin.toStdString()}}));
+    nlohmann::ordered_json data{{"tenantId", tenantId.toStdString()}, {"pin", pin.toStdString()}};
+    if (!deviceId.isEmpty()) {
+        data["deviceId"] = deviceId.toStdString();
+    }
+    const auto answer = await(m_functions->call(QStringLiteral("pinSignIn"), data));
     return answer.value("result", nlohmann::ordered_json());
 }
 
-SignedInUser LocalBackendTest::signIn(const QString& tenantId, const QString& pin)
+SignedInUser LocalBackendTest::signIn(const QString& tenantId, const QString& pin, const QString& deviceId)
 {
     SignedInUser user;
     user.auth = std::make_unique<cloud::AuthClient>(m_settings, &m_network);
-    const auto result = pinSignIn(tenantId, pin);
+    const auto result = pinSignIn(tenantId, pin, deviceId);
     const QString uid = await(user.auth->signInWithCustomToken(QString::fromStdString(result.value("token", ""))));
     EXPECT_EQ(uid.toStdString(), result.value("uid", ""));
     user.store = std::make_unique<cloud::FirestoreDocumentStore>(m_settings, &m_network, user.auth.get());

@@ -52,9 +52,10 @@ protected:
     // Moves this project's clock on the back end.
     void setBackendClockOffsetMs(std::int64_t offsetMs);
 
-    // "pinSignIn" through the functions client; answers its "result", or throws FunctionsError.
-    nlohmann::ordered_json pinSignIn(const QString& tenantId, const QString& pin);
-    SignedInUser signIn(const QString& tenantId, const QString& pin);
+    // "pinSignIn" through the functions client, on the till `deviceId` names ("" for a sign-in that names
+    // none); answers its "result", or throws FunctionsError.
+    nlohmann::ordered_json pinSignIn(const QString& tenantId, const QString& pin, const QString& deviceId = {});
+    SignedInUser signIn(const QString& tenantId, const QString& pin, const QString& deviceId = {});
 
     QString m_projectId;
 

@@ -1,13 +1,19 @@
 #include "local-backend/apply_stocktake.h"
 
+#include "local-backend/applied_once.h"
 #include "local-backend/call_arguments.h"
 #include "local-backend/callable_functions.h"
 #include "local-backend/caller_permissions.h"
+#include "local-backend/sign_in_throttle.h"
 
 #include "core/cloud/cloud_error.h"
 #include "core/cloud/tenant_paths.h"
+#include "core/utils/password_hash.h"
 
+#include <QCoro/QCoroFuture>
+#include <QRegularExpression>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 #include <map>
@@ -26,6 +32,9 @@ constexpr double kLargestLevel = 1.0e12;
 // chunk that keeps meeting changes is then counted a line at a time.
 constexpr qsizetype kLinesPerChunk = 250;
 constexpr int kChunkAttempts = 3;
+// The most lines one count takes: every line writes a level and a movement, so one call could otherwise
+// store as many movements as it cares to send.
+constexpr qsizetype kMostLines = 5'000;
 
 struct CountedLine {
     QString itemId;
@@ -41,7 +50,7 @@ CallableError invalidStocktakeLines()
 QList<CountedLine> countedLines(const nlohmann::json& data, const cloud::DocumentPath& tenant, const QString& branchId)
 {
     const auto lines = data.is_object() ? data.find("lines") : data.end();
-    if (lines == data.end() || !lines->is_array()) {
+    if (lines == data.end() || !lines->is_array() || lines->size() > static_cast<std::size_t>(kMostLines)) {
         throw invalidStocktakeLines();
     }
     QList<CountedLine> counted;
@@ -214,10 +223,63 @@ QCoro::Task<std::optional<double>> applyLineAlone(cloud::DocumentStore& store, c
     co_return committed ? std::optional<double>(*system) : std::nullopt;
 }
 
-QCoro::Task<nlohmann::ordered_json> applyStocktake(CallContext& call)
+CallableError notApproved()
 {
-    // The till lists ingredients, and so counts them, only for a user with "inventory.read". The manager's
-    // approval its screen asks for is not sent, so it cannot be checked here.
+    return CallableError(QStringLiteral("permission-denied"),
+                         QStringLiteral("A stocktake needs the approval of a manager who may adjust stock."));
+}
+
+// The approval the till's screen asks for: the PIN of a user of the branch who holds "inventory.adjust",
+// checked here again, since a till's word that someone approved is no approval. Answers the approver. Wrong PINs count
+// against the caller as wrong sign-in PINs do, so the approval is no way to guess a manager's PIN.
+QCoro::Task<QString> requireApproval(CallContext& call, SignInThrottle& throttle, const cloud::DocumentPath& tenant,
+                                     const QString& branchId)
+{
+    const auto approval = call.data.find("approval");
+    if (approval == call.data.end() || !approval->is_object()) {
+        throw notApproved();
+    }
+    const QString approverId = args::documentId(*approval, "userId");
+    static const QRegularExpression sixDigits(QStringLiteral("^[0-9]{6}$"));
+    const QString pin = args::optionalText(*approval, "pin");
+    const QString throttleKey = call.projectId + QLatin1Char('\n') + tenant.id() + QLatin1Char('\n') +
+                                QStringLiteral("approval:") + call.caller->uid;
+    if (!sixDigits.match(pin).hasMatch()) {
+        throttle.recordFailure(throttleKey, call.nowMs);
+        throw notApproved();
+    }
+    if (!throttle.tryReserve(throttleKey, call.nowMs)) {
+        throw CallableError(QStringLiteral("resource-exhausted"),
+                            QStringLiteral("Too many attempts. Try again in 5 minutes."));
+    }
+    ThrottleReservation attempt(throttle, throttleKey, call.nowMs);
+    const cloud::DocumentSnapshot approver =
+        co_await call.store->get(tenant.collection(QStringLiteral("users")).document(approverId));
+    const cloud::Value* active = approver.field(QStringLiteral("active"));
+    const cloud::Value* hash = approver.field(QStringLiteral("pinHash"));
+    const QString stored = hash != nullptr ? hash->stringValue().value_or(QString()) : QString();
+    if (!approver.exists || active == nullptr || active->boolValue() != std::optional<bool>(true) || stored.isEmpty()) {
+        attempt.keepAsFailure();
+        throw notApproved();
+    }
+    // bcrypt is slow by design: off the event loop. Named, not a temporary of the co_await.
+    QFuture<bool> checking = QtConcurrent::run([pin, stored] { return pinMatches(pin, stored); });
+    const bool matches = co_await checking;
+    if (!matches) {
+        attempt.keepAsFailure();
+        throw notApproved();
+    }
+    const Identity manager = co_await identityOfUser(*call.store, tenant.id(), approver);
+    if (!holdsPermission(manager.permissions, QStringLiteral("inventory.adjust")) ||
+        (!manager.branchIds.isEmpty() && !manager.branchIds.contains(branchId))) {
+        throw notApproved();
+    }
+    co_return approverId;
+}
+
+QCoro::Task<nlohmann::ordered_json> applyStocktake(CallContext& call, SignInThrottle& throttle)
+{
+    // The till lists ingredients, and so counts them, only for a user with "inventory.read".
     requirePermission(call, QStringLiteral("inventory.read"), QStringLiteral("No permission to count stock."));
     const QString branchId = args::documentId(call.data, "branchId");
     const QString byName = args::optionalText(call.data, "byName");
@@ -229,6 +291,7 @@ QCoro::Task<nlohmann::ordered_json> applyStocktake(CallContext& call)
     const cloud::DocumentPath tenant = cloud::tenantDocument(tenantId);
     const QList<CountedLine> lines = countedLines(call.data, tenant, branchId);
     cloud::DocumentStore& store = *call.store;
+    const QString approvedBy = co_await requireApproval(call, throttle, tenant, branchId);
     co_await requireCatalogueItems(store, tenant, lines);
     const QString stocktakeId = cloud::newAutoId();
     const std::int64_t now = call.nowMs;
@@ -260,20 +323,20 @@ QCoro::Task<nlohmann::ordered_json> applyStocktake(CallContext& call)
             answered.push_back({{"itemId", line.itemId.toStdString()}, {"system", system}, {"counted", line.counted}});
         }
     }
-    const cloud::Map stocktake{{QStringLiteral("branchId"), branchId},
-                               {QStringLiteral("byName"), byName},
-                               {QStringLiteral("byUid"), caller.uid},
-                               {QStringLiteral("createdAt"), now},
-                               {QStringLiteral("lines"), recorded}};
+    const cloud::Map stocktake{{QStringLiteral("branchId"), branchId}, {QStringLiteral("byName"), byName},
+                               {QStringLiteral("byUid"), caller.uid},  {QStringLiteral("approvedBy"), approvedBy},
+                               {QStringLiteral("createdAt"), now},     {QStringLiteral("lines"), recorded}};
     co_await store.set(tenant.collection(QStringLiteral("stocktakes")).document(stocktakeId), stocktake);
     co_return nlohmann::ordered_json{{"lines", std::move(answered)}};
 }
 
 }  // namespace
 
-void addApplyStocktake(CallableRegistry& registry)
+void addApplyStocktake(CallableRegistry& registry, SignInThrottle& throttle)
 {
-    registry.add(QStringLiteral("applyStocktake"), CallableRegistry::Caller::SignedInUser, &applyStocktake);
+    registry.add(QStringLiteral("applyStocktake"), CallableRegistry::Caller::SignedInUser,
+                 appliedOnce(QStringLiteral("applyStocktake"),
+                             [&throttle](CallContext& call) { return applyStocktake(call, throttle); }));
 }
 
 }  // namespace velbay::backend

@@ -130,7 +130,7 @@ QCoro::Task<HttpReply> AuthService::signInWithCustomToken(HttpRequest request)
                                                    claims->value("claims", nlohmann::json()));
     const std::int64_t authTime = m_clock.nowMs(projectId) / 1000;
     const QString refreshToken = newRefreshToken();
-    m_sessions.insert(refreshToken, {projectId, identity.tenantId, identity.uid, authTime});
+    m_sessions.insert(refreshToken, {projectId, identity.tenantId, identity.uid, authTime, identity.deviceId});
     co_return HttpReply::json(200, {{"kind", "identitytoolkit#VerifyCustomTokenResponse"},
                                     {"idToken", text(mintIdToken(projectId, identity, authTime))},
                                     {"refreshToken", text(refreshToken)},
@@ -184,7 +184,8 @@ QCoro::Task<HttpReply> AuthService::refresh(HttpRequest request)
         if (active == nullptr || active->boolValue() != true) {
             co_return authError(400, "USER_DISABLED");
         }
-        const Identity identity = co_await identityOfUser(store, session.tenantId, user);
+        Identity identity = co_await identityOfUser(store, session.tenantId, user);
+        identity.deviceId = session.deviceId;
         const QString idToken = mintIdToken(session.projectId, identity, session.authTimeSeconds);
         co_return HttpReply::json(200, {{"access_token", text(idToken)},
                                         {"expires_in", std::to_string(kTokenLifetimeSeconds)},

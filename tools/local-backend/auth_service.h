@@ -44,6 +44,7 @@ private:
         QString tenantId;
         QString uid;
         std::int64_t authTimeSeconds = 0;
+        QString deviceId;  // the till of the sign-in: a refreshed token still speaks for it alone
     };
 
     QString mintIdToken(const QString& projectId, const Identity& identity, std::int64_t authTimeSeconds) const;

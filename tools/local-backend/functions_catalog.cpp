@@ -18,7 +18,7 @@ void registerFunctions(CallableRegistry& registry, SignInThrottle& throttle)
     addRecordPurchase(registry);
     addCreateExpenseItem(registry);
     addRecordShiftDeliveries(registry);
-    addApplyStocktake(registry);
+    addApplyStocktake(registry, throttle);
 }
 
 }  // namespace velbay::backend

@@ -35,10 +35,14 @@ nlohmann::ordered_json jsonOf(const QStringList& texts)
 
 nlohmann::ordered_json Identity::claims() const
 {
-    return {{"tenantId", tenantId.toStdString()},
-            {"roleId", roleId.toStdString()},
-            {"branchIds", jsonOf(branchIds)},
-            {"permissions", jsonOf(permissions)}};
+    nlohmann::ordered_json claims = {{"tenantId", tenantId.toStdString()},
+                                     {"roleId", roleId.toStdString()},
+                                     {"branchIds", jsonOf(branchIds)},
+                                     {"permissions", jsonOf(permissions)}};
+    if (!deviceId.isEmpty()) {
+        claims["deviceId"] = deviceId.toStdString();
+    }
+    return claims;
 }
 
 Identity Identity::fromClaims(const QString& uid, const nlohmann::json& claims)
@@ -53,6 +57,10 @@ Identity Identity::fromClaims(const QString& uid, const nlohmann::json& claims)
     // Claims of our own signed tokens: the lists are always lists.
     identity.branchIds = json_read::stringEntries(claims, "branchIds");
     identity.permissions = json_read::stringEntries(claims, "permissions");
+    const auto device = claims.find("deviceId");
+    if (device != claims.end() && device->is_string()) {
+        identity.deviceId = QString::fromStdString(device->get<std::string>());
+    }
     return identity;
 }
 

@@ -18,8 +18,12 @@ struct Identity {
     QString roleId;
     QStringList branchIds;
     QStringList permissions;
+    // The till the user signed in on, as that till named itself at sign-in; "" for a sign-in that named
+    // none. The rules let a till's identity write that till's device document alone.
+    QString deviceId;
 
-    // {"tenantId", "roleId", "branchIds", "permissions"}: the custom claims carried by every token.
+    // {"tenantId", "roleId", "branchIds", "permissions"[, "deviceId"]}: the custom claims carried by every
+    // token.
     nlohmann::ordered_json claims() const;
     static Identity fromClaims(const QString& uid, const nlohmann::json& claims);
 };

@@ -1,6 +1,7 @@
 #include "local-backend/open_shift.h"
 
 #include "local-backend/callable_functions.h"
+#include "local-backend/caller_permissions.h"
 #include "local-backend/identity.h"
 
 #include "core/cloud/cloud_error.h"
@@ -77,20 +78,46 @@ private:
     QString m_key;
 };
 
-// How far a till's clock may run ahead of ours when it dates a shift it opened offline.
+// How far a till's clock may run ahead of ours when it dates a shift it opened offline, and the earliest
+// time such a shift can have opened: no till of ours ran before 2020, so an earlier date (1970, a clock
+// reset) is no opening that happened.
 constexpr std::int64_t kOpeningClockAheadMs = 60'000;
+constexpr std::int64_t kEarliestOpeningMs = 1'577'836'800'000;  // 2020-01-01T00:00:00Z
+
+const QString kOpenPermission = QStringLiteral("pos.shift.open");
+
+bool openedWithinOurClock(std::optional<std::int64_t> openedAt, std::int64_t nowMs)
+{
+    return openedAt && *openedAt >= kEarliestOpeningMs && *openedAt <= nowMs + kOpeningClockAheadMs;
+}
+
+// A till is live by its device document's heartbeat; a device id that cannot name a document names none.
+QCoro::Task<bool> deviceIsLive(cloud::DocumentStore& store, const cloud::DocumentPath& tenant, QString deviceId,
+                               std::int64_t nowMs)
+{
+    cloud::DocumentPath devicePath;
+    try {
+        devicePath = tenant.collection(QStringLiteral("devices")).document(deviceId);
+    } catch (const cloud::CloudError&) {
+        co_return false;
+    }
+    const auto device = co_await store.get(devicePath);
+    const std::optional<std::int64_t> lastSeen = lastSeenAtMs(device);
+    co_return lastSeen&&* lastSeen > 0 && isLiveAt(*lastSeen, nowMs);
+}
 
 // A shift opened offline by `cashierId` whose registration arrives under another user: the till that
-// opened it replays it under whoever signs in there next. The back end holds no credential of a till, so
-// it takes the registration only where such a replay can come from: the till it names is live and serves
-// the branch, the cashier it names is an active user who works at that branch (the caller, checked
-// before, works there too), and it opened before now. Anything else is a shift in a colleague's name.
+// opened it replays it under whoever signs in there next. It is taken only where such a replay can come
+// from: the caller signed in on the till it names (the identity of a sign-in names its till), that till
+// is live and serves the branch, the cashier it names is an active user who works at that branch and may
+// open a shift (the caller, checked before, works there too), and it opened within our clock. Anything
+// else is a shift in a colleague's name.
 QCoro::Task<void> refuseUnlessOpenedOnTheCallersTill(cloud::DocumentStore& store, const cloud::DocumentPath& tenant,
-                                                     const QString& branchId, const QString& deviceId,
-                                                     const QString& cashierId, std::optional<std::int64_t> openedAt,
-                                                     std::int64_t nowMs)
+                                                     const Identity& caller, const QString& branchId,
+                                                     const QString& deviceId, const QString& cashierId,
+                                                     std::optional<std::int64_t> openedAt, std::int64_t nowMs)
 {
-    if (!openedAt || *openedAt <= 0 || *openedAt > nowMs + kOpeningClockAheadMs || deviceId.isEmpty()) {
+    if (!openedWithinOurClock(openedAt, nowMs) || deviceId.isEmpty() || deviceId != caller.deviceId) {
         throw notOwnShift();
     }
     cloud::DocumentPath devicePath;
@@ -112,7 +139,8 @@ QCoro::Task<void> refuseUnlessOpenedOnTheCallersTill(cloud::DocumentStore& store
         throw notOwnShift();
     }
     const Identity cashier = co_await identityOfUser(store, tenant.id(), user);
-    if (!cashier.branchIds.isEmpty() && !cashier.branchIds.contains(branchId)) {
+    if ((!cashier.branchIds.isEmpty() && !cashier.branchIds.contains(branchId)) ||
+        !holdsPermission(cashier.permissions, kOpenPermission)) {
         throw notOwnShift();
     }
 }
@@ -130,7 +158,17 @@ QCoro::Task<void> refuseWhenTheCashierOrBranchIsTaken(cloud::DocumentStore& stor
         query.where(QStringLiteral("cashierId"), cashierId).where(QStringLiteral("status"), kOpen);
     const auto cashierShifts = co_await store.query(cashierOpen);
     for (const auto& shift : cashierShifts) {
-        if (shift.id() != shiftId && textField(shift, QStringLiteral("kind")) != kCaptain) {
+        if (shift.id() == shiftId || textField(shift, QStringLiteral("kind")) == kCaptain) {
+            continue;
+        }
+        // Her shift on a till that has gone quiet holds her no longer: she goes on at another till, as the
+        // tills' own sign-in check lets her. One that names no till is her own opening and still holds.
+        const QString otherDevice = textField(shift, QStringLiteral("deviceId"));
+        bool holds = otherDevice.isEmpty();
+        if (!holds) {
+            holds = co_await deviceIsLive(store, tenant, otherDevice, nowMs);
+        }
+        if (holds) {
             throw CallableError(QStringLiteral("failed-precondition"),
                                 QStringLiteral("Cashier already has an open shift."), QStringLiteral("already_open"));
         }
@@ -161,20 +199,9 @@ QCoro::Task<void> refuseWhenTheCashierOrBranchIsTaken(cloud::DocumentStore& stor
         }
         // A till is live by its device's heartbeat alone: a shift that names no device, or a device that
         // cannot be named, would otherwise keep the branch full for good, and nothing in a till closes it.
-        bool deviceLive = false;
         if (!otherDevice.isEmpty()) {
-            try {
-                const cloud::DocumentPath devicePath =
-                    tenant.collection(QStringLiteral("devices")).document(otherDevice);
-                const auto device = co_await store.get(devicePath);
-                const std::optional<std::int64_t> lastSeen = lastSeenAtMs(device);
-                deviceLive = lastSeen && *lastSeen > 0 && isLiveAt(*lastSeen, nowMs);
-            } catch (const cloud::CloudError&) {
-                // A device id that cannot name a document names no live device.
-            }
-        }
-        if (deviceLive) {
-            ++live;
+            const bool deviceLive = co_await deviceIsLive(store, tenant, otherDevice, nowMs);
+            live += deviceLive ? 1 : 0;
         }
     }
     if (live >= limit) {
@@ -207,8 +234,10 @@ QCoro::Task<nlohmann::ordered_json> openShift(CallContext& call)
         throw CallableError(QStringLiteral("permission-denied"), QStringLiteral("No access to this branch."),
                             QStringLiteral("no_branch_access"));
     }
+    // A shift opened online opens now by our clock; one opened offline keeps the till's time of it, which
+    // must lie within our clock.
     const std::optional<std::int64_t> requestedOpenedAt =
-        data.contains("openedAt") && data["openedAt"].is_number_integer()
+        openedOffline && data.contains("openedAt") && data["openedAt"].is_number_integer()
             ? std::optional<std::int64_t>(data["openedAt"].get<std::int64_t>())
             : std::nullopt;
     // The cashier is the caller, except for a shift some cashier opened on a till while the cloud was out
@@ -221,6 +250,12 @@ QCoro::Task<nlohmann::ordered_json> openShift(CallContext& call)
         throw notOwnShift();
     }
     const QString cashierId = forAnotherCashier ? named : caller.uid;
+    // Opened, or registered for another, by a user who may open a shift; a shift in another's name asks
+    // it of her as well (below).
+    requirePermission(call, kOpenPermission, QStringLiteral("No permission to open a shift."));
+    if (!forAnotherCashier && requestedOpenedAt && !openedWithinOurClock(requestedOpenedAt, call.nowMs)) {
+        throw invalidArgument(QStringLiteral("openedAt must lie within the server's clock."));
+    }
 
     cloud::DocumentPath tenant;
     cloud::DocumentPath shiftPath;
@@ -252,8 +287,8 @@ QCoro::Task<nlohmann::ordered_json> openShift(CallContext& call)
     const bool alreadyOpen = status == kOpen;
     // Only her shift already open (a replay whose answer was lost) is taken again without the checks.
     if (forAnotherCashier && !(alreadyOpen && owner == cashierId)) {
-        co_await refuseUnlessOpenedOnTheCallersTill(store, tenant, branchId, deviceId, cashierId, requestedOpenedAt,
-                                                    call.nowMs);
+        co_await refuseUnlessOpenedOnTheCallersTill(store, tenant, caller, branchId, deviceId, cashierId,
+                                                    requestedOpenedAt, call.nowMs);
     }
     // An opening that conflicts is refused and stores nothing, offline or not: stored "open", a refused
     // opening would hold a till of the branch, and its cashier's name, that no till can give back. A

@@ -1,6 +1,7 @@
 #include "local-backend/pin_sign_in.h"
 
 #include "local-backend/auth_service.h"
+#include "local-backend/call_arguments.h"
 #include "local-backend/callable_functions.h"
 #include "local-backend/sign_in_throttle.h"
 
@@ -101,7 +102,12 @@ QCoro::Task<nlohmann::ordered_json> pinSignIn(CallContext& call, SignInThrottle&
         throw CallableError(QStringLiteral("failed-precondition"),
                             QStringLiteral("This account is not set up for the POS."));
     }
-    const Identity identity = co_await identityOfUser(store, tenantId, user);
+    Identity identity = co_await identityOfUser(store, tenantId, user);
+    // The till names itself, so that the token lets it write its own device document and register the
+    // shifts opened on it, and no other till's. A sign-in from elsewhere names none.
+    if (call.data.contains("deviceId")) {
+        identity.deviceId = args::documentId(call.data, "deviceId");
+    }
     co_return nlohmann::ordered_json{{"token", call.auth->mintCustomToken(call.projectId, identity).toStdString()},
                                      {"uid", identity.uid.toStdString()},
                                      {"claims", identity.claims()},

@@ -14,10 +14,13 @@ struct OverrideApproval {
     friend bool operator==(const OverrideApproval&, const OverrideApproval&) = default;
 };
 
-// What the approval dialog gives back: the approver and the reason as typed (trimmed, never empty).
+// What the approval dialog gives back: the approver and the reason as typed (trimmed, never empty), and
+// the PIN the approver typed, for an action the cloud checks again (a stocktake). The PIN is handed to
+// that call alone; nothing stores or logs it.
 struct ManagerOverrideResult {
     OverrideApproval approval;
     QString reason;
+    QString pin;
 
     friend bool operator==(const ManagerOverrideResult&, const ManagerOverrideResult&) = default;
 };

@@ -17,8 +17,13 @@ const QString kUnavailable = QStringLiteral("unavailable");
 }  // namespace
 
 AuthRepository::AuthRepository(cloud::FunctionsClient& functions, cloud::AuthClient& auth, cloud::DocumentStore& store,
-                               Clock& clock, std::chrono::milliseconds pinSignInDeadline)
-    : m_functions(functions), m_auth(auth), m_store(store), m_clock(clock), m_pinSignInDeadline(pinSignInDeadline)
+                               Clock& clock, std::chrono::milliseconds pinSignInDeadline, QString deviceId)
+    : m_functions(functions),
+      m_auth(auth),
+      m_store(store),
+      m_clock(clock),
+      m_pinSignInDeadline(pinSignInDeadline),
+      m_deviceId(std::move(deviceId))
 {
 }
 
@@ -27,6 +32,9 @@ QCoro::Task<PinSignInResult> AuthRepository::signInWithPin(QString pin, QString 
     nlohmann::ordered_json arguments;
     arguments["tenantId"] = tenantId.toStdString();
     arguments["pin"] = pin.toStdString();
+    if (!m_deviceId.isEmpty()) {
+        arguments["deviceId"] = m_deviceId.toStdString();
+    }
 
     nlohmann::ordered_json body;
     try {

@@ -4,6 +4,7 @@
 #include "core/cloud/cloud_providers.h"
 #include "core/cloud/document_store.h"
 #include "core/cloud/functions_client.h"
+#include "core/device/device_id.h"
 #include "core/platform/clock.h"
 #include "core/platform/platform_providers.h"
 #include "features/auth/pin_sign_in.h"
@@ -15,14 +16,17 @@ namespace velbay {
 
 // Signs a cashier in online: the "pinSignIn" function checks the restaurant code and the PIN and mints a
 // custom token, which the auth client exchanges for the ID token that the document store then carries.
-// Every step is written to the diagnostics log (never the PIN, never a token).
+// The sign-in names this till (`deviceId`), and the identity it gets speaks for this till alone: the
+// cloud lets it write this till's device document and register the shifts opened here. Every step is written to the
+// diagnostics log (never the PIN, never a token).
 class AuthRepository {
 public:
     static constexpr std::chrono::milliseconds kPinSignInDeadline{20'000};
     static constexpr int kWarmupAttempts = 8;
 
     AuthRepository(cloud::FunctionsClient& functions, cloud::AuthClient& auth, cloud::DocumentStore& store,
-                   Clock& clock, std::chrono::milliseconds pinSignInDeadline = kPinSignInDeadline);
+                   Clock& clock, std::chrono::milliseconds pinSignInDeadline = kPinSignInDeadline,
+                   QString deviceId = {});
 
     // Throws PinSignInException, and nothing else: "deadline-exceeded" and "unavailable" when the function
     // could not be reached (the caller may then try the staff cached on the device), "malformed-response"
@@ -45,12 +49,14 @@ private:
     cloud::DocumentStore& m_store;
     Clock& m_clock;
     std::chrono::milliseconds m_pinSignInDeadline;
+    QString m_deviceId;
 };
 
 inline const Provider<AuthRepository> authRepositoryProvider{
     "authRepositoryProvider", [](Container& c) {
         return std::make_unique<AuthRepository>(c.read(functionsClientProvider), c.read(authClientProvider),
-                                                c.read(firestoreProvider), c.read(clockProvider));
+                                                c.read(firestoreProvider), c.read(clockProvider),
+                                                AuthRepository::kPinSignInDeadline, c.read(deviceIdProvider).id());
     }};
 
 }  // namespace velbay

@@ -93,12 +93,12 @@ QCoro::Task<StocktakeOutcome> StocktakeFinishService::products(QString approving
     }
 }
 
-QCoro::Task<StocktakeOutcome> StocktakeFinishService::ingredients(StocktakeCounts counts,
+QCoro::Task<StocktakeOutcome> StocktakeFinishService::ingredients(StocktakeApproval approval, StocktakeCounts counts,
                                                                   QHash<QString, StocktakeItemName> names)
 {
     const QString counter = m_session.value().cashierName;
     try {
-        auto applying = m_stocktake.applyIngredients(counter, std::move(counts), std::move(names));
+        auto applying = m_stocktake.applyIngredients(counter, std::move(counts), std::move(names), std::move(approval));
         QList<StocktakeLine> lines = co_await std::move(applying);
         co_return StocktakeOutcome{.kind = StocktakeOutcome::Kind::done, .lines = std::move(lines)};
     } catch (const std::exception&) {

@@ -71,8 +71,10 @@ public:
     // The approving manager is the user of every adjustment.
     QCoro::Task<StocktakeOutcome> products(QString approvingUserId, StocktakeCounts counts,
                                            std::vector<ProductRow> listed);
-    // Counted by the signed-in cashier; `names`: item id → the names the result shows.
-    QCoro::Task<StocktakeOutcome> ingredients(StocktakeCounts counts, QHash<QString, StocktakeItemName> names);
+    // Counted by the signed-in cashier, approved by `approval`; `names`: item id → the names the result
+    // shows.
+    QCoro::Task<StocktakeOutcome> ingredients(StocktakeApproval approval, StocktakeCounts counts,
+                                              QHash<QString, StocktakeItemName> names);
 
 private:
     StocktakeRepository& m_stocktake;

@@ -2,6 +2,7 @@
 
 #include "core/cloud/auth_client.h"
 #include "core/cloud/functions_client.h"
+#include "core/utils/ids.h"
 
 #include <QPointer>
 
@@ -87,7 +88,8 @@ QCoro::Task<QList<StocktakeLine>> StocktakeRepository::apply(QString approvingUs
 }
 
 QCoro::Task<QList<StocktakeLine>> StocktakeRepository::applyIngredients(QString counterName, StocktakeCounts counts,
-                                                                        QHash<QString, StocktakeItemName> names)
+                                                                        QHash<QString, StocktakeItemName> names,
+                                                                        StocktakeApproval approval)
 {
     checkCounts(counts);
     const PosSession session = m_session.value();
@@ -99,6 +101,8 @@ QCoro::Task<QList<StocktakeLine>> StocktakeRepository::applyIngredients(QString 
     data["branchId"] = session.branchId.toStdString();
     data["lines"] = std::move(sent);
     data["byName"] = counterName.toStdString();
+    data["approval"] = {{"userId", approval.userId.toStdString()}, {"pin", approval.pin.toStdString()}};
+    data["requestId"] = newId().toStdString();
     const Guard alive(&m_lifetime);
     const nlohmann::ordered_json result = co_await callApplyStocktake(std::move(data));
     checkStillThere(alive);

@@ -49,6 +49,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The manager's approval an ingredient count carries, which the cloud checks again: the approving user
+// and the PIN typed for it. Sent with that count and kept nowhere.
+struct StocktakeApproval {
+    QString userId;
+    QString pin;
+};
+
 // One count, in the order the counter entered them: a product or item id and the quantity counted.
 using StocktakeCounts = std::vector<std::pair<QString, double>>;
 
@@ -66,9 +73,12 @@ public:
     // with the earlier products set; the stocktake is then not marked done.
     QCoro::Task<QList<StocktakeLine>> apply(QString approvingUserId, StocktakeCounts counts,
                                             std::vector<ProductRow> listed);
-    // `names`: item id → its names; an item the answer names that is not there shows its id.
+    // `names`: item id → its names; an item the answer names that is not there shows its id. The count
+    // carries an id of its own ("requestId"): the cloud applies it once and answers every copy of the
+    // request (Qt sends one again when the connection broke before the answer) with its first answer.
     QCoro::Task<QList<StocktakeLine>> applyIngredients(QString counterName, StocktakeCounts counts,
-                                                       QHash<QString, StocktakeItemName> names);
+                                                       QHash<QString, StocktakeItemName> names,
+                                                       StocktakeApproval approval);
 
 private:
     QCoro::Task<nlohmann::ordered_json> callApplyStocktake(nlohmann::ordered_json data);

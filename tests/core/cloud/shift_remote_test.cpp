@@ -223,7 +223,7 @@ TEST_F(ShiftRemoteTest, TheServerRefusesWhatWouldLockOutAColleagueOrTheBranch)
     auto closedFirst = online(QStringLiteral("s7"));
     closedFirst.openedOffline = true;
     closedFirst.cashierId = kCashier;
-    closedFirst.openedAtMs = 1000;
+    closedFirst.openedAtMs = 1'700'000'000'000;
     EXPECT_EQ(failureOf(*m_remote, closedFirst), std::make_pair(QString(), QString()));
     const auto completed = shift(QStringLiteral("s7"));
     EXPECT_EQ(completed.field(QStringLiteral("cashierId"))->stringValue(), kCashier);

@@ -20,6 +20,7 @@
 #include "support/demo_till.h"
 #include "support/emulator_container.h"
 #include "support/fake_connectivity.h"
+#include "support/fault_proxy.h"
 #include "support/http_stub.h"
 #include "support/local_backend_fixture.h"
 #include "support/retrying_commit.h"
@@ -39,6 +40,8 @@ using namespace std::chrono_literals;
 using test::await;
 
 const QString kDemo = QStringLiteral("demo");
+// The approval the stocktake screen gets from the demo manager's PIN.
+const StocktakeApproval kManagerApproval{.userId = QStringLiteral("u_manager"), .pin = QStringLiteral("111111")};
 const QString kDowntown = QStringLiteral("br_downtown");
 
 // A till of the demo restaurant, signed in to the local cloud with `pin` at Downtown: its own database,
@@ -326,7 +329,8 @@ TEST_F(StocktakeRepositoryTest, TheAnswerIsDecodedStrictly)
                 stocktake(&functions)
                     ->applyIngredients(
                         QStringLiteral("Demo Cashier"), {{QStringLiteral("ii_milk"), 8.5}},
-                        {{QStringLiteral("ii_milk"), {.en = QStringLiteral("Milk"), .ar = QStringLiteral("حليب")}}}));
+                        {{QStringLiteral("ii_milk"), {.en = QStringLiteral("Milk"), .ar = QStringLiteral("حليب")}}},
+                        kManagerApproval));
             EXPECT_EQ(c.error, nullptr);
             EXPECT_EQ(lines, c.lines);
             EXPECT_TRUE(markedDone());
@@ -336,10 +340,13 @@ TEST_F(StocktakeRepositoryTest, TheAnswerIsDecodedStrictly)
         }
         ASSERT_EQ(stub.requests().size(), 1u);
         EXPECT_EQ(stub.requests().front().path, QByteArray("/p/r/applyStocktake"));
+        // Each count has a request id of its own.
+        nlohmann::ordered_json sent = nlohmann::ordered_json::parse(stub.requests().front().body.toStdString());
+        EXPECT_EQ(sent["data"].value("requestId", "").size(), 26u);
+        sent["data"].erase("requestId");
         EXPECT_EQ(
-            stub.requests().front().body,
-            QByteArray(
-                R"({"data":{"branchId":"br_downtown","lines":[{"itemId":"ii_milk","counted":8.5}],"byName":"Demo Cashier"}})"));
+            sent.dump(),
+            R"({"data":{"branchId":"br_downtown","lines":[{"itemId":"ii_milk","counted":8.5}],"byName":"Demo Cashier","approval":{"userId":"u_manager","pin":"111111"}}})");
         EXPECT_TRUE(stub.requests().front().headers.value("authorization").startsWith("Bearer ey"));
     }
 }
@@ -368,7 +375,8 @@ TEST_F(StocktakeRepositoryTest, NothingIsSentWithoutAUserOrForACountNoOneCouldMa
         SCOPED_TRACE(c.name);
         try {
             await(stocktake(&functions, StocktakeRepository::kCallLimit, c.auth)
-                      ->applyIngredients(QStringLiteral("Demo Cashier"), {{QStringLiteral("ii_milk"), c.counted}}, {}));
+                      ->applyIngredients(QStringLiteral("Demo Cashier"), {{QStringLiteral("ii_milk"), c.counted}}, {},
+                                         kManagerApproval));
             ADD_FAILURE() << "the stocktake went through";
         } catch (const StocktakeError& error) {
             EXPECT_STREQ(error.what(), c.error);
@@ -390,7 +398,8 @@ TEST_F(StocktakeRepositoryTest, AStalledServerTimesOut)
     cloud::FunctionsClient functions(at, &network(), &container().read(authClientProvider));
     try {
         await(stocktake(&functions, 300ms)
-                  ->applyIngredients(QStringLiteral("Demo Cashier"), {{QStringLiteral("ii_milk"), 1}}, {}));
+                  ->applyIngredients(QStringLiteral("Demo Cashier"), {{QStringLiteral("ii_milk"), 1}}, {},
+                                     kManagerApproval));
         ADD_FAILURE() << "no time-out";
     } catch (const StocktakeError& error) {
         EXPECT_STREQ(error.what(), "Stocktake timed out.");
@@ -405,12 +414,48 @@ TEST_F(StocktakeRepositoryTest, AnIngredientCountThroughTheBackEndClearsTheDueSt
     EXPECT_TRUE(status.value().isDue());
     const QList<StocktakeLine> lines = await(stocktake()->applyIngredients(
         QStringLiteral("Demo Cashier"), {{QStringLiteral("ii_coffee_beans"), 4}, {QStringLiteral("ii_flour"), 2}},
-        {{QStringLiteral("ii_coffee_beans"), {.en = QStringLiteral("Coffee beans"), .ar = {}}}}));
+        {{QStringLiteral("ii_coffee_beans"), {.en = QStringLiteral("Coffee beans"), .ar = {}}}}, kManagerApproval));
     const QList<StocktakeLine> expected = {{QStringLiteral("Coffee beans"), 4.5, 4, {}},
                                            {QStringLiteral("ii_flour"), 0, 2, {}}};
     EXPECT_EQ(lines, expected);
     EXPECT_FALSE(status.value().isDue());
     EXPECT_EQ(status.value().lastDoneUtcMs, m_till->clock().nowMs());
+}
+
+// A count whose answer was lost on the way back: the connection broke after the back end had the request,
+// Qt sent it again, and the back end applied it a second time against the first one's levels, so the
+// result screen showed "system 8, counted 8" instead of the difference counted.
+class OfflineAndBackStocktakeTest : public StocktakeRepositoryTest {};
+
+TEST_F(OfflineAndBackStocktakeTest, ACountWhoseAnswerIsLostAndResentIsRecordedOnceAndShowsTheFirstAnswer)
+{
+    const QUrl functionsBase(settings().functionsBase);
+    test::FaultProxy proxy(functionsBase.adjusted(QUrl::RemovePath).toString());
+    cloud::CloudSettings throughProxy = settings();
+    throughProxy.functionsBase = proxy.origin() + functionsBase.path();
+    cloud::FunctionsClient functions(throughProxy, &network(), &container().read(authClientProvider));
+    const auto isCount = [](const test::FaultProxy::Request& request) {
+        return request.path.endsWith("/applyStocktake");
+    };
+    proxy.cutAfterNext(isCount);
+
+    const QList<StocktakeLine> lines =
+        await(stocktake(&functions)
+                  ->applyIngredients(QStringLiteral("Demo Cashier"), {{QStringLiteral("ii_milk"), 8}},
+                                     {{QStringLiteral("ii_milk"), {.en = QStringLiteral("Milk"), .ar = {}}}},
+                                     kManagerApproval));
+
+    ASSERT_EQ(proxy.cut(), 1);
+    EXPECT_EQ(std::count_if(proxy.requests().begin(), proxy.requests().end(), isCount), 2)
+        << "the cut request was not sent again";
+    const QList<StocktakeLine> first = {{QStringLiteral("Milk"), 10, 8, {}}};
+    EXPECT_EQ(lines, first);
+    EXPECT_EQ(numberAt(QStringLiteral("tenants/demo/inventory/br_downtown_ii_milk"), QStringLiteral("onHand")), 8);
+    EXPECT_EQ(adminList(QStringLiteral("stocktakes"), QStringLiteral("byName"), QStringLiteral("Demo Cashier")).size(),
+              1);
+    EXPECT_EQ(adminList(QStringLiteral("stock_movements"), QStringLiteral("reason"), QStringLiteral("count")).size(),
+              1);
+    EXPECT_TRUE(markedDone());
 }
 
 // --- The back end's "applyStocktake" -------------------------------------------------------------------
@@ -421,8 +466,12 @@ protected:
         int status = 200;
         nlohmann::ordered_json body;  // the result, or the error's message
     };
-    Answer call(const QString& pin, const nlohmann::ordered_json& data)
+    // A count with the demo manager's approval, as the till's screen sends it, unless `data` brings its own.
+    Answer call(const QString& pin, nlohmann::ordered_json data)
     {
+        if (!data.contains("approval")) {
+            data["approval"] = {{"userId", "u_manager"}, {"pin", "111111"}};
+        }
         test::SignedInUser user = signIn(kDemo, pin);
         cloud::FunctionsClient functions(settings(), &network(), user.auth.get());
         try {
@@ -541,9 +590,11 @@ TEST_F(ApplyStocktakeFunctionTest, RacingCountsAndIncrementsLoseNothing)
     std::vector<QCoro::Task<QList<StocktakeLine>>> counts;
     std::vector<QCoro::Task<void>> deliveries;
     for (int round = 0; round < 3; ++round) {
-        counts.push_back(a.applyIngredients(QStringLiteral("A"), {{QStringLiteral("ii_cups"), 390.0 + round}}, {}));
+        counts.push_back(a.applyIngredients(QStringLiteral("A"), {{QStringLiteral("ii_cups"), 390.0 + round}}, {},
+                                            kManagerApproval));
         deliveries.push_back(deliver(5));
-        counts.push_back(b.applyIngredients(QStringLiteral("B"), {{QStringLiteral("ii_cups"), 410.0 + round}}, {}));
+        counts.push_back(b.applyIngredients(QStringLiteral("B"), {{QStringLiteral("ii_cups"), 410.0 + round}}, {},
+                                            kManagerApproval));
         deliveries.push_back(deliver(2.5));
     }
     for (auto& task : counts) {

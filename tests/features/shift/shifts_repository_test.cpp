@@ -454,10 +454,11 @@ TEST_F(ShiftsRepositoryTest, AnOfflineCloseReturnsAfterSixSecondsWithItsCloseQue
 // recorded closed by its queued close, not registered open under a cashier who alone could close it.
 class HostileColleagueShiftTest : public ShiftsRepositoryTest {
 protected:
-    // The till's own sign-in of `pin`, online: the cloud user and the session's cashier.
+    // The till's own sign-in of `pin`, online on this till ("dev-1"): the cloud user and the session's cashier.
     void signInOnline(const QString& pin, const QString& cashierId, const QString& cashierName)
     {
-        const QString token = QString::fromStdString(pinSignIn(QStringLiteral("demo"), pin).value("token", ""));
+        const QString token =
+            QString::fromStdString(pinSignIn(QStringLiteral("demo"), pin, QStringLiteral("dev-1")).value("token", ""));
         test::await(container().read(authClientProvider).signInWithCustomToken(token));
         container()
             .read(posSessionProvider)

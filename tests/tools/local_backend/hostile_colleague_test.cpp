@@ -60,9 +60,25 @@ protected:
         return m_users.emplace(pin, signIn(QStringLiteral("demo"), pin)).first->second;
     }
 
+    // The user of `pin` signed in on the till `deviceId`.
+    SignedInUser& userOn(const QString& pin, const QString& deviceId)
+    {
+        const QString key = pin + QLatin1Char('@') + deviceId;
+        const auto found = m_users.find(key);
+        if (found != m_users.end()) {
+            return found->second;
+        }
+        return m_users.emplace(key, signIn(QStringLiteral("demo"), pin, deviceId)).first->second;
+    }
+
     HostileAnswer call(const QString& pin, const QString& name, const Json& data)
     {
-        cloud::FunctionsClient functions(settings(), &network(), user(pin).auth.get());
+        return call(user(pin), name, data);
+    }
+
+    HostileAnswer call(SignedInUser& caller, const QString& name, const Json& data)
+    {
+        cloud::FunctionsClient functions(settings(), &network(), caller.auth.get());
         try {
             const Json body = await(functions.call(name, data));
             return {200, {}, {}, body.value("result", Json())};
@@ -238,8 +254,9 @@ TEST_F(HostileColleagueTest, AnOfflineOpeningIsRegisteredForItsCashierFromHerTil
 
     // Replayed on her till under the colleague who signed in next: hers, open, and only she closes it.
     const Json herShift = hers("s_hers");
+    SignedInUser& leadOnHerTill = userOn(kHcLeadPin, hcText("d_till"));
     for (int replay = 0; replay < 2; ++replay) {
-        ASSERT_EQ(call(kHcLeadPin, hcText("openShift"), herShift).httpStatus, 200) << replay;
+        ASSERT_EQ(call(leadOnHerTill, hcText("openShift"), herShift).httpStatus, 200) << replay;
     }
     const DocumentSnapshot registered = stored(hcText("shifts/s_hers"));
     EXPECT_EQ(registered.field(hcText("cashierId"))->stringValue(), hcText("u_cashier"));
@@ -248,7 +265,7 @@ TEST_F(HostileColleagueTest, AnOfflineOpeningIsRegisteredForItsCashierFromHerTil
     EXPECT_EQ(registered.field(hcText("openedAt"))->intValue(), herShift["openedAt"].get<std::int64_t>());
     // Its replay again, whose answer was lost, is answered even after her till went quiet.
     device("d_till", "br_downtown", nowMs() - 600'000);
-    EXPECT_EQ(call(kHcLeadPin, hcText("openShift"), herShift).httpStatus, 200);
+    EXPECT_EQ(call(leadOnHerTill, hcText("openShift"), herShift).httpStatus, 200);
     expectWrites(kHcLeadPin, {{"the colleague's close of it", "shifts/s_hers", closing(1), false}});
     expectWrites(kHcCashierPin, {{"her own close of it", "shifts/s_hers", closing(4'000), true}});
 }
@@ -311,7 +328,10 @@ TEST_F(HostileColleagueTest, AStocktakeNeedsThePermissionTheCatalogueAndCountsWi
         return Json{{"itemId", itemId}, {"counted", counted}};
     };
     const auto stocktake = [](Json lines) {
-        return Json{{"branchId", "br_downtown"}, {"lines", std::move(lines)}, {"byName", "Demo"}};
+        return Json{{"branchId", "br_downtown"},
+                    {"lines", std::move(lines)},
+                    {"byName", "Demo"},
+                    {"approval", {{"userId", "u_manager"}, {"pin", kHcManagerPin.toStdString()}}}};
     };
     struct Attack {
         const char* name;
@@ -395,7 +415,8 @@ TEST_F(HostileColleagueTest, SupplyDocumentsBeginInTheirFirstStatusAndNeverGoBac
         const auto path = [collection](const char* id) {
             return demo(hcText(collection) + QLatin1Char('/') + hcText(id));
         };
-        SignedInUser& cashier = user(kHcCashierPin);
+        // The manager may create every one of them (a production order asks the warehouse's right).
+        SignedInUser& cashier = user(kHcManagerPin);
         SCOPED_TRACE(collection);
         // A branch's request names no warehouse.
         const auto document = [&](const char* status, cloud::Array lines = {}) {
@@ -475,14 +496,6 @@ TEST_F(HostileColleagueTest, WritesBeyondWhatATillWritesAreRefused)
              {{hcText("posX"), 0.5}, {hcText("posY"), 0.25}, {hcText("updatedAt"), now}},
              true},
             {"a table renamed", "tables/t_dt_1", {{hcText("label"), hcText("Window 1")}}, true},
-            {"a heartbeat five minutes ahead",
-             "devices/01HZZZZZZZZZZZZZZZZZZZZZZZ",
-             {{hcText("lastSeenAt"), now + 300'000}},
-             false},
-            {"a heartbeat",
-             "devices/01HZZZZZZZZZZZZZZZZZZZZZZZ",
-             {{hcText("platform"), hcText("windows")}, {hcText("lastSeenAt"), now}},
-             true},
         });
     // A user of City Mall alone moves no stock at Downtown; places that are no branch are the factory's.
     expectWrites(

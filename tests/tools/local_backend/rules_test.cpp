@@ -55,7 +55,8 @@ TEST_F(RulesTest, ATillWritesOnlyTheShapesItProduces)
           {{"branchId", "br_downtown"}, {"orderNumber", 12}});
     admin("PUT", QStringLiteral("docs/tenants/demo/shifts/s_closed"),
           {{"status", "closed"}, {"cashierId", "u_cashier"}});
-    const auto cashier = signIn(s("demo"), s("222222"));
+    // Signed in on the till "d1".
+    const auto cashier = signIn(s("demo"), s("222222"), s("d1"));
     const std::int64_t now = nowMs();
 
     const WriteCase cases[] = {
@@ -97,11 +98,11 @@ TEST_F(RulesTest, ATillWritesOnlyTheShapesItProduces)
         {"captain call not open", "captain_calls/c2", true, {{s("status"), s("done")}}, false},
         {"stock level", "inventory/br_downtown_ii_milk", false, {{s("onHand"), 3.5}, {s("updatedAt"), now}}, true},
         {"minimum level", "inventory/br_downtown_ii_milk", false, {{s("minLevel"), 1.0}}, false},
-        {"kitchen stations",
+        {"kitchen stations without the permission",
          "config/kitchen_stations/branches/br_downtown",
          true,
          {{s("stations"), cloud::Array{}}},
-         true},
+         false},
         {"printers without the permission",
          "config/printers/branches/br_downtown",
          true,
@@ -383,7 +384,8 @@ TEST_F(RulesTest, SupplyStatusesMoveOnlyForward)
         {"order_requests", "dispatched", "reviewed", false},
         {"order_requests", "draft", "submitted", true},
     };
-    const auto cashier = signIn(s("demo"), s("222222"));
+    // The storekeeper holds the factory's right ("inventory.*"), which production orders ask.
+    const auto cashier = signIn(s("demo"), s("555555"));
     int n = 0;
     for (const Case& c : cases) {
         const QString id = QStringLiteral("status_case_%1").arg(++n);

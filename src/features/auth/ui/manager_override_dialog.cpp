@@ -228,7 +228,7 @@ QCoro::Task<void> ManagerOverrideModal::attempt()
         co_return;
     }
     if (approval) {
-        m_result = ManagerOverrideResult{*approval, reason};
+        m_result = ManagerOverrideResult{*approval, reason, pin};
         if (Modal* modal = Modal::of(this)) {
             modal->answer(true);
         }

@@ -185,7 +185,8 @@ QCoro::Task<void> StocktakeScreen::finishIngredients()
         co_return;
     }
     counts.setBusy(true);
-    auto applying = m_finish.ingredients(std::move(entered), std::move(names));
+    StocktakeApproval approvedBy{.userId = approval->approval.userId, .pin = approval->pin};
+    auto applying = m_finish.ingredients(std::move(approvedBy), std::move(entered), std::move(names));
     const StocktakeOutcome outcome = co_await std::move(applying);
     if (!alive) {
         co_return;
