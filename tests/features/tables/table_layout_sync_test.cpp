@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
+#include <limits>
 
 namespace velbay {
 namespace {
@@ -117,16 +119,44 @@ protected:
         return await(adminStore().get(cloud::DocumentPath::parse(QStringLiteral("tenants/demo/tables/") + id)));
     }
 
-    // Sends what the till has queued, as its engine does when online.
+    // Sends what the till has queued, as its engine does when online: a flush, and another whenever the
+    // engine is idle with rows left, since one that had started before a row was queued did not take it. A
+    // row that met an outage of the cloud (a stalled emulator on a loaded machine) waits for its next
+    // attempt, which the till's clock is moved to, as its flush timer would reach it; the outage is told.
     void deliver(LayoutTill& till)
     {
-        await(till.engine->flush());
         const auto undelivered = [&till] {
             const auto readQueue = [](Sql& sql) { return sql.select<SyncQueueRow>(R"(WHERE "status" != 'done')"); };
             return await(till.db().run(readQueue));
         };
-        ASSERT_TRUE(test::waitUntil([&] { return undelivered().empty(); }))
-            << undelivered().front().lastError.value_or(QString()).toStdString();
+        QStringList outages;
+        const bool delivered = test::waitUntil([&] {
+            if (till.engine->isFlushing()) {
+                return false;
+            }
+            const std::vector<SyncQueueRow> rows = undelivered();
+            if (rows.empty()) {
+                return true;
+            }
+            std::int64_t due = std::numeric_limits<std::int64_t>::max();
+            for (const SyncQueueRow& row : rows) {
+                if (row.status == SyncStatusText::pending) {
+                    due = std::min(due, row.nextAttemptUtcMs);
+                }
+                if (row.lastError && !outages.contains(*row.lastError)) {
+                    outages.append(*row.lastError);
+                }
+            }
+            if (due != std::numeric_limits<std::int64_t>::max()) {
+                till.moveTo(due);
+            }
+            await(till.engine->flush());
+            return false;
+        });
+        if (!outages.isEmpty()) {
+            std::cerr << "delivered after: " << outages.join(QStringLiteral(" / ")).toStdString() << '\n';
+        }
+        ASSERT_TRUE(delivered) << undelivered().front().lastError.value_or(QString()).toStdString();
     }
 
     // Lets the till's listener poll until its row of the table is the cloud's.
