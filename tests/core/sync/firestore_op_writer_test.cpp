@@ -124,9 +124,10 @@ TEST_F(FirestoreOpWriterTest, EveryKindWritesItsDocument)
         QString path;
     };
     const Case cases[] = {
-        // Without "branchId": the local back end would number the order and add to the document.
+        // At the signed-in cashier's branch, as the rules ask; the number the back end adds is not compared.
         {syncop::orderCommit, "order",
          Json{{"id", "o1"},
+              {"branchId", "br_downtown"},
               {"localOrderNumber", 7},
               {"type", "takeaway"},
               {"status", "paid"},
@@ -188,6 +189,7 @@ TEST_F(FirestoreOpWriterTest, EveryKindWritesItsDocument)
          QStringLiteral("tenants/demo/stock_movements/sm1")},
         {syncop::tableUpsert, "table",
          Json{{"id", "tb1"},
+              {"branchId", "br_downtown"},
               {"label", "T1"},
               {"capacity", 4},
               {"status", "occupied"},
@@ -215,8 +217,11 @@ TEST_F(FirestoreOpWriterTest, EveryKindWritesItsDocument)
             expected["layoutUpdatedAt"] = expected["updatedAt"];
             expected["stateUpdatedAt"] = expected["updatedAt"];
         }
-        const auto written = document(c.path);
+        cloud::DocumentSnapshot written = document(c.path);
         ASSERT_TRUE(written.exists) << c.path.toStdString();
+        for (const char* numbering : {"orderNumber", "serverOrderNumber", "orderNumberLabel"}) {
+            written.data.erase(QString::fromUtf8(numbering));
+        }
         EXPECT_EQ(written.data, cloud::mapFromJson(nlohmann::json::parse(expected.dump()))) << c.path.toStdString();
     }
     // Kinds stay apart end to end: a whole stock change is still a real number in the cloud.
@@ -227,7 +232,8 @@ TEST_F(FirestoreOpWriterTest, EveryKindWritesItsDocument)
     Json patch;
     patch["tenantId"] = "demo";
     patch["orderId"] = "o1";
-    patch["patch"] = Json{{"status", "voided"}, {"voidReason", "wrong order"}, {"updatedAt", 9}};
+    patch["patch"] =
+        Json{{"status", "voided"}, {"voidedByUserId", "u_manager"}, {"voidReason", "wrong order"}, {"updatedAt", 9}};
     write(syncop::orderUpdate, patch);
     const auto order = document(QStringLiteral("tenants/demo/orders/o1"));
     EXPECT_EQ(order.field(QStringLiteral("status"))->stringValue(), QStringLiteral("voided"));
@@ -268,7 +274,11 @@ TEST_F(FirestoreOpWriterTest, ALaterSendOnlyAddsTheLinesTheCloudOrderLacks)
 {
     const auto line = [](const char* id, int quantity) { return Json{{"id", id}, {"quantity", quantity}}; };
     const auto order = [](const char* id, Json items, int total) {
-        return Json{{"id", id}, {"status", "sent_to_kitchen"}, {"items", std::move(items)}, {"total_piastres", total}};
+        return Json{{"id", id},
+                    {"branchId", "br_downtown"},
+                    {"status", "sent_to_kitchen"},
+                    {"items", std::move(items)},
+                    {"total_piastres", total}};
     };
     const auto extension = [](Json body) {
         Json payload = withTenant(std::move(body), "order");

@@ -201,6 +201,7 @@ TEST_F(WholeDaySyncTest, EveryEndOfAnOrderReachesTheCloudAfterTheServerNumberedI
     const auto refunded = [this, cashier](const QString& id, CartState& cart) {
         RefundInput refund;
         refund.amountPiastres = cart.totalPiastres();
+        refund.approverUserId = QStringLiteral("u_manager");  // the refund sheet always asks a manager
         refund.branchId = cashier.branchId;
         refund.byUserId = cashier.cashierId;
         refund.cashLike = true;

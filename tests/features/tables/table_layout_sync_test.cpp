@@ -32,8 +32,9 @@ using test::await;
 const QString kSyncTenant = QStringLiteral("demo");
 const QString kSyncBranch = QStringLiteral("br_downtown");
 constexpr std::int64_t kSyncHour = 3'600'000;
-// Far from the seed's own times, so that only the scenario's changes decide.
-constexpr std::int64_t kSyncStart = 1'900'000'000'000;
+// Far from the seed's own times, so that only the scenario's changes decide, and behind the cloud's clock,
+// which no table's time may pass.
+constexpr std::int64_t kSyncStart = 1'600'000'000'000;
 
 // One till: its database, clock, session, tables, queue delivery and listener.
 struct LayoutTill {
