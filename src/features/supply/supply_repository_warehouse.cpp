@@ -26,6 +26,10 @@ bool byName(const QString& a, const QString& b)
     return QString::compare(a, b, Qt::CaseSensitive) < 0;
 }
 
+// The most a branch orders of one item: a line beyond it (1e308, as a planted request may hold) is no order
+// a manager typed, and would make every total it joins Infinity.
+constexpr double kLargestOrderedQuantity = 1.0e9;
+
 // One item of the consolidation while the requests are added up.
 struct ItemTotal {
     ConsolidatedRequestItemModel item;
@@ -53,7 +57,7 @@ struct Consolidation {
             const QString itemId = textOr(line.field(QStringLiteral("itemId")), QString());
             const double quantity = json_fields::lenientReal(line.field(QStringLiteral("managerQty")));
             if (line.mapValue() == nullptr || accepted == nullptr || accepted->boolValue() != true ||
-                itemId.isEmpty() || !(quantity > 0)) {
+                itemId.isEmpty() || !(quantity > 0 && quantity <= kLargestOrderedQuantity)) {
                 continue;
             }
             countedAny = true;

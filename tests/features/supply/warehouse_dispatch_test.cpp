@@ -143,6 +143,8 @@ protected:
                       requestLine("item_s", 3, {{QStringLiteral("accepted"), QStringLiteral("true")}}),
                       requestLine("item_s", 0),
                       requestLine("item_s", -1),
+                      requestLine("item_s", 1e308),
+                      requestLine("item_s", -1e308),
                       requestLine("item_s", QStringLiteral("3")),
                       requestLine("", 3),
                       requestLine("item_s", 3, {{QStringLiteral("itemId"), 7}}),
