@@ -24,6 +24,7 @@
 #include "core/platform/preferences.h"
 #include "core/session/pos_session_notifier.h"
 #include "core/state/async_value.h"
+#include "core/state/device_copy.h"
 #include "core/state/lifetime.h"
 #include "core/state/owned_wait.h"
 #include "core/state/rebuilder.h"
@@ -85,7 +86,7 @@ public:
     // A load that never settles (a cloud read held by the network) releases waiting edits after this.
     static constexpr std::int64_t kEditWaitMs = 60'000;
     // How long a load waits for the cloud before the cached copy serves.
-    static constexpr std::int64_t kCloudWaitMs = 1'500;
+    static constexpr std::int64_t kCloudWaitMs = DeviceCopy<T>::kCloudWaitMs;
 
     BranchDocumentHolder(PosSessionNotifier& session, std::unique_ptr<BranchDocumentSource<T>> source,
                          Preferences& preferences, Clock& clock, BranchDocumentRules<T> rules)
@@ -94,6 +95,7 @@ public:
           m_preferences(preferences),
           m_clock(clock),
           m_rules(std::move(rules)),
+          m_copy(preferences, {m_rules.cacheKeyPrefix, m_rules.encode, m_rules.decode}),
           m_builds(this, [this](BuildScope& scope) { build(scope); })
     {
         m_builds.dependOn(session);
@@ -114,7 +116,7 @@ public:
         const QString branchId = m_session.value().branchId;
         ++m_saves;
         this->setValue(AsyncValue<T>::ready(next));
-        m_preferences.setString(cacheKey(branchId), m_rules.encode(next));
+        m_copy.write(branchId, next);
         m_preferences.setString(unpushedKey(branchId), QStringLiteral("1"));
         m_pushes.push_back({tenantId, branchId, std::move(next)});
         if (!m_pushing) {
@@ -145,7 +147,6 @@ private:
     {
         return branchId.isEmpty() ? QStringLiteral("_default") : branchId;
     }
-    QString cacheKey(const QString& branchId) const { return m_rules.cacheKeyPrefix + u'.' + branchKey(branchId); }
     // A prefix of its own, so that no branch id can make a mark collide with a cache key.
     QString unpushedKey(const QString& branchId) const
     {
@@ -158,21 +159,6 @@ private:
         this->setValue(AsyncValue<T>::loading());
         m_cacheTimer.reset();
         load(Guard(&scope), session.tenantId, session.branchId);
-    }
-
-    // The cached copy becomes the value when the load is still waiting for the cloud.
-    void serveCacheWhileLoading(const QString& branchId)
-    {
-        if (!this->value().isLoading()) {
-            return;
-        }
-        try {
-            if (std::optional<T> cached = readCache(branchId)) {
-                this->setValue(AsyncValue<T>::ready(std::move(*cached)));
-            }
-        } catch (const std::exception&) {
-            // The load's own end decides what an unreadable store gives.
-        }
     }
 
     QCoro::Task<void> load(Guard alive, QString tenantId, QString branchId)
@@ -190,8 +176,9 @@ private:
                 m_preferences.remove(unpushedKey(branchId));
             }
             const std::uint64_t savesBefore = m_saves;
-            m_cacheTimer =
-                m_clock.startTimer(kCloudWaitMs, false, [this, branchId] { serveCacheWhileLoading(branchId); });
+            m_cacheTimer = m_copy.serveAfterCloudWait(
+                m_clock, branchId, [this] { return this->value().isLoading(); },
+                [this](T cached) { this->setValue(AsyncValue<T>::ready(std::move(cached))); });
             std::optional<T> fromCloud;
             try {
                 auto fetching = m_source->fetch(tenantId, branchId);
@@ -208,7 +195,7 @@ private:
             }
             if (fromCloud) {
                 try {
-                    m_preferences.setString(cacheKey(branchId), m_rules.encode(*fromCloud));
+                    m_copy.write(branchId, *fromCloud);
                 } catch (const std::exception&) {
                     // The value read is right; only the device copy stays behind.
                 }
@@ -225,11 +212,7 @@ private:
     }
 
     // Throws PreferencesError when the store cannot be read; an unusable text is nothing.
-    std::optional<T> readCache(const QString& branchId) const
-    {
-        const std::optional<QString> text = m_preferences.string(cacheKey(branchId));
-        return text ? m_rules.decode(*text) : std::nullopt;
-    }
+    std::optional<T> readCache(const QString& branchId) const { return m_copy.read(branchId); }
 
     QCoro::Task<void> drainPushes()
     {
@@ -281,6 +264,7 @@ private:
     Preferences& m_preferences;
     Clock& m_clock;
     BranchDocumentRules<T> m_rules;
+    DeviceCopy<T> m_copy;
     std::deque<PendingPush> m_pushes;
     bool m_pushing = false;
     std::uint64_t m_saves = 0;

@@ -12,19 +12,24 @@ using cloud::Map;
 using cloud::Value;
 
 // The emulator's store, counting the live queries opened through it; a test may end the last one with
-// a lasting failure, as a revoked permission would.
+// a lasting failure, as a revoked permission would, or make it a network that takes queries and never
+// answers.
 class WatchedStore final : public test::ForwardingDocumentStore {
 public:
     using ForwardingDocumentStore::ForwardingDocumentStore;
 
     int queriesOpened = 0;
     ErrorCallback failLastQuery;
+    bool neverAnswers = false;
 
     cloud::ListenerHandle listenQuery(cloud::Query query, std::chrono::milliseconds interval, QueryCallback onSnapshot,
                                       ErrorCallback onError) override
     {
         ++queriesOpened;
         failLastQuery = onError;
+        if (neverAnswers) {
+            return {};
+        }
         return ForwardingDocumentStore::listenQuery(std::move(query), interval, std::move(onSnapshot),
                                                     std::move(onError));
     }
@@ -48,7 +53,14 @@ protected:
             return;
         }
         m_store = std::make_unique<WatchedStore>(m_cloud->store());
-        m_feed = std::make_unique<PromotionsFeed>(m_session, *m_store, kPoll);
+        startFeed();
+    }
+
+    // The feed as the program makes it at start, over this device's preferences.
+    void startFeed()
+    {
+        m_active.reset();
+        m_feed = std::make_unique<PromotionsFeed>(m_session, *m_store, m_cloud->preferences(), m_cloud->clock(), kPoll);
         m_active = std::make_unique<ActivePromotions>(*m_feed);
     }
 
@@ -125,6 +137,46 @@ TEST_F(PromotionsFeedTest, WithoutATenantThereIsNoQueryAndNoPromotion)
     m_session.signOut();
     EXPECT_EQ(m_store->queriesOpened, 0);
     EXPECT_TRUE(m_active->value().isEmpty());
+}
+
+// A till started while its cloud cannot be read prices by the list it last had, as the tills that reach the
+// cloud do.
+class OfflineAndBackPromotions : public PromotionsFeedTest {};
+
+TEST_F(OfflineAndBackPromotions, TheLastListServesWhenTheCloudDoesNotAnswerInTime)
+{
+    m_cloud->put(QStringLiteral("tenants/t1/promotions/p1"), promotionDoc("Dinner", 15));
+    m_session.setTenant(QStringLiteral("t1"));
+    ASSERT_TRUE(test::waitUntil([&] { return activeNames() == QStringList{QStringLiteral("p1:Dinner")}; }));
+    const QStringList lastList{QStringLiteral("p1:Dinner")};
+
+    struct Case {
+        const char* name;
+        QString tenantId;
+        bool refused;  // the query is refused at once; otherwise it is never answered
+        QStringList served;
+    };
+    const Case cases[] = {
+        {"no answer", "t1", false, lastList},
+        {"refused", "t1", true, lastList},
+        {"no list kept for this restaurant", "t2", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_store->neverAnswers = true;
+        m_session.setTenant(c.tenantId);
+        startFeed();  // the program starts again
+        EXPECT_TRUE(m_feed->value().isLoading());
+        EXPECT_TRUE(m_active->value().isEmpty());
+        if (c.refused) {
+            m_store->failLastQuery(cloud::CloudError(cloud::codes::PermissionDenied, QStringLiteral("no identity")));
+        } else {
+            m_cloud->clock().advance(DeviceCopy<PromotionList>::kCloudWaitMs - 1);
+            EXPECT_TRUE(m_active->value().isEmpty()) << "the cloud is given its moment";
+            m_cloud->clock().advance(1);
+        }
+        EXPECT_EQ(activeNames(), c.served);
+    }
 }
 
 }  // namespace
