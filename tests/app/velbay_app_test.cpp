@@ -8,6 +8,7 @@
 #include "core/session/pos_session_notifier.h"
 #include "features/auth/device_provisioning.h"
 #include "features/auth/session_blocked_texts.h"
+#include "features/auth/sign_in_service.h"
 #include "features/orders/orders_sync_listener.h"
 #include "features/tables/tables_sync_listener.h"
 #include "shared/l10n/locale_notifier.h"
@@ -266,6 +267,42 @@ TEST_F(VelbayAppSessionTest, KeepsTheTillRegisteredAndEndsASessionTakenOverOnAno
     const auto* notice = app.findChild<QLabel*>(QStringLiteral("snackBar"));
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->text(), AppLocalizations::of(AppLanguage::English)(texts::sessionTakenOver));
+}
+
+// A cashier let in from the device's copy of the staff whom the cloud's late answer refuses, or finds open
+// on another live till: the sign-in service has signed the till out, and the window returns to the splash
+// with the refusal's own words.
+class OfflineAndBackApp : public VelbayAppTest {};
+
+TEST_F(OfflineAndBackApp, ALateRefusalReturnsToTheSplashWithItsWords)
+{
+    SignInOutcome refused;
+    refused.kind = SignInOutcome::Kind::refused;
+    refused.refusal = PinSignInException(QStringLiteral("permission-denied"), QStringLiteral("Wrong PIN."));
+    SignInOutcome blocked;
+    blocked.kind = SignInOutcome::Kind::blocked;
+    blocked.check = SessionCheck::alreadyOpen(QStringLiteral("android"));
+    struct Case {
+        const char* name;
+        SignInOutcome outcome;
+        QString notice;  // in Arabic, the first language
+    };
+    const Case cases[] = {
+        {"refused", refused, AppLocalizations::of(AppLanguage::Arabic)(texts::pinWrong)},
+        {"open elsewhere", blocked, sessionBlockedCopy(blocked.check, true).body},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VelbayApp app(container);
+        app.show();
+        app.navigator()->push(new test::StandInScreen(container, QStringLiteral("Hub")));
+        emit container.read(lateSignInRefusalsProvider).signedOut(c.outcome);
+        test::settle();
+        EXPECT_EQ(stackNames(app), QStringList({"SplashScreen"}));
+        const auto* notice = app.findChild<QLabel*>(QStringLiteral("snackBar"));
+        ASSERT_NE(notice, nullptr);
+        EXPECT_EQ(notice->text(), c.notice);
+    }
 }
 
 TEST(ChildWrapperTest, WithoutAChildHoldsAnEmptyZeroSizeBox)

@@ -251,6 +251,22 @@ QCoro::Task<void> UsersRepository::syncTenantStaff(QString tenantId)
     writeCachedList(tenantShadowKey(tenantId), tenantUsers);
 }
 
+void UsersRepository::forgetCachedUser(const QString& tenantId, const QString& userId, const QStringList& branchIds)
+{
+    QStringList keys{tenantShadowKey(tenantId)};
+    for (const QString& branchId : branchIds) {
+        if (!branchId.isEmpty() && !keys.contains(shadowKey(tenantId, branchId))) {
+            keys.append(shadowKey(tenantId, branchId));
+        }
+    }
+    for (const QString& key : keys) {
+        QList<BranchUser> users = readCachedList(key);
+        if (users.removeIf([&userId](const BranchUser& user) { return user.id == userId; }) > 0) {
+            writeCachedList(key, users);
+        }
+    }
+}
+
 QList<BranchUser> UsersRepository::loadShadow(const QString& branchId, const QString& tenantId) const
 {
     return readCachedList(shadowKey(tenantId, branchId));

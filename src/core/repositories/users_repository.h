@@ -13,6 +13,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <nlohmann/json.hpp>
 
@@ -40,6 +41,11 @@ public:
     // online sign-in leaves on the device before a branch is chosen, so the same cashier can sign in
     // offline later. Throws on any read failure or malformed document.
     QCoro::Task<void> syncTenantStaff(QString tenantId);
+
+    // Drops the user from the tenant's cached copy and from the copies of `branchIds` (those that exist):
+    // the cloud has refused them since (a deactivated account, a changed PIN), so this device must not let
+    // them in offline again. Throws when a copy is damaged or cannot be written.
+    void forgetCachedUser(const QString& tenantId, const QString& userId, const QStringList& branchIds);
 
     // The cached copy of the branch's users; empty when there is none. Throws when it is damaged.
     QList<BranchUser> loadShadow(const QString& branchId, const QString& tenantId) const;

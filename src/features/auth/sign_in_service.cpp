@@ -29,25 +29,28 @@ SignInOutcome closedMeanwhile()
 
 }  // namespace
 
-// The sign-in function's answer, as it comes; `abandoned` once the cashier was signed in offline instead.
+// The sign-in function's answer, as it comes; `abandoned` once the cashier was signed in offline instead,
+// as `offlineUser`.
 struct SignInService::OnlineAnswer {
     detail::ClockWaiter arrived;
     std::optional<PinSignInResult> result;
     std::exception_ptr error;
     bool done = false;
     bool abandoned = false;
+    std::optional<BranchUser> offlineUser;
 };
 
 SignInService::SignInService(AuthRepository& auth, cloud::AuthClient& identity, UsersRepository& users,
                              PosSessionNotifier& session, SessionGuard& sessions, Clock& clock,
-                             std::function<QString()> deviceId)
+                             std::function<QString()> deviceId, LateSignInRefusals& lateRefusals)
     : m_auth(auth),
       m_identity(identity),
       m_users(users),
       m_session(session),
       m_sessions(sessions),
       m_clock(clock),
-      m_deviceId(std::move(deviceId))
+      m_deviceId(std::move(deviceId)),
+      m_lateRefusals(lateRefusals)
 {
 }
 
@@ -65,10 +68,71 @@ QCoro::Task<void> SignInService::askOnline(QString pin, QString tenantId, std::s
         emit answer->arrived.fired();
         co_return;
     }
-    // Signed in offline meanwhile: the cloud identity serves that cashier only, as a reconnection would.
-    if (alive && answer->result && m_session.value().cashierId != answer->result->uid) {
-        m_identity.signOut();
+    if (alive) {
+        co_await settleLateAnswer(answer, tenantId);
     }
+}
+
+QCoro::Task<void> SignInService::settleLateAnswer(std::shared_ptr<OnlineAnswer> answer, QString tenantId)
+{
+    const Guard alive(&m_lifetime);
+    const BranchUser user = *answer->offlineUser;
+    if (answer->result) {
+        const PinSignInResult result = *answer->result;
+        if (!stillSignedInOffline(user, tenantId) || result.uid != user.id) {
+            // The cloud identity serves the cashier signed in only, as a reconnection would.
+            if (m_session.value().cashierId != result.uid) {
+                m_identity.signOut();
+            }
+            co_return;
+        }
+        // The one-till check the offline sign-in had to skip.
+        SessionCheck check;
+        try {
+            const QString deviceId = m_deviceId();
+            check = co_await m_sessions.precheckCashier(result.uid, deviceId, result.tenantId);
+        } catch (const std::exception&) {
+            co_return;  // a check that cannot run lets the cashier through, as it does online
+        }
+        if (alive && check.blocked && stillSignedInOffline(user, tenantId)) {
+            SignInOutcome blocked = outcome(SignInOutcome::Kind::blocked);
+            blocked.check = check;
+            signOutLate(blocked);
+        }
+        co_return;
+    }
+    std::optional<PinSignInException> refusal;
+    try {
+        std::rethrow_exception(answer->error);
+    } catch (const PinSignInException& error) {
+        refusal = error;
+    } catch (...) {
+        // Not the function's word on the cashier: the offline sign-in stands.
+    }
+    if (!refusal || !refusesTheCashier(*refusal) || !stillSignedInOffline(user, tenantId)) {
+        co_return;
+    }
+    // The device's copy let in someone the cloud no longer knows by that PIN: it must not do so again.
+    QStringList branchIds = user.branchIds;
+    branchIds.append(m_session.value().branchId);
+    try {
+        m_users.forgetCachedUser(tenantId, user.id, branchIds);
+    } catch (const std::exception&) {
+        // The sign-out below still holds; the next online sign-in rewrites the copy.
+    }
+    signOutLate(refusedWith(*refusal));
+}
+
+bool SignInService::stillSignedInOffline(const BranchUser& user, const QString& tenantId) const
+{
+    const PosSession& session = m_session.value();
+    return session.isSignedIn() && session.cashierId == user.id && session.tenantId == tenantId;
+}
+
+void SignInService::signOutLate(const SignInOutcome& outcome)
+{
+    signOut();
+    emit m_lateRefusals.signedOut(outcome);
 }
 
 QCoro::Task<SignInOutcome> SignInService::signIn(QString pin, Guard wanted)
@@ -106,6 +170,7 @@ QCoro::Task<SignInOutcome> SignInService::attempt(QString pin, QString tenantId,
             }
             if (user && !answer->done) {
                 answer->abandoned = true;
+                answer->offlineUser = user;
                 co_return signedInOffline(*user, tenantId);
             }
         }
@@ -222,6 +287,14 @@ QString SignInService::displayNameFor(const PinSignInResult& result)
 bool SignInService::mayAskCachedStaff(const PinSignInException& refusal)
 {
     return refusal.status() == QLatin1String("unavailable") || refusal.status() == QLatin1String("deadline-exceeded");
+}
+
+bool SignInService::refusesTheCashier(const PinSignInException& refusal)
+{
+    // A wrong PIN (a changed one, a deactivated account), a restaurant that is gone, an account not set up
+    // for the till.
+    return refusal.status() == QLatin1String("permission-denied") || refusal.status() == QLatin1String("not-found") ||
+           refusal.status() == QLatin1String("failed-precondition");
 }
 
 }  // namespace velbay

@@ -12,6 +12,7 @@
 #include "features/auth/auth_repository.h"
 #include "features/auth/pin_sign_in.h"
 
+#include <QObject>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -36,6 +37,21 @@ struct SignInOutcome {
     bool offline = false;                       // signedIn: against the cached staff, without a cloud identity
 };
 
+// The cloud's late word on a cashier signed in from the device's copy of the staff: when the sign-in
+// function, answering after the cashier was let in, refuses them (a deactivated account, a changed PIN) or
+// finds their shift open on another live till, the sign-in service signs the till out and tells it here,
+// so that whoever shows the till can say why. Needs nothing of the cloud:
+//     connect(&container.read(lateSignInRefusalsProvider), &LateSignInRefusals::signedOut, this, &X::explain);
+class LateSignInRefusals : public QObject {
+    Q_OBJECT
+signals:
+    // refused (with the refusal) or blocked (with the check); the till is signed out already.
+    void signedOut(const velbay::SignInOutcome& outcome);
+};
+
+inline const Provider<LateSignInRefusals> lateSignInRefusalsProvider{
+    "lateSignInRefusalsProvider", [](Container&) { return std::make_unique<LateSignInRefusals>(); }};
+
 // Signs a cashier in by PIN and out again, for the restaurant the session is bound to.
 //
 // Online first, through the sign-in function; a waiter is signed out at once, and a cashier whose shift
@@ -43,15 +59,19 @@ struct SignInOutcome {
 // reached ("unavailable", "deadline-exceeded") the staff cached on the device may still know the PIN:
 // then there is no cloud identity and no session check. A function that has not answered within
 // kOfflineAfterMs (on the clock) is not waited for when the cached staff know the PIN: the cashier is
-// signed in offline, and the cloud identity the function gives later is kept only while that cashier is
-// still the one signed in. Whatever else goes wrong, nobody stays half signed in.
+// signed in offline, and the function's answer, when it comes, still decides while that cashier is the one
+// signed in: its cloud identity is kept and the session check runs then; a refusal of the cashier
+// ("permission-denied", "not-found", "failed-precondition") or a shift open on another live till signs the
+// till out and is told through LateSignInRefusals, and a refused cashier is dropped from the device's copy
+// of the staff. Whatever else goes wrong, nobody stays half signed in.
 class SignInService {
 public:
     static constexpr std::int64_t kOfflineAfterMs = 2'000;
 
     // `deviceId` is read only once an online sign-in has succeeded.
     SignInService(AuthRepository& auth, cloud::AuthClient& identity, UsersRepository& users,
-                  PosSessionNotifier& session, SessionGuard& sessions, Clock& clock, std::function<QString()> deviceId);
+                  PosSessionNotifier& session, SessionGuard& sessions, Clock& clock, std::function<QString()> deviceId,
+                  LateSignInRefusals& lateRefusals);
 
     // The outcome of `pin`. `wanted` is the caller's interest: once it has turned false, the cached
     // staff are not tried. Throws only on failures that are not a refusal (the device id, the session
@@ -68,12 +88,20 @@ public:
 
     // Whether a refusal means the function could not be reached, so the cached staff may answer.
     static bool mayAskCachedStaff(const PinSignInException& refusal);
+    // Whether the function refuses the person who typed the PIN (not the moment, as "unavailable" or
+    // "resource-exhausted" do): after an offline sign-in such an answer signs them out.
+    static bool refusesTheCashier(const PinSignInException& refusal);
 
 private:
     struct OnlineAnswer;
     QCoro::Task<SignInOutcome> attempt(QString pin, QString tenantId, Guard wanted);
     // The sign-in function's answer for `pin`, put into `answer` when it comes.
     QCoro::Task<void> askOnline(QString pin, QString tenantId, std::shared_ptr<OnlineAnswer> answer);
+    // What the function's answer decides once the cashier it was asked for was signed in offline.
+    QCoro::Task<void> settleLateAnswer(std::shared_ptr<OnlineAnswer> answer, QString tenantId);
+    // The session still holds `user`, signed in offline for `tenantId`.
+    bool stillSignedInOffline(const BranchUser& user, const QString& tenantId) const;
+    void signOutLate(const SignInOutcome& outcome);
     QCoro::Task<SignInOutcome> signInOffline(QString pin, QString tenantId, PinSignInException refusal);
     // Sets the session to `user`, signed in against the cached staff (a waiter is refused).
     SignInOutcome signedInOffline(const BranchUser& user, const QString& tenantId);
@@ -88,15 +116,16 @@ private:
     SessionGuard& m_sessions;
     Clock& m_clock;
     std::function<QString()> m_deviceId;
+    LateSignInRefusals& m_lateRefusals;
     Lifetime m_lifetime;
 };
 
 inline const Provider<SignInService> signInServiceProvider{
     "signInServiceProvider", [](Container& c) {
-        return std::make_unique<SignInService>(c.read(authRepositoryProvider), c.read(authClientProvider),
-                                               c.read(usersRepositoryProvider), c.read(posSessionProvider),
-                                               c.read(sessionGuardProvider), c.read(clockProvider),
-                                               [&c] { return c.read(deviceIdProvider).id(); });
+        return std::make_unique<SignInService>(
+            c.read(authRepositoryProvider), c.read(authClientProvider), c.read(usersRepositoryProvider),
+            c.read(posSessionProvider), c.read(sessionGuardProvider), c.read(clockProvider),
+            [&c] { return c.read(deviceIdProvider).id(); }, c.read(lateSignInRefusalsProvider));
     }};
 
 }  // namespace velbay

@@ -9,11 +9,15 @@
 #include "core/state/lifetime.h"
 #include "support/cloud_clients.h"
 #include "support/event_loop.h"
+#include "support/fault_proxy.h"
 #include "support/local_backend_fixture.h"
 #include "support/test_container.h"
 
+#include <QUrl>
+
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 namespace velbay {
@@ -207,6 +211,109 @@ TEST(SignInRules, OnlyAnUnreachableFunctionLetsTheCachedStaffAnswer)
         SCOPED_TRACE(c.status);
         EXPECT_EQ(SignInService::mayAskCachedStaff(PinSignInException(QString::fromLatin1(c.status), QString())),
                   c.cachedStaff);
+    }
+}
+
+// The cloud's answer to a PIN that comes after the cashier was let in from the device's copy of the staff
+// (a back end that answers after 3 s) still decides: a cashier it refuses, or finds open on another live
+// till, is signed out again and told why; one it knows gets the cloud identity and stays.
+class OfflineAndBackSignIn : public SignInServiceTest {};
+
+TEST_F(OfflineAndBackSignIn, TheCloudsLateAnswerStillDecides)
+{
+    const QUrl functionsBase(settings().functionsBase);
+    test::FaultProxy proxy(functionsBase.adjusted(QUrl::RemovePath).toString());
+    cloud::CloudSettings throughProxy = settings();
+    throughProxy.functionsBase = proxy.origin() + functionsBase.path();
+    const auto isPinSignIn = [](const test::FaultProxy::Request& request) {
+        return request.path.endsWith("/pinSignIn");
+    };
+    const auto put = [this](const QString& path, const Map& data) {
+        test::await(adminStore().merge(cloud::DocumentPath::parse(path), data));
+    };
+
+    struct Case {
+        const char* name;
+        std::function<void()> inTheCloud;  // changed after the device copied the staff
+        std::optional<Kind> told;          // the late outcome; nothing: the cashier stays signed in
+        QString refusal;
+    };
+    const Case cases[] = {
+        {"nothing against the cashier", [] {}, std::nullopt, ""},
+        {"open on another live till",
+         [&] {
+             put(QStringLiteral("tenants/demo/devices/other-till"),
+                 {{QStringLiteral("lastSeenAt"), Value(m_till->clock().nowMs())}});
+             put(QStringLiteral("tenants/demo/shifts/s_elsewhere"),
+                 {{QStringLiteral("cashierId"), Value(QStringLiteral("u_cashier"))},
+                  {QStringLiteral("branchId"), Value(QStringLiteral("br_downtown"))},
+                  {QStringLiteral("status"), Value(QStringLiteral("open"))},
+                  {QStringLiteral("deviceId"), Value(QStringLiteral("other-till"))}});
+         },
+         Kind::blocked, ""},
+        {"deactivated",
+         [&] {
+             put(QStringLiteral("tenants/demo/users/u_cashier"), {{QStringLiteral("active"), Value(false)}});
+         },
+         Kind::refused, "permission-denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_till.reset();
+        m_till = std::make_unique<test::TestContainer>();
+        test::useCloudClients(container(), throughProxy, network());
+        session().setTenant(QStringLiteral("demo"));
+        cacheDemoStaff();
+        c.inTheCloud();
+        QList<SignInOutcome> told;
+        QObject::connect(&container().read(lateSignInRefusalsProvider), &LateSignInRefusals::signedOut,
+                         [&told](const SignInOutcome& outcome) { told.append(outcome); });
+
+        const int delivered = proxy.delivered();
+        proxy.holdNext(isPinSignIn, std::chrono::seconds(3));
+        auto signingIn = container().read(signInServiceProvider).signIn(QStringLiteral("222222"), Guard(&m_caller));
+        m_till->clock().advance(SignInService::kOfflineAfterMs);
+        const SignInOutcome outcome = test::await(std::move(signingIn));
+        ASSERT_EQ(outcome.kind, Kind::signedIn);
+        ASSERT_TRUE(outcome.offline) << "let in before the cloud answered";
+        EXPECT_EQ(session().value().cashierId, "u_cashier");
+
+        ASSERT_TRUE(test::waitUntil([&] { return proxy.delivered() > delivered; })) << "the cloud has the PIN";
+        if (c.told) {
+            ASSERT_TRUE(test::waitUntil([&] { return !told.isEmpty(); }));
+            EXPECT_EQ(told.front().kind, *c.told);
+            EXPECT_EQ(told.front().refusal ? told.front().refusal->status() : QString(), c.refusal);
+            EXPECT_FALSE(session().value().isSignedIn());
+            EXPECT_FALSE(authSignedIn());
+            EXPECT_EQ(session().value().tenantId, "demo");
+        } else {
+            ASSERT_TRUE(test::waitUntil([&] { return authSignedIn(); }));
+            test::settle();
+            EXPECT_TRUE(told.isEmpty());
+            EXPECT_EQ(session().value().cashierId, "u_cashier");
+        }
+        // A refused cashier is no longer let in from the device's copy; the others still are.
+        const std::optional<BranchUser> cached = test::await(
+            container().read(usersRepositoryProvider).offlineSignIn(QStringLiteral("222222"), QStringLiteral("demo")));
+        EXPECT_EQ(cached.has_value(), c.refusal.isEmpty());
+    }
+}
+
+TEST(SignInRules, OnlyARefusalOfThePersonSignsOutACashierLetInOffline)
+{
+    struct Case {
+        const char* status;
+        bool signsOut;
+    };
+    const Case cases[] = {
+        {"permission-denied", true}, {"not-found", true},           {"failed-precondition", true},
+        {"unavailable", false},      {"deadline-exceeded", false},  {"resource-exhausted", false},
+        {"unknown", false},          {"malformed-response", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        EXPECT_EQ(SignInService::refusesTheCashier(PinSignInException(QString::fromLatin1(c.status), QString())),
+                  c.signsOut);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/session/pos_session_notifier.h"
 #include "features/auth/device_provisioning.h"
+#include "features/auth/sign_in_refusal_text.h"
 #include "features/auth/sign_in_service.h"
 #include "features/auth/ui/login_version_footer_widget.h"
 #include "features/auth/ui/pin_pad_widget.h"
@@ -16,7 +17,6 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -225,16 +225,7 @@ void PinLoginScreen::failedWith(std::optional<QString> message)
 
 QString PinLoginScreen::messageForCode(const AppLocalizations& text, const PinSignInException& error)
 {
-    // The screen speaks its own language: the transport's or the service's words (often English, often
-    // technical) are in the diagnostics log already.
-    static const QHash<QString, const TextPair*> byStatus = {
-        {QStringLiteral("permission-denied"), &texts::pinWrong},
-        {QStringLiteral("not-found"), &texts::pinUnknownRestaurant},
-        {QStringLiteral("unavailable"), &texts::pinCloudUnreachable},
-        {QStringLiteral("deadline-exceeded"), &texts::pinTimedOut},
-        {QStringLiteral("resource-exhausted"), &texts::pinTooManyAttempts},
-    };
-    return text(*byStatus.value(error.status(), &texts::pinSignInFailed));
+    return signInRefusalText(text, error);
 }
 
 void PinLoginScreen::changeRestaurant()
