@@ -162,9 +162,9 @@ QCoro::Task<void> refuseWhenTheCashierOrBranchIsTaken(cloud::DocumentStore& stor
             continue;
         }
         // Her shift on a till that has gone quiet holds her no longer: she goes on at another till, as the
-        // tills' own sign-in check lets her. One that names no till is her own opening and still holds.
+        // tills' own sign-in check lets her. One that names no till, or this very till, still holds.
         const QString otherDevice = textField(shift, QStringLiteral("deviceId"));
-        bool holds = otherDevice.isEmpty();
+        bool holds = otherDevice.isEmpty() || otherDevice == deviceId;
         if (!holds) {
             holds = co_await deviceIsLive(store, tenant, otherDevice, nowMs);
         }

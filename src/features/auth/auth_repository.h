@@ -54,9 +54,15 @@ private:
 
 inline const Provider<AuthRepository> authRepositoryProvider{
     "authRepositoryProvider", [](Container& c) {
+        // A container without the device's preferences (no device id) signs in naming no till.
+        QString deviceId;
+        try {
+            deviceId = c.read(deviceIdProvider).id();
+        } catch (const ContainerError&) {
+        }
         return std::make_unique<AuthRepository>(c.read(functionsClientProvider), c.read(authClientProvider),
                                                 c.read(firestoreProvider), c.read(clockProvider),
-                                                AuthRepository::kPinSignInDeadline, c.read(deviceIdProvider).id());
+                                                AuthRepository::kPinSignInDeadline, deviceId);
     }};
 
 }  // namespace velbay
