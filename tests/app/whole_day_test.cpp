@@ -253,8 +253,8 @@ protected:
 
     ManagerOverrideResult managerApproved()
     {
-        return ManagerOverrideResult{.approval = {.userId = QStringLiteral("u_manager")},
-                                     .reason = QStringLiteral("customer asked")};
+        return ManagerOverrideResult{
+            .approval = {.userId = QStringLiteral("u_manager")}, .reason = QStringLiteral("customer asked"), .pin = {}};
     }
 
     std::vector<OrderRow> localOrders()

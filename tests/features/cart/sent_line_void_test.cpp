@@ -49,8 +49,8 @@ CartLine voidTestLine(const char* productId, std::int64_t quantity)
     return line;
 }
 
-const ManagerOverrideResult kVoidApproval{.approval = {.userId = QStringLiteral("u_mgr")},
-                                          .reason = QStringLiteral("dropped")};
+const ManagerOverrideResult kVoidApproval{
+    .approval = {.userId = QStringLiteral("u_mgr")}, .reason = QStringLiteral("dropped"), .pin = {}};
 
 class SentLineVoidTest : public test::EmulatorTest {
 protected:

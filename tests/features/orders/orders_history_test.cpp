@@ -107,8 +107,8 @@ TEST(OrdersHistoryTest, MenuPerStatus)
     }
 }
 
-const ManagerOverrideResult kHistoryVoidApproval{.approval = {.userId = QStringLiteral("u_mgr")},
-                                                 .reason = QStringLiteral("customer left")};
+const ManagerOverrideResult kHistoryVoidApproval{
+    .approval = {.userId = QStringLiteral("u_mgr")}, .reason = QStringLiteral("customer left"), .pin = {}};
 
 class OrderVoidTest : public ::testing::Test {
 protected:

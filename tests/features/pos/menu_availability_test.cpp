@@ -32,8 +32,9 @@ protected:
     {
         return test::await(container()
                                .read(menuAvailabilityServiceProvider)
-                               .setAvailable(productId, available,
-                                             {.approval = {.userId = QStringLiteral("u_manager")}, .reason = reason}))
+                               .setAvailable(
+                                   productId, available,
+                                   {.approval = {.userId = QStringLiteral("u_manager")}, .reason = reason, .pin = {}}))
             .kind;
     }
     std::vector<nlohmann::ordered_json> audits()

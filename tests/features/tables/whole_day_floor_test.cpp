@@ -130,8 +130,8 @@ TEST_F(WholeDayFloor, PartOfASentLineVoidedStaysVoidedWhenTheTableReopens)
 
     CartLine oneTea = *cart().lineById(QStringLiteral("tea"));
     oneTea.quantity = 1;
-    const ManagerOverrideResult approval{.approval = {.userId = QStringLiteral("u_mgr")},
-                                         .reason = QStringLiteral("spilt")};
+    const ManagerOverrideResult approval{
+        .approval = {.userId = QStringLiteral("u_mgr")}, .reason = QStringLiteral("spilt"), .pin = {}};
     const SentLineVoidOutcome voided = test::await(
         container().read(sentLineVoidServiceProvider).voidLine(oneTea, approval, VoidDisposition::waste, false));
     ASSERT_EQ(voided.kind, SentLineVoidOutcome::Kind::voided);
