@@ -22,6 +22,7 @@
 #include "core/sync/sync_operation.h"
 #include "core/sync/sync_policy.h"
 #include "core/sync/sync_providers.h"
+#include "features/auth/auth_repository.h"
 #include "features/auth/staff_cache_keeper.h"
 #include "features/auth/ui/pin_login_screen.h"
 #include "features/cart/cart_notifier.h"
@@ -69,6 +70,7 @@ namespace velbay {
 namespace {
 
 constexpr QSize kSmallScreen{1024, 600};
+constexpr std::chrono::milliseconds kBeyondTheBackstop{std::chrono::minutes(10)};
 
 class TillEndToEnd : public test::LocalBackendTest {
 protected:
@@ -89,9 +91,17 @@ protected:
         m_backend = std::make_unique<test::UnpluggableLink>(
             QStringLiteral("%1:%2").arg(cloud().backendHost).arg(cloud().backendPort));
         m_till = std::make_unique<test::TestContainer>();
-        test::useCloudClients(container(),
-                              cloud::CloudSettings::local(m_firestore->hostPort(), m_backend->hostPort(), m_projectId),
-                              network());
+        // The network's own limits lie beyond the waits' backstop: a step of these tests ends by what the
+        // till does, never because a request the network holds ran out of time.
+        cloud::CloudSettings settings =
+            cloud::CloudSettings::local(m_firestore->hostPort(), m_backend->hostPort(), m_projectId);
+        settings.defaultDeadline = kBeyondTheBackstop;
+        test::useCloudClients(container(), settings, network());
+        container().overrideProvider(authRepositoryProvider, [](Container& c) {
+            return std::make_unique<AuthRepository>(c.read(functionsClientProvider), c.read(authClientProvider),
+                                                    c.read(firestoreProvider), c.read(clockProvider),
+                                                    kBeyondTheBackstop);
+        });
         m_app = std::make_unique<VelbayApp>(container());
         m_app->resize(kSmallScreen);
         m_app->show();
@@ -473,9 +483,9 @@ TEST_F(TillEndToEnd, ACashSaleIsStoredDeliveredToTheCloudAndPrinted)
 
 // A restart on a network that hangs: connections are taken and never answered, so every cloud read waits
 // for nothing. The cashier signs in from the device's copy of the staff, enters Downtown, opens a shift and
-// sells a takeaway tea; the screens wait on nothing the network holds: each step ends while the links still
-// hold every request, the receipt prints, and the tea's bar ticket prints from the device's copy of the
-// kitchen stations and printers.
+// sells a takeaway tea; the screens wait on nothing the network holds: each step ends within a moment of
+// the till's clock while the links still hold every request, the sale's receipt prints, and the tea's bar
+// ticket prints from the device's copy of the kitchen stations and printers.
 TEST_F(TillEndToEnd, WholeDayHangingNetworkNeverHoldsTheCounter)
 {
     test::FakePrinter receiptPrinter;
@@ -532,24 +542,26 @@ TEST_F(TillEndToEnd, WholeDayHangingNetworkNeverHoldsTheCounter)
     m_firestore->freeze();
     m_backend->freeze();
     const auto frozen = [this] { return m_firestore->isFrozen() && m_backend->isFrozen(); };
-    // Each step is given a moment on the till's clock, moved in small steps while the till works (no
-    // request's own limit comes near it), and real time only to let the till's worker threads run; the
-    // wall time of each step is printed.
+    // Each step is given a moment on the till's clock, moved in small steps while the till works, and no
+    // more: a timer of the till (the sign-in's patience, the wait for the device's copies) fires within it or
+    // not at all. Real time only lets the till's threads run, up to the waits' backstop, which no request
+    // held by the network reaches the end of its own limit in (see SetUp). The wall time of each step is
+    // printed.
     QElapsedTimer wall;
     const auto within = [&](std::int64_t tillMs, const std::function<bool()>& done) {
         wall.restart();
         std::int64_t moved = 0;
-        while (!done()) {
-            if (wall.elapsed() > 60'000) {
-                return false;
+        return test::waitUntil([&] {
+            if (done()) {
+                return true;
             }
             if (moved < tillMs) {
                 m_till->clock().advance(50);
                 moved += 50;
+                QTest::qWait(50);
             }
-            QTest::qWait(50);
-        }
-        return true;
+            return false;
+        });
     };
     const auto until = [&](const std::function<bool()>& done) { return within(3'000, done); };
 
@@ -599,10 +611,14 @@ TEST_F(TillEndToEnd, WholeDayHangingNetworkNeverHoldsTheCounter)
     EXPECT_EQ(cart.value().lines.front().kitchenPrinterIds, QStringList{QStringLiteral("bar-1")});
     onTop(QStringLiteral("type_takeaway"))->click();
 
+    // The receipt printer has printed before (the seed's call-centre order): the job to wait for is the one
+    // after those.
     onTop(QStringLiteral("chargeButton"))->click();
+    const qsizetype jobsBefore = receiptPrinter.jobs().size();
     payTheDueInCash();
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(within(1'000, [&] { return !receiptPrinter.jobs().isEmpty(); })) << "Confirm cash to the receipt";
+    ASSERT_TRUE(within(1'000, [&] { return receiptPrinter.jobs().size() > jobsBefore; }))
+        << "Confirm cash to the receipt";
     const qint64 receiptMs = wall.elapsed();
     ASSERT_TRUE(until([&] { return !barPrinter.jobs().isEmpty(); })) << "the tea's bar ticket";
     EXPECT_TRUE(frozen());
