@@ -217,7 +217,9 @@ bool applyCloudOrder(Sql& sql, const CloudOrder& cloud, const LocalOrderState& b
     if (cloud.serverNumber && now.row && now.row->serverOrderNumber != cloud.serverNumber) {
         orders.setServerNumber(cloud.id, *cloud.serverNumber);
     }
-    if (!mayMirror) {
+    // A payment this till took after another till had settled the order stays as taken: its tenders are in
+    // this drawer and its shift must count them until the refund is made, while the cloud keeps the first.
+    if (!mayMirror || (now.row && now.row->settlementConflict)) {
         return false;
     }
     if (!now.row && optionalText(*cloud.order, "branchId") != branchId) {
