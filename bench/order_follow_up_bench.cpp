@@ -205,8 +205,8 @@ void BM_RefundOfAnOrder(benchmark::State& state)
         return;
     }
     OrderRefund& refund = till.container.read(orderRefundProvider);
-    const ManagerOverrideResult approval{.approval = {.userId = QStringLiteral("manager")},
-                                         .reason = QStringLiteral("cold food")};
+    const ManagerOverrideResult approval{
+        .approval = {.userId = QStringLiteral("manager")}, .reason = QStringLiteral("cold food"), .pin = {}};
     for (auto _ : state) {
         std::vector<double> loads;
         std::vector<double> records;
