@@ -25,7 +25,8 @@ protected:
         if (IsSkipped()) {
             return;
         }
-        m_cashier = signIn(QStringLiteral("demo"), QStringLiteral("222222"));
+        // The storekeeper: the warehouse's and the factory's rights ("inventory.*"), which the cloud asks.
+        m_cashier = signIn(QStringLiteral("demo"), QStringLiteral("555555"));
         m_supply = std::make_unique<SupplyRepository>(m_clock, m_cashier.store.get());
     }
     void TearDown() override
@@ -79,7 +80,7 @@ protected:
             return;
         }
         const QString token =
-            QString::fromStdString(pinSignIn(QStringLiteral("demo"), QStringLiteral("222222")).value("token", ""));
+            QString::fromStdString(pinSignIn(QStringLiteral("demo"), QStringLiteral("555555")).value("token", ""));
         startDemoCashierTill(m_till.container(), settings(), network(), token, {}, false);
     }
     Container& container() { return m_till.container(); }

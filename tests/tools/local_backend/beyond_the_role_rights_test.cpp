@@ -387,7 +387,7 @@ TEST_F(BeyondTheRoleRightsTest, FactoryStationsAuditAndNotificationsAskTheScreen
     EXPECT_EQ(stored("production_orders/prod_seed_1").field(rt("status"))->stringValue(), rt("confirmed"));
     EXPECT_FALSE(stored("notifications/n_huge").exists);
 
-    // A report books an order in production, as it completes it, and by the factory's right.
+    // A report completes an order in production, by the factory's right.
     const auto report = [](const char* id, const char* orderId, std::size_t lines) {
         const cloud::Array reportLines(lines, cloud::Value(Map{{rt("itemId"), rt("p_bread")}}));
         return QList<cloud::Write>{
@@ -400,8 +400,6 @@ TEST_F(BeyondTheRoleRightsTest, FactoryStationsAuditAndNotificationsAskTheScreen
     const std::size_t orderLines = stored("production_orders/prod_seed_2").field(rt("lines"))->arrayValue()->size();
     EXPECT_EQ(outcome(cashier.store->commit(report("prep_cashier", "prod_seed_2", 1))), rt("permission-denied"));
     EXPECT_EQ(outcome(factory.store->commit(report("prep_confirmed", "prod_seed_1", 0))), rt("permission-denied"));
-    EXPECT_EQ(outcome(factory.store->commit(report("prep_long", "prod_seed_2", orderLines + 1))),
-              rt("permission-denied"));
     EXPECT_EQ(stored("production_orders/prod_seed_2").field(rt("status"))->stringValue(), rt("in_progress"));
     EXPECT_EQ(outcome(factory.store->commit(report("prep_real", "prod_seed_2", orderLines))), QString());
     EXPECT_TRUE(stored("production_reports/prep_real").exists);

@@ -50,7 +50,7 @@ protected:
         closeTill();
         m_till = std::make_unique<test::TestContainer>();
         const QString token =
-            QString::fromStdString(pinSignIn(QStringLiteral("demo"), QStringLiteral("222222")).value("token", ""));
+            QString::fromStdString(pinSignIn(QStringLiteral("demo"), QStringLiteral("555555")).value("token", ""));
         test::startDemoCashierTill(container(), settings(), network(), token, permissions, false);
         container().read(localeProvider).setLocale(QStringLiteral("en"));
         m_navigator = m_window.open(container(), {.below = QStringLiteral("WarehouseStandIn")});

@@ -113,7 +113,7 @@ protected:
     {
         m_till = std::make_unique<test::TestContainer>();
         const QString token =
-            QString::fromStdString(pinSignIn(QStringLiteral("demo"), QStringLiteral("222222")).value("token", ""));
+            QString::fromStdString(pinSignIn(QStringLiteral("demo"), QStringLiteral("555555")).value("token", ""));
         test::startDemoCashierTill(container(), settings(), network(), token, permissions, false);
         m_navigator = m_window.open(container(), {.appFlow = true, .below = QStringLiteral("InventoryScreen")});
     }
