@@ -231,7 +231,8 @@ TEST_F(OrdersSyncListenerTest, PartialPaymentWrittenAgainKeepsItsNumber)
 TEST_F(OrdersSyncListenerTest, NumbersStartAgainAfterCairoMidnight)
 {
     const QTimeZone cairo(QByteArrayLiteral("Africa/Cairo"));
-    const QDate day = QDateTime::currentDateTimeUtc().toTimeZone(cairo).date().addDays(3);
+    // A day already gone: the cloud takes no till's time ahead of its own clock.
+    const QDate day = QDateTime::currentDateTimeUtc().toTimeZone(cairo).date().addDays(-3);
     // The till sells at that moment too: an order counts in the day it was sold on.
     const auto moveBackendTo = [&](const QDateTime& at) {
         setBackendClockOffsetMs(at.toMSecsSinceEpoch() - QDateTime::currentMSecsSinceEpoch());
