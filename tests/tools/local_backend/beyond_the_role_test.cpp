@@ -483,6 +483,48 @@ TEST_F(BeyondTheRoleOrdersTest, DISABLED_AnOrderMovesOnlyByTheStepsATillTakesAtI
 
 // A colleague raised the tip total of someone else's open shift (99,999,999 survived its close), and tips
 // of 1e15 were taken.
+// What the orders rule checks today: an order is written by a till user of its branch, never by a captain;
+// the till's own send and a colleague's payment at the branch still land.
+TEST_F(BeyondTheRoleOrdersTest, AnOrderIsWrittenByTheTillsOfItsBranchAlone)
+{
+    const PosSession cashier = session("u_cashier");
+    const QString sent = r("o_branch_sent");
+    ASSERT_EQ(deliver(kRoleCashierPin, syncop::orderCommit, commit(sent, cart(2), OrderStatus::sentToKitchen, cashier)),
+              QString());
+
+    struct Attack {
+        const char* name;
+        const QString& pin;
+        QString operation;
+        Json envelope;
+    };
+    const Attack attacks[] = {
+        {"paid by a cashier of another branch", kRoleMallPin, syncop::orderCommit,
+         commit(sent, cart(2), OrderStatus::paid, session("u_mall"), cash)},
+        {"rewritten by a captain", kRoleCaptainPin, syncop::orderCommit,
+         commit(sent, cart(9), OrderStatus::sentToKitchen, session("u_waiter"))},
+        {"created by a captain", kRoleCaptainPin, syncop::orderCommit,
+         commit(r("o_branch_captain"), cart(1), OrderStatus::sentToKitchen, session("u_waiter"))},
+    };
+    for (const Attack& attack : attacks) {
+        const QString target = syncop::targetDocument(attack.operation, QString::fromStdString(attack.envelope.dump()));
+        const DocumentSnapshot before = await(adminStore().get(DocumentPath::parse(target)));
+        EXPECT_EQ(deliver(attack.pin, attack.operation, attack.envelope), r("permission-denied")) << attack.name;
+        const DocumentSnapshot after = await(adminStore().get(DocumentPath::parse(target)));
+        EXPECT_EQ(after.exists, before.exists) << attack.name;
+        for (const char* member : {"status", "total_piastres", "items"}) {
+            const cloud::Value* was = before.field(r(member));
+            const cloud::Value* is = after.field(r(member));
+            EXPECT_TRUE(was == nullptr ? is == nullptr : is != nullptr && *is == *was) << attack.name << " " << member;
+        }
+    }
+
+    EXPECT_EQ(
+        deliver(kRoleLeadPin, syncop::orderCommit, commit(sent, cart(2), OrderStatus::paid, session("u_lead"), cash)),
+        QString());
+    EXPECT_EQ(statusOf(sent), r("paid"));
+}
+
 TEST_F(BeyondTheRoleTest, TipsReachAShiftFromItsOwnCashierWithinTheMoneyBound)
 {
     admin("PUT", r("docs/tenants/demo/shifts/s_lead"),
